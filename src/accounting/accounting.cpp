@@ -1,0 +1,1 @@
+// Accounting entries, export and history.

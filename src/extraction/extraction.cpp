@@ -1,0 +1,1 @@
+// Recognition-result services shared by the OCR windows.

@@ -1,0 +1,1 @@
+// OCR windows and engine bindings.
