@@ -46,9 +46,69 @@ public:
     static const QString UniConnection_import;
     static const QString UniConnectionserveur;
 
+    // Free-SQL objects, one per connection, and the bulk-change runner.
+    Query* dossier_metadataquery = nullptr;
+    Query* commun_metadataquery = nullptr;
+    Query* import_metadataquery = nullptr;
+    Query* UniSQL1 = nullptr;
+    Query* UniQueryshowdatabases = nullptr;  // "show databases" on the server connection
+    Query* UniSQLserveur = nullptr;
+
+    // Dossier tables.
+    Table* UniTable_societe = nullptr;           // identification_societe
+    Table* UniTable_plan = nullptr;              // Plan_comptable2014, ordered by Compte
+    Table* UniTable_planx = nullptr;             // Plan_comptable2014, ordered by Compte
+    Table* UniTablebatchx = nullptr;             // Batch_numerisation
+    Table* UniTablebatch_pagex = nullptr;        // Batch_numerisation_page, detail by ID_BATCH
+    Table* UniTablebatch_page_lignex = nullptr;  // Batch_numerisation_page_ligne, by ID_BATCH and ID_Page
+    Table* UniTableelementx = nullptr;           // Batch_numerisation_element
+    Table* UniTabledetailx = nullptr;            // Batch_numerisation_page_detail, by ID_BATCH and ID_Page
+    Table* UniTablefournisseur = nullptr;        // parametres_fournisseurs
+
+    // Dossier queries with fixed SQL.
+    Query* UniQueryAccelerateur = nullptr;
+    Query* UniQuerycompte = nullptr;
+    Query* UniQuerymaxdate = nullptr;
+    Query* UniQueryadd_element = nullptr;
+    Query* UniQuerydelete_element = nullptr;
+    Query* UniQueryget_element = nullptr;
+    Query* UniQuerycherchefourn = nullptr;
+    Query* UniQuerydeleteplan = nullptr;
+    Query* UniQuerydeletefournisseurs = nullptr;
+    Query* UniQueryDate_import = nullptr;
+    Query* UniQueryaddplan = nullptr;
+    Query* UniSQLplan = nullptr;
+    Query* UniQuerybatch_page = nullptr;   // read-only, text set at run time
+    Query* UniQueryfournisseur = nullptr;  // text set by its users
+
+    // Source-dossier tables of the imports.
+    Table* UniTablefournisseur_import = nullptr;
+    Table* UniTable_planimport = nullptr;
+    Table* UniTablebatchimport = nullptr;
+    Table* UniTablebatch_pageimport = nullptr;
+    Table* UniTabledetailimport = nullptr;
+    Table* UniTablebatch_page_ligneimport = nullptr;
+    Table* UniTable_societeimport = nullptr;
+    Table* UniTableelementimport = nullptr;
+    Query* UniQueryget_elementimport = nullptr;
+
+    // Catalogue tables.
+    Table* UniTable_liste_dossiers = nullptr;     // liste_dossiers2023
+    Table* UniTableoldliste_dossiers = nullptr;   // liste_dossiers
+
+    // Closes the open dossier, first writing the pending error lines to the
+    // error log.
+    void dossier_base_disconnect();
+
     // History and error logs.
     void ecritev(const QString& st);
     void ecriteverreur(const QString& st);
+
+    // ---- catalogue, in-memory tables, word corrections and document models ----
+    // ---- end of catalogue ----
+
+    // ---- dossier connection and upgrade, chart services, date checks ----
+    // ---- end of dossier connection ----
 
     // Date text in the user's layout (DD/MM/YYYY) to "yyyy-mm-dd"; an empty
     // text when it is no date.
@@ -56,9 +116,17 @@ public:
     void reinit_societe();
     QString nom_scan(const QString& xfile);
 
+    // Calculated field of the company row: its scan folder RENS_02 with a
+    // final separator, or the separator alone when RENS_02 is empty.
+    QString chemin_scan();
+
 private:
+    void cree_composants();
     void DataModuleCreate(const QString& program_folder);
     void DataModuleDestroy();
 };
 
 extern TDataModule1* DataModule1;
+
+// The company row's scan folder as `chemin_scan` shows it.
+QString calcule_chemin_scan(const QString& rens02);

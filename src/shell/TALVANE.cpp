@@ -1,8 +1,78 @@
+// The program block: the application, its four run-wide objects, the message loop.
+#include "Udatamodule1.h"
+#include "Umain.h"
+#include "Uokdialogtimer.h"
+#include "fmWaitU.h"
+
 #include <QApplication>
+#include <QLocale>
+#include <QSocketNotifier>
+
+#include <csignal>
+#include <sys/socket.h>
+#include <unistd.h>
+
+namespace {
+
+int signal_fds[2] = {-1, -1};
+
+void on_signal(int)
+{
+    const char c = 1;
+    [[maybe_unused]] const ssize_t n = ::write(signal_fds[0], &c, 1);
+}
+
+// A termination request (SIGTERM, SIGINT, SIGHUP) closes the main window
+// through its normal close path, so the logs get their end lines and the
+// dossier is closed.
+void close_on_termination_signals()
+{
+    if (::socketpair(AF_UNIX, SOCK_STREAM, 0, signal_fds) != 0)
+        return;
+    auto* notifier = new QSocketNotifier(signal_fds[1], QSocketNotifier::Read, qApp);
+    QObject::connect(notifier, &QSocketNotifier::activated, qApp, [notifier] {
+        char c;
+        [[maybe_unused]] const ssize_t n = ::read(signal_fds[1], &c, 1);
+        notifier->setEnabled(false);
+        if (Fmain)
+            Fmain->close();
+        else
+            QApplication::quit();
+    });
+    struct sigaction sa = {};
+    sa.sa_handler = on_signal;
+    sigemptyset(&sa.sa_mask);
+    sa.sa_flags = SA_RESTART;
+    for (int s : {SIGTERM, SIGINT, SIGHUP})
+        sigaction(s, &sa, nullptr);
+}
+
+} // namespace
 
 int main(int argc, char** argv)
 {
     QApplication app(argc, argv);
     app.setApplicationName(QStringLiteral("TALVANE"));
-    return 0;
+    app.setApplicationDisplayName(QStringLiteral("TALVANE"));
+    QLocale::setDefault(QLocale(QLocale::French, QLocale::France));
+    close_on_termination_signals();
+
+    QStringList arguments = app.arguments();
+    arguments.removeFirst();
+
+    Fmain = new TFmain(arguments);
+    DataModule1 = new TDataModule1();
+    fmWait = new TfmWait();
+    OKdialogtimer = new TOKdialogtimer();
+
+    Fmain->showMaximized();
+    const int rc = app.exec();
+
+    delete OKdialogtimer;
+    OKdialogtimer = nullptr;
+    delete fmWait;
+    fmWait = nullptr;
+    delete Fmain;
+    delete DataModule1;
+    return rc;
 }

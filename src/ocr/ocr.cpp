@@ -1,1 +1,0 @@
-// OCR windows and engine bindings.

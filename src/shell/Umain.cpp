@@ -1,0 +1,385 @@
+#include "Umain.h"
+#include "ui_Umain.h"
+
+#include "UOKmessage.h"
+#include "Udatamodule1.h"
+#include "Uokoption.h"
+#include "Utools.h"
+
+#include <QApplication>
+#include <QCloseEvent>
+#include <QEventLoop>
+#include <QFile>
+#include <QGroupBox>
+#include <QLabel>
+#include <QMenu>
+#include <QMessageBox>
+#include <QNetworkAccessManager>
+#include <QNetworkReply>
+#include <QPushButton>
+#include <QSettings>
+#include <QSqlDatabase>
+#include <QSqlDriver>
+#include <QTextStream>
+#include <QToolButton>
+
+TFmain* Fmain = nullptr;
+
+TFmain::TFmain(const QStringList& arguments, QWidget* parent)
+    : QMainWindow(parent), ui(new Ui::TFmain)
+{
+    ui->setupUi(this);
+    dxBarLargeButton3 = ui->dxBarLargeButton3;
+    dxBarLargeButton2 = ui->dxBarLargeButton2;
+    dxBarLargeButton4 = ui->dxBarLargeButton4;
+    dxBarLargeButton5 = ui->dxBarLargeButton5;
+    dxBarLargeButton11 = ui->dxBarLargeButton11;
+    dxBarLargeButton9 = ui->dxBarLargeButton9;
+    dxBarLargeButton7 = ui->dxBarLargeButton7;
+    dxBarLargeButton12 = ui->dxBarLargeButton12;
+    dxBarSubItem1 = ui->dxBarSubItem1;
+    dxBarButton4 = ui->dxBarButton4;
+    dxTileControl1Group1 = ui->dxTileControl1Group1;
+    dxTileControl1Group2 = ui->dxTileControl1Group2;
+    dxTileControl1Group3 = ui->dxTileControl1Group3;
+    dxTileControl1Group4 = ui->dxTileControl1Group4;
+    dxTileControl1Title = ui->dxTileControl1Title;
+    Paneltraitementfond = ui->Paneltraitementfond;
+    Label2 = ui->Label2;
+    Labelfond = ui->Labelfond;
+    Labeltemps = ui->Labeltemps;
+    Button1 = ui->Button1;
+    lchemin = ui->lchemin;
+    lnomdossier = ui->lnomdossier;
+    Label1 = ui->Label1;
+    Copyright = ui->Copyright;
+
+    // The "Service" menu and its two sub-menus.
+    auto* service = new QMenu(this);
+    service->setObjectName(QStringLiteral("dxBarSubItem1Menu"));
+    QMenu* maintenance = service->addMenu(QStringLiteral("Maintenance"));
+    maintenance->setObjectName(QStringLiteral("dxBarSubItem2"));
+    dxBarButton11 = maintenance->addAction(QStringLiteral("Effacer plan comptable"));
+    dxBarButton11->setObjectName(QStringLiteral("dxBarButton11"));
+    QMenu* import = service->addMenu(QStringLiteral("Import"));
+    import->setObjectName(QStringLiteral("dxBarSubItem3"));
+    dxBarButton12 = import->addAction(QStringLiteral("Fournisseurs"));
+    dxBarButton12->setObjectName(QStringLiteral("dxBarButton12"));
+    dxBarButton13 = import->addAction(QStringLiteral("Import dossier complet"));
+    dxBarButton13->setObjectName(QStringLiteral("dxBarButton13"));
+    dxBarSubItem1->setMenu(service);
+    dxBarSubItem1->setPopupMode(QToolButton::InstantPopup);
+
+    // Commands whose windows do not exist yet stay disabled.
+    for (QWidget* w : {static_cast<QWidget*>(dxBarLargeButton2), static_cast<QWidget*>(dxBarLargeButton4),
+                       static_cast<QWidget*>(dxBarLargeButton5), static_cast<QWidget*>(dxBarLargeButton11),
+                       static_cast<QWidget*>(dxBarLargeButton9), static_cast<QWidget*>(dxBarLargeButton7),
+                       static_cast<QWidget*>(dxBarLargeButton12), static_cast<QWidget*>(ui->dxTileControl1Item6),
+                       static_cast<QWidget*>(ui->dxTileControl1Item11), static_cast<QWidget*>(ui->dxTileControl1Item3),
+                       static_cast<QWidget*>(ui->dxTileControl1Item4), static_cast<QWidget*>(ui->dxTileControl1Item12),
+                       static_cast<QWidget*>(ui->dxTileControl1Item2), static_cast<QWidget*>(ui->dxTileControl1Item5),
+                       static_cast<QWidget*>(ui->dxTileControl1Item9)})
+        w->setEnabled(false);
+    for (QAction* a : {dxBarButton11, dxBarButton12, dxBarButton13})
+        a->setEnabled(false);
+
+    connect(Button1, &QPushButton::clicked, this, &TFmain::Button1Click);
+    connect(dxBarLargeButton3, &QToolButton::clicked, this, &TFmain::dxBarLargeButton3Click);
+    connect(dxBarButton4, &QToolButton::clicked, this, &TFmain::dxBarButton4Click);
+    connect(ui->dxTileControl1Item1, &QPushButton::clicked, this, &TFmain::dxBarLargeButton3Click);
+    connect(ui->dxTileControl1Item13, &QPushButton::clicked, this, [this] {
+        Button1Click();
+        close();
+    });
+    for (QLabel* l : {Copyright, lnomdossier, Label1, lchemin}) {
+        l->installEventFilter(this);
+        l->setCursor(Qt::PointingHandCursor);
+    }
+
+    Timerlance = new QTimer(this);
+    Timerlance->setObjectName(QStringLiteral("Timerlance"));
+    Timerlance->setInterval(150);
+    Timerlance->setSingleShot(false);
+    connect(Timerlance, &QTimer::timeout, this, &TFmain::TimerlanceTimer);
+    IdHTTP1 = new QNetworkAccessManager(this);
+    IdHTTP1->setObjectName(QStringLiteral("IdHTTP1"));
+
+    ExeInfo1.FileVersion = QStringLiteral(TALVANE_VERSION);
+    init_styles();
+    init_listes();
+    FormCreate(arguments);
+}
+
+TFmain::~TFmain()
+{
+    delete ui;
+    if (Fmain == this)
+        Fmain = nullptr;
+}
+
+void TFmain::init_styles()
+{
+    auto texte = [](const QColor& c) { return GridStyle{QBrush(c), QBrush(), QFont()}; };
+    cxStylered = texte(Qt::red);
+    cxStylegreen = texte(QColor(0, 128, 0));
+    cxStyleorange = texte(QColor(173, 135, 1));
+    cxStylefaach = texte(QColor(0, 128, 0));
+    cxStyleAVACH = texte(QColor(128, 0, 255));
+    cxStyleIMMO = texte(QColor(0, 128, 128));
+    cxStyleNOEXP = texte(Qt::red);
+    cxStylegreenb = {QBrush(QColor(0, 128, 0)), QBrush(QColor(232, 255, 232)), QFont()};
+    cxStyleredb = {QBrush(Qt::red), QBrush(QColor(255, 200, 200), Qt::Dense4Pattern), QFont()};
+    cxStyleexport_compta = {QBrush(Qt::black), QBrush(QColor(226, 239, 226)), QFont()};
+    cxStyledesactive = {QBrush(Qt::black), QApplication::palette().brush(QPalette::Dark), QFont()};
+    cxStyle3 = {QBrush(Qt::black), QBrush(Qt::white), QFont()};
+    cxStyle51 = {QApplication::palette().brush(QPalette::WindowText), QBrush(QColor(221, 245, 255)), QFont()};
+    cxEditStyleController1 = QFont(QStringLiteral("Tahoma"));
+    cxEditStyleController1.setBold(true);
+    cxEditStyleController1.setPixelSize(16);
+}
+
+void TFmain::init_listes()
+{
+    cxEditRepository1ImageComboBoxItem1 = {
+        {0, QStringLiteral("Texte en majuscule")}, {1, QStringLiteral("Nombre")}, {3, QStringLiteral("Date")},
+        {4, QStringLiteral("Nombre")}, {5, QStringLiteral("Nombre")}, {10, QStringLiteral("Texte en majuscule")},
+        {11, QStringLiteral("Texte en majuscule")}, {20, QStringLiteral("Nombre")}, {6, QStringLiteral("Nombre")},
+        {30, QStringLiteral("Colonne cachée")}};
+    cxEditRepository1ImageComboBoxItem2 = {
+        {0, QStringLiteral("Divers")}, {1, QStringLiteral("Relevé bancaire")}, {2, QStringLiteral("Facture")},
+        {3, QStringLiteral("Tarif")}, {4, QStringLiteral("Balance")}, {5, QStringLiteral("Journal auxiliaire")},
+        {6, QStringLiteral("Grand live ")}, {7, QStringLiteral("Bilan")}, {8, QStringLiteral("Extrait de cpte")},
+        {9, QStringLiteral("Lettre")}};
+    cxEditRepository1ImageComboBoxItem3 = {{1, QStringLiteral("Ligne sans chiffre interdite")},
+                                           {2, QStringLiteral("Chiffres ou lettres exclusif interdit ")}};
+    cxEditRepository1ComboBoxcontrast.clear();
+    for (int i = 0; i <= 10; ++i)
+        cxEditRepository1ComboBoxcontrast << QStringLiteral("%1.%2").arg(i / 10).arg(i % 10);
+    cxEditRepository1ComboBoxItemchamps = {
+        QStringLiteral("REFERENCE"), QStringLiteral("CODEBAR"), QStringLiteral("DESIGNATION"), QStringLiteral("QTE"),
+        QStringLiteral("UNITE"), QStringLiteral("PUBRUTHT"), QStringLiteral("PUBRUTTTC"), QStringLiteral("TXREM1"),
+        QStringLiteral("TXREM2"), QStringLiteral("PUNETHT"), QStringLiteral("PUNETTTC"), QStringLiteral("TOTALHT"),
+        QStringLiteral("TOTALTTC"), QStringLiteral("TVA"), QStringLiteral("TARIFHT"), QStringLiteral("TARIFTTC")};
+}
+
+void TFmain::FormCreate(const QStringList& arguments)
+{
+    reinit_globales();
+    setWindowTitle(QStringLiteral("TALVANE ") + ExeInfo1.FileVersion);
+    titrons(false);
+    okfermer = false;
+    list_internet.clear();
+    list_internet2.clear();
+    if (!OKmessage)
+        OKmessage = new TOKmessage(nullptr);
+    if (!OKoption)
+        OKoption = new TOKoption(nullptr);
+    ID_releve_selection = 0;
+    connection_internet = false;
+    nom_fichier_lancement_batch.clear();
+    base_a_lancer.clear();
+    periode_debut_a_lancer.clear();
+    periode_fin_a_lancer.clear();
+    taches_a_lancer.clear();
+    TFnombre_batch = 0;
+    TFnombre_doc = 0;
+    TFnombre_erreur = 0;
+    lit_ligne_de_commande(arguments);
+}
+
+void TFmain::lit_ligne_de_commande(const QStringList& arguments)
+{
+    for (const QString& arg : arguments) {
+        const QString bas = arg.toLower();
+        if (bas == QLatin1String("beep")) {
+            ++beeps;
+            QApplication::beep();
+        } else if (bas.startsWith(QLatin1String("base="))) {
+            base_a_lancer = arg.mid(5);
+        } else if (bas.startsWith(QLatin1String("tache="))) {
+            taches_a_lancer = arg.mid(6).toUpper();
+        } else if (bas.startsWith(QLatin1String("perd="))) {
+            periode_debut_a_lancer = arg.mid(5);
+            if (date_valide(periode_debut_a_lancer))
+                periode_debut_a_lancer = formate_date(periode_debut_a_lancer, 8);
+        } else if (bas.startsWith(QLatin1String("perf="))) {
+            periode_fin_a_lancer = arg.mid(5);
+            if (date_valide(periode_fin_a_lancer))
+                periode_fin_a_lancer = formate_date(periode_fin_a_lancer, 8);
+        } else if (bas.startsWith(QLatin1String("log="))) {
+            nom_log_histo = arg.mid(4);
+            nom_log_erreurs = nom_log_histo + QStringLiteral("_erreurs");
+        }
+    }
+}
+
+void TFmain::titrons(bool voienom)
+{
+    if (!voienom) {
+        dxTileControl1Title->clear();
+        voiemenu(false);
+        return;
+    }
+    QString mode;
+    const QSqlDatabase db = QSqlDatabase::database(TDataModule1::UNconnection_dossier, false);
+    if (db.isValid() && db.isOpen())
+        mode = db.driverName().toUpper() == QLatin1String("QSQLITE") ? QStringLiteral("monoposte")
+                                                                     : QStringLiteral("Client serveur");
+    dxTileControl1Title->setText(QStringLiteral("TALVANE 64 ") + mode + QLatin1Char(' ') + ExeInfo1.FileVersion
+                                 + QStringLiteral(" - ") + (DataModule1 ? DataModule1->nom_dossier : QString()));
+    voiemenu(true);
+}
+
+void TFmain::voiemenu(bool xvoi)
+{
+    for (QGroupBox* g : {dxTileControl1Group4, dxTileControl1Group1, dxTileControl1Group2, dxTileControl1Group3})
+        g->setVisible(xvoi);
+}
+
+void TFmain::Button1Click()
+{
+    okfermer = true;
+    Paneltraitementfond->hide();
+}
+
+void TFmain::CopyrightClick()
+{
+    if (!site_editeur.isEmpty())
+        ouvre_document(nullptr, QStringLiteral("Https://") + site_editeur, QString(), QString(), 1, false);
+}
+
+void TFmain::Label1Click()
+{
+    if (!contact_editeur.isEmpty())
+        ouvre_document(nullptr, QStringLiteral("mailto:") + contact_editeur, QString(), QString(), 1, false);
+}
+
+bool TFmain::eventFilter(QObject* watched, QEvent* event)
+{
+    if (event->type() == QEvent::MouseButtonRelease) {
+        if (watched == Copyright || watched == lnomdossier) {
+            CopyrightClick();
+            return true;
+        }
+        if (watched == Label1 || watched == lchemin) {
+            Label1Click();
+            return true;
+        }
+    }
+    return QMainWindow::eventFilter(watched, event);
+}
+
+void TFmain::lit_parametres_installation()
+{
+    // Installation settings: the address of the published version text and
+    // the maker's site and contact, none of them fixed in the program.
+    const QString fichier = DataModule1->chemin_prog + QStringLiteral("talvane_installation.ini");
+    const QSettings s(fichier, QSettings::IniFormat);
+    adresse_version = s.value(QStringLiteral("editeur/adresse_version")).toString().trimmed();
+    site_editeur = s.value(QStringLiteral("editeur/site")).toString().trimmed();
+    contact_editeur = s.value(QStringLiteral("editeur/contact")).toString().trimmed();
+    const QString nom = s.value(QStringLiteral("editeur/nom")).toString().trimmed();
+    Label1->setText(contact_editeur.isEmpty() ? nom : nom + QLatin1Char(' ') + contact_editeur);
+    Copyright->setText(QStringLiteral("TALVANE sur internet ") + site_editeur);
+}
+
+void TFmain::charge_version_publiee()
+{
+    list_internet.clear();
+    list_internet2.clear();
+    connection_internet = false;
+    const QUrl url(adresse_version);
+    if (adresse_version.isEmpty() || !url.isValid() || url.scheme().toLower() != QLatin1String("https"))
+        return;
+    QNetworkRequest req(url);
+    req.setTransferTimeout(4000);
+    req.setAttribute(QNetworkRequest::RedirectPolicyAttribute, QNetworkRequest::NoLessSafeRedirectPolicy);
+    QNetworkReply* reply = IdHTTP1->get(req);
+    QEventLoop loop;
+    connect(reply, &QNetworkReply::finished, &loop, &QEventLoop::quit);
+    loop.exec();
+    if (reply->error() == QNetworkReply::NoError) {
+        QString texte = QString::fromUtf8(reply->readAll());
+        texte.replace(QStringLiteral("\r\n"), QStringLiteral("\n"));
+        list_internet = texte.split(QLatin1Char('\n'));
+        while (!list_internet.isEmpty() && list_internet.last().isEmpty())
+            list_internet.removeLast();
+        connection_internet = true;
+    }
+    reply->deleteLater();
+}
+
+void TFmain::lit_bases_visibles()
+{
+    bases_visibles.clear();
+    QFile f(DataModule1->chemin_prog + DataModule1->fusername + QStringLiteral("talvanesys.txt"));
+    if (!f.open(QIODevice::ReadOnly | QIODevice::Text))
+        return;
+    QTextStream in(&f);
+    while (!in.atEnd()) {
+        const QString ligne = in.readLine();
+        if (ligne.left(4).toLower() == QLatin1String("bdv="))
+            bases_visibles = ligne.mid(4);
+    }
+}
+
+void TFmain::showEvent(QShowEvent* event)
+{
+    QMainWindow::showEvent(event);
+    if (!shown_once_) {
+        shown_once_ = true;
+        FormShow();
+    }
+}
+
+void TFmain::FormShow()
+{
+    connection_internet = false;
+    QApplication::setOverrideCursor(Qt::WaitCursor);
+    DataModule1->ecritev(QStringLiteral("Lancement TALVANE") + ExeInfo1.FileVersion);
+    lit_parametres_installation();
+    charge_version_publiee();
+    lit_bases_visibles();
+    Timerlance->start();
+}
+
+void TFmain::TimerlanceTimer()
+{
+    Timerlance->stop();
+    QApplication::restoreOverrideCursor();
+    dxBarLargeButton3Click();
+}
+
+void TFmain::dxBarLargeButton3Click()
+{
+}
+
+void TFmain::dxBarButton4Click()
+{
+    close();
+}
+
+void TFmain::closeEvent(QCloseEvent* event)
+{
+    if (!closed_) {
+        closed_ = true;
+        FormClose();
+    }
+    event->accept();
+}
+
+void TFmain::FormClose()
+{
+    okfermer = true;
+    DataModule1->dossier_base_disconnect();
+    DataModule1->ecritev(QStringLiteral("Fermeture TALVANE") + ExeInfo1.FileVersion);
+    DataModule1->ecritev(QString());
+    if (erreurs_signalees) {
+        QMessageBox notice(QMessageBox::Critical, QStringLiteral("TALVANE"),
+                           QStringLiteral("Voir les erreurs dans le fichier TALVANE ERREURS log"), QMessageBox::Ok,
+                           this);
+        notice.setObjectName(QStringLiteral("AdvTaskDialog1"));
+        QTimer::singleShot(4500, &notice, &QMessageBox::accept);
+        notice.exec();
+    }
+}

@@ -1,0 +1,154 @@
+// The main window: ribbon and tile commands, command-line state, start-up
+// sequence, and the shared visual resources of the other windows.
+#pragma once
+
+#include <QBrush>
+#include <QFont>
+#include <QList>
+#include <QMainWindow>
+#include <QPair>
+#include <QStringList>
+#include <QTimer>
+
+class QLabel;
+class QMenu;
+class QNetworkAccessManager;
+class QPushButton;
+class QToolButton;
+class QWidget;
+class QGroupBox;
+
+namespace Ui { class TFmain; }
+
+// The look of a grid row or cell: text colour, background and font.
+struct GridStyle
+{
+    QBrush foreground;
+    QBrush background;
+    QFont font;
+};
+
+// The program's file version, shown in captions and logs.
+struct VersionInfo
+{
+    QString FileVersion;
+};
+
+class TFmain : public QMainWindow
+{
+    Q_OBJECT
+public:
+    // `arguments` are the command-line arguments after the program name.
+    explicit TFmain(const QStringList& arguments, QWidget* parent = nullptr);
+    ~TFmain() override;
+
+    // Public fields read and written by the other windows.
+    bool okfermer = false;
+    QString nom_batch_a_traiter;
+    QString nom_batch_a_traiter_fond;
+    QString type_batch;
+    QString nom_repertoire_a_traiter;
+    QString nom_fichier_lancement_batch;
+    QString base_a_lancer;
+    QString bases_visibles;
+    QString periode_debut_a_lancer;
+    QString periode_fin_a_lancer;
+    QString taches_a_lancer;
+    int TFnombre_batch = 0;
+    int TFnombre_doc = 0;
+    int TFnombre_erreur = 0;
+    int ID_releve_selection = 0;
+    bool connection_internet = false;
+    QStringList list_internet;
+    QStringList list_internet2;
+    VersionInfo ExeInfo1;
+    int beeps = 0;  // system beeps asked by the command line
+
+    // Row and cell styles the grids of the other windows apply.
+    GridStyle cxStylered, cxStylegreen, cxStyleorange, cxStylefaach, cxStyleAVACH, cxStyleIMMO,
+        cxStyleNOEXP, cxStylegreenb, cxStyleredb, cxStyleexport_compta, cxStyledesactive, cxStyle3,
+        cxStyle51;
+    QFont cxEditStyleController1;  // editor font: Tahoma, bold, 16 pixels
+
+    // Value lists of the editors (value, caption).
+    using ValueList = QList<QPair<int, QString>>;
+    ValueList cxEditRepository1ImageComboBoxItem1;  // column type
+    ValueList cxEditRepository1ImageComboBoxItem2;  // document kind
+    ValueList cxEditRepository1ImageComboBoxItem3;  // line filter
+    QStringList cxEditRepository1ComboBoxcontrast;
+    QStringList cxEditRepository1ComboBoxItemchamps;
+
+    // Installation settings of the maker: version text address, site, contact.
+    QString adresse_version;
+    QString site_editeur;
+    QString contact_editeur;
+
+    QTimer* Timerlance = nullptr;
+    QNetworkAccessManager* IdHTTP1 = nullptr;
+
+    void titrons(bool voienom);
+    void voiemenu(bool xvoi);
+
+    // Ribbon commands.
+    QToolButton* dxBarLargeButton3 = nullptr;   // "Charge dossier"
+    QToolButton* dxBarLargeButton2 = nullptr;   // "Identification Ste"
+    QToolButton* dxBarLargeButton4 = nullptr;   // "Parmêtrage"
+    QToolButton* dxBarLargeButton5 = nullptr;   // "Traitement scan"
+    QToolButton* dxBarLargeButton11 = nullptr;  // "Traitement de fond"
+    QToolButton* dxBarLargeButton9 = nullptr;   // "Export comptable"
+    QToolButton* dxBarLargeButton7 = nullptr;   // "Docs exportés"
+    QToolButton* dxBarLargeButton12 = nullptr;  // "Consultations"
+    QToolButton* dxBarSubItem1 = nullptr;       // "Service"
+    QToolButton* dxBarButton4 = nullptr;        // "Fermer"
+    QAction* dxBarButton11 = nullptr;           // "Effacer plan comptable"
+    QAction* dxBarButton12 = nullptr;           // "Fournisseurs"
+    QAction* dxBarButton13 = nullptr;           // "Import dossier complet"
+
+    // Tiles and their groups.
+    QGroupBox* dxTileControl1Group1 = nullptr;
+    QGroupBox* dxTileControl1Group2 = nullptr;
+    QGroupBox* dxTileControl1Group3 = nullptr;
+    QGroupBox* dxTileControl1Group4 = nullptr;
+    QLabel* dxTileControl1Title = nullptr;
+
+    // Scan-folder task panel and status labels.
+    QWidget* Paneltraitementfond = nullptr;
+    QLabel* Label2 = nullptr;
+    QLabel* Labelfond = nullptr;
+    QLabel* Labeltemps = nullptr;
+    QPushButton* Button1 = nullptr;
+    QLabel* lchemin = nullptr;
+    QLabel* lnomdossier = nullptr;
+    QLabel* Label1 = nullptr;
+    QLabel* Copyright = nullptr;
+
+public Q_SLOTS:
+    void Button1Click();
+    void CopyrightClick();
+    void Label1Click();
+    void TimerlanceTimer();
+    void dxBarLargeButton3Click();
+    void dxBarButton4Click();
+
+protected:
+    void showEvent(QShowEvent* event) override;
+    void closeEvent(QCloseEvent* event) override;
+    bool eventFilter(QObject* watched, QEvent* event) override;
+
+private:
+    void FormCreate(const QStringList& arguments);
+    void FormShow();
+    void FormClose();
+    void lit_ligne_de_commande(const QStringList& arguments);
+    void lit_parametres_installation();
+    void charge_version_publiee();
+    void lit_bases_visibles();
+    void init_styles();
+    void init_listes();
+
+    Ui::TFmain* ui;
+    bool shown_once_ = false;
+    bool closed_ = false;
+};
+
+extern TFmain* Fmain;

@@ -1,0 +1,166 @@
+// The main window: command line, show and close sequences, captions.
+#include "Udatamodule1.h"
+#include "Umain.h"
+#include "Utools.h"
+
+#include <QApplication>
+#include <QDir>
+#include <QElapsedTimer>
+#include <QFile>
+#include <QGroupBox>
+#include <QLabel>
+#include <QMessageBox>
+#include <QPushButton>
+#include <QTemporaryDir>
+#include <QTest>
+#include <QToolButton>
+
+class TstMain : public QObject
+{
+    Q_OBJECT
+    QTemporaryDir tmp_;
+
+    static QString lit(const QString& chemin)
+    {
+        QFile f(chemin);
+        return f.open(QIODevice::ReadOnly) ? QString::fromUtf8(f.readAll()) : QString();
+    }
+
+private Q_SLOTS:
+    void initTestCase() { DataModule1 = new TDataModule1(tmp_.path()); }
+    void cleanupTestCase() { delete DataModule1; }
+
+    void command_line_data()
+    {
+        QTest::addColumn<QStringList>("args");
+        QTest::addColumn<QString>("base");
+        QTest::addColumn<QString>("taches");
+        QTest::addColumn<QString>("perd");
+        QTest::addColumn<QString>("perf");
+        QTest::addColumn<QString>("log");
+        QTest::addColumn<int>("beeps");
+        QTest::newRow("base, case kept") << QStringList{"Base=Dupont SA"} << "Dupont SA" << "" << "" << "" << "" << 0;
+        QTest::newRow("task words upper-cased") << QStringList{"TACHE=tfondstop"} << "" << "TFONDSTOP" << "" << "" << "" << 0;
+        QTest::newRow("period with slashes") << QStringList{"perd=01/01/2024", "PERF=31/12/2024"} << "" << ""
+                                             << "01/01/2024" << "31/12/2024" << "" << 0;
+        QTest::newRow("period without separators stays as typed") << QStringList{"perd=01012024", "perf=2024"} << ""
+                                                                  << "" << "01012024" << "2024" << "" << 0;
+        QTest::newRow("log") << QStringList{"log=/tmp/Runs/Task1"} << "" << "" << "" << "" << "/tmp/Runs/Task1" << 0;
+        QTest::newRow("beep whole argument only") << QStringList{"BEEP", "beep=1", "beeps"} << "" << "" << "" << ""
+                                                  << "" << 1;
+        QTest::newRow("later wins, unknown ignored") << QStringList{"base=A", "inconnu=3", "base=B"} << "B" << ""
+                                                     << "" << "" << "" << 0;
+        QTest::newRow("first test decides") << QStringList{"base=tache=X"} << "tache=X" << "" << "" << "" << "" << 0;
+    }
+    void command_line()
+    {
+        QFETCH(QStringList, args);
+        TFmain w(args);
+        QTEST(w.base_a_lancer, "base");
+        QTEST(w.taches_a_lancer, "taches");
+        QTEST(w.periode_debut_a_lancer, "perd");
+        QTEST(w.periode_fin_a_lancer, "perf");
+        QTEST(nom_log_histo, "log");
+        QFETCH(QString, log);
+        QCOMPARE(nom_log_erreurs, log.isEmpty() ? QString() : log + QStringLiteral("_erreurs"));
+        QTEST(w.beeps, "beeps");
+        QVERIFY(!mode_tache_de_fond);
+        QVERIFY(liste_erreurs.isEmpty());
+    }
+
+    void show_logs_start_and_reads_visible_dossiers()
+    {
+        const QString log = tmp_.path() + QStringLiteral("/show");
+        QFile sys(DataModule1->chemin_prog + DataModule1->fusername + QStringLiteral("talvanesys.txt"));
+        QVERIFY(sys.open(QIODevice::WriteOnly));
+        sys.write("autre=1\nBDV=Dupont;Martin\nbdv=Durand SA\n");
+        sys.close();
+        {
+            TFmain w({QStringLiteral("log=") + log});
+            QVERIFY(w.dxTileControl1Group1->isHidden());
+            QCOMPARE(w.windowTitle(), QStringLiteral("TALVANE ") + w.ExeInfo1.FileVersion);
+            w.show();
+            QVERIFY(QTest::qWaitForWindowExposed(&w));
+            QTRY_VERIFY(!w.Timerlance->isActive());
+            QCOMPARE(w.bases_visibles, QStringLiteral("Durand SA"));
+            QVERIFY(!w.connection_internet);  // no version address in this installation
+            QVERIFY(lit(log + QStringLiteral(".log"))
+                        .contains(QStringLiteral(" Lancement TALVANE") + w.ExeInfo1.FileVersion + QStringLiteral("\r\n")));
+            w.close();
+            const QString h = lit(log + QStringLiteral(".log"));
+            QVERIFY(h.contains(QStringLiteral(" Fermeture TALVANE") + w.ExeInfo1.FileVersion + QStringLiteral("\r\n")));
+            QVERIFY(QRegularExpression(QStringLiteral("\\d{8} \\d{4} \r\n$")).match(h).hasMatch());
+            QVERIFY(w.okfermer);
+        }
+        sys.remove();
+    }
+
+    void ribbon_and_tiles_carry_their_captions()
+    {
+        TFmain w({});
+        const QStringList ruban = {"Charge dossier", "Identification Ste", "Parmêtrage", "Traitement scan",
+                                   "Traitement de fond", "Export comptable", "Docs exportés", "Consultations",
+                                   "Service", "Fermer"};
+        const QList<QToolButton*> boutons = {w.dxBarLargeButton3, w.dxBarLargeButton2, w.dxBarLargeButton4,
+                                             w.dxBarLargeButton5, w.dxBarLargeButton11, w.dxBarLargeButton9,
+                                             w.dxBarLargeButton7, w.dxBarLargeButton12, w.dxBarSubItem1,
+                                             w.dxBarButton4};
+        for (int i = 0; i < ruban.size(); ++i)
+            QCOMPARE(boutons[i]->text(), ruban[i]);
+        QCOMPARE(w.dxBarButton11->text(), QStringLiteral("Effacer plan comptable"));
+        QCOMPARE(w.dxBarButton12->text(), QStringLiteral("Fournisseurs"));
+        QCOMPARE(w.dxBarButton13->text(), QStringLiteral("Import dossier complet"));
+        QCOMPARE(w.dxTileControl1Group1->title(), QStringLiteral("Dossier"));
+        QCOMPARE(w.dxTileControl1Group4->title(), QStringLiteral("Paramêtres"));
+        auto* tuile = w.findChild<QPushButton*>(QStringLiteral("dxTileControl1Item9"));
+        QVERIFY(tuile);
+        QVERIFY(tuile->text().startsWith(QStringLiteral("Filtrage  && correctif")));
+        QVERIFY(w.dxBarLargeButton3->isEnabled());
+        QVERIFY(!w.dxBarLargeButton5->isEnabled());  // its window does not exist yet
+
+        w.resize(1280, 720);
+        w.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&w));
+        w.voiemenu(true);
+        QVERIFY(w.dxTileControl1Group1->isVisible());
+        QTest::qWait(50);
+        const QString dir = QDir::currentPath() + QStringLiteral("/screenshots");
+        QDir().mkpath(dir);
+        QVERIFY(w.grab().save(dir + QStringLiteral("/fenetre_principale.png")));
+        w.voiemenu(false);
+        QVERIFY(w.dxTileControl1Group3->isHidden());
+        w.titrons(true);  // no dossier open: no mode word
+        QCOMPARE(w.dxTileControl1Title->text(),
+                 QStringLiteral("TALVANE 64  ") + w.ExeInfo1.FileVersion + QStringLiteral(" - "));
+        w.Paneltraitementfond->show();
+        QTest::mouseClick(w.Button1, Qt::LeftButton);
+        QVERIFY(w.okfermer);
+        QVERIFY(w.Paneltraitementfond->isHidden());
+    }
+
+    void close_notice_after_errors_closes_by_itself()
+    {
+        TFmain w({QStringLiteral("log=") + tmp_.path() + QStringLiteral("/notice")});
+        w.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&w));
+        erreurs_signalees = true;
+        bool seen = false;
+        QTimer probe;
+        connect(&probe, &QTimer::timeout, this, [&] {
+            if (auto* box = qobject_cast<QMessageBox*>(QApplication::activeModalWidget())) {
+                seen = box->text() == QStringLiteral("Voir les erreurs dans le fichier TALVANE ERREURS log")
+                       && box->windowTitle() == QStringLiteral("TALVANE");
+            }
+        });
+        probe.start(200);
+        QElapsedTimer t;
+        t.start();
+        w.close();
+        const qint64 ms = t.elapsed();
+        QVERIFY(seen);
+        QVERIFY2(ms >= 4400 && ms < 8000, qPrintable(QString::number(ms)));
+    }
+};
+
+QTEST_MAIN(TstMain)
+#include "tst_main.moc"
