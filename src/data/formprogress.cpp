@@ -48,11 +48,12 @@ void TFormprogresswexo::reject()
 void TFormprogresswexo::closeEvent(QCloseEvent* event)
 {
     // The window has no close button: a close asked by the window system is
-    // refused, the task's own code closes or deletes it.
+    // refused; the task's own code closes or deletes it (without the
+    // dialog's usual close-means-reject, which here only sets the flag).
     if (event->spontaneous())
         event->ignore();
     else
-        QDialog::closeEvent(event);
+        event->accept();
 }
 
 void TFormprogresswexo::showEvent(QShowEvent* event)
