@@ -223,12 +223,17 @@ private:
         }
         const QString texte = s.mid(debut - 1, pos - debut);
         erreur = controle_nombre(texte);
-        if (erreur != 0)
-            return 0.0;
+        // A rejected text still gives the value of the digits read before the
+        // rejected character (12 for "12 "); it matters once a later valid
+        // number has cleared the error.
+        QString lu = erreur == 0 ? texte : texte.left(erreur - 1);
+        while (!lu.isEmpty() && !est_chiffre(lu.back()) && lu.back() != u'.')
+            lu.chop(1);
         bool ok = false;
-        const double v = texte.toDouble(&ok);
+        const double v = lu.toDouble(&ok);
         if (!ok || !std::isfinite(v)) {
-            erreur = int(texte.size());
+            if (erreur == 0)
+                erreur = int(texte.size());
             return 0.0;
         }
         return v;
