@@ -1,5 +1,7 @@
 #include "Utools_texte.h"
 
+#include <QDateTime>
+
 #include <cmath>
 #include <limits>
 
@@ -398,11 +400,30 @@ bool lit_reel(const QString& texte, double& valeur)
 
 }  // namespace
 
+// Numbers and dates are written as the French locale writes them: a decimal
+// comma, DD/MM/YYYY dates, HH:MM:SS times (a midnight date-time shows its
+// date only).
 QString variant_en_texte(const QVariant& v)
 {
     if (v.isNull())
         return QString();
-    return v.toString();
+    switch (v.typeId()) {
+    case QMetaType::Double:
+    case QMetaType::Float:
+        return QString::number(v.toDouble(), 'g', 15).replace(u'.', u',');
+    case QMetaType::QDate:
+        return v.toDate().toString(QStringLiteral("dd/MM/yyyy"));
+    case QMetaType::QTime:
+        return v.toTime().toString(QStringLiteral("HH:mm:ss"));
+    case QMetaType::QDateTime: {
+        const QDateTime dt = v.toDateTime();
+        if (dt.time() == QTime(0, 0))
+            return dt.date().toString(QStringLiteral("dd/MM/yyyy"));
+        return dt.toString(QStringLiteral("dd/MM/yyyy HH:mm:ss"));
+    }
+    default:
+        return v.toString();
+    }
 }
 
 double variant_en_reel(const QVariant& v)

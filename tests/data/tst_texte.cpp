@@ -62,6 +62,8 @@ private slots:
     void espace_mots_data();
     void espace_mots();
     void valeurs_de_champs_sqlite();
+    void variant_en_texte_data();
+    void variant_en_texte();
     void variant_en_reel_data();
     void variant_en_reel();
     void variant_en_entier_data();
@@ -368,6 +370,7 @@ void TestTexte::valeurs_de_champs_sqlite()
         QCOMPARE(::variant_en_reel(q.value(1)), 12.5);
         QCOMPARE(::variant_en_texte(q.value(2)), u"Café"_qs);
         QCOMPARE(::variant_en_texte(q.value(0)), "42");
+        QCOMPARE(::variant_en_texte(q.value(1)), "12,5");
 
         QVERIFY(q.next());
         QVERIFY(q.value(0).isNull());
@@ -388,6 +391,31 @@ void TestTexte::valeurs_de_champs_sqlite()
         db.close();
     }
     QSqlDatabase::removeDatabase("tst_texte");
+}
+
+void TestTexte::variant_en_texte_data()
+{
+    QTest::addColumn<QVariant>("valeur");
+    QTest::addColumn<QString>("attendu");
+    QTest::newRow("nul") << QVariant() << "";
+    QTest::newRow("texte nul") << QVariant(QMetaType::fromType<QString>()) << "";
+    QTest::newRow("reel nul") << QVariant(QMetaType::fromType<double>()) << "";
+    QTest::newRow("texte") << QVariant(u" Café "_qs) << u" Café "_qs;
+    QTest::newRow("entier") << QVariant(-12) << "-12";
+    QTest::newRow("reel virgule") << QVariant(1234.5) << "1234,5";
+    QTest::newRow("reel entier") << QVariant(3.0) << "3";
+    QTest::newRow("date") << QVariant(QDate(2024, 3, 7)) << "07/03/2024";
+    QTest::newRow("date heure") << QVariant(QDateTime(QDate(2024, 3, 7), QTime(9, 5, 2)))
+                                << "07/03/2024 09:05:02";
+    QTest::newRow("date minuit") << QVariant(QDateTime(QDate(2024, 3, 7), QTime(0, 0)))
+                                 << "07/03/2024";
+}
+
+void TestTexte::variant_en_texte()
+{
+    QFETCH(QVariant, valeur);
+    QFETCH(QString, attendu);
+    QCOMPARE(::variant_en_texte(valeur), attendu);
 }
 
 void TestTexte::variant_en_reel_data()
