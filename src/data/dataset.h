@@ -174,6 +174,7 @@ public:
     // From beforePost/beforeDelete: the post/remove is refused, the record
     // stays in edit.
     void abort();
+    void abort(const QString& reason);  // the reason becomes lastError()
 
 signals:
     void stateChanged();
@@ -199,22 +200,25 @@ protected:
         bool writable = true;   // a column of the written table
         int width = 0;          // text width on MariaDB, 0 when unknown
     };
+    // Where a written row went: its index, unknown (found when asked), or
+    // no longer part of the dataset.
+    enum : int { PlaceGone = -1, PlaceUnknown = -2 };
 
     // What a concrete dataset provides.
-    virtual bool doOpen() = 0;  // sets m_columns (data columns first)
+    virtual bool doOpen() = 0;        // sets the data columns, then calls finishColumns()
     virtual void doClose() {}
+    virtual bool doReload() = 0;      // rows may have changed (refresh)
     virtual int doCount() = 0;
-    virtual bool doFetch(int row, Row& out) = 0;  // false beyond the end
-    virtual void doInvalidate() {}                // forget cached rows and count
+    virtual Row* doRow(int row) = 0;  // nullptr beyond the end; valid until the next call
     virtual bool doLoadLazy(Row&, int) { return false; }
     virtual QString writeTable() const = 0;
     virtual QStringList keyColumns() const = 0;
-    // After a successful write: place the row at its new position; returns the
-    // new row index, or -1 when the row is no longer part of the dataset.
-    virtual int doAfterWrite(int oldRow, Row& row, bool inserted) = 0;
-    virtual void doAfterRemove(int row) = 0;
-    // The row index of the record whose key values are given, -1 when gone.
-    virtual int doFindKey(const QVariantList& key, int hint) = 0;
+    // Rereads a written row by its key into `row` (columns of the table).
+    virtual bool doReadBack(const QVariantList& key, Row& row) = 0;
+    virtual int doPlaceUpdated(int oldRow, const Row& row, const QVector<bool>& changed) = 0;
+    virtual int doPlaceInserted(const Row& row) = 0;
+    virtual void doRemoved(int row) = 0;
+    virtual int doFindKey(const QVariantList& key, int hint) = 0;  // -1 when gone
     virtual void doStartInsert(Row&) {}
 
     // Helpers for the concrete datasets.
@@ -222,44 +226,51 @@ protected:
     void clearError();
     bool isMysql() const;
     QString quoteId(const QString& id) const;
-    QVariant bindable(int col, const QVariant& v) const;    // value as written
-    QVariant fromDb(int col, const QVariant& v) const;      // value as read
-    void readRecord(const class QSqlQuery& q, const QVector<int>& map, Row& out) const;
+    QString quoteTable(const QString& name) const;
+    QVariant bindWrite(int col, const QVariant& v) const;  // value as written
+    QVariant bindKey(const QVariant& v) const;             // value compared
+    QVariant fromDb(int col, const QVariant& v) const;     // value as read
+    Row newRow() const;
     void calculate(Row& row);
-    bool readRowByKey(const QString& table, const QVariantList& key, Row& row);
+    void finishColumns();
     QVariantList keyOf(const Row& row) const;
-    int columnIndexCI(const QString& name) const;
-    void reopenKeepingPosition();
-    bool checkBrowseMode();  // posts a pending edit (and the details' ones)
-    void notifyDetails();
+    QVector<int> m_keyIdx;
 
     QVector<Column> m_columns;
-    QVector<QPair<QString, QMetaType::Type>> m_calcDefs;
 
 private:
     friend class Field;
     friend class Table;
+    friend class Query;
     QVariant fieldValue(int i);
     void setFieldValue(int i, const QVariant& v);
-    bool positionAt(int row);  // loads row into m_current
+    bool positionAt(int row);
+    int resolvePos();
     void setState(DatasetState s);
-    void startInsert();
-    Row* currentRow();
+    bool leaveRecord();  // posts pending edits (the details' ones too)
+    bool startInsert(bool appendMode);
     bool ensureLazy(Row& row, int i);
+    bool hasReceivers(const char* signal) const;
+    bool requireActive();
 
     QString m_connection;
     DatasetState m_state = DatasetState::Inactive;
     int m_recNo = -1;
+    bool m_posKnown = true;  // m_recNo is exact (else a hint)
     bool m_eof = true;
     bool m_bof = true;
-    Row m_current;        // the record under the cursor
-    Row m_buffer;         // the edit buffer
+    bool m_appendMode = false;
+    Row m_current;  // the record under the cursor
+    Row m_buffer;   // the edit buffer
     QVector<bool> m_changed;
     Row* m_calcRow = nullptr;  // record being calculated
     bool m_aborted = false;
+    QString m_abortReason;
     int m_disabled = 0;
     QString m_error;
     QSqlError m_sqlError;
+    QHash<QString, int> m_names;  // lower-case name -> index
+    QVector<QPair<QString, QMetaType::Type>> m_calcDefs;
     QList<QPointer<class Table>> m_details;
 };
 
@@ -303,14 +314,16 @@ public:
 protected:
     bool doOpen() override;
     void doClose() override;
+    bool doReload() override;
     int doCount() override;
-    bool doFetch(int row, Row& out) override;
-    void doInvalidate() override;
+    Row* doRow(int row) override;
     bool doLoadLazy(Row& row, int col) override;
     QString writeTable() const override;
     QStringList keyColumns() const override;
-    int doAfterWrite(int oldRow, Row& row, bool inserted) override;
-    void doAfterRemove(int row) override;
+    bool doReadBack(const QVariantList& key, Row& row) override;
+    int doPlaceUpdated(int oldRow, const Row& row, const QVector<bool>& changed) override;
+    int doPlaceInserted(const Row& row) override;
+    void doRemoved(int row) override;
     int doFindKey(const QVariantList& key, int hint) override;
     void doStartInsert(Row& row) override;
 
@@ -320,6 +333,18 @@ private:
     std::unique_ptr<Impl> d;
     void masterMoved();
     bool masterKeyValues(QVariantList& out) const;
+    void refilter();
+    void invalidate();
+    void buildOrder();
+    QString orderSql(bool reversed) const;
+    bool baseCond(QString& sql, QVariantList& vals) const;
+    void relCond(const Row& row, bool forward, QString& sql, QVariantList& vals) const;
+    QString keyCond(const QVariantList& key, QVariantList& vals) const;
+    bool select(const QString& extra, const QVariantList& extraVals, bool reversed, int limit, int offset,
+                QVector<Row>& out);
+    bool run(const QString& sql, const QVariantList& vals, QVector<Row>& out);
+    bool loadPage(int k);
+    bool isMember(const Row& row);
 };
 
 // An SQL statement with :named parameters (values always bound). open() runs
@@ -352,18 +377,22 @@ public:
 protected:
     bool doOpen() override;
     void doClose() override;
+    bool doReload() override;
     int doCount() override;
-    bool doFetch(int row, Row& out) override;
+    Row* doRow(int row) override;
     QString writeTable() const override;
     QStringList keyColumns() const override;
-    int doAfterWrite(int oldRow, Row& row, bool inserted) override;
-    void doAfterRemove(int row) override;
+    bool doReadBack(const QVariantList& key, Row& row) override;
+    int doPlaceUpdated(int oldRow, const Row& row, const QVector<bool>& changed) override;
+    int doPlaceInserted(const Row& row) override;
+    void doRemoved(int row) override;
     int doFindKey(const QVariantList& key, int hint) override;
 
 private:
     friend class Dataset;
     struct Impl;
     std::unique_ptr<Impl> d;
+    bool runStatement(class QSqlQuery& q);
 };
 
 // Turns an SQL text with :named parameters into one with positional "?"
