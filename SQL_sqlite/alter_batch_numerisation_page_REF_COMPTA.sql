@@ -1,0 +1,1 @@
+ALTER TABLE Batch_numerisation_page ADD COLUMN REF_COMPTA VARCHAR(40);

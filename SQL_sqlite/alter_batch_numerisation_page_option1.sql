@@ -1,0 +1,1 @@
+ALTER TABLE Batch_numerisation_page ADD COLUMN option1 VARCHAR(20);

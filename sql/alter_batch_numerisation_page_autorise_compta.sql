@@ -1,0 +1,1 @@
+ALTER TABLE Batch_numerisation_page ADD COLUMN autorise_compta CHAR(1) DEFAULT 'O';
