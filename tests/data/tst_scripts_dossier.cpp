@@ -14,6 +14,7 @@
 #include <QSet>
 #include <QSqlDatabase>
 #include <QSqlError>
+#include <QSqlIndex>
 #include <QSqlQuery>
 #include <QSqlRecord>
 #include <QStringDecoder>
@@ -690,6 +691,12 @@ void tst_scripts_dossier::colonnes_des_tables()
         if (c.cle)
             cle << c.nom;
     QCOMPARE(cle, t.cle);
+    // The key as the driver reports it, which is what posting a row relies on.
+    const QSqlIndex primaire = dossier(genre)->db().primaryIndex(t.nom);
+    QStringList cle_driver;
+    for (int i = 0; i < primaire.count(); ++i)
+        cle_driver << primaire.fieldName(i);
+    QCOMPARE(cle_driver, t.cle);
     for (const QString& r : t.requis) {
         const Colonne* c = trouve(lues, r);
         QVERIFY2(c && c->requis, qPrintable(r + QStringLiteral(" doit être NOT NULL")));
