@@ -3,6 +3,7 @@
 
 #include "UOKmessage.h"
 #include "Udatamodule1.h"
+#include "Uokapropos.h"
 #include "Uokoption.h"
 #include "Utools.h"
 
@@ -10,6 +11,7 @@
 #include <QCloseEvent>
 #include <QEventLoop>
 #include <QFile>
+#include <QFileInfo>
 #include <QGroupBox>
 #include <QLabel>
 #include <QMenu>
@@ -20,6 +22,7 @@
 #include <QSettings>
 #include <QSqlDatabase>
 #include <QSqlDriver>
+#include <QTextEdit>
 #include <QTextStream>
 #include <QToolButton>
 
@@ -107,6 +110,7 @@ TFmain::TFmain(const QStringList& arguments, QWidget* parent)
     ExeInfo1.FileVersion = QStringLiteral(TALVANE_VERSION);
     init_styles();
     init_listes();
+    arguments_ = arguments;
     FormCreate(arguments);
 }
 
@@ -347,7 +351,109 @@ void TFmain::TimerlanceTimer()
 {
     Timerlance->stop();
     QApplication::restoreOverrideCursor();
+    chargeparametreslancement();
+    if (closed_)
+        return;
+    if (!nom_batch_a_traiter.isEmpty() && type_batch.isEmpty()) {
+        affiche_message(QStringLiteral("Précisez le type d'opération COMPTA ou GESTION "), true, 0);
+        close();
+        return;
+    }
+    if (controle_version()) {
+        close();
+        return;
+    }
     dxBarLargeButton3Click();
+}
+
+void TFmain::chargeparametreslancement()
+{
+    DataModule1->dossierbatch.clear();
+    nom_batch_a_traiter.clear();
+    nom_repertoire_a_traiter.clear();
+    type_batch.clear();
+    nom_fichier_lancement_batch.clear();
+    const QString argument = arguments_.isEmpty() ? QString() : arguments_.first();
+    if (argument.trimmed().isEmpty())
+        return;
+    QFile f(argument);
+    if (!f.open(QIODevice::ReadOnly | QIODevice::Text))
+        return;
+    QTextStream in(&f);
+    int n = 0;
+    while (!in.atEnd()) {
+        const QString ligne = in.readLine();
+        ++n;
+        if (n == 1)
+            type_batch = ligne;
+        else if (n == 2)
+            DataModule1->dossierbatch = ligne;
+        else if (n == 3)
+            nom_batch_a_traiter = ligne;
+    }
+    f.close();
+    nom_fichier_lancement_batch = argument;
+    if (nom_batch_a_traiter.isEmpty())
+        return;
+    if (nom_batch_a_traiter.contains(QLatin1Char('.'))) {
+        // The document keeps the case it was written in (file names are
+        // case-sensitive here); its type is told by its real suffix.
+        const QString suffixe = QFileInfo(nom_batch_a_traiter).suffix().toUpper();
+        const bool accepte = suffixe == QLatin1String("PDF") || suffixe == QLatin1String("TIF")
+                             || suffixe == QLatin1String("TIFF") || suffixe == QLatin1String("BMP")
+                             || suffixe.startsWith(QLatin1String("JP"));
+        if (!accepte) {
+            affiche_message(QStringLiteral("Mauvais type de fichier image\rFormats PDF, TIF, BMP, JPG autoriséss"),
+                            true, 0);
+            close();
+        }
+    } else {
+        nom_repertoire_a_traiter = nom_batch_a_traiter;
+        nom_batch_a_traiter.clear();
+    }
+}
+
+// The first five digits of a version text, padded with zeros: 6.0.3 gives
+// 60300, 6.0.2.2 gives 60220.
+static double numero_version(const QString& version, const QString& zeros)
+{
+    int extra = 0;
+    return evalue_expression(texte_largeur(nettoie_nombre(version, 0, extra) + zeros, 5));
+}
+
+bool TFmain::controle_version()
+{
+    bool resultat = false;
+    if (list_internet.isEmpty())
+        return resultat;
+    int extra = 0;
+    const QString p = nettoie_nombre(list_internet.first().trimmed(), 0, extra);
+    const double publiee = numero_version(p, QStringLiteral("0000000"));
+    const double propre = numero_version(ExeInfo1.FileVersion, QStringLiteral("000000"));
+    if (publiee > propre) {
+        list_internet2.clear();
+        const QString annonce = QStringLiteral("TALVANE ") + p + QStringLiteral(" disponible sur ") + site_editeur;
+        if (taches_a_lancer.left(5).toUpper() != QLatin1String("TFOND")) {
+            TOKapropos dlg(this);
+            dlg.setObjectName(QStringLiteral("OKapropos"));
+            dlg.cxLabel1->setText(annonce);
+            const QString texte = list_internet.join(QLatin1Char('\n'));
+            dlg.cxmemo->setPlainText(texte.toUpper().contains(QLatin1String("NOUVEAUT"))
+                                         ? texte
+                                         : QStringLiteral("Nouveautés version ") + texte);
+            if (dlg.exec() == 1) {
+                if (!site_editeur.isEmpty())
+                    ouvre_document(nullptr, QStringLiteral("Https://") + site_editeur, QString(), QString(), 1,
+                                   false);
+                resultat = true;
+            }
+        } else {
+            DataModule1->ecritev(annonce);
+            DataModule1->ecriteverreur(annonce);
+            DataModule1->ecriteverreur(QStringLiteral("Merci de mettre à jour TALVANE"));
+        }
+    }
+    return resultat;
 }
 
 void TFmain::dxBarLargeButton3Click()

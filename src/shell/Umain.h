@@ -87,6 +87,8 @@ public:
     QNetworkAccessManager* IdHTTP1 = nullptr;
 
     void titrons(bool voienom);
+    void chargeparametreslancement();
+    bool controle_version();
     void voiemenu(bool xvoi);
 
     // Ribbon commands.
@@ -149,6 +151,7 @@ private:
     Ui::TFmain* ui;
     bool shown_once_ = false;
     bool closed_ = false;
+    QStringList arguments_;
 };
 
 extern TFmain* Fmain;

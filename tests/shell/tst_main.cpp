@@ -2,6 +2,8 @@
 #include "Udatamodule1.h"
 #include "Umain.h"
 #include "Utools.h"
+#include "Uokapropos.h"
+#include "modal.h"
 
 #include <QApplication>
 #include <QDir>
@@ -12,6 +14,7 @@
 #include <QMessageBox>
 #include <QPushButton>
 #include <QTemporaryDir>
+#include <QTextEdit>
 #include <QTest>
 #include <QToolButton>
 
@@ -136,6 +139,118 @@ private Q_SLOTS:
         QTest::mouseClick(w.Button1, Qt::LeftButton);
         QVERIFY(w.okfermer);
         QVERIFY(w.Paneltraitementfond->isHidden());
+    }
+
+    void launch_file_data()
+    {
+        QTest::addColumn<QString>("contenu");
+        QTest::addColumn<QString>("type");
+        QTest::addColumn<QString>("dossier");
+        QTest::addColumn<QString>("document");
+        QTest::addColumn<QString>("repertoire");
+        QTest::addColumn<bool>("refuse");
+        QTest::newRow("one line") << "COMPTA\n" << "COMPTA" << "" << "" << "" << false;
+        QTest::newRow("pdf, case kept") << "GESTION\nDupont\n/srv/scans/Facture.pdf\nignored\n" << "GESTION" << "Dupont"
+                                        << "/srv/scans/Facture.pdf" << "" << false;
+        QTest::newRow("jpeg through JP") << "COMPTA\n\n/srv/a.JPEG\n" << "COMPTA" << "" << "/srv/a.JPEG" << "" << false;
+        QTest::newRow("tif") << "COMPTA\n\n/srv/a.tif\n" << "COMPTA" << "" << "/srv/a.tif" << "" << false;
+        QTest::newRow("folder") << "COMPTA\nX\n/srv/scans/lot\n" << "COMPTA" << "X" << "" << "/srv/scans/lot" << false;
+        QTest::newRow("png refused") << "COMPTA\n\n/srv/a.png\n" << "COMPTA" << "" << "/srv/a.png" << "" << true;
+        QTest::newRow("pdf in a folder name only") << "COMPTA\n\n/srv/x.pdf/a.txt\n" << "COMPTA" << ""
+                                                   << "/srv/x.pdf/a.txt" << "" << true;
+    }
+    void launch_file()
+    {
+        QFETCH(QString, contenu);
+        QFETCH(bool, refuse);
+        const QString chemin = tmp_.path() + QStringLiteral("/lancement.txt");
+        QFile f(chemin);
+        QVERIFY(f.open(QIODevice::WriteOnly | QIODevice::Truncate));
+        f.write(contenu.toUtf8());
+        f.close();
+        TFmain w({chemin});
+        w.show();
+        std::shared_ptr<ModalReply> reply;
+        if (refuse)
+            reply = answer_modal(QStringLiteral("OK"));
+        w.chargeparametreslancement();
+        QTEST(w.type_batch, "type");
+        QTEST(DataModule1->dossierbatch, "dossier");
+        QTEST(w.nom_batch_a_traiter, "document");
+        QTEST(w.nom_repertoire_a_traiter, "repertoire");
+        QCOMPARE(w.nom_fichier_lancement_batch, chemin);
+        if (refuse) {
+            QVERIFY2(reply->pressed, qPrintable(reply->error));
+            QVERIFY(!w.isVisible());  // the program closes
+        } else {
+            QVERIFY(w.isVisible());
+        }
+    }
+
+    void launch_file_missing_or_switch_is_ignored()
+    {
+        TFmain w({QStringLiteral("base=Dupont")});
+        w.chargeparametreslancement();
+        QVERIFY(w.nom_fichier_lancement_batch.isEmpty());
+        QVERIFY(w.type_batch.isEmpty());
+        QCOMPARE(w.base_a_lancer, QStringLiteral("Dupont"));
+    }
+
+    void version_check_data()
+    {
+        QTest::addColumn<QString>("publiee");
+        QTest::addColumn<QString>("propre");
+        QTest::addColumn<bool>("nouvelle");
+        QTest::newRow("newer") << "6.0.3" << "6.0.2.2" << true;
+        QTest::newRow("only five digits count") << "6.0.10" << "6.0.2.2" << false;
+        QTest::newRow("fifth digit counts") << "6.0.2.2.1" << "6.0.2.2" << true;
+        QTest::newRow("sixth digit does not") << "6.0.2.2.0.9" << "6.0.2.2" << false;
+        QTest::newRow("equal") << "1.0.0.0" << "1.0.0.0" << false;
+        QTest::newRow("text around") << " Version 2.1 " << "1.9.9.9" << true;
+    }
+    void version_check()
+    {
+        QFETCH(QString, publiee);
+        QFETCH(QString, propre);
+        QFETCH(bool, nouvelle);
+        const QString log = tmp_.path() + QStringLiteral("/version_") + QString::number(qHash(publiee + propre));
+        TFmain w({QStringLiteral("tache=TFONDVCLT"), QStringLiteral("log=") + log});
+        w.site_editeur = QStringLiteral("exemple.fr");
+        w.ExeInfo1.FileVersion = propre;
+        w.list_internet = {publiee, QStringLiteral("Corrections diverses")};
+        QVERIFY(!w.controle_version());  // unattended: logged, never asked
+        const QString h = lit(log + QStringLiteral(".log"));
+        const QString e = lit(log + QStringLiteral("_erreurs.log"));
+        QCOMPARE(h.contains(QStringLiteral(" disponible sur exemple.fr\r\n")), nouvelle);
+        QCOMPARE(e.contains(QStringLiteral(" Merci de mettre à jour TALVANE\r\n")), nouvelle);
+    }
+
+    void version_dialog_asks_the_user()
+    {
+        TFmain w({});
+        w.ExeInfo1.FileVersion = QStringLiteral("6.0.2.2");
+        w.list_internet = {QStringLiteral("6.0.3"), QStringLiteral("Nouveautés : export FEC")};
+        QString entete, memo;
+        auto reply = answer_modal(QStringLiteral("Je continue avec la version actuelle"), 0, [&](QWidget* d) {
+            auto* dlg = qobject_cast<TOKapropos*>(d);
+            if (dlg) {
+                entete = dlg->cxLabel1->text();
+                memo = dlg->cxmemo->toPlainText();
+            }
+        });
+        QVERIFY(!w.controle_version());
+        QVERIFY2(reply->pressed, qPrintable(reply->error));
+        QCOMPARE(entete, QStringLiteral("TALVANE 603 disponible sur "));
+        QCOMPARE(memo, QStringLiteral("6.0.3\nNouveautés : export FEC"));  // already says what is new
+
+        w.list_internet = {QStringLiteral("6.0.3"), QStringLiteral("Corrections")};
+        reply = answer_modal(QStringLiteral("Je vais télécharger la nouvelle version"), 0, [&](QWidget* d) {
+            if (auto* dlg = qobject_cast<TOKapropos*>(d))
+                memo = dlg->cxmemo->toPlainText();
+        });
+        QVERIFY(w.controle_version());
+        QVERIFY2(reply->pressed, qPrintable(reply->error));
+        QCOMPARE(memo, QStringLiteral("Nouveautés version 6.0.3\nCorrections"));
     }
 
     void close_notice_after_errors_closes_by_itself()
