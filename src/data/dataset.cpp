@@ -403,6 +403,9 @@ QVariant Dataset::fromDb(int col, const QVariant& v) const
         if (ok)
             return d;
     }
+    // SQLite keeps a whole amount of a DECIMAL column as an integer.
+    if (c.type == QMetaType::Double && v.typeId() == QMetaType::LongLong)
+        return v.toDouble();
     return v;
 }
 
@@ -1622,9 +1625,19 @@ void Table::relCond(const Row& row, bool forward, QString& sql, QVariantList& va
     if (ors.isEmpty()) {
         sql = QStringLiteral("1 = 0");
         vals.clear();
-    } else {
-        sql = QLatin1Char('(') + ors.join(QLatin1String(" OR ")) + QLatin1Char(')');
-        vals = ov;
+        return;
+    }
+    sql = QLatin1Char('(') + ors.join(QLatin1String(" OR ")) + QLatin1Char(')');
+    vals = ov;
+    // The same bound on the first column alone, which an index can use.
+    const Impl::Term& t0 = d->terms.first();
+    const QVariant v0 = row.v.value(t0.col);
+    if (!is_null(v0)) {
+        const QString q = quoteId(m_columns.at(t0.col).name);
+        const QString bound = forward != t0.desc ? q + QLatin1String(" >= ?")
+                                                 : QLatin1Char('(') + q + QLatin1String(" <= ? OR ") + q + QLatin1String(" IS NULL)");
+        sql = bound + QLatin1String(" AND ") + sql;
+        vals.prepend(bindKey(v0));
     }
 }
 
@@ -1738,6 +1751,41 @@ bool Table::doOpen()
         c.type = QMetaType::Type(f.metaType().id());
         c.lazy = c.type == QMetaType::QByteArray && !d->pk.isEmpty();
         m_columns << c;
+    }
+    if (!isMysql()) {
+        // Qt types SQLite columns by a few exact type names; take the declared
+        // type's affinity instead (DECIMAL(15,2) is a number, BIGINT an integer).
+        QSqlQuery q(db);
+        q.setForwardOnly(true);
+        if (q.exec(QLatin1String("PRAGMA table_info(") + quoteTable(d->table) + QLatin1Char(')'))) {
+            while (q.next()) {
+                const QString name = q.value(1).toString();
+                const QString decl = q.value(2).toString().toUpper();
+                QMetaType::Type t = QMetaType::UnknownType;
+                if (decl.contains(QLatin1String("INT")))
+                    t = QMetaType::LongLong;
+                else if (decl.contains(QLatin1String("CHAR")) || decl.contains(QLatin1String("CLOB"))
+                         || decl.contains(QLatin1String("TEXT")) || decl.contains(QLatin1String("DATE"))
+                         || decl.contains(QLatin1String("TIME")))
+                    t = QMetaType::QString;
+                else if (decl.contains(QLatin1String("BLOB")))
+                    t = QMetaType::QByteArray;
+                else if (decl.contains(QLatin1String("REAL")) || decl.contains(QLatin1String("FLOA"))
+                         || decl.contains(QLatin1String("DOUB")) || decl.contains(QLatin1String("DEC"))
+                         || decl.contains(QLatin1String("NUM")))
+                    t = QMetaType::Double;
+                else if (decl.contains(QLatin1String("BOOL")))
+                    t = QMetaType::Bool;
+                if (t == QMetaType::UnknownType)
+                    continue;
+                for (Column& c : m_columns) {
+                    if (c.name.compare(name, Qt::CaseInsensitive) == 0) {
+                        c.type = t;
+                        c.lazy = t == QMetaType::QByteArray && !d->pk.isEmpty();
+                    }
+                }
+            }
+        }
     }
     if (isMysql()) {
         // Text widths, so that a text is cut to its column before it is written.

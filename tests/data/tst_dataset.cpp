@@ -1,0 +1,1366 @@
+// The dataset layer against real databases: every test runs on a SQLite file
+// and on a scratch database of the test MariaDB server.
+#include <QtTest>
+
+#include <QCoreApplication>
+#include <QRandomGenerator>
+#include <QSqlDatabase>
+#include <QSqlError>
+#include <QSqlQuery>
+#include <QSqlRecord>
+#include <QTemporaryDir>
+
+#include <algorithm>
+#include <optional>
+
+#include "dataset.h"
+
+namespace {
+
+bool in_ci()
+{
+    return qEnvironmentVariable("CI").compare(QLatin1String("true"), Qt::CaseInsensitive) == 0;
+}
+
+struct Row {
+    int id;
+    QString nom;  // null QString: NULL
+    int statut;
+    double montant;
+};
+
+}  // namespace
+
+class TstDataset : public QObject
+{
+    Q_OBJECT
+
+    QTemporaryDir m_tmp;
+    QString m_conn;
+    QString m_backend;
+    QString m_mysqlDb;
+    QString m_mysqlMissing;
+    QString m_err;
+    int m_serial = 0;
+
+    QSqlDatabase db() const { return QSqlDatabase::database(m_conn, false); }
+    bool mysql() const { return m_backend == QLatin1String("mysql"); }
+
+    bool run(const QString& sql, const QVariantList& vals = {})
+    {
+        QSqlQuery q(db());
+        bool ok = q.prepare(sql);
+        if (ok) {
+            for (const QVariant& v : vals)
+                q.addBindValue(v);
+            ok = q.exec();
+        }
+        m_err = ok ? QString() : sql + QLatin1String(" : ") + q.lastError().text();
+        return ok;
+    }
+
+    QVariant scalar(const QString& sql, const QVariantList& vals = {})
+    {
+        QSqlQuery q(db());
+        if (mysql())
+            q.setNumericalPrecisionPolicy(QSql::HighPrecision);
+        q.prepare(sql);
+        for (const QVariant& v : vals)
+            q.addBindValue(v);
+        if (!q.exec() || !q.next()) {
+            m_err = sql + QLatin1String(" : ") + q.lastError().text();
+            return QVariant();
+        }
+        return q.value(0);
+    }
+
+    // Batch rows: names repeat and some are NULL, so orders have ties.
+    QVector<Row> fill(int n)
+    {
+        QVector<Row> rows;
+        db().transaction();
+        QSqlQuery q(db());
+        q.prepare(QStringLiteral("INSERT INTO Batch (Nom, Statut, Montant, Code) VALUES (?, ?, ?, ?)"));
+        for (int i = 1; i <= n; ++i) {
+            Row r;
+            r.id = i;
+            r.nom = i % 7 == 0 ? QString() : QStringLiteral("n%1").arg((i * 37) % 50, 2, 10, QLatin1Char('0'));
+            r.statut = i % 3;
+            r.montant = double((i * 7919) % 100000) / 100.0;
+            q.addBindValue(r.nom.isNull() ? QVariant(QMetaType(QMetaType::QString)) : QVariant(r.nom));
+            q.addBindValue(r.statut);
+            q.addBindValue(r.montant);
+            q.addBindValue(QStringLiteral("C%1").arg(i));
+            if (!q.exec())
+                qWarning() << q.lastError().text();
+            rows << r;
+        }
+        db().commit();
+        return rows;
+    }
+
+    void openTable(Table& t, const QString& name = QStringLiteral("Batch"))
+    {
+        t.setConnectionName(m_conn);
+        t.setTableName(name);
+    }
+
+private slots:
+    void initTestCase_data();
+    void initTestCase();
+    void cleanupTestCase();
+    void init();
+    void cleanup();
+
+    void namedParameters_data();
+    void namedParameters();
+    void walkInOrder_data();
+    void walkInOrder();
+    void emptyTable();
+    void filterBindsValues();
+    void resultSetsClosedBetweenReads();
+    void postUpdateWritesChangedColumnsOnly();
+    void postKeepsCursorOnMovedRow();
+    void postInsertAppliesDefaults();
+    void postFailureKeepsRecord_data();
+    void postFailureKeepsRecord();
+    void hooksAndAbort();
+    void cancelRestores();
+    void moveWhileEditingPosts();
+    void removeMovesToFollowing();
+    void locate_data();
+    void locate();
+    void valuesRoundTrip();
+    void datesStoredAsTextOnSqlite();
+    void textCutToColumnWidth();
+    void blobsReadOnDemand();
+    void calculatedFields();
+    void masterDetail();
+    void masterMoveRefusedWhenDetailCannotPost();
+    void queryWithParameters();
+    void queryExec();
+    void queryUpdateTable();
+    void refreshKeepsRecord();
+    void tableWithoutPrimaryKey();
+    void readOnlyAndUnknownField();
+    void largeTableWalk();
+};
+
+void TstDataset::initTestCase_data()
+{
+    QTest::addColumn<QString>("backend");
+    QTest::newRow("sqlite") << QStringLiteral("sqlite");
+    QTest::newRow("mysql") << QStringLiteral("mysql");
+}
+
+void TstDataset::initTestCase()
+{
+    QVERIFY(m_tmp.isValid());
+    const QString host = qEnvironmentVariable("TALVANE_TEST_MYSQL_HOST");
+    if (host.isEmpty()) {
+        m_mysqlMissing = QStringLiteral("TALVANE_TEST_MYSQL_HOST is not set: no MariaDB server to test against");
+        return;
+    }
+    QSqlDatabase s = QSqlDatabase::addDatabase(QStringLiteral("QMYSQL"), QStringLiteral("tst_dataset_server"));
+    s.setHostName(host);
+    s.setPort(qEnvironmentVariableIntValue("TALVANE_TEST_MYSQL_PORT"));
+    s.setUserName(qEnvironmentVariable("TALVANE_TEST_MYSQL_USER"));
+    s.setPassword(qEnvironmentVariable("TALVANE_TEST_MYSQL_PASSWORD"));
+    if (!s.open()) {
+        m_mysqlMissing = QStringLiteral("cannot connect to the MariaDB server: ") + s.lastError().text();
+        return;
+    }
+    m_mysqlDb = QStringLiteral("tst_dataset_%1").arg(QCoreApplication::applicationPid());
+    QSqlQuery q(s);
+    if (!q.exec(QStringLiteral("CREATE DATABASE `%1` CHARACTER SET utf8mb4 COLLATE utf8mb4_unicode_ci").arg(m_mysqlDb))) {
+        m_mysqlMissing = QStringLiteral("cannot create the scratch database: ") + q.lastError().text();
+        m_mysqlDb.clear();
+    }
+}
+
+void TstDataset::cleanupTestCase()
+{
+    if (!m_mysqlDb.isEmpty()) {
+        QSqlDatabase s = QSqlDatabase::database(QStringLiteral("tst_dataset_server"));
+        QSqlQuery q(s);
+        q.exec(QStringLiteral("DROP DATABASE `%1`").arg(m_mysqlDb));
+    }
+    if (QSqlDatabase::contains(QStringLiteral("tst_dataset_server"))) {
+        QSqlDatabase::database(QStringLiteral("tst_dataset_server"), false).close();
+        QSqlDatabase::removeDatabase(QStringLiteral("tst_dataset_server"));
+    }
+}
+
+void TstDataset::init()
+{
+    QFETCH_GLOBAL(QString, backend);
+    m_backend = backend;
+    m_conn = QStringLiteral("tst_dataset_%1").arg(++m_serial);
+    if (mysql()) {
+        if (!m_mysqlMissing.isEmpty()) {
+            if (in_ci())
+                QFAIL(qPrintable(m_mysqlMissing));
+            QSKIP(qPrintable(m_mysqlMissing));
+        }
+        QSqlDatabase d = QSqlDatabase::addDatabase(QStringLiteral("QMYSQL"), m_conn);
+        d.setHostName(qEnvironmentVariable("TALVANE_TEST_MYSQL_HOST"));
+        d.setPort(qEnvironmentVariableIntValue("TALVANE_TEST_MYSQL_PORT"));
+        d.setUserName(qEnvironmentVariable("TALVANE_TEST_MYSQL_USER"));
+        d.setPassword(qEnvironmentVariable("TALVANE_TEST_MYSQL_PASSWORD"));
+        d.setDatabaseName(m_mysqlDb);
+        QVERIFY2(d.open(), qPrintable(d.lastError().text()));
+        for (const char* t : {"Batch", "Page", "Journal"})
+            QVERIFY2(run(QStringLiteral("DROP TABLE IF EXISTS %1").arg(QLatin1String(t))), qPrintable(m_err));
+        QVERIFY2(run(QStringLiteral(
+                     "CREATE TABLE Batch (ID INT AUTO_INCREMENT PRIMARY KEY, Nom VARCHAR(20), Montant DECIMAL(15,2), "
+                     "Qte INT DEFAULT 7, Date_doc DATE, Date_import DATETIME, Statut INT NOT NULL DEFAULT 0, "
+                     "Code VARCHAR(10) UNIQUE, Grand BIGINT, Apercu MEDIUMBLOB) ENGINE=InnoDB")),
+                 qPrintable(m_err));
+        QVERIFY2(run(QStringLiteral(
+                     "CREATE TABLE Page (ID_BATCH INT NOT NULL, Page_BATCH INT NOT NULL, Texte VARCHAR(50), "
+                     "Total DECIMAL(15,2) NOT NULL DEFAULT 0, PRIMARY KEY (ID_BATCH, Page_BATCH)) ENGINE=InnoDB")),
+                 qPrintable(m_err));
+        QVERIFY2(run(QStringLiteral("CREATE TABLE Journal (Ligne VARCHAR(50)) ENGINE=InnoDB")), qPrintable(m_err));
+    } else {
+        QSqlDatabase d = QSqlDatabase::addDatabase(QStringLiteral("QSQLITE"), m_conn);
+        d.setDatabaseName(m_tmp.filePath(QStringLiteral("dossier%1.db").arg(m_serial)));
+        QVERIFY2(d.open(), qPrintable(d.lastError().text()));
+        QVERIFY2(run(QStringLiteral(
+                     "CREATE TABLE Batch (ID INTEGER PRIMARY KEY AUTOINCREMENT, Nom VARCHAR(20), Montant DECIMAL(15,2), "
+                     "Qte INTEGER DEFAULT 7, Date_doc DATE, Date_import DATETIME, Statut INTEGER NOT NULL DEFAULT 0, "
+                     "Code VARCHAR(10) UNIQUE, Grand BIGINT, Apercu BLOB)")),
+                 qPrintable(m_err));
+        QVERIFY2(run(QStringLiteral(
+                     "CREATE TABLE Page (ID_BATCH INTEGER NOT NULL, Page_BATCH INTEGER NOT NULL, Texte VARCHAR(50), "
+                     "Total DECIMAL(15,2) NOT NULL DEFAULT 0, PRIMARY KEY (ID_BATCH, Page_BATCH))")),
+                 qPrintable(m_err));
+        QVERIFY2(run(QStringLiteral("CREATE TABLE Journal (Ligne VARCHAR(50))")), qPrintable(m_err));
+    }
+}
+
+void TstDataset::cleanup()
+{
+    if (QSqlDatabase::contains(m_conn)) {
+        QSqlDatabase::database(m_conn, false).close();
+        QSqlDatabase::removeDatabase(m_conn);
+    }
+}
+
+void TstDataset::namedParameters_data()
+{
+    QTest::addColumn<QString>("sql");
+    QTest::addColumn<bool>("backslash");
+    QTest::addColumn<QString>("expected");
+    QTest::addColumn<QStringList>("names");
+    QTest::newRow("plain") << "select * from t where a=:a and b = :B_2" << false
+                           << "select * from t where a=? and b = ?" << QStringList{"a", "B_2"};
+    QTest::newRow("repeated") << "x=:id or y=:id" << false << "x=? or y=?" << QStringList{"id", "id"};
+    QTest::newRow("quoted text") << "a=':no' and b=:yes" << false << "a=':no' and b=?" << QStringList{"yes"};
+    QTest::newRow("doubled quote") << "a='it''s :no' and b=:yes" << false << "a='it''s :no' and b=?"
+                                   << QStringList{"yes"};
+    QTest::newRow("backslash quote") << "a='it\\' :no' and b=:yes" << true << "a='it\\' :no' and b=?"
+                                     << QStringList{"yes"};
+    QTest::newRow("identifiers") << "select \"a:b\", `c:d`, [e:f] from t where g=:g" << false
+                                 << "select \"a:b\", `c:d`, [e:f] from t where g=?" << QStringList{"g"};
+    QTest::newRow("comments") << "select 1 -- :no\n, /* :no */ :yes" << false << "select 1 -- :no\n, /* :no */ ?"
+                              << QStringList{"yes"};
+    QTest::newRow("cast and assignment") << "select a::text, @v := 1, '10:30', :été" << false
+                                         << "select a::text, @v := 1, '10:30', ?" << QStringList{"été"};
+    QTest::newRow("time outside quotes") << "select 10:30" << false << "select 10:30" << QStringList{};
+}
+
+void TstDataset::namedParameters()
+{
+    QFETCH(QString, sql);
+    QFETCH(bool, backslash);
+    QFETCH(QString, expected);
+    QFETCH(QStringList, names);
+    const NamedSql n = parse_named_sql(sql, backslash);
+    QCOMPARE(n.sql, expected);
+    QCOMPARE(n.names, names);
+}
+
+void TstDataset::walkInOrder_data()
+{
+    QTest::addColumn<QString>("order");
+    QTest::addColumn<QString>("filter");
+    QTest::newRow("primary key") << "" << "";
+    QTest::newRow("name with ties and NULLs") << "Nom" << "";
+    QTest::newRow("name descending") << "Nom DESC" << "";
+    QTest::newRow("two columns, mixed") << "Statut, Nom DESC" << "";
+    QTest::newRow("amount descending, filtered") << "Montant DESC, \"Nom\"" << "Statut <> 1";
+    QTest::newRow("expression (no keyset)") << "Statut * 1 DESC" << "";
+}
+
+// Walks a table of several pages with a random mix of moves and compares
+// every position with the order computed here.
+void TstDataset::walkInOrder()
+{
+    QFETCH(QString, order);
+    QFETCH(QString, filter);
+    QVector<Row> rows = fill(1037);
+    if (!filter.isEmpty())
+        rows.erase(std::remove_if(rows.begin(), rows.end(), [](const Row& r) { return r.statut == 1; }), rows.end());
+
+    auto cmpNom = [](const Row& a, const Row& b) {  // NULL first
+        if (a.nom.isNull() != b.nom.isNull())
+            return a.nom.isNull() ? -1 : 1;
+        return a.nom.compare(b.nom);
+    };
+    std::stable_sort(rows.begin(), rows.end(), [&](const Row& a, const Row& b) {
+        int c = 0;
+        if (order == QLatin1String("Nom"))
+            c = cmpNom(a, b);
+        else if (order == QLatin1String("Nom DESC"))
+            c = -cmpNom(a, b);
+        else if (order.startsWith(QLatin1String("Statut, ")))
+            c = a.statut != b.statut ? (a.statut < b.statut ? -1 : 1) : -cmpNom(a, b);
+        else if (order.startsWith(QLatin1String("Montant")))
+            c = a.montant != b.montant ? (a.montant > b.montant ? -1 : 1) : cmpNom(a, b);
+        else if (order.startsWith(QLatin1String("Statut *")))
+            c = a.statut != b.statut ? (a.statut > b.statut ? -1 : 1) : 0;
+        return c != 0 ? c < 0 : a.id < b.id;
+    });
+
+    Table t;
+    openTable(t);
+    t.setOrderBy(order);
+    if (!filter.isEmpty())
+        t.setFilter(filter);
+    QVERIFY2(t.open(), qPrintable(t.lastError()));
+    QCOMPARE(t.recordCount(), rows.size());
+    QVERIFY(t.bof());
+    QVERIFY(!t.eof());
+
+    // A full walk forward, then backward.
+    QVector<int> seen;
+    for (t.first(); !t.eof(); t.next())
+        seen << t.fieldByName(QStringLiteral("ID")).asInteger();
+    QVector<int> want;
+    for (const Row& r : rows)
+        want << r.id;
+    QCOMPARE(seen, want);
+    QCOMPARE(t.recNo(), rows.size() - 1);
+    QVERIFY(!t.next());
+
+    seen.clear();
+    QVERIFY(t.last());
+    QVERIFY(t.eof());
+    for (;;) {
+        seen << t.fieldByName(QStringLiteral("id")).asInteger();
+        if (!t.prior())
+            break;
+    }
+    QVERIFY(t.bof());
+    std::reverse(seen.begin(), seen.end());
+    QCOMPARE(seen, want);
+
+    // Random moves, each checked against its position.
+    QRandomGenerator rnd(42);
+    for (int step = 0; step < 400; ++step) {
+        const int op = rnd.bounded(6);
+        const int before = t.recNo();
+        switch (op) {
+        case 0: t.next(); break;
+        case 1: t.prior(); break;
+        case 2: QVERIFY(t.moveTo(rnd.bounded(rows.size()))); break;
+        case 3: QVERIFY(t.last()); break;
+        case 4: QVERIFY(t.first()); break;
+        default: QVERIFY(t.moveTo(std::clamp(before + rnd.bounded(-250, 250), 0, int(rows.size()) - 1))); break;
+        }
+        const int at = t.recNo();
+        QVERIFY(at >= 0 && at < rows.size());
+        QCOMPARE(t.fieldByName(QStringLiteral("ID")).asInteger(), rows.at(at).id);
+        QCOMPARE(t.fieldByName(QStringLiteral("Nom")).isNull(), rows.at(at).nom.isNull());
+        QCOMPARE(t.fieldByName(QStringLiteral("Nom")).asString(), rows.at(at).nom.isNull() ? QString("") : rows.at(at).nom);
+        QCOMPARE(qRound64(t.fieldByName(QStringLiteral("Montant")).asFloat() * 100), qRound64(rows.at(at).montant * 100));
+    }
+    QVERIFY(!t.moveTo(rows.size()));
+    QVERIFY(!t.moveTo(-1));
+}
+
+void TstDataset::emptyTable()
+{
+    Table t;
+    openTable(t);
+    QVERIFY(t.open());
+    QVERIFY(t.active());
+    QVERIFY(t.isEmpty());
+    QVERIFY(t.eof());
+    QVERIFY(t.bof());
+    QCOMPARE(t.recNo(), -1);
+    QCOMPARE(t.recordCount(), 0);
+    QVERIFY(!t.first());
+    QVERIFY(!t.last());
+    QVERIFY(!t.next());
+    QVERIFY(!t.edit());
+    QVERIFY(!t.lastError().isEmpty());
+    QCOMPARE(t.state(), DatasetState::Browse);
+    QVERIFY(!t.remove());
+    QVERIFY(t.fieldByName(QStringLiteral("Nom")).isNull());
+    QVERIFY(!t.locate(QStringLiteral("Nom"), QStringLiteral("x")));
+
+    fill(5);
+    QVERIFY(t.refresh());
+    QCOMPARE(t.recordCount(), 5);
+    QVERIFY(t.emptyTable());
+    QVERIFY(t.isEmpty());
+    QCOMPARE(scalar(QStringLiteral("SELECT COUNT(*) FROM Batch")).toInt(), 0);
+    t.close();
+    QVERIFY(!t.active());
+    QCOMPARE(t.state(), DatasetState::Inactive);
+    QVERIFY(!t.next());
+}
+
+void TstDataset::filterBindsValues()
+{
+    fill(60);
+    Table t;
+    openTable(t);
+    t.setFilter(QStringLiteral("Statut = :st AND (Nom LIKE :p OR Nom = :p2)"),
+                {{QStringLiteral("ST"), 2}, {QStringLiteral("p"), QStringLiteral("n1%")}, {QStringLiteral("p2"), QStringLiteral("zz")}});
+    QVERIFY2(t.open(), qPrintable(t.lastError()));
+    const int expected = scalar(QStringLiteral("SELECT COUNT(*) FROM Batch WHERE Statut = 2 AND Nom LIKE 'n1%'")).toInt();
+    QVERIFY(expected > 0);
+    QCOMPARE(t.recordCount(), expected);
+    for (t.first(); !t.eof(); t.next()) {
+        QCOMPARE(t.fieldByName(QStringLiteral("Statut")).asInteger(), 2);
+        QVERIFY(t.fieldByName(QStringLiteral("Nom")).asString().startsWith(QLatin1String("n1")));
+    }
+
+    // A hostile value stays a value.
+    t.setFilter(QStringLiteral("Nom = :n"), {{QStringLiteral("n"), QStringLiteral("x' OR '1'='1")}});
+    QCOMPARE(t.recordCount(), 0);
+    QVERIFY(t.eof());
+    QCOMPARE(scalar(QStringLiteral("SELECT COUNT(*) FROM Batch")).toInt(), 60);
+
+    // Refiltering an open table rereads it from its first row.
+    t.setFilter(QStringLiteral("ID > :m"), {{QStringLiteral("m"), 50}});
+    QCOMPARE(t.recordCount(), 10);
+    QCOMPARE(t.recNo(), 0);
+    QCOMPARE(t.fieldByName(QStringLiteral("ID")).asInteger(), 51);
+
+    // A broken condition is reported.
+    Table bad;
+    openTable(bad);
+    bad.setFilter(QStringLiteral("NoSuchColumn = 1"));
+    QVERIFY(bad.open());  // opening checks the table only
+    QVERIFY(bad.eof());
+    QVERIFY(!bad.lastError().isEmpty());
+}
+
+// A walk in progress holds no result set: another connection can write, and
+// the same connection can run other statements between two reads.
+void TstDataset::resultSetsClosedBetweenReads()
+{
+    fill(700);
+    Table t;
+    openTable(t);
+    t.setOrderBy(QStringLiteral("Nom"));
+    QVERIFY(t.open());
+    for (int i = 0; i < 250; ++i)
+        QVERIFY(t.next());
+
+    if (mysql()) {
+        QVERIFY2(run(QStringLiteral("UPDATE Batch SET Qte = 1 WHERE ID = 1")), qPrintable(m_err));
+    } else {
+        QSqlDatabase other = QSqlDatabase::addDatabase(QStringLiteral("QSQLITE"), m_conn + QLatin1String("_other"));
+        other.setDatabaseName(db().databaseName());
+        other.setConnectOptions(QStringLiteral("QSQLITE_BUSY_TIMEOUT=0"));
+        QVERIFY(other.open());
+        {
+            QSqlQuery q(other);
+            QVERIFY2(q.exec(QStringLiteral("INSERT INTO Journal (Ligne) VALUES ('pendant la lecture')")),
+                     qPrintable(q.lastError().text()));
+        }
+        other.close();
+        other = QSqlDatabase();
+        QSqlDatabase::removeDatabase(m_conn + QLatin1String("_other"));
+    }
+    int n = t.recNo();
+    while (t.next())
+        ++n;
+    QCOMPARE(n, 699);
+}
+
+void TstDataset::postUpdateWritesChangedColumnsOnly()
+{
+    fill(30);
+    Table t;
+    openTable(t);
+    QVERIFY(t.open());
+    QVERIFY(t.locate(QStringLiteral("ID"), 12));
+    // Someone else changes another column after we read the row.
+    QVERIFY(run(QStringLiteral("UPDATE Batch SET Qte = 99 WHERE ID = 12")));
+    QVERIFY(t.edit());
+    QCOMPARE(t.state(), DatasetState::Edit);
+    t.fieldByName(QStringLiteral("Nom")).set(QStringLiteral("Société €"));
+    QVERIFY(t.modified());
+    QVERIFY2(t.post(), qPrintable(t.lastError()));
+    QCOMPARE(t.state(), DatasetState::Browse);
+    QCOMPARE(scalar(QStringLiteral("SELECT Nom FROM Batch WHERE ID = 12")).toString(), QStringLiteral("Société €"));
+    QCOMPARE(scalar(QStringLiteral("SELECT Qte FROM Batch WHERE ID = 12")).toInt(), 99);
+    // The record now shows what the database holds.
+    QCOMPARE(t.fieldByName(QStringLiteral("Qte")).asInteger(), 99);
+    QCOMPARE(t.recNo(), 11);
+    QCOMPARE(scalar(QStringLiteral("SELECT COUNT(*) FROM Batch WHERE Nom = ?"), {QStringLiteral("Société €")}).toInt(), 1);
+
+    // A post with nothing changed writes nothing and leaves edit.
+    QVERIFY(t.edit());
+    QVERIFY(!t.modified());
+    QVERIFY(t.post());
+    QCOMPARE(t.state(), DatasetState::Browse);
+
+    // The row vanished under us: the post says so and keeps the typed value.
+    QVERIFY(t.edit());
+    t.fieldByName(QStringLiteral("Nom")).set(QStringLiteral("perdu ?"));
+    QVERIFY(run(QStringLiteral("DELETE FROM Batch WHERE ID = 12")));
+    QVERIFY(!t.post());
+    QVERIFY(!t.lastError().isEmpty());
+    QCOMPARE(t.state(), DatasetState::Edit);
+    QCOMPARE(t.fieldByName(QStringLiteral("Nom")).asString(), QStringLiteral("perdu ?"));
+    t.cancel();
+}
+
+void TstDataset::postKeepsCursorOnMovedRow()
+{
+    fill(450);
+    Table t;
+    openTable(t);
+    t.setOrderBy(QStringLiteral("Nom, ID"));
+    QVERIFY(t.open());
+    QVERIFY(t.moveTo(5));
+    const int id = t.fieldByName(QStringLiteral("ID")).asInteger();
+    QVERIFY(t.edit());
+    t.fieldByName(QStringLiteral("Nom")).set(QStringLiteral("zzz"));  // sorts last
+    QVERIFY(t.post());
+    QCOMPARE(t.fieldByName(QStringLiteral("ID")).asInteger(), id);
+    QCOMPARE(t.recNo(), 449);
+    QVERIFY(!t.next());
+    QVERIFY(t.eof());
+    QVERIFY(t.prior());
+    QVERIFY(t.fieldByName(QStringLiteral("Nom")).asString() <= QStringLiteral("zzz"));
+
+    // Back to the front: the walk continues from the new place.
+    QVERIFY(t.locate(QStringLiteral("ID"), id));
+    QVERIFY(t.edit());
+    t.fieldByName(QStringLiteral("Nom")).clear();  // NULLs sort first
+    QVERIFY(t.post());
+    QCOMPARE(t.fieldByName(QStringLiteral("ID")).asInteger(), id);
+    const int at = t.recNo();
+    QVERIFY(at < 70);
+    QVERIFY(t.next());
+    QCOMPARE(t.recNo(), at + 1);
+
+    // A post that takes the row out of the filter leaves the cursor on the
+    // row now at that place.
+    Table f;
+    openTable(f);
+    f.setFilter(QStringLiteral("Statut = 0"));
+    QVERIFY(f.open());
+    const int count = f.recordCount();
+    QVERIFY(f.moveTo(3));
+    const int gone = f.fieldByName(QStringLiteral("ID")).asInteger();
+    QVERIFY(f.next());
+    const int following = f.fieldByName(QStringLiteral("ID")).asInteger();
+    QVERIFY(f.prior());
+    QVERIFY(f.edit());
+    f.fieldByName(QStringLiteral("Statut")).set(2);
+    QVERIFY(f.post());
+    QCOMPARE(f.recordCount(), count - 1);
+    QCOMPARE(f.recNo(), 3);
+    QCOMPARE(f.fieldByName(QStringLiteral("ID")).asInteger(), following);
+    QCOMPARE(scalar(QStringLiteral("SELECT Statut FROM Batch WHERE ID = ?"), {gone}).toInt(), 2);
+}
+
+void TstDataset::postInsertAppliesDefaults()
+{
+    fill(250);
+    Table t;
+    openTable(t);
+    t.setOrderBy(QStringLiteral("Nom"));
+    QVERIFY(t.open());
+    QVERIFY(t.moveTo(100));
+    QVERIFY(t.append());
+    QCOMPARE(t.state(), DatasetState::Insert);
+    QVERIFY(t.fieldByName(QStringLiteral("ID")).isNull());
+    QVERIFY(t.fieldByName(QStringLiteral("Qte")).isNull());
+    t.fieldByName(QStringLiteral("Nom")).set(QStringLiteral("n00"));
+    t.fieldByName(QStringLiteral("Code")).set(QStringLiteral("NEW"));
+    QVERIFY2(t.post(), qPrintable(t.lastError()));
+    QCOMPARE(t.state(), DatasetState::Browse);
+    const int id = t.fieldByName(QStringLiteral("ID")).asInteger();
+    QCOMPARE(id, 251);                                            // AUTOINCREMENT
+    QCOMPARE(t.fieldByName(QStringLiteral("Qte")).asInteger(), 7);     // column default
+    QCOMPARE(t.fieldByName(QStringLiteral("Statut")).asInteger(), 0);
+    QCOMPARE(t.recordCount(), 251);
+    // The cursor is on the new row, at its place in the order.
+    const int expectedPlace = scalar(QStringLiteral("SELECT COUNT(*) FROM Batch WHERE Nom IS NULL OR Nom < 'n00' "
+                                                    "OR (Nom = 'n00' AND ID < ?)"), {id}).toInt();
+    QCOMPARE(t.recNo(), expectedPlace);
+    QVERIFY(t.prior());
+    QVERIFY(t.next());
+    QCOMPARE(t.fieldByName(QStringLiteral("ID")).asInteger(), id);
+    QCOMPARE(scalar(QStringLiteral("SELECT Qte FROM Batch WHERE Code = 'NEW'")).toInt(), 7);
+
+    // An insert with no assigned column at all.
+    QVERIFY(t.insert());
+    QVERIFY(t.post());
+    QCOMPARE(t.fieldByName(QStringLiteral("ID")).asInteger(), 252);
+    QVERIFY(t.fieldByName(QStringLiteral("Nom")).isNull());
+    QCOMPARE(t.recNo(), scalar(QStringLiteral("SELECT COUNT(*) FROM Batch WHERE Nom IS NULL AND ID < 252")).toInt());
+
+    // An assigned key is written as given (copying rows between dossiers).
+    QVERIFY(t.append());
+    t.fieldByName(QStringLiteral("ID")).set(1000);
+    t.fieldByName(QStringLiteral("Nom")).set(QStringLiteral("copie"));
+    QVERIFY(t.post());
+    QCOMPARE(t.fieldByName(QStringLiteral("ID")).asInteger(), 1000);
+    QCOMPARE(scalar(QStringLiteral("SELECT Nom FROM Batch WHERE ID = 1000")).toString(), QStringLiteral("copie"));
+}
+
+void TstDataset::postFailureKeepsRecord_data()
+{
+    QTest::addColumn<bool>("inserting");
+    QTest::addColumn<QString>("field");
+    QTest::addColumn<QVariant>("bad");
+    QTest::addColumn<QVariant>("good");
+    QTest::newRow("insert, duplicate unique") << true << "Code" << QVariant("C3") << QVariant("C999");
+    QTest::newRow("insert, NULL in NOT NULL") << true << "Statut" << QVariant() << QVariant(1);
+    QTest::newRow("update, duplicate unique") << false << "Code" << QVariant("C3") << QVariant("C998");
+    QTest::newRow("update, NULL in NOT NULL") << false << "Statut" << QVariant() << QVariant(2);
+}
+
+void TstDataset::postFailureKeepsRecord()
+{
+    QFETCH(bool, inserting);
+    QFETCH(QString, field);
+    QFETCH(QVariant, bad);
+    QFETCH(QVariant, good);
+    fill(10);
+    Table t;
+    openTable(t);
+    QVERIFY(t.open());
+    QVERIFY(t.moveTo(6));
+    const DatasetState st = inserting ? DatasetState::Insert : DatasetState::Edit;
+    QVERIFY(inserting ? t.append() : t.edit());
+    t.fieldByName(QStringLiteral("Nom")).set(QStringLiteral("tapé"));
+    t.fieldByName(field).set(bad);
+    QVERIFY(!t.post());
+    QVERIFY(!t.lastError().isEmpty());
+    QVERIFY(t.lastSqlError().isValid());
+    QCOMPARE(t.state(), st);
+    QCOMPARE(t.fieldByName(QStringLiteral("Nom")).asString(), QStringLiteral("tapé"));
+    QCOMPARE(scalar(QStringLiteral("SELECT COUNT(*) FROM Batch")).toInt(), 10);
+    QCOMPARE(scalar(QStringLiteral("SELECT COUNT(*) FROM Batch WHERE Nom = ?"), {QStringLiteral("tapé")}).toInt(), 0);
+    // Moving is refused as long as the record cannot be written.
+    QVERIFY(!t.next());
+    QVERIFY(!t.first());
+    QCOMPARE(t.state(), st);
+    // Corrected, it goes through.
+    t.fieldByName(field).set(good);
+    QVERIFY2(t.post(), qPrintable(t.lastError()));
+    QVERIFY(t.lastError().isEmpty());
+    QCOMPARE(scalar(QStringLiteral("SELECT COUNT(*) FROM Batch WHERE Nom = ?"), {QStringLiteral("tapé")}).toInt(), 1);
+    QCOMPARE(scalar(QStringLiteral("SELECT COUNT(*) FROM Batch")).toInt(), inserting ? 11 : 10);
+}
+
+void TstDataset::hooksAndAbort()
+{
+    fill(3);
+    Table t;
+    openTable(t);
+    QStringList calls;
+    t.onNewRecord = [&](Dataset& ds) {
+        calls << QStringLiteral("new");
+        ds.fieldByName(QStringLiteral("Statut")).set(2);
+    };
+    t.beforePost = [&](Dataset& ds) {
+        calls << QStringLiteral("before");
+        if (ds.fieldByName(QStringLiteral("Nom")).asString().isEmpty())
+            ds.abort(QStringLiteral("Le nom est obligatoire"));
+    };
+    t.afterPost = [&](Dataset& ds) { calls << QStringLiteral("after:") + ds.fieldByName(QStringLiteral("ID")).asString(); };
+    t.beforeDelete = [&](Dataset& ds) {
+        calls << QStringLiteral("delete");
+        if (ds.fieldByName(QStringLiteral("Nom")).asString() == QLatin1String("garde"))
+            ds.abort();
+    };
+    QVERIFY(t.open());
+    QVERIFY(t.append());
+    QCOMPARE(t.fieldByName(QStringLiteral("Statut")).asInteger(), 2);
+    QVERIFY(!t.post());
+    QCOMPARE(t.lastError(), QStringLiteral("Le nom est obligatoire"));
+    QCOMPARE(t.state(), DatasetState::Insert);
+    QCOMPARE(scalar(QStringLiteral("SELECT COUNT(*) FROM Batch")).toInt(), 3);
+    // beforePost may complete the record.
+    t.beforePost = [&](Dataset& ds) {
+        calls << QStringLiteral("before");
+        ds.fieldByName(QStringLiteral("Nom")).set(QStringLiteral("garde"));
+    };
+    QVERIFY(t.post());
+    QCOMPARE(calls, (QStringList{"new", "before", "before", "after:4"}));
+    QCOMPARE(scalar(QStringLiteral("SELECT Statut FROM Batch WHERE ID = 4")).toInt(), 2);
+    QCOMPARE(scalar(QStringLiteral("SELECT Nom FROM Batch WHERE ID = 4")).toString(), QStringLiteral("garde"));
+
+    calls.clear();
+    QVERIFY(!t.remove());
+    QCOMPARE(calls, QStringList{"delete"});
+    QCOMPARE(scalar(QStringLiteral("SELECT COUNT(*) FROM Batch")).toInt(), 4);
+    QVERIFY(t.first());
+    QVERIFY(t.remove());
+    QCOMPARE(scalar(QStringLiteral("SELECT COUNT(*) FROM Batch")).toInt(), 3);
+
+    // Values set outside edit are refused.
+    t.fieldByName(QStringLiteral("Nom")).set(QStringLiteral("hors édition"));
+    QVERIFY(!t.lastError().isEmpty());
+    QVERIFY(t.fieldByName(QStringLiteral("Nom")).asString() != QLatin1String("hors édition"));
+}
+
+void TstDataset::cancelRestores()
+{
+    fill(5);
+    Table t;
+    openTable(t);
+    QVERIFY(t.open());
+    QVERIFY(t.moveTo(2));
+    const QString nom = t.fieldByName(QStringLiteral("Nom")).asString();
+    QVERIFY(t.edit());
+    t.fieldByName(QStringLiteral("Nom")).set(QStringLiteral("modifié"));
+    QCOMPARE(t.fieldByName(QStringLiteral("Nom")).asString(), QStringLiteral("modifié"));
+    t.cancel();
+    QCOMPARE(t.state(), DatasetState::Browse);
+    QCOMPARE(t.fieldByName(QStringLiteral("Nom")).asString(), nom);
+    QCOMPARE(t.recNo(), 2);
+    QVERIFY(t.insert());
+    t.fieldByName(QStringLiteral("Nom")).set(QStringLiteral("nouveau"));
+    t.cancel();
+    QCOMPARE(t.fieldByName(QStringLiteral("Nom")).asString(), nom);
+    QCOMPARE(t.recordCount(), 5);
+    QVERIFY(t.insert());
+    QVERIFY(t.remove());  // removing a new record only drops it
+    QCOMPARE(t.state(), DatasetState::Browse);
+    QCOMPARE(scalar(QStringLiteral("SELECT COUNT(*) FROM Batch")).toInt(), 5);
+}
+
+void TstDataset::moveWhileEditingPosts()
+{
+    fill(5);
+    Table t;
+    openTable(t);
+    QVERIFY(t.open());
+    QVERIFY(t.edit());
+    t.fieldByName(QStringLiteral("Nom")).set(QStringLiteral("premier"));
+    QVERIFY(t.next());
+    QCOMPARE(t.state(), DatasetState::Browse);
+    QCOMPARE(scalar(QStringLiteral("SELECT Nom FROM Batch WHERE ID = 1")).toString(), QStringLiteral("premier"));
+    QVERIFY(t.append());
+    t.fieldByName(QStringLiteral("Nom")).set(QStringLiteral("ajout"));
+    QVERIFY(t.locate(QStringLiteral("ID"), 3));
+    QCOMPARE(scalar(QStringLiteral("SELECT COUNT(*) FROM Batch WHERE Nom = 'ajout'")).toInt(), 1);
+    QVERIFY(t.edit());
+    t.fieldByName(QStringLiteral("Nom")).set(QStringLiteral("rafraîchi"));
+    QVERIFY(t.refresh());
+    QCOMPARE(scalar(QStringLiteral("SELECT Nom FROM Batch WHERE ID = 3")).toString(), QStringLiteral("rafraîchi"));
+    // A loop that edits as it walks.
+    for (t.first(); !t.eof(); t.next()) {
+        QVERIFY(t.edit());
+        t.fieldByName(QStringLiteral("Qte")).set(t.recNo() + 100);
+    }
+    QCOMPARE(t.state(), DatasetState::Browse);
+    QCOMPARE(scalar(QStringLiteral("SELECT SUM(Qte) FROM Batch")).toInt(), 100 + 101 + 102 + 103 + 104 + 105);
+}
+
+void TstDataset::removeMovesToFollowing()
+{
+    fill(420);
+    Table t;
+    openTable(t);
+    QVERIFY(t.open());
+    QVERIFY(t.moveTo(199));
+    QVERIFY(t.remove());
+    QCOMPARE(t.recNo(), 199);
+    QCOMPARE(t.fieldByName(QStringLiteral("ID")).asInteger(), 201);
+    QVERIFY(!t.eof());
+    QCOMPARE(t.recordCount(), 419);
+    QVERIFY(t.last());
+    QVERIFY(t.remove());
+    QCOMPARE(t.fieldByName(QStringLiteral("ID")).asInteger(), 419);
+    QVERIFY(t.eof());
+    // Removing every row that matches as the walk goes.
+    t.first();
+    while (!t.eof()) {
+        if (t.fieldByName(QStringLiteral("Statut")).asInteger() == 1) {
+            QVERIFY(t.remove());
+        } else {
+            t.next();
+        }
+    }
+    QCOMPARE(scalar(QStringLiteral("SELECT COUNT(*) FROM Batch WHERE Statut = 1")).toInt(), 0);
+    QCOMPARE(t.recordCount(), scalar(QStringLiteral("SELECT COUNT(*) FROM Batch")).toInt());
+    while (!t.isEmpty())
+        QVERIFY(t.remove());
+    QVERIFY(t.eof() && t.bof());
+    QCOMPARE(t.recNo(), -1);
+}
+
+void TstDataset::locate_data()
+{
+    QTest::addColumn<QStringList>("fields");
+    QTest::addColumn<QVariantList>("values");
+    QTest::addColumn<int>("options");
+    QTest::addColumn<int>("expectedId");  // 0: not found
+    QTest::newRow("exact") << QStringList{"Nom"} << QVariantList{"École"} << 0 << 2;
+    QTest::newRow("exact, case differs") << QStringList{"Nom"} << QVariantList{"école"} << 0 << 0;
+    QTest::newRow("case-insensitive, accented capital") << QStringList{"Nom"} << QVariantList{"ÉCOLE"}
+                                                        << int(LocateCaseInsensitive) << 2;
+    QTest::newRow("partial") << QStringList{"Nom"} << QVariantList{"Ga"} << int(LocatePartialKey) << 4;
+    QTest::newRow("partial, case-insensitive") << QStringList{"Nom"} << QVariantList{"gar"}
+                                               << int(LocatePartialKey | LocateCaseInsensitive) << 4;
+    QTest::newRow("partial needs the start") << QStringList{"Nom"} << QVariantList{"age"} << int(LocatePartialKey) << 0;
+    QTest::newRow("two fields") << QStringList{"Nom", "Statut"} << QVariantList{"Garage", 1} << 0 << 5;
+    QTest::newRow("number as text") << QStringList{"Statut"} << QVariantList{"1"} << 0 << 5;
+    QTest::newRow("amount") << QStringList{"Montant"} << QVariantList{12.5} << 0 << 3;
+    QTest::newRow("date") << QStringList{"Date_doc"} << QVariantList{QDate(2024, 3, 15)} << 0 << 3;
+    QTest::newRow("NULL") << QStringList{"Nom"} << QVariantList{QVariant()} << 0 << 1;
+    QTest::newRow("euro sign") << QStringList{"Nom"} << QVariantList{"Prix €"} << 0 << 6;
+    QTest::newRow("missing") << QStringList{"Nom"} << QVariantList{"Inconnu"} << 0 << 0;
+}
+
+void TstDataset::locate()
+{
+    QFETCH(QStringList, fields);
+    QFETCH(QVariantList, values);
+    QFETCH(int, options);
+    QFETCH(int, expectedId);
+    const QVariant null(QMetaType(QMetaType::QString));
+    const QList<QVariantList> rows = {
+        {null, 0, 1.0, null},
+        {QStringLiteral("École"), 0, 2.0, null},
+        {QStringLiteral("Bureau"), 0, 12.5, QStringLiteral("2024-03-15")},
+        {QStringLiteral("Garage"), 0, 3.0, null},
+        {QStringLiteral("Garage"), 1, 4.0, null},
+        {QStringLiteral("Prix €"), 2, 5.0, null},
+    };
+    for (const QVariantList& r : rows)
+        QVERIFY2(run(QStringLiteral("INSERT INTO Batch (Nom, Statut, Montant, Date_doc) VALUES (?, ?, ?, ?)"), r),
+                 qPrintable(m_err));
+    Table t;
+    openTable(t);
+    QVERIFY(t.open());
+    QVERIFY(t.last());
+    const bool found = t.locate(fields, values, LocateOptions(options));
+    QCOMPARE(found, expectedId != 0);
+    QCOMPARE(t.fieldByName(QStringLiteral("ID")).asInteger(), found ? expectedId : 6);
+    QCOMPARE(t.recNo(), found ? expectedId - 1 : 5);
+}
+
+void TstDataset::valuesRoundTrip()
+{
+    Table t;
+    openTable(t);
+    QVERIFY(t.open());
+    const QByteArray blob = QByteArray("\x00\x01\xff PNG \x00", 9) + QByteArray(70000, 'x');
+    const QDateTime stamp(QDate(2024, 2, 29), QTime(23, 59, 58));
+    QVERIFY(t.append());
+    t.fieldByName(QStringLiteral("Nom")).set(QStringLiteral("Été — 12 € « ok »"));
+    t.fieldByName(QStringLiteral("Montant")).set(1234567.89);
+    t.fieldByName(QStringLiteral("Qte")).set(-42);
+    t.fieldByName(QStringLiteral("Grand")).set(qint64(9007199254740993LL));
+    t.fieldByName(QStringLiteral("Date_doc")).set(QDate(2024, 12, 31));
+    t.fieldByName(QStringLiteral("Date_import")).set(stamp);
+    t.fieldByName(QStringLiteral("Apercu")).set(blob);
+    t.fieldByName(QStringLiteral("Code")).clear();
+    QVERIFY2(t.post(), qPrintable(t.lastError()));
+
+    // Read back by a fresh table, from the database.
+    Table r;
+    openTable(r);
+    QVERIFY(r.open());
+    QCOMPARE(r.fieldByName(QStringLiteral("Nom")).asString(), QStringLiteral("Été — 12 € « ok »"));
+    QCOMPARE(r.fieldByName(QStringLiteral("Montant")).value().typeId(), int(QMetaType::Double));
+    QCOMPARE(qRound64(r.fieldByName(QStringLiteral("Montant")).asFloat() * 100), Q_INT64_C(123456789));
+    QCOMPARE(r.fieldByName(QStringLiteral("Qte")).asInteger(), -42);
+    QCOMPARE(r.fieldByName(QStringLiteral("Grand")).asLargeInt(), Q_INT64_C(9007199254740993));
+    QCOMPARE(r.fieldByName(QStringLiteral("Date_doc")).asDate(), QDate(2024, 12, 31));
+    QCOMPARE(r.fieldByName(QStringLiteral("Date_import")).asDateTime(), stamp);
+    QCOMPARE(r.fieldByName(QStringLiteral("Date_import")).asDate(), QDate(2024, 2, 29));
+    QCOMPARE(r.fieldByName(QStringLiteral("Date_doc")).asDateTime(), QDate(2024, 12, 31).startOfDay());
+    QCOMPARE(r.fieldByName(QStringLiteral("Apercu")).value().toByteArray(), blob);
+    QVERIFY(r.fieldByName(QStringLiteral("Code")).isNull());
+    QCOMPARE(r.fieldByName(QStringLiteral("Code")).asString(), QString(""));
+    QCOMPARE(r.fieldByName(QStringLiteral("Code")).asInteger(), 0);
+    QVERIFY(!r.fieldByName(QStringLiteral("Code")).asDate().isValid());
+    QCOMPARE(r.fieldByName(QStringLiteral("Qte")).asBoolean(), true);
+    QCOMPARE(r.fieldByName(QStringLiteral("Statut")).asBoolean(), false);
+
+    // Money is exact at cent precision, the way the database holds it.
+    QVERIFY(r.edit());
+    r.fieldByName(QStringLiteral("Montant")).set(0.1 + 0.2);
+    QVERIFY(r.post());
+    const QVariant stored = scalar(QStringLiteral("SELECT Montant FROM Batch WHERE ID = 1"));
+    QCOMPARE(qRound64(stored.toDouble() * 100), Q_INT64_C(30));
+    QCOMPARE(r.fieldByName(QStringLiteral("Montant")).asFloat(), 0.3);
+    if (mysql())
+        QCOMPARE(stored.toString(), QStringLiteral("0.30"));
+}
+
+void TstDataset::datesStoredAsTextOnSqlite()
+{
+    if (mysql())
+        QSKIP("the text layout of dates concerns SQLite files");
+    Table t;
+    openTable(t);
+    QVERIFY(t.open());
+    QVERIFY(t.append());
+    t.fieldByName(QStringLiteral("Date_doc")).set(QDate(2023, 1, 5));
+    t.fieldByName(QStringLiteral("Date_import")).set(QDateTime(QDate(2023, 1, 5), QTime(8, 9, 10, 123)));
+    QVERIFY(t.post());
+    QCOMPARE(scalar(QStringLiteral("SELECT Date_doc FROM Batch")).toString(), QStringLiteral("2023-01-05"));
+    QCOMPARE(scalar(QStringLiteral("SELECT Date_import FROM Batch")).toString(), QStringLiteral("2023-01-05 08:09:10"));
+    // Texts written by others, in the accepted forms.
+    QVERIFY(run(QStringLiteral("UPDATE Batch SET Nom = '2023-07-14T12:30:00.250', Code = '2023-07-14'")));
+    QVERIFY(t.refresh());
+    QCOMPARE(t.fieldByName(QStringLiteral("Nom")).asDateTime(), QDateTime(QDate(2023, 7, 14), QTime(12, 30, 0, 250)));
+    QCOMPARE(t.fieldByName(QStringLiteral("Nom")).asDate(), QDate(2023, 7, 14));
+    QCOMPARE(t.fieldByName(QStringLiteral("Code")).asDateTime(), QDate(2023, 7, 14).startOfDay());
+    // A date parameter compares with the stored text.
+    Query q;
+    q.setConnectionName(m_conn);
+    q.setSql(QStringLiteral("SELECT COUNT(*) AS n FROM Batch WHERE Date_import >= :d"));
+    q.setParam(QStringLiteral("d"), QDateTime(QDate(2023, 1, 5), QTime(8, 9, 10)));
+    QVERIFY(q.open());
+    QCOMPARE(q.fieldByName(QStringLiteral("n")).asInteger(), 1);
+}
+
+void TstDataset::textCutToColumnWidth()
+{
+    if (!mysql())
+        QSKIP("SQLite does not limit text widths");
+    Table t;
+    openTable(t);
+    QVERIFY(t.open());
+    QVERIFY(t.append());
+    t.fieldByName(QStringLiteral("Nom")).set(QStringLiteral("Établissements Durand & Fils"));  // 28 characters
+    QVERIFY2(t.post(), qPrintable(t.lastError()));
+    QCOMPARE(t.fieldByName(QStringLiteral("Nom")).asString(), QStringLiteral("Établissements Duran"));
+    QCOMPARE(scalar(QStringLiteral("SELECT Nom FROM Batch")).toString(), QStringLiteral("Établissements Duran"));
+}
+
+void TstDataset::blobsReadOnDemand()
+{
+    fill(250);
+    db().transaction();
+    QSqlQuery u(db());
+    u.prepare(QStringLiteral("UPDATE Batch SET Apercu = ? WHERE ID = ?"));
+    for (int i = 1; i <= 250; ++i) {
+        u.addBindValue(QByteArray(1000 + i, char('A' + i % 26)));
+        u.addBindValue(i);
+        QVERIFY(u.exec());
+    }
+    db().commit();
+    Table t;
+    openTable(t);
+    QVERIFY(t.open());
+    for (t.first(); !t.eof(); t.next()) {
+        const int id = t.fieldByName(QStringLiteral("ID")).asInteger();
+        if (id % 50 == 0)
+            QCOMPARE(t.fieldByName(QStringLiteral("Apercu")).value().toByteArray(), QByteArray(1000 + id, char('A' + id % 26)));
+    }
+    // Editing another column keeps the blob; setting it writes it.
+    QVERIFY(t.locate(QStringLiteral("ID"), 7));
+    QVERIFY(t.edit());
+    t.fieldByName(QStringLiteral("Nom")).set(QStringLiteral("sans toucher"));
+    QVERIFY(t.post());
+    QCOMPARE(scalar(QStringLiteral("SELECT Apercu FROM Batch WHERE ID = 7")).toByteArray(), QByteArray(1007, char('A' + 7)));
+    QCOMPARE(t.fieldByName(QStringLiteral("Apercu")).value().toByteArray(), QByteArray(1007, char('A' + 7)));
+    QVERIFY(t.edit());
+    QCOMPARE(t.fieldByName(QStringLiteral("Apercu")).value().toByteArray().size(), 1007);
+    t.fieldByName(QStringLiteral("Apercu")).set(QByteArray("neuf"));
+    QVERIFY(t.post());
+    QCOMPARE(scalar(QStringLiteral("SELECT Apercu FROM Batch WHERE ID = 7")).toByteArray(), QByteArray("neuf"));
+    QCOMPARE(t.fieldByName(QStringLiteral("Apercu")).value().toByteArray(), QByteArray("neuf"));
+}
+
+void TstDataset::calculatedFields()
+{
+    fill(230);
+    Table t;
+    openTable(t);
+    t.addCalculatedField(QStringLiteral("chemin_scan"));
+    t.addCalculatedField(QStringLiteral("double_qte"), QMetaType::Int);
+    int calls = 0;
+    t.onCalcFields = [&](Dataset& ds) {
+        ++calls;
+        QString nom = ds.fieldByName(QStringLiteral("Nom")).asString();
+        if (!nom.endsWith(QLatin1Char('\\')))
+            nom += QLatin1Char('\\');
+        ds.fieldByName(QStringLiteral("chemin_scan")).set(nom);
+        ds.fieldByName(QStringLiteral("double_qte")).set(ds.fieldByName(QStringLiteral("Qte")).asInteger() * 2);
+    };
+    QVERIFY(t.open());
+    QCOMPARE(t.fieldNames().last(), QStringLiteral("double_qte"));
+    QVERIFY(t.fieldByName(QStringLiteral("chemin_scan")).isCalculated());
+    int n = 0;
+    for (t.first(); !t.eof(); t.next(), ++n) {
+        QCOMPARE(t.fieldByName(QStringLiteral("CHEMIN_SCAN")).asString(), t.fieldByName(QStringLiteral("Nom")).asString() + "\\");
+        QCOMPARE(t.fieldByName(QStringLiteral("double_qte")).asInteger(), 14);
+    }
+    QCOMPARE(n, 230);
+    QVERIFY(calls >= 230);
+    // Recalculated as fields change; never written.
+    QVERIFY(t.first());
+    QVERIFY(t.edit());
+    t.fieldByName(QStringLiteral("Qte")).set(10);
+    QCOMPARE(t.fieldByName(QStringLiteral("double_qte")).asInteger(), 20);
+    t.fieldByName(QStringLiteral("chemin_scan")).set(QStringLiteral("ignoré"));
+    QVERIFY2(t.post(), qPrintable(t.lastError()));
+    QCOMPARE(t.fieldByName(QStringLiteral("double_qte")).asInteger(), 20);
+    QCOMPARE(scalar(QStringLiteral("SELECT Qte FROM Batch WHERE ID = 1")).toInt(), 10);
+    // In browse, a calculated field cannot be set from outside the hook.
+    t.fieldByName(QStringLiteral("double_qte")).set(1);
+    QCOMPARE(t.fieldByName(QStringLiteral("double_qte")).asInteger(), 20);
+}
+
+void TstDataset::masterDetail()
+{
+    fill(3);
+    db().transaction();  // batch 3 spans two pages of rows
+    QSqlQuery ins(db());
+    ins.prepare(QStringLiteral("INSERT INTO Page (ID_BATCH, Page_BATCH, Texte) VALUES (?, ?, ?)"));
+    for (int b = 1; b <= 3; ++b) {
+        for (int p = 1; p <= b * 90; ++p) {
+            ins.addBindValue(b);
+            ins.addBindValue(p);
+            ins.addBindValue(QStringLiteral("b%1p%2").arg(b).arg(p));
+            QVERIFY(ins.exec());
+        }
+    }
+    db().commit();
+    Table master;
+    openTable(master);
+    Table pages;
+    openTable(pages, QStringLiteral("Page"));
+    pages.setMasterSource(&master, {QStringLiteral("ID")}, {QStringLiteral("ID_BATCH")});
+    pages.setOrderBy(QStringLiteral("Page_BATCH DESC"));
+    QCOMPARE(pages.primaryKey(), QStringList());
+    QVERIFY(pages.open());
+    QCOMPARE(pages.recordCount(), 0);  // master closed
+    QVERIFY(master.open());
+    QCOMPARE(pages.recordCount(), 90);
+    QCOMPARE(pages.fieldByName(QStringLiteral("Page_BATCH")).asInteger(), 90);
+    QCOMPARE(pages.primaryKey(), (QStringList{"ID_BATCH", "Page_BATCH"}));
+    QVERIFY(master.next());
+    QCOMPARE(pages.recordCount(), 180);
+    QVERIFY(master.next());
+    QCOMPARE(pages.recordCount(), 270);
+    int walked = 0;
+    for (pages.first(); !pages.eof(); pages.next(), ++walked)
+        QCOMPARE(pages.fieldByName(QStringLiteral("ID_BATCH")).asInteger(), 3);
+    QCOMPARE(walked, 270);
+
+    // A new detail record takes the master's key.
+    QVERIFY(pages.append());
+    QCOMPARE(pages.fieldByName(QStringLiteral("ID_BATCH")).asInteger(), 3);
+    pages.fieldByName(QStringLiteral("Page_BATCH")).set(500);
+    // Moving the master posts the pending detail record first.
+    QVERIFY(master.first());
+    QCOMPARE(scalar(QStringLiteral("SELECT COUNT(*) FROM Page WHERE ID_BATCH = 3 AND Page_BATCH = 500")).toInt(), 1);
+    QCOMPARE(pages.recordCount(), 90);
+    QCOMPARE(pages.state(), DatasetState::Browse);
+
+    // Master inserting: no detail rows; once posted, the (empty) detail of the new batch.
+    QVERIFY(master.append());
+    QCOMPARE(pages.recordCount(), 0);
+    QVERIFY(pages.eof());
+    master.fieldByName(QStringLiteral("Nom")).set(QStringLiteral("lot 4"));
+    QVERIFY(master.post());
+    QCOMPARE(pages.recordCount(), 0);
+    QVERIFY(pages.append());
+    QCOMPARE(pages.fieldByName(QStringLiteral("ID_BATCH")).asInteger(), 4);
+    pages.fieldByName(QStringLiteral("Page_BATCH")).set(1);
+    QVERIFY(pages.post());
+    QCOMPARE(pages.recordCount(), 1);
+    // Master emptied by a filter: detail shows nothing.
+    master.setFilter(QStringLiteral("ID < 0"));
+    QCOMPARE(pages.recordCount(), 0);
+    master.setFilter(QString());
+    QCOMPARE(pages.recordCount(), 90);
+    master.close();
+    QCOMPARE(pages.recordCount(), 0);
+}
+
+void TstDataset::masterMoveRefusedWhenDetailCannotPost()
+{
+    fill(2);
+    QVERIFY(run(QStringLiteral("INSERT INTO Page (ID_BATCH, Page_BATCH) VALUES (1, 1)")));
+    Table master;
+    openTable(master);
+    Table pages;
+    openTable(pages, QStringLiteral("Page"));
+    pages.setMasterSource(&master, {QStringLiteral("ID")}, {QStringLiteral("ID_BATCH")});
+    QVERIFY(master.open());
+    QVERIFY(pages.open());
+    QVERIFY(pages.append());
+    pages.fieldByName(QStringLiteral("Page_BATCH")).set(1);  // duplicate key
+    pages.fieldByName(QStringLiteral("Texte")).set(QStringLiteral("à garder"));
+    QVERIFY(!master.next());
+    QCOMPARE(master.recNo(), 0);
+    QVERIFY(!master.lastError().isEmpty());
+    QCOMPARE(pages.state(), DatasetState::Insert);
+    QCOMPARE(pages.fieldByName(QStringLiteral("Texte")).asString(), QStringLiteral("à garder"));
+    pages.fieldByName(QStringLiteral("Page_BATCH")).set(2);
+    QVERIFY(master.next());
+    QCOMPARE(scalar(QStringLiteral("SELECT Texte FROM Page WHERE ID_BATCH = 1 AND Page_BATCH = 2")).toString(),
+             QStringLiteral("à garder"));
+}
+
+void TstDataset::queryWithParameters()
+{
+    fill(40);
+    Query q;
+    q.setConnectionName(m_conn);
+    q.setSql(QStringLiteral("select ID, Nom, Montant, Nom || ':x' as t from Batch where Statut = :st and ID > :min and ID < :min + 20 "
+                            "order by ID desc"));
+    if (mysql())
+        q.setSql(QStringLiteral("select ID, Nom, Montant, concat(Nom, ':x') as t from Batch where Statut = :st and ID > :min "
+                                "and ID < :min + 20 order by ID desc"));
+    QCOMPARE(q.paramNames(), (QStringList{"st", "min"}));
+    q.setParam(QStringLiteral("ST"), 0);
+    q.setParam(QStringLiteral("min"), 10);
+    QVERIFY2(q.open(), qPrintable(q.lastError()));
+    QStringList got;
+    for (q.first(); !q.eof(); q.next())
+        got << q.fieldByName(QStringLiteral("ID")).asString();
+    QCOMPARE(got, (QStringList{"27", "24", "21", "18", "15", "12"}));
+    QVERIFY(q.locate(QStringLiteral("ID"), 18));
+    QCOMPARE(q.recNo(), 3);
+    QVERIFY(q.fieldByName(QStringLiteral("t")).asString().endsWith(QLatin1String(":x")));
+    QVERIFY(!q.edit());  // no update table: read-only
+    QVERIFY(q.last());
+    QCOMPARE(q.fieldByName(QStringLiteral("ID")).asInteger(), 12);
+    // Values are kept across a new text and bound again.
+    q.setSql(QStringLiteral("select count(*) as n from Batch where ID > :MIN"));
+    QVERIFY(q.open());
+    QCOMPARE(q.fieldByName(QStringLiteral("n")).asInteger(), 30);
+    q.close();
+    // A hostile value stays a value.
+    q.setSql(QStringLiteral("select count(*) as n from Batch where Nom = :n"));
+    q.setParam(QStringLiteral("n"), QStringLiteral("' OR 1=1 --"));
+    QVERIFY(q.open());
+    QCOMPARE(q.fieldByName(QStringLiteral("n")).asInteger(), 0);
+    q.close();
+    // A statement without rows is not opened; an error is reported.
+    q.setSql(QStringLiteral("update Batch set Qte = 1 where ID = :n"));
+    QVERIFY(!q.open());
+    QVERIFY(!q.lastError().isEmpty());
+    q.setSql(QStringLiteral("select * from NoSuchTable"));
+    QVERIFY(!q.open());
+    QVERIFY(q.lastSqlError().isValid());
+    QVERIFY(!q.active());
+    if (mysql()) {
+        q.setSql(QStringLiteral("show databases"));
+        QVERIFY2(q.open(), qPrintable(q.lastError()));
+        QVERIFY(q.locate(QStringLiteral("Database"), m_mysqlDb, LocateCaseInsensitive));
+    }
+}
+
+void TstDataset::queryExec()
+{
+    Query q;
+    q.setConnectionName(m_conn);
+    q.setSql(QStringLiteral("insert into Batch (Nom, Code, Montant) values (:nom, :nom, :m)"));
+    q.setParam(QStringLiteral("nom"), QStringLiteral("it's"));
+    q.setParam(QStringLiteral("m"), 12.34);
+    QVERIFY2(q.exec(), qPrintable(q.lastError()));
+    QCOMPARE(q.rowsAffected(), 1);
+    QCOMPARE(q.lastInsertId().toInt(), 1);
+    QVERIFY(!q.exec());  // the same code again: refused by the unique index
+    QVERIFY(!q.lastError().isEmpty());
+    QCOMPARE(scalar(QStringLiteral("select count(*) from Batch where Code = ?"), {QStringLiteral("it's")}).toInt(), 1);
+    q.setSql(QStringLiteral("update Batch set Qte = :q"));
+    q.setParam(QStringLiteral("q"), 3);
+    QVERIFY(q.exec());
+    QCOMPARE(q.rowsAffected(), 1);
+    q.setSql(QStringLiteral("delete from Batch where Nom = 'x'"));
+    QVERIFY(q.exec());
+    QCOMPARE(q.rowsAffected(), 0);
+}
+
+void TstDataset::queryUpdateTable()
+{
+    fill(10);
+    Query q;
+    q.setConnectionName(m_conn);
+    q.setSql(QStringLiteral("select b.ID, b.Nom, b.Qte, (select count(*) from Page p where p.ID_BATCH = b.ID) as pages "
+                            "from Batch b where b.Statut = :s order by b.Nom"));
+    q.setParam(QStringLiteral("s"), 1);
+    q.setUpdateTable(QStringLiteral("Batch"));
+    QVERIFY(q.open());
+    QCOMPARE(q.recordCount(), 4);  // IDs 1, 4, 7, 10
+    QVERIFY(q.moveTo(1));
+    const int id = q.fieldByName(QStringLiteral("ID")).asInteger();
+    QVERIFY(q.edit());
+    q.fieldByName(QStringLiteral("Nom")).set(QStringLiteral("requête"));
+    q.fieldByName(QStringLiteral("pages")).set(5);  // not a column of the table: not written
+    QVERIFY2(q.post(), qPrintable(q.lastError()));
+    QCOMPARE(scalar(QStringLiteral("select Nom from Batch where ID = ?"), {id}).toString(), QStringLiteral("requête"));
+    QCOMPARE(q.recNo(), 1);
+    // insert() places the new row at the cursor, append() at the end.
+    QVERIFY(q.insert());
+    q.fieldByName(QStringLiteral("Nom")).set(QStringLiteral("inséré"));
+    QVERIFY(q.post());
+    QCOMPARE(q.recNo(), 1);
+    QCOMPARE(q.fieldByName(QStringLiteral("ID")).asInteger(), 11);
+    QCOMPARE(q.fieldByName(QStringLiteral("Qte")).asInteger(), 7);
+    QVERIFY(q.append());
+    q.fieldByName(QStringLiteral("Nom")).set(QStringLiteral("ajouté"));
+    QVERIFY(q.post());
+    QCOMPARE(q.recNo(), 5);
+    QCOMPARE(q.recordCount(), 6);
+    QCOMPARE(q.fieldByName(QStringLiteral("ID")).asInteger(), 12);
+    QVERIFY(q.remove());
+    QCOMPARE(q.recordCount(), 5);
+    QCOMPARE(scalar(QStringLiteral("select count(*) from Batch where ID = 12")).toInt(), 0);
+    QVERIFY(q.eof());
+    // The query runs again on refresh (the new rows have another Statut) and
+    // finds its record.
+    QVERIFY(q.locate(QStringLiteral("ID"), 1));
+    QVERIFY(q.refresh());
+    QCOMPARE(q.recordCount(), 4);
+    QCOMPARE(q.fieldByName(QStringLiteral("ID")).asInteger(), 1);
+    QCOMPARE(q.recNo(), 1);  // NULL, "n37", "n48", "requête"
+}
+
+void TstDataset::refreshKeepsRecord()
+{
+    fill(300);
+    Table t;
+    openTable(t);
+    t.setOrderBy(QStringLiteral("ID DESC"));
+    QVERIFY(t.open());
+    QVERIFY(t.moveTo(250));
+    const int id = t.fieldByName(QStringLiteral("ID")).asInteger();
+    QCOMPARE(id, 50);
+    QVERIFY(run(QStringLiteral("INSERT INTO Batch (Nom) VALUES ('a'), ('b')")));
+    QVERIFY(run(QStringLiteral("UPDATE Batch SET Nom = 'vu' WHERE ID = 50")));
+    QCOMPARE(t.fieldByName(QStringLiteral("Nom")).asString() == QLatin1String("vu"), false);
+    QSignalSpy reset(&t, &Dataset::dataChanged);
+    QVERIFY(t.refresh());
+    QCOMPARE(reset.count(), 1);
+    QCOMPARE(t.fieldByName(QStringLiteral("ID")).asInteger(), 50);
+    QCOMPARE(t.fieldByName(QStringLiteral("Nom")).asString(), QStringLiteral("vu"));
+    QCOMPARE(t.recNo(), 252);
+    QCOMPARE(t.recordCount(), 302);
+    // Its record deleted meanwhile: the same place.
+    QVERIFY(run(QStringLiteral("DELETE FROM Batch WHERE ID = 50")));
+    QVERIFY(t.refresh());
+    QCOMPARE(t.recNo(), 252);
+    QCOMPARE(t.fieldByName(QStringLiteral("ID")).asInteger(), 49);
+}
+
+void TstDataset::tableWithoutPrimaryKey()
+{
+    QVERIFY(run(QStringLiteral("INSERT INTO Journal (Ligne) VALUES ('un'), ('deux')")));
+    Table t;
+    openTable(t, QStringLiteral("Journal"));
+    QVERIFY(t.open());
+    QCOMPARE(t.recordCount(), 2);
+    QVERIFY(!t.edit());
+    QVERIFY(!t.lastError().isEmpty());
+    QVERIFY(t.append());
+    t.fieldByName(QStringLiteral("Ligne")).set(QStringLiteral("trois"));
+    QVERIFY2(t.post(), qPrintable(t.lastError()));
+    QCOMPARE(scalar(QStringLiteral("SELECT COUNT(*) FROM Journal")).toInt(), 3);
+    QVERIFY(!t.remove());
+    // A key given by the caller makes it editable.
+    Table k;
+    openTable(k, QStringLiteral("Journal"));
+    k.setPrimaryKey({QStringLiteral("Ligne")});
+    QVERIFY(k.open());
+    QVERIFY(k.locate(QStringLiteral("Ligne"), QStringLiteral("deux")));
+    QVERIFY(k.edit());
+    k.fieldByName(QStringLiteral("Ligne")).set(QStringLiteral("DEUX"));
+    QVERIFY(k.post());
+    QCOMPARE(scalar(QStringLiteral("SELECT COUNT(*) FROM Journal WHERE Ligne = 'DEUX'")).toInt(), 1);
+    QCOMPARE(k.fieldByName(QStringLiteral("Ligne")).asString(), QStringLiteral("DEUX"));
+    k.setPrimaryKey({QStringLiteral("Nope")});
+    QVERIFY(!k.open());
+}
+
+void TstDataset::readOnlyAndUnknownField()
+{
+    fill(2);
+    Table t;
+    openTable(t);
+    t.setReadOnly(true);
+    QVERIFY(t.open());
+    QVERIFY(!t.edit());
+    QVERIFY(!t.append());
+    QVERIFY(!t.remove());
+    QVERIFY(!t.emptyTable());
+    QCOMPARE(scalar(QStringLiteral("SELECT COUNT(*) FROM Batch")).toInt(), 2);
+    Field f = t.fieldByName(QStringLiteral("NoSuchField"));
+    QVERIFY(!f.isValid());
+    QVERIFY(!t.lastError().isEmpty());
+    QVERIFY(f.isNull());
+    QCOMPARE(f.asString(), QString());
+    QCOMPARE(t.fieldIndex(QStringLiteral("nom")), 1);
+    QVERIFY(!t.locate(QStringLiteral("NoSuchField"), 1));
+
+    Table missing;
+    openTable(missing, QStringLiteral("NoSuchTable"));
+    QVERIFY(!missing.open());
+    QVERIFY(!missing.lastError().isEmpty());
+    QVERIFY(!missing.active());
+
+    Table closedConnection;
+    closedConnection.setConnectionName(QStringLiteral("no-such-connection"));
+    closedConnection.setTableName(QStringLiteral("Batch"));
+    QVERIFY(!closedConnection.open());
+    QVERIFY(!closedConnection.lastError().isEmpty());
+}
+
+// A table far larger than what is kept in memory: walked, counted, located and
+// jumped through.
+void TstDataset::largeTableWalk()
+{
+    if (mysql())
+        QSKIP("the paging is the same on both kinds; the large fill is done on SQLite");
+    const int n = 200000;
+    db().transaction();
+    {
+        QSqlQuery q(db());
+        q.prepare(QStringLiteral("INSERT INTO Page (ID_BATCH, Page_BATCH, Texte) VALUES (?, ?, ?)"));
+        for (int i = 0; i < n; ++i) {
+            q.addBindValue(1 + i / 1000);
+            q.addBindValue(i % 1000);
+            q.addBindValue(QStringLiteral("t%1").arg(i));
+            QVERIFY(q.exec());
+        }
+    }
+    db().commit();
+    Table t;
+    openTable(t, QStringLiteral("Page"));
+    QVERIFY(t.open());
+    QCOMPARE(t.recordCount(), n);
+    int walked = 0;
+    qint64 sum = 0;
+    for (t.first(); !t.eof(); t.next()) {
+        ++walked;
+        sum += t.fieldByName(QStringLiteral("Page_BATCH")).asInteger();
+    }
+    QCOMPARE(walked, n);
+    QCOMPARE(sum, qint64(n / 1000) * (999 * 1000 / 2));
+    QVERIFY(t.last());
+    QCOMPARE(t.fieldByName(QStringLiteral("Texte")).asString(), QStringLiteral("t%1").arg(n - 1));
+    QVERIFY(t.moveTo(123456));
+    QCOMPARE(t.fieldByName(QStringLiteral("Texte")).asString(), QStringLiteral("t123456"));
+    QVERIFY(t.prior());
+    QCOMPARE(t.fieldByName(QStringLiteral("Texte")).asString(), QStringLiteral("t123455"));
+    QVERIFY(t.locate({QStringLiteral("ID_BATCH"), QStringLiteral("Page_BATCH")}, {150, 7}));
+    QCOMPARE(t.recNo(), 149 * 1000 + 7);
+}
+
+QTEST_GUILESS_MAIN(TstDataset)
+#include "tst_dataset.moc"
