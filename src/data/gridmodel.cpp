@@ -66,7 +66,13 @@ QVariant DatasetModel::value(int row, const QString& field) const
 {
     if (!m_ds || row < 0 || row >= m_rows)
         return QVariant();
-    return m_ds->valueAt(row, m_ds->fieldIndex(field));
+    const int r = sourceRow(row);
+    return r < 0 ? QVariant() : m_ds->valueAt(r, m_ds->fieldIndex(field));
+}
+
+int DatasetModel::sourceRow(int row) const
+{
+    return m_oldToNew ? m_oldToNew(row) : row;
 }
 
 bool DatasetModel::following() const { return m_ds && !m_ds->controlsDisabled(); }
@@ -108,7 +114,9 @@ void DatasetModel::onRowInserted(int row)
         rebuild();
         return;
     }
+    m_oldToNew = [row](int r) { return r < row ? r : r + 1; };
     beginInsertRows(QModelIndex(), row, row);
+    m_oldToNew = nullptr;
     ++m_rows;
     endInsertRows();
 }
@@ -121,7 +129,9 @@ void DatasetModel::onRowRemoved(int row)
         rebuild();
         return;
     }
+    m_oldToNew = [row](int r) { return r < row ? r : (r == row ? -1 : r - 1); };
     beginRemoveRows(QModelIndex(), row, row);
+    m_oldToNew = nullptr;
     --m_rows;
     endRemoveRows();
 }
@@ -135,7 +145,18 @@ void DatasetModel::onRowMoved(int from, int to)
         return;
     }
     const int dest = to > from ? to + 1 : to;
-    if (beginMoveRows(QModelIndex(), from, from, QModelIndex(), dest))
+    m_oldToNew = [from, to](int r) {
+        if (r == from)
+            return to;
+        if (from < to && r > from && r <= to)
+            return r - 1;
+        if (from > to && r >= to && r < from)
+            return r + 1;
+        return r;
+    };
+    const bool moving = beginMoveRows(QModelIndex(), from, from, QModelIndex(), dest);
+    m_oldToNew = nullptr;
+    if (moving)
         endMoveRows();
     if (!m_map.isEmpty())
         emit dataChanged(index(std::min(from, to), 0), index(std::max(from, to), m_map.size() - 1));
@@ -181,7 +202,10 @@ QVariant DatasetModel::data(const QModelIndex& index, int role) const
     const int f = m_map.at(index.column());
     if (f < 0)
         return QVariant();
-    const QVariant v = m_ds->valueAt(index.row(), f);
+    const int row = sourceRow(index.row());
+    if (row < 0)
+        return QVariant();
+    const QVariant v = m_ds->valueAt(row, f);
     if (role == Qt::DisplayRole && (v.isNull() || v.typeId() == QMetaType::QByteArray))
         return QVariant();
     return v;
@@ -228,9 +252,10 @@ bool DatasetModel::setData(const QModelIndex& index, const QVariant& value, int 
     }
     Field field = ds->field(f);
     QVariant v = value;
-    // An emptied cell of a non-text column is a NULL.
-    if (v.typeId() == QMetaType::QString && v.toString().isEmpty() && field.type() != QMetaType::QString)
-        v = QVariant();
+    // An emptied cell of a non-text column is a NULL, of a text column an
+    // empty text (whether the editor gave a null or an empty string).
+    if (v.typeId() == QMetaType::QString && v.toString().isEmpty())
+        v = field.type() == QMetaType::QString ? QVariant(QStringLiteral("")) : QVariant();
     field.set(v);
     if (!ds->post()) {
         const QString msg = ds->lastError();

@@ -15,7 +15,8 @@
 //   result is used (brushes, fonts, alignment, display text), an invalid one
 //   falls back to the value.
 // - The model follows the dataset: reset on open/close/refilter/refresh,
-//   row insert/remove/move/dataChanged after a post or remove. While the
+//   row insert/remove/move/dataChanged after a post or remove (with the
+//   rows as they were shown until the change is announced). While the
 //   dataset's controls are disabled it does not follow; enableControls()
 //   resets it.
 #pragma once
@@ -74,6 +75,7 @@ private:
     void onRowUpdated(int row);
     void onRecordChanged();
     bool following() const;
+    int sourceRow(int row) const;
 
     QPointer<Dataset> m_ds;
     QStringList m_fields;    // chosen fields (empty: all)
@@ -82,5 +84,8 @@ private:
     int m_rows = 0;
     bool m_readOnly = false;
     bool m_syncing = false;
+    // Between begin and end of a row insert/remove/move the dataset already
+    // has its new rows; this maps the rows the views still see onto them.
+    std::function<int(int)> m_oldToNew;
     QList<QMetaObject::Connection> m_conns;
 };
