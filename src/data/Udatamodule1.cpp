@@ -1,6 +1,7 @@
 #include "Udatamodule1.h"
 
 #include "Utools.h"
+#include "Utoolscrypt.h"
 #include "dataset.h"
 
 #include <QCoreApplication>
@@ -49,6 +50,7 @@ void ajoute_ligne(const QString& fichier, const QString& st)
 TDataModule1::TDataModule1(const QString& program_folder, QObject* parent) : QObject(parent)
 {
     cree_composants();
+    cree_tables_memoire();
     DataModuleCreate(program_folder);
 }
 
@@ -196,11 +198,14 @@ void TDataModule1::DataModuleCreate(const QString& program_folder)
     cree_dossier(chemin_log);
 
     uformat_date_sql = QStringLiteral("yyyy-mm-dd");
+    charge_phrase_secrete(chemin_prog);
+    coummun_base_connect();
     nom_dossier.clear();
 }
 
 void TDataModule1::DataModuleDestroy()
 {
+    commun_base_disconnect();
 }
 
 void TDataModule1::dossier_base_disconnect()

@@ -105,6 +105,56 @@ public:
     void ecriteverreur(const QString& st);
 
     // ---- catalogue, in-memory tables, word corrections and document models ----
+    // In-memory tables shared by several windows for the whole run (see
+    // memtable.h for their file layouts).
+    MemTable* table_siret = nullptr;          // company directory, from "sirets.csv"
+    MemTable* mem_plan_client = nullptr;      // customer accounts, by LONG descending
+    MemTable* memtableplan = nullptr;         // accounts already seeded from the default chart
+    MemTable* table_ecritures = nullptr;      // generated entry lines of the accounting side
+    MemTable* dxMemfiltres = nullptr;         // word corrections, user copy "ocrfiltrex.dat"
+    MemTable* dxMemfiltres_system = nullptr;  // word corrections, system copy "ocrfiltre.dat"
+    MemTable* dxMemconfig = nullptr;          // document models, user copy "talvaneconfigx.dat", by Libelle
+    MemTable* dxMemconfig_system = nullptr;   // document models, system copy "talvaneconfig.dat"
+
+    // The dossier catalogue "base_systeme.db" of the common folder.
+    // Database errors and file errors are raised as erreur_donnees
+    // (memtable.h); a password that cannot be encrypted as erreur_crypto.
+    //
+    // (Re)opens the catalogue, creating the file and its tables when missing
+    // and carrying the rows of the older table over; false when the
+    // connection could not be closed first.
+    bool coummun_base_connect();
+    void commun_base_disconnect();
+    // Runs constant SQL texts of the program on the catalogue: the three texts
+    // are joined as lines; several statements run in one transaction, all or
+    // nothing. Never pass a text built from a value: values are bound as
+    // parameters by the tables and queries. Always true; errors are raised.
+    bool commun_execsql(const QString& xstsql, const QString& xstsql1 = QString(), const QString& xstsql2 = QString());
+    bool commun_TableExists(const QString& ATableName);
+    int nombre_dossiers();
+    // Location of the catalogue row whose name matches xnom once both are
+    // accent-folded and upper-cased; that row's name goes to dossierbatch.
+    // Empty when none matches.
+    QString dossier_exist(const QString& xnom);
+    // Records the opened dossier: the row of that name (without regard to
+    // case) is updated, or a row is added; the password is stored encrypted.
+    // The catalogue connection is closed afterwards.
+    void memorise_dossier_catalogue(const QString& xnom, const QString& xemplacement, int xport,
+                                    const QString& xuser, const QString& xmdp);
+
+    // Word corrections and document models of the common folder. With
+    // `initial`, the system copy is merged into the user copy, which is then
+    // saved. A damaged file is raised as erreur_donnees and is never replaced.
+    void charge_filtres(bool initial);
+    void charge_config(bool initial);
+    void sauve_filtres();
+    void sauve_config();
+
+private:
+    void cree_tables_memoire();
+    void cree_tables_catalogue();
+
+public:
     // ---- end of catalogue ----
 
     // ---- dossier connection and upgrade, chart services, date checks ----
