@@ -86,6 +86,8 @@ TOKmessage::TOKmessage(QWidget* parent)
     Timer1->setInterval(500);
     Timer2 = new QTimer(this);
     Timer2->setObjectName(QStringLiteral("Timer2"));
+    // A coarse timer may fire up to 5 % early; the delay is a promise.
+    Timer2->setTimerType(Qt::PreciseTimer);
 
     connect(Timer1, &QTimer::timeout, this, &TOKmessage::Timer1Timer);
     connect(Timer2, &QTimer::timeout, this, &TOKmessage::Timer2Timer);

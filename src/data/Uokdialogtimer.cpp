@@ -27,6 +27,9 @@ TOKdialogtimer::TOKdialogtimer(QWidget* parent)
     Timer2 = new QTimer(this);
     Timer2->setObjectName(QStringLiteral("Timer2"));
     Timer2->setInterval(1000);
+    // Coarse timers may fire up to 5 % early: the ten seconds are kept exact.
+    Timer1->setTimerType(Qt::PreciseTimer);
+    Timer2->setTimerType(Qt::PreciseTimer);
 
     connect(Timer1, &QTimer::timeout, this, &TOKdialogtimer::Timer1Timer);
     connect(Timer2, &QTimer::timeout, this, &TOKdialogtimer::Timer2Timer);

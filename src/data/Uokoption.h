@@ -7,6 +7,8 @@
 #include <QPushButton>
 #include <QString>
 
+#include "UOKmessage.h"  // texte_affiche, for a question written into libelle
+
 class QFrame;
 class QLabel;
 namespace Ui { class TOKoption; }

@@ -51,6 +51,7 @@ void press_now(const std::shared_ptr<ModalReply>& reply, const QString& button,
         return;
     }
     reply->pressed = true;
+    reply->error.clear();
 }
 
 } // namespace
@@ -96,7 +97,7 @@ std::shared_ptr<ModalReply> answer_modal(const QString& button, int after_ms,
         if (!r || !dialog || !dialog->isVisible())
             return;
         r->dialog = dialog;
-        r->error.clear();
+        r->error = QStringLiteral("\"%1\" was not pressed yet").arg(button);
         if (after_ms <= 0) {
             press_now(r, button, inspect);
             return;
