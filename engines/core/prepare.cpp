@@ -1,0 +1,192 @@
+#include "prepare.h"
+
+#include "codes.h"
+
+#include <algorithm>
+#include <cmath>
+#include <tuple>
+
+namespace engine {
+namespace {
+
+constexpr double PI = 3.14159265358979323846;
+
+// Runs shorter than this are not considered while looking for lines; pieces of
+// a broken line are then joined across gaps of up to RULE_GAP pixels.
+constexpr int RULE_OPEN_LENGTH = 60;
+constexpr int RULE_GAP = 7;
+// A line is at least this many times longer than thick (the stems of large
+// letters are about 8 times longer than thick), and not thicker than
+// RULE_MAX_THICKNESS (2.5 mm): filled boxes are not lines.
+constexpr int RULE_MIN_RATIO = 12;
+constexpr int RULE_MAX_THICKNESS = 30;
+
+// Below these, the page is taken as straight (Leptonica's own deskew limits).
+constexpr double MIN_SKEW_DEGREES = 0.1;
+constexpr float MIN_SKEW_CONFIDENCE = 3.0f;
+
+void report(const std::function<void(int)>& progress, int value) {
+    if (progress) progress(value);
+}
+
+// Rotates (x, y) about (cx, cy) clockwise by `a` radians (y grows downwards).
+void rotate_point(double a, double cx, double cy, double& x, double& y) {
+    const double dx = x - cx, dy = y - cy;
+    const double c = std::cos(a), s = std::sin(a);
+    x = cx + dx * c - dy * s;
+    y = cy + dx * s + dy * c;
+}
+
+// Finds the lines of one orientation in a straight binary page and adds their
+// pixels to `mask`.
+void find_oriented(PIX* straight, bool vertical, std::vector<RuleLine>& found, PIX* mask) {
+    const l_int32 ow = vertical ? 1 : RULE_OPEN_LENGTH, oh = vertical ? RULE_OPEN_LENGTH : 1;
+    PixPtr opened(pixOpenCompBrick(nullptr, straight, ow, oh));
+    if (!opened) return;
+    const l_int32 cw = vertical ? 1 : RULE_GAP, ch = vertical ? RULE_GAP : 1;
+    PixPtr joined(pixCloseBrick(nullptr, opened.get(), cw, ch));
+    if (!joined) return;
+    PIXA* pixa = nullptr;
+    BoxaPtr boxa(pixConnComp(joined.get(), &pixa, 8));
+    if (!boxa) {
+        pixaDestroy(&pixa);
+        return;
+    }
+    const l_int32 n = boxaGetCount(boxa.get());
+    for (l_int32 i = 0; i < n; ++i) {
+        l_int32 x, y, w, h;
+        boxaGetBoxGeometry(boxa.get(), i, &x, &y, &w, &h);
+        const l_int32 length = vertical ? h : w;
+        if (length < RULE_MIN_LENGTH) continue;
+        PixPtr comp(pixaGetPix(pixa, i, L_CLONE));
+        l_int32 count = 0;
+        pixCountPixels(comp.get(), &count, nullptr);
+        const int thickness = std::max(1, static_cast<int>(std::lround(double(count) / length)));
+        if (thickness > RULE_MAX_THICKNESS || length < RULE_MIN_RATIO * thickness) continue;
+        RuleLine line;
+        if (vertical) {
+            line.x1 = line.x2 = x + w / 2;
+            line.y1 = y;
+            line.y2 = y + h - 1;
+        } else {
+            line.y1 = line.y2 = y + h / 2;
+            line.x1 = x;
+            line.x2 = x + w - 1;
+        }
+        line.width = thickness;
+        found.push_back(line);
+        // Only the pixels of the line itself, not the bridged gaps, go into the mask.
+        BOX* where = boxCreate(x, y, w, h);
+        PixPtr own(pixClipRectangle(opened.get(), where, nullptr));
+        boxDestroy(&where);
+        if (own) {
+            PixPtr part(pixAnd(nullptr, own.get(), comp.get()));
+            if (part) pixRasterop(mask, x, y, w, h, PIX_SRC | PIX_DST, part.get(), 0, 0);
+        }
+    }
+    pixaDestroy(&pixa);
+}
+
+}  // namespace
+
+int prepare_page(PIX* grey, const PrepareOptions& options, PreparedPage& out,
+                 const std::function<void(int)>& progress) {
+    out = PreparedPage{};
+    if (!grey || pixGetDepth(grey) != 8) return ERR_NO_IMAGE;
+    CLocaleScope c_locale;
+    report(progress, 5);
+
+    if (options.blur > 0) {
+        const l_int32 size = std::clamp(options.blur | 1, 3, 7);
+        out.work.reset(pixMedianFilter(grey, size, size));
+    } else {
+        out.work.reset(pixCopy(nullptr, grey));
+    }
+    if (!out.work) return ERR_MEMORY;
+    report(progress, 25);
+
+    // One Otsu threshold for the page, as the recognizer's own binarisation.
+    {
+        l_int32 split = 0;
+        NUMA* histogram = pixGetGrayHistogram(out.work.get(), 2);
+        const bool found = histogram && numaSplitDistribution(histogram, 0.1f, &split, nullptr, nullptr, nullptr,
+                                                              nullptr, nullptr) == 0;
+        numaDestroy(&histogram);
+        out.binary.reset(pixThresholdToBinary(out.work.get(), found ? split + 1 : 160));
+    }
+    if (!out.binary) return ERR_MEMORY;
+    report(progress, 50);
+
+    if (options.remove_garbage) {
+        // Specks of at most 2 x 2 pixels (0.17 mm) are dust, never part of a glyph.
+        PixPtr specks(pixSelectBySize(out.binary.get(), 3, 3, 8, L_SELECT_IF_BOTH, L_SELECT_IF_LT, nullptr));
+        if (specks) {
+            l_int32 any = 0;
+            pixZero(specks.get(), &any);
+            if (!any) {
+                pixSubtract(out.binary.get(), out.binary.get(), specks.get());
+                pixPaintThroughMask(out.work.get(), specks.get(), 0, 0, 255);
+            }
+        }
+    }
+    report(progress, 60);
+
+    l_float32 angle = 0.0f, confidence = 0.0f;
+    if (pixFindSkew(out.binary.get(), &angle, &confidence) == 0 && confidence >= MIN_SKEW_CONFIDENCE)
+        out.skew_milli = static_cast<int>(std::lround(double(angle) * 1000.0));
+    report(progress, 70);
+
+    if (options.find_lines) {
+        const l_int32 w = pixGetWidth(out.binary.get()), h = pixGetHeight(out.binary.get());
+        const double degrees = out.skew_milli / 1000.0;
+        const bool rotate = std::abs(degrees) >= MIN_SKEW_DEGREES;
+        const double a = degrees * PI / 180.0;
+        // Lines are looked for on the straightened page, then brought back into
+        // the page's own frame, which stays unrotated.
+        PixPtr straight(rotate ? pixRotate(out.binary.get(), static_cast<l_float32>(a), L_ROTATE_SAMPLING,
+                                           L_BRING_IN_WHITE, w, h)
+                               : pixClone(out.binary.get()));
+        PixPtr mask(pixCreate(w, h, 1));
+        if (!straight || !mask) return ERR_MEMORY;
+        std::vector<RuleLine> found;
+        find_oriented(straight.get(), false, found, mask.get());
+        report(progress, 80);
+        find_oriented(straight.get(), true, found, mask.get());
+        report(progress, 90);
+        const double cx = w / 2.0, cy = h / 2.0;
+        for (RuleLine& line : found) {
+            if (rotate) {
+                double x1 = line.x1, y1 = line.y1, x2 = line.x2, y2 = line.y2;
+                rotate_point(-a, cx, cy, x1, y1);
+                rotate_point(-a, cx, cy, x2, y2);
+                line.x1 = static_cast<int>(std::lround(std::min(x1, x2)));
+                line.x2 = static_cast<int>(std::lround(std::max(x1, x2)));
+                line.y1 = static_cast<int>(std::lround(std::min(y1, y2)));
+                line.y2 = static_cast<int>(std::lround(std::max(y1, y2)));
+            }
+            out.lines.push_back(line);
+        }
+        std::sort(out.lines.begin(), out.lines.end(), [](const RuleLine& l, const RuleLine& r) {
+            return std::tie(l.y1, l.x1, l.y2, l.x2) < std::tie(r.y1, r.x1, r.y2, r.x2);
+        });
+        if (!out.lines.empty()) {
+            PixPtr back(rotate ? pixRotate(mask.get(), static_cast<l_float32>(-a), L_ROTATE_SAMPLING,
+                                           L_BRING_IN_WHITE, w, h)
+                               : pixClone(mask.get()));
+            if (back) out.rules.reset(pixDilateBrick(nullptr, back.get(), 3, 3));
+        }
+    }
+    if (out.rules)
+        out.ink.reset(pixSubtract(nullptr, out.binary.get(), out.rules.get()));
+    else
+        out.ink = clone(out.binary.get());
+    if (!out.ink) return ERR_MEMORY;
+    report(progress, 100);
+    return 0;
+}
+
+void erase_rules(PreparedPage& page) {
+    if (page.rules && page.work) pixPaintThroughMask(page.work.get(), page.rules.get(), 0, 0, 255);
+}
+
+}  // namespace engine

@@ -1,0 +1,45 @@
+// Image preparation of a page before zoning: smoothing, binarisation, speck
+// removal, skew measurement and ruling lines.
+#pragma once
+
+#include "pix.h"
+
+#include <functional>
+#include <vector>
+
+namespace engine {
+
+// A ruling line of the page, in page pixels: X1 <= X2, Y1 <= Y2; `width` is
+// the stroke thickness.
+struct RuleLine {
+    int x1 = 0, y1 = 0, x2 = 0, y2 = 0, width = 0;
+    bool vertical() const { return (y2 - y1) > (x2 - x1); }
+};
+
+struct PrepareOptions {
+    int blur = 0;                 // 0 = none; otherwise median filter of that size (3 or more)
+    bool remove_garbage = true;   // drop specks before recognition
+    bool find_lines = true;
+};
+
+struct PreparedPage {
+    PixPtr work;    // 8-bit grey handed to the recognizer
+    PixPtr binary;  // 1 bpp, 1 = ink, specks removed
+    PixPtr ink;     // `binary` without the ruling-line pixels
+    PixPtr rules;   // 1 bpp mask of the ruling-line pixels (slightly dilated), may be null
+    int skew_milli = 0;   // skew in thousandths of a degree, sign as pixFindSkew
+    std::vector<RuleLine> lines;
+};
+
+// Minimum length of a ruling line at 300 DPI: about 8.5 mm, longer than any
+// letter stroke of body or title text.
+constexpr int RULE_MIN_LENGTH = 100;
+
+// Prepares an 8-bit grey page. `progress` receives 0..100. Returns 0 or an error code.
+int prepare_page(PIX* grey, const PrepareOptions& options, PreparedPage& out,
+                 const std::function<void(int)>& progress = {});
+
+// Paints the ruling lines of a prepared page white in its work image.
+void erase_rules(PreparedPage& page);
+
+}  // namespace engine

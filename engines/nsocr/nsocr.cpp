@@ -1,0 +1,1056 @@
+// libNSOCR.so: the recognition engine behind the program's NSOCR interface.
+//
+// Objects (configurations, recognizers, images, blocks, scanners) are handles
+// in one process-wide table. An image runs its recognition steps either in
+// the caller's thread or in a thread of its own; while such a background step
+// runs, every other call on the image waits for it to end, except the status
+// and progress queries of Img_OCR.
+
+#include "nsocr_api.h"
+
+#include "codes.h"
+#include "document.h"
+#include "glyphs.h"
+#include "pix.h"
+#include "prepare.h"
+#include "recognizer.h"
+
+#include <tesseract/baseapi.h>
+
+#include <dlfcn.h>
+
+#include <algorithm>
+#include <atomic>
+#include <charconv>
+#include <condition_variable>
+#include <cstring>
+#include <fstream>
+#include <map>
+#include <memory>
+#include <mutex>
+#include <new>
+#include <string>
+#include <thread>
+#include <unordered_map>
+#include <vector>
+
+using namespace engine;
+
+namespace {
+
+constexpr const char* VERSION = "NSOCR-compatible 1.0";
+
+// Recognition steps and Img_OCR flags.
+constexpr int STEP_FIRST = 0;
+constexpr int STEP_ZONING = 112;
+constexpr int STEP_LAST = 255;
+constexpr int FLAG_THIS_THREAD = 0;
+constexpr int FLAG_BACKGROUND = 1;
+constexpr int FLAG_STATUS = 2;
+constexpr int FLAG_PROGRESS = 3;
+
+// ---------------------------------------------------------------------------
+// Options
+
+std::string lower(std::string s) {
+    for (char& c : s)
+        if (c >= 'A' && c <= 'Z') c = static_cast<char>(c - 'A' + 'a');
+    return s;
+}
+
+std::string trim(const std::string& s) {
+    const char* blanks = " \t\r\n";
+    const size_t b = s.find_first_not_of(blanks);
+    if (b == std::string::npos) return {};
+    const size_t e = s.find_last_not_of(blanks);
+    return s.substr(b, e - b + 1);
+}
+
+enum class Kind { flag, integer, number, text };
+
+struct OptionSpec {
+    const char* path;
+    Kind kind;
+    const char* initial;
+};
+
+// Every option the engine knows, with its value before any file or call sets it.
+const OptionSpec OPTIONS[] = {
+    {"Main/GrayMode", Kind::flag, "1"},
+    {"Main/FastMode", Kind::flag, "1"},
+    {"Main/EnabledChars", Kind::text, ""},
+    {"ImgAlizer/AutoScale", Kind::flag, "0"},
+    {"ImgAlizer/ScaleFactor", Kind::number, "1.0"},
+    {"ImgAlizer/Blur", Kind::integer, "0"},
+    {"Languages/English", Kind::flag, "0"},
+    {"Languages/French", Kind::flag, "1"},
+    {"Zoning/FindBarcodes", Kind::flag, "0"},
+    {"WordAlizer/CorrectMixed", Kind::flag, "1"},
+    {"Linezer/RemoveGarbage", Kind::flag, "1"},
+    {"Tesseract/DataPath", Kind::text, ""},
+    {"Tesseract/Languages", Kind::text, "fra"},
+};
+
+const OptionSpec* find_option(const std::string& path) {
+    const std::string key = lower(path);
+    for (const OptionSpec& o : OPTIONS)
+        if (lower(o.path) == key) return &o;
+    return nullptr;
+}
+
+bool valid_value(const OptionSpec& o, const std::string& v) {
+    switch (o.kind) {
+    case Kind::flag:
+        return v == "0" || v == "1";
+    case Kind::integer: {
+        int n = 0;
+        const auto r = std::from_chars(v.data(), v.data() + v.size(), n);
+        return r.ec == std::errc() && r.ptr == v.data() + v.size() && n >= 0 && n <= 100;
+    }
+    case Kind::number: {
+        double d = 0;   // always read with a decimal point, whatever the locale
+        const auto r = std::from_chars(v.data(), v.data() + v.size(), d);
+        return r.ec == std::errc() && r.ptr == v.data() + v.size() && d > 0;
+    }
+    case Kind::text:
+        return true;
+    }
+    return false;
+}
+
+struct Options {
+    std::map<std::string, std::string> values;   // canonical path -> value
+
+    Options() {
+        for (const OptionSpec& o : OPTIONS) values[o.path] = o.initial;
+    }
+    const std::string& get(const char* path) const { return values.at(path); }
+    bool on(const char* path) const { return get(path) == "1"; }
+
+    RecognizerSettings recognizer() const {
+        RecognizerSettings s;
+        s.data_path = get("Tesseract/DataPath");
+        std::string langs;
+        if (on("Languages/French")) langs = "fra";
+        if (on("Languages/English")) langs += langs.empty() ? "eng" : "+eng";
+        s.languages = langs.empty() ? get("Tesseract/Languages") : langs;
+        s.whitelist = get("Main/EnabledChars");
+        return s;
+    }
+    PrepareOptions preparation() const {
+        PrepareOptions p;
+        int blur = 0;
+        const std::string& b = get("ImgAlizer/Blur");
+        std::from_chars(b.data(), b.data() + b.size(), blur);
+        p.blur = blur;
+        p.remove_garbage = on("Linezer/RemoveGarbage");
+        return p;
+    }
+};
+
+// ---------------------------------------------------------------------------
+// Objects
+
+struct Object {
+    virtual ~Object() = default;
+};
+
+struct Config : Object {
+    std::mutex mutex;
+    Options options;
+    Options snapshot() {
+        std::lock_guard<std::mutex> lock(mutex);
+        return options;
+    }
+};
+
+struct Recognition : Object {
+    std::shared_ptr<Config> config;
+    Recognizer recognizer;
+};
+
+struct Scanner : Object {
+    std::shared_ptr<Config> config;
+};
+
+struct Image;
+
+struct Block : Object {
+    std::weak_ptr<Image> image;
+};
+
+struct ZoneEntry {
+    Zone zone;
+    int found_type = ZONE_TEXT;   // type given by the zoning
+    int handle = 0;
+    std::shared_ptr<Block> block;
+};
+
+struct Image : Object, std::enable_shared_from_this<Image> {
+    std::shared_ptr<Recognition> recognition;
+
+    // Exclusive use: `busy` is set while a background step owns the image.
+    std::mutex mutex;
+    std::condition_variable idle;
+    bool busy = false;
+    std::thread worker;
+    std::atomic<bool> running{false};
+    std::atomic<int> status{0};
+    std::atomic<int> progress{0};
+
+    Document document;
+    int page = -1;
+    PixPtr grey;                 // current page, 8-bit grey at 300 DPI
+    std::uint64_t key = 0;       // identity of the current page for the recognizer
+    bool prepared = false, zoned = false, recognised = false;
+    PreparedPage prep;
+    std::vector<ZoneEntry> zones;
+    std::vector<TextLine> lines;
+};
+
+// Waits until no background step owns the image, then holds it.
+class ImageLock {
+public:
+    explicit ImageLock(Image& image) : image_(image), lock_(image.mutex) {
+        image.idle.wait(lock_, [&] { return !image.busy; });
+    }
+
+private:
+    Image& image_;
+    std::unique_lock<std::mutex> lock_;
+};
+
+std::mutex table_mutex;
+std::unordered_map<int, std::shared_ptr<Object>> table;   // guarded by table_mutex
+int next_handle = 1;
+int init_count = 0;
+
+int add_object(std::shared_ptr<Object> o) {
+    std::lock_guard<std::mutex> lock(table_mutex);
+    if (next_handle >= ERR_FIRST) next_handle = 1;
+    while (table.count(next_handle)) ++next_handle;
+    const int h = next_handle++;
+    table.emplace(h, std::move(o));
+    return h;
+}
+
+template <class T>
+std::shared_ptr<T> find(int handle) {
+    std::lock_guard<std::mutex> lock(table_mutex);
+    auto it = table.find(handle);
+    if (it == table.end()) return nullptr;
+    return std::dynamic_pointer_cast<T>(it->second);
+}
+
+template <class T>
+std::shared_ptr<T> take(int handle) {
+    std::lock_guard<std::mutex> lock(table_mutex);
+    auto it = table.find(handle);
+    if (it == table.end()) return nullptr;
+    auto o = std::dynamic_pointer_cast<T>(it->second);
+    if (o) table.erase(it);
+    return o;
+}
+
+void remove_handle(int handle) {
+    std::lock_guard<std::mutex> lock(table_mutex);
+    table.erase(handle);
+}
+
+bool initialised() {
+    std::lock_guard<std::mutex> lock(table_mutex);
+    return init_count > 0;
+}
+
+// Runs an entry point, turning exceptions into error codes at the C boundary.
+template <class F>
+int guarded(F&& f) {
+    try {
+        return f();
+    } catch (const std::bad_alloc&) {
+        return ERR_MEMORY;
+    } catch (...) {
+        return ERR_BAD_ARGUMENT;
+    }
+}
+
+int copy_text(const std::string& s, char* buf, int size) {
+    if (buf && size > 0) {
+        size_t n = std::min(s.size(), static_cast<size_t>(size - 1));
+        // Never cut a character in two.
+        while (n > 0 && n < s.size() && (static_cast<unsigned char>(s[n]) & 0xC0) == 0x80) --n;
+        std::memcpy(buf, s.data(), n);
+        buf[n] = '\0';
+    }
+    return static_cast<int>(s.size());
+}
+
+// ---------------------------------------------------------------------------
+// Pages and steps (called with the image held)
+
+void drop_zones(Image& im) {
+    for (ZoneEntry& z : im.zones) remove_handle(z.handle);
+    im.zones.clear();
+}
+
+void reset_page_state(Image& im) {
+    drop_zones(im);
+    im.prep = PreparedPage{};
+    im.lines.clear();
+    im.prepared = im.zoned = im.recognised = false;
+    im.key = Recognizer::new_page_key();
+}
+
+void unload(Image& im) {
+    reset_page_state(im);
+    im.document.close();
+    im.grey.reset();
+    im.page = -1;
+}
+
+int select_page(Image& im, int index) {
+    if (!im.document.is_open()) return ERR_NO_IMAGE;
+    if (index < 0 || index >= im.document.page_count()) return ERR_BAD_ARGUMENT;
+    if (index != im.page || !im.grey) {
+        PixPtr pix;
+        const int rc = im.document.read_page(index, pix);
+        if (rc != 0) return rc;
+        im.grey = std::move(pix);
+        im.page = index;
+    }
+    reset_page_state(im);
+    return 0;
+}
+
+int run_preparation(Image& im, const Options& options, const std::function<void(int)>& progress) {
+    drop_zones(im);
+    im.lines.clear();
+    im.prepared = im.zoned = im.recognised = false;
+    im.key = Recognizer::new_page_key();
+    const int rc = prepare_page(im.grey.get(), options.preparation(), im.prep, progress);
+    if (rc != 0) return rc;
+    im.prepared = true;
+    return 0;
+}
+
+int run_zoning(Image& im, const Options& options) {
+    if (!im.zones.empty()) {   // blocks already there keep their types
+        im.zoned = true;
+        return 0;
+    }
+    Recognizer& rec = im.recognition->recognizer;
+    std::lock_guard<std::mutex> lock(rec.mutex());
+    int rc = rec.configure(options.recognizer());
+    if (rc != 0) return rc;
+    std::vector<Zone> zones;
+    rc = rec.find_zones(im.prep.work.get(), im.key, zones);
+    if (rc != 0) return rc;
+    for (const Zone& z : zones) {
+        ZoneEntry e;
+        e.zone = z;
+        e.found_type = z.type;
+        e.block = std::make_shared<Block>();
+        e.block->image = im.shared_from_this();
+        e.handle = add_object(e.block);
+        im.zones.push_back(std::move(e));
+    }
+    im.zoned = true;
+    return 0;
+}
+
+bool centre_in(const Rect& outer, const Rect& inner) {
+    return outer.contains_point(inner.x + inner.w / 2, inner.y + inner.h / 2);
+}
+
+int run_recognition(Image& im, const Options& options, const std::function<void(int)>& progress) {
+    im.lines.clear();
+    im.recognised = false;
+    Recognizer& rec = im.recognition->recognizer;
+    std::lock_guard<std::mutex> lock(rec.mutex());
+    int rc = rec.configure(options.recognizer());
+    if (rc != 0) return rc;
+    std::vector<TextLine> lines;
+    rc = rec.read(im.prep.work.get(), im.key, Rect{}, true, progress, lines);
+    if (rc != 0) return rc;
+    // Pictures are not read by the page recognition; a picture block that was
+    // made a text block is read on its own, one block of text.
+    for (TextLine& line : lines)
+        line.words.erase(std::remove_if(line.words.begin(), line.words.end(),
+                                        [&](const Word& w) {
+                                            for (const ZoneEntry& z : im.zones)
+                                                if (z.found_type == ZONE_PICTURE && centre_in(z.zone.box, w.box))
+                                                    return true;
+                                            return false;
+                                        }),
+                         line.words.end());
+    for (const ZoneEntry& z : im.zones) {
+        if (z.found_type != ZONE_PICTURE || z.zone.type != ZONE_TEXT) continue;
+        std::vector<TextLine> more;
+        rc = rec.read(im.prep.work.get(), im.key, z.zone.box, false, {}, more);
+        if (rc != 0) return rc;
+        for (TextLine& l : more) lines.push_back(std::move(l));
+    }
+    if (options.on("Linezer/RemoveGarbage")) {
+        // A "word" without any ink of its own is what the recognizer makes of dirt.
+        for (TextLine& line : lines)
+            line.words.erase(std::remove_if(line.words.begin(), line.words.end(),
+                                            [&](const Word& w) {
+                                                if (w.box.empty()) return true;
+                                                BOX* b = boxCreate(w.box.x, w.box.y, w.box.w, w.box.h);
+                                                l_int32 count = 0;
+                                                PixPtr part(pixClipRectangle(im.prep.binary.get(), b, nullptr));
+                                                boxDestroy(&b);
+                                                if (part) pixCountPixels(part.get(), &count, nullptr);
+                                                return count == 0;
+                                            }),
+                             line.words.end());
+    }
+    for (TextLine& line : lines)
+        for (Word& w : line.words) fit_symbol_boxes(im.prep.ink.get(), w);
+    finish_lines(lines);
+    im.lines = std::move(lines);
+    im.recognised = true;
+    return 0;
+}
+
+// Runs the steps of [first, last], after the earlier steps that have not run
+// for the current page.
+int run_steps(Image& im, int first, int last) {
+    if (!im.grey) return ERR_NO_IMAGE;
+    CLocaleScope c_locale;
+    const Options options = im.recognition->config->snapshot();
+    const bool want_prep = first < STEP_ZONING;
+    const bool want_zoning = first <= STEP_ZONING && last >= STEP_ZONING;
+    const bool want_reading = last > STEP_ZONING;
+    const bool do_reading = want_reading;
+    const bool do_zoning = want_zoning || (do_reading && !im.zoned);
+    const bool do_prep = want_prep || ((do_zoning || do_reading) && !im.prepared);
+
+    // Progress of the whole call, shared among its steps.
+    const int weight_prep = do_prep ? 20 : 0, weight_zoning = do_zoning ? 10 : 0, weight_reading = do_reading ? 70 : 0;
+    const int total = std::max(1, weight_prep + weight_zoning + weight_reading);
+    int base = 0;
+    auto share = [&](int weight) {
+        const int start = base;
+        base += weight;
+        return std::function<void(int)>([&im, start, weight, total](int p) {
+            im.progress.store(std::clamp((start * 100 + weight * p) / total, 0, 100));
+        });
+    };
+    im.progress.store(0);
+    int rc = 0;
+    if (do_prep) {
+        rc = run_preparation(im, options, share(weight_prep));
+        if (rc != 0) return rc;
+    }
+    if (do_zoning) {
+        auto p = share(weight_zoning);
+        rc = run_zoning(im, options);
+        if (rc != 0) return rc;
+        p(100);
+    }
+    if (do_reading) {
+        rc = run_recognition(im, options, share(weight_reading));
+        if (rc != 0) return rc;
+    }
+    im.progress.store(100);
+    return 0;
+}
+
+void join_worker(Image& im) {
+    if (im.worker.joinable() && im.worker.get_id() != std::this_thread::get_id()) im.worker.join();
+}
+
+// Waits for a background step of the image to end, then releases its document.
+void finish_image(Image& im) {
+    {
+        ImageLock lock(im);
+        join_worker(im);
+        unload(im);
+    }
+}
+
+// Lines seen through a handle: the whole page for an image handle, the lines
+// lying in the block for a block handle. The image is held while the view lives.
+class LineView {
+public:
+    explicit LineView(int handle) {
+        std::shared_ptr<Block> block;
+        image_ = find<Image>(handle);
+        if (!image_) {
+            block = find<Block>(handle);
+            if (!block || !(image_ = block->image.lock())) {
+                error_ = ERR_BAD_HANDLE;
+                return;
+            }
+        }
+        lock_ = std::make_unique<ImageLock>(*image_);
+        const Rect* area = nullptr;
+        if (block) {
+            for (const ZoneEntry& z : image_->zones)
+                if (z.block == block) area = &z.zone.box;
+            if (!area) {   // the block was deleted meanwhile
+                error_ = ERR_BAD_HANDLE;
+                return;
+            }
+        }
+        for (const TextLine& l : image_->lines)
+            if (!area || centre_in(*area, l.box)) lines_.push_back(&l);
+    }
+    int error() const { return error_; }
+    int line_count() const { return static_cast<int>(lines_.size()); }
+    const Word* word(int line, int word) const {
+        if (line < 0 || line >= line_count()) return nullptr;
+        const auto& words = lines_[line]->words;
+        if (word < 0 || word >= static_cast<int>(words.size())) return nullptr;
+        return &words[word];
+    }
+    const TextLine* line(int line) const { return line >= 0 && line < line_count() ? lines_[line] : nullptr; }
+    const Symbol* symbol(int line, int w, int ch) const {
+        const Word* wd = word(line, w);
+        if (!wd || ch < 0 || ch >= static_cast<int>(wd->symbols.size())) return nullptr;
+        return &wd->symbols[ch];
+    }
+
+private:
+    std::shared_ptr<Image> image_;
+    std::unique_ptr<ImageLock> lock_;
+    std::vector<const TextLine*> lines_;
+    int error_ = 0;
+};
+
+std::string library_folder() {
+    Dl_info info{};
+    if (dladdr(reinterpret_cast<void*>(&Cfg_LoadOptions), &info) && info.dli_fname) {
+        std::string p = info.dli_fname;
+        const size_t slash = p.rfind('/');
+        if (slash != std::string::npos) return p.substr(0, slash);
+    }
+    return ".";
+}
+
+}  // namespace
+
+// ---------------------------------------------------------------------------
+// Engine
+
+NSOCR_API int Engine_GetVersion(char* buf, int size) {
+    return guarded([&] { return copy_text(std::string(VERSION) + " / Tesseract " + tesseract::TessBaseAPI::Version(), buf, size); });
+}
+
+NSOCR_API int Engine_Initialize(void) {
+    return guarded([&] {
+        silence_leptonica();
+        std::lock_guard<std::mutex> lock(table_mutex);
+        ++init_count;
+        return 0;
+    });
+}
+
+NSOCR_API int Engine_Uninitialize(void) {
+    return guarded([&] {
+        std::vector<std::shared_ptr<Object>> objects;
+        {
+            std::lock_guard<std::mutex> lock(table_mutex);
+            if (init_count == 0) return ERR_NOT_INITIALISED;
+            if (--init_count > 0) return 0;
+            for (auto& [h, o] : table) objects.push_back(o);
+            table.clear();
+        }
+        for (auto& o : objects)
+            if (auto im = std::dynamic_pointer_cast<Image>(o)) finish_image(*im);
+        return 0;
+    });
+}
+
+// ---------------------------------------------------------------------------
+// Configuration
+
+NSOCR_API int Cfg_Create(int* CfgObj) {
+    return guarded([&] {
+        if (!CfgObj) return ERR_BAD_ARGUMENT;
+        *CfgObj = 0;
+        if (!initialised()) return ERR_NOT_INITIALISED;
+        *CfgObj = add_object(std::make_shared<Config>());
+        return 0;
+    });
+}
+
+NSOCR_API int Cfg_Destroy(int CfgObj) {
+    return guarded([&] { return take<Config>(CfgObj) ? 0 : ERR_BAD_HANDLE; });
+}
+
+// Options file: "[Section]" lines and "Key=Value" lines naming the option
+// "Section/Key"; lines starting with ';' or '#' are comments. A relative name
+// is taken in the folder of this library.
+NSOCR_API int Cfg_LoadOptions(int CfgObj, const char* file) {
+    return guarded([&] {
+        auto cfg = find<Config>(CfgObj);
+        if (!cfg) return ERR_BAD_HANDLE;
+        if (!file || !*file) return ERR_BAD_ARGUMENT;
+        std::string path = file;
+        if (path[0] != '/') path = library_folder() + "/" + path;
+        std::ifstream in(path);
+        if (!in) return ERR_FILE;
+        Options loaded = cfg->snapshot();
+        std::string section, line;
+        while (std::getline(in, line)) {
+            line = trim(line);
+            if (line.empty() || line[0] == ';' || line[0] == '#') continue;
+            if (line.front() == '[' && line.back() == ']') {
+                section = trim(line.substr(1, line.size() - 2));
+                continue;
+            }
+            const size_t eq = line.find('=');
+            if (eq == std::string::npos) return ERR_FILE;
+            const OptionSpec* spec = find_option(section + "/" + trim(line.substr(0, eq)));
+            if (!spec) continue;   // options of other engine versions are left alone
+            const std::string value = trim(line.substr(eq + 1));
+            if (!valid_value(*spec, value)) return ERR_FILE;
+            loaded.values[spec->path] = value;
+        }
+        if (in.bad()) return ERR_FILE;
+        std::lock_guard<std::mutex> lock(cfg->mutex);
+        cfg->options = std::move(loaded);
+        return 0;
+    });
+}
+
+NSOCR_API int Cfg_SetOption(int CfgObj, int BlockType, const char* path, const char* value) {
+    return guarded([&] {
+        auto cfg = find<Config>(CfgObj);
+        if (!cfg) return ERR_BAD_HANDLE;
+        if (BlockType != 0 || !path || !value) return ERR_BAD_ARGUMENT;
+        const OptionSpec* spec = find_option(path);
+        if (!spec || !valid_value(*spec, value)) return ERR_BAD_ARGUMENT;
+        std::lock_guard<std::mutex> lock(cfg->mutex);
+        cfg->options.values[spec->path] = value;
+        return 0;
+    });
+}
+
+// ---------------------------------------------------------------------------
+// Recognizer and scanner
+
+NSOCR_API int Ocr_Create(int CfgObj, int* OcrObj) {
+    return guarded([&] {
+        if (!OcrObj) return ERR_BAD_ARGUMENT;
+        *OcrObj = 0;
+        if (!initialised()) return ERR_NOT_INITIALISED;
+        auto cfg = find<Config>(CfgObj);
+        if (!cfg) return ERR_BAD_HANDLE;
+        auto ocr = std::make_shared<Recognition>();
+        ocr->config = cfg;
+        *OcrObj = add_object(ocr);
+        return 0;
+    });
+}
+
+NSOCR_API int Ocr_Destroy(int OcrObj) {
+    return guarded([&] {
+        auto ocr = take<Recognition>(OcrObj);
+        if (!ocr) return ERR_BAD_HANDLE;
+        // Steps running on images of this recognizer end first.
+        std::vector<std::shared_ptr<Image>> images;
+        {
+            std::lock_guard<std::mutex> lock(table_mutex);
+            for (auto& [h, o] : table)
+                if (auto im = std::dynamic_pointer_cast<Image>(o); im && im->recognition == ocr) images.push_back(im);
+        }
+        for (auto& im : images) {
+            ImageLock lock(*im);
+            join_worker(*im);
+        }
+        return 0;
+    });
+}
+
+NSOCR_API int Scan_Create(int CfgObj, int* ScanObj) {
+    return guarded([&] {
+        if (!ScanObj) return ERR_BAD_ARGUMENT;
+        *ScanObj = 0;
+        if (!initialised()) return ERR_NOT_INITIALISED;
+        auto cfg = find<Config>(CfgObj);
+        if (!cfg) return ERR_BAD_HANDLE;
+        auto scan = std::make_shared<Scanner>();
+        scan->config = cfg;
+        *ScanObj = add_object(scan);
+        return 0;
+    });
+}
+
+NSOCR_API int Scan_Destroy(int ScanObj) {
+    return guarded([&] { return take<Scanner>(ScanObj) ? 0 : ERR_BAD_HANDLE; });
+}
+
+// ---------------------------------------------------------------------------
+// Images
+
+NSOCR_API int Img_Create(int OcrObj, int* ImgObj) {
+    return guarded([&] {
+        if (!ImgObj) return ERR_BAD_ARGUMENT;
+        *ImgObj = 0;
+        if (!initialised()) return ERR_NOT_INITIALISED;
+        auto ocr = find<Recognition>(OcrObj);
+        if (!ocr) return ERR_BAD_HANDLE;
+        auto im = std::make_shared<Image>();
+        im->recognition = ocr;
+        *ImgObj = add_object(im);
+        return 0;
+    });
+}
+
+NSOCR_API int Img_Destroy(int ImgObj) {
+    return guarded([&] {
+        auto im = take<Image>(ImgObj);
+        if (!im) return ERR_BAD_HANDLE;
+        finish_image(*im);
+        return 0;
+    });
+}
+
+NSOCR_API int Img_LoadFile(int ImgObj, const char* path) {
+    return guarded([&] {
+        auto im = find<Image>(ImgObj);
+        if (!im) return ERR_BAD_HANDLE;
+        if (!path) return ERR_BAD_ARGUMENT;
+        ImageLock lock(*im);
+        join_worker(*im);
+        unload(*im);
+        int rc = im->document.open(path);
+        if (rc == 0) rc = select_page(*im, 0);
+        if (rc != 0) unload(*im);
+        return rc;
+    });
+}
+
+NSOCR_API int Img_Unload(int ImgObj) {
+    return guarded([&] {
+        auto im = find<Image>(ImgObj);
+        if (!im) return ERR_BAD_HANDLE;
+        finish_image(*im);
+        return 0;
+    });
+}
+
+NSOCR_API int Img_GetPageCount(int ImgObj) {
+    return guarded([&] {
+        auto im = find<Image>(ImgObj);
+        if (!im) return ERR_BAD_HANDLE;
+        ImageLock lock(*im);
+        return im->document.is_open() ? im->document.page_count() : ERR_NO_IMAGE;
+    });
+}
+
+NSOCR_API int Img_SetPage(int ImgObj, int index) {
+    return guarded([&] {
+        auto im = find<Image>(ImgObj);
+        if (!im) return ERR_BAD_HANDLE;
+        ImageLock lock(*im);
+        return select_page(*im, index);
+    });
+}
+
+NSOCR_API int Img_GetSize(int ImgObj, int* w, int* h) {
+    return guarded([&] {
+        if (w) *w = 0;
+        if (h) *h = 0;
+        auto im = find<Image>(ImgObj);
+        if (!im) return ERR_BAD_HANDLE;
+        ImageLock lock(*im);
+        if (!im->grey) return ERR_NO_IMAGE;
+        if (w) *w = pixGetWidth(im->grey.get());
+        if (h) *h = pixGetHeight(im->grey.get());
+        return 0;
+    });
+}
+
+// Property 1 is the horizontal resolution, 2 the vertical one: every page is
+// delivered at 300 DPI.
+NSOCR_API int Img_GetProperty(int ImgObj, int id) {
+    return guarded([&] {
+        auto im = find<Image>(ImgObj);
+        if (!im) return ERR_BAD_HANDLE;
+        if (id != 1 && id != 2) return ERR_BAD_ARGUMENT;
+        ImageLock lock(*im);
+        if (!im->grey) return ERR_NO_IMAGE;
+        return PAGE_DPI;
+    });
+}
+
+NSOCR_API int Img_GetSkewAngle(int ImgObj) {
+    return guarded([&] {
+        auto im = find<Image>(ImgObj);
+        if (!im) return ERR_BAD_HANDLE;
+        ImageLock lock(*im);
+        if (!im->grey) return ERR_NO_IMAGE;
+        return im->prepared ? im->prep.skew_milli : 0;
+    });
+}
+
+NSOCR_API int Img_OCR(int ImgObj, int first, int last, int flags) {
+    return guarded([&] {
+        auto im = find<Image>(ImgObj);
+        if (!im) return ERR_BAD_HANDLE;
+        if (flags == FLAG_STATUS) return im->running.load() ? ERR_STEP_RUNNING : im->status.load();
+        if (flags == FLAG_PROGRESS) return im->progress.load();
+        if (flags != FLAG_THIS_THREAD && flags != FLAG_BACKGROUND) return ERR_BAD_ARGUMENT;
+        if (first < STEP_FIRST || last > STEP_LAST || first > last) return ERR_BAD_ARGUMENT;
+        std::unique_lock<std::mutex> lock(im->mutex);
+        im->idle.wait(lock, [&] { return !im->busy; });
+        join_worker(*im);
+        if (!im->grey) return ERR_NO_IMAGE;
+        if (flags == FLAG_THIS_THREAD) {
+            const int rc = run_steps(*im, first, last);
+            im->status.store(rc);
+            return rc;
+        }
+        im->busy = true;
+        im->running.store(true);
+        im->progress.store(0);
+        try {
+            im->worker = std::thread([im, first, last] {
+                int rc;
+                try {
+                    rc = run_steps(*im, first, last);
+                } catch (const std::bad_alloc&) {
+                    rc = ERR_MEMORY;
+                } catch (...) {
+                    rc = ERR_IMAGE;
+                }
+                {
+                    std::lock_guard<std::mutex> done(im->mutex);
+                    im->status.store(rc);
+                    im->running.store(false);
+                    im->busy = false;
+                }
+                im->idle.notify_all();
+            });
+        } catch (...) {
+            im->busy = false;
+            im->running.store(false);
+            return ERR_MEMORY;
+        }
+        return 0;
+    });
+}
+
+NSOCR_API int Img_DrawToDC(int ImgObj, void* dc, int x, int y, int w, int h, int flags) {
+    return guarded([&] {
+        auto im = find<Image>(ImgObj);
+        if (!im) return ERR_BAD_HANDLE;
+        auto* target = static_cast<NsocrDrawTarget*>(dc);
+        if (!target || target->structSize < static_cast<int>(sizeof(NsocrDrawTarget)) || !target->bits ||
+            (target->format != 1 && target->format != 2) || target->width <= 0 || target->height <= 0 ||
+            target->bytesPerLine < target->width * (target->format == 1 ? 4 : 1) || w <= 0 || h <= 0 ||
+            flags != 0)
+            return ERR_BAD_ARGUMENT;
+        ImageLock lock(*im);
+        if (!im->grey) return ERR_NO_IMAGE;
+        CLocaleScope c_locale;
+        PIX* page = im->grey.get();
+        PixPtr scaled(w == pixGetWidth(page) && h == pixGetHeight(page) ? pixClone(page)
+                                                                         : pixScaleToSize(page, w, h));
+        if (scaled && pixGetDepth(scaled.get()) != 8) scaled.reset(pixConvertTo8(scaled.get(), 0));
+        if (!scaled) return ERR_MEMORY;
+        const l_uint32* data = pixGetData(scaled.get());
+        const l_int32 wpl = pixGetWpl(scaled.get());
+        const int sw = pixGetWidth(scaled.get()), sh = pixGetHeight(scaled.get());
+        const int x0 = std::max(0, x), y0 = std::max(0, y);
+        const int x1 = std::min(target->width, x + sw), y1 = std::min(target->height, y + sh);
+        for (int ty = y0; ty < y1; ++ty) {
+            const l_uint32* src = data + static_cast<size_t>(ty - y) * wpl;
+            std::uint8_t* row = target->bits + static_cast<size_t>(ty) * target->bytesPerLine;
+            for (int tx = x0; tx < x1; ++tx) {
+                const std::uint32_t v = GET_DATA_BYTE(src, tx - x);
+                if (target->format == 1)
+                    reinterpret_cast<std::uint32_t*>(row)[tx] = 0xFF000000u | (v << 16) | (v << 8) | v;
+                else
+                    row[tx] = static_cast<std::uint8_t>(v);
+            }
+        }
+        return 0;
+    });
+}
+
+NSOCR_API int Img_DeleteAllBlocks(int ImgObj) {
+    return guarded([&] {
+        auto im = find<Image>(ImgObj);
+        if (!im) return ERR_BAD_HANDLE;
+        ImageLock lock(*im);
+        drop_zones(*im);
+        im->lines.clear();
+        im->zoned = im->recognised = false;
+        return 0;
+    });
+}
+
+NSOCR_API int Img_GetBlockCnt(int ImgObj) {
+    return guarded([&] {
+        auto im = find<Image>(ImgObj);
+        if (!im) return ERR_BAD_HANDLE;
+        ImageLock lock(*im);
+        if (!im->grey) return ERR_NO_IMAGE;
+        return static_cast<int>(im->zones.size());
+    });
+}
+
+NSOCR_API int Img_GetBlock(int ImgObj, int index, int* BlkObj) {
+    return guarded([&] {
+        if (BlkObj) *BlkObj = 0;
+        auto im = find<Image>(ImgObj);
+        if (!im) return ERR_BAD_HANDLE;
+        if (!BlkObj) return ERR_BAD_ARGUMENT;
+        ImageLock lock(*im);
+        if (index < 0 || index >= static_cast<int>(im->zones.size())) return ERR_BAD_ARGUMENT;
+        *BlkObj = im->zones[index].handle;
+        return 0;
+    });
+}
+
+// Page text: words separated by one blank, lines by CR LF, in the order of
+// the lines of Blk_GetLineCnt.
+NSOCR_API int Img_GetImgText(int ImgObj, char* buf, int size, int /*flags*/) {
+    return guarded([&] {
+        auto im = find<Image>(ImgObj);
+        if (!im) return ERR_BAD_HANDLE;
+        ImageLock lock(*im);
+        if (!im->grey) return ERR_NO_IMAGE;
+        std::string text;
+        for (size_t i = 0; i < im->lines.size(); ++i) {
+            if (i) text += "\r\n";
+            text += im->lines[i].text();
+        }
+        return copy_text(text, buf, size);
+    });
+}
+
+NSOCR_API int Img_GetPixLineCnt(int ImgObj) {
+    return guarded([&] {
+        auto im = find<Image>(ImgObj);
+        if (!im) return ERR_BAD_HANDLE;
+        ImageLock lock(*im);
+        if (!im->grey) return ERR_NO_IMAGE;
+        return im->prepared ? static_cast<int>(im->prep.lines.size()) : 0;
+    });
+}
+
+NSOCR_API int Img_GetPixLine(int ImgObj, int index, int* X1, int* Y1, int* X2, int* Y2, int* width) {
+    return guarded([&] {
+        auto im = find<Image>(ImgObj);
+        if (!im) return ERR_BAD_HANDLE;
+        ImageLock lock(*im);
+        if (!im->grey) return ERR_NO_IMAGE;
+        if (!im->prepared || index < 0 || index >= static_cast<int>(im->prep.lines.size())) return ERR_BAD_ARGUMENT;
+        const RuleLine& l = im->prep.lines[index];
+        if (X1) *X1 = l.x1;
+        if (Y1) *Y1 = l.y1;
+        if (X2) *X2 = l.x2;
+        if (Y2) *Y2 = l.y2;
+        if (width) *width = l.width;
+        return 0;
+    });
+}
+
+// ---------------------------------------------------------------------------
+// Blocks, lines, words and characters
+
+namespace {
+
+// Finds the zone of a block handle; the image is held while the result is used.
+template <class F>
+int with_zone(int BlkObj, F&& f) {
+    auto block = find<Block>(BlkObj);
+    if (!block) return ERR_BAD_HANDLE;
+    auto im = block->image.lock();
+    if (!im) return ERR_BAD_HANDLE;
+    ImageLock lock(*im);
+    for (ZoneEntry& z : im->zones)
+        if (z.block == block) return f(z);
+    return ERR_BAD_HANDLE;
+}
+
+}  // namespace
+
+NSOCR_API int Blk_GetType(int BlkObj) {
+    return guarded([&] { return with_zone(BlkObj, [](ZoneEntry& z) { return z.zone.type; }); });
+}
+
+NSOCR_API int Blk_SetType(int BlkObj, int type) {
+    return guarded([&] {
+        if (type != ZONE_TEXT && type != ZONE_PICTURE) return ERR_BAD_ARGUMENT;
+        return with_zone(BlkObj, [type](ZoneEntry& z) {
+            z.zone.type = type;
+            return 0;
+        });
+    });
+}
+
+NSOCR_API int Blk_GetLineCnt(int BlkObj) {
+    return guarded([&] {
+        LineView v(BlkObj);
+        return v.error() ? v.error() : v.line_count();
+    });
+}
+
+NSOCR_API int Blk_GetWordCnt(int BlkObj, int line) {
+    return guarded([&] {
+        LineView v(BlkObj);
+        if (v.error()) return v.error();
+        const TextLine* l = v.line(line);
+        return l ? static_cast<int>(l->words.size()) : ERR_BAD_ARGUMENT;
+    });
+}
+
+NSOCR_API int Blk_GetWordText(int BlkObj, int line, int word, char* buf, int size) {
+    return guarded([&] {
+        LineView v(BlkObj);
+        if (v.error()) return v.error();
+        const Word* w = v.word(line, word);
+        return w ? copy_text(w->text(), buf, size) : ERR_BAD_ARGUMENT;
+    });
+}
+
+NSOCR_API int Blk_GetCharCnt(int BlkObj, int line, int word) {
+    return guarded([&] {
+        LineView v(BlkObj);
+        if (v.error()) return v.error();
+        const Word* w = v.word(line, word);
+        return w ? static_cast<int>(w->symbols.size()) : ERR_BAD_ARGUMENT;
+    });
+}
+
+NSOCR_API int Blk_GetCharText(int BlkObj, int line, int word, int ch, int resultIndex, char* buf, int size) {
+    return guarded([&] {
+        LineView v(BlkObj);
+        if (v.error()) return v.error();
+        const Symbol* s = v.symbol(line, word, ch);
+        if (!s || resultIndex < 0 || resultIndex >= static_cast<int>(s->choices.size())) return ERR_BAD_ARGUMENT;
+        return copy_text(resultIndex == 0 ? s->text : s->choices[resultIndex].first, buf, size);
+    });
+}
+
+NSOCR_API int Blk_GetCharRect(int BlkObj, int line, int word, int ch, int* x, int* y, int* w, int* h) {
+    return guarded([&] {
+        LineView v(BlkObj);
+        if (v.error()) return v.error();
+        const Symbol* s = v.symbol(line, word, ch);
+        if (!s) return ERR_BAD_ARGUMENT;
+        if (x) *x = s->box.x;
+        if (y) *y = s->box.y;
+        if (w) *w = s->box.w;
+        if (h) *h = s->box.h;
+        return 0;
+    });
+}
+
+// Quality 0..1000: ten times the recognizer's confidence, 1000 from 95 up.
+NSOCR_API int Blk_GetCharQual(int BlkObj, int line, int word, int ch, int resultIndex) {
+    return guarded([&] {
+        LineView v(BlkObj);
+        if (v.error()) return v.error();
+        const Symbol* s = v.symbol(line, word, ch);
+        if (!s || resultIndex < 0 || resultIndex >= static_cast<int>(s->choices.size())) return ERR_BAD_ARGUMENT;
+        return symbol_quality(s->choices[resultIndex].second);
+    });
+}

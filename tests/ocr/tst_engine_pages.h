@@ -1,0 +1,338 @@
+// Test pages for the engine tests: a French invoice drawn at test time with
+// known glyph boxes and ruling lines, written as TIFF (libtiff), PNG, BMP,
+// JPEG or PDF, and a session on the NSOCR library built by the project.
+#pragma once
+
+#include "nsocr_binding.h"
+
+#include <QFile>
+#include <QFont>
+#include <QGlyphRun>
+#include <QImage>
+#include <QPainter>
+#include <QPainterPath>
+#include <QPdfWriter>
+#include <QRawFont>
+#include <QRect>
+#include <QString>
+#include <QStringList>
+#include <QTextLayout>
+#include <QVector>
+#include <QtTest>
+
+#include <dlfcn.h>
+#include <tiffio.h>
+
+#include <cmath>
+#include <cstring>
+#include <functional>
+
+namespace pages {
+
+inline QString nsocr_path() { return QStringLiteral(TALVANE_APP_DIR "/bin_64/libNSOCR.so"); }
+inline QString tocr_path() { return QStringLiteral(TALVANE_APP_DIR "/bin/libTOCR.so"); }
+
+constexpr int A4_W = 2480, A4_H = 3508;   // A4 at 300 DPI
+
+// A word drawn on the page: its text and the outline box of each glyph, in
+// pixels of the 300-DPI page.
+struct DrawnWord {
+    QString text;
+    QVector<QRectF> glyphs;
+    QRectF box() const {
+        QRectF r;
+        for (const QRectF& g : glyphs) r = r.isNull() ? g : r.united(g);
+        return r;
+    }
+};
+
+// A ruling line drawn on the page (300-DPI pixels, inclusive ends).
+struct DrawnRule {
+    int x1, y1, x2, y2, width;
+    bool vertical() const { return x1 == x2; }
+};
+
+struct Layout {
+    QVector<DrawnWord> words;
+    QVector<DrawnRule> rules;
+    QStringList lines;   // text of each drawn line, top to bottom
+};
+
+inline QFont page_font(double points, bool bold) {
+    QFont f(QStringLiteral("DejaVu Sans"));
+    f.setPixelSize(qRound(points * 300.0 / 72.0));
+    f.setBold(bold);
+    f.setHintingPreference(QFont::PreferNoHinting);
+    f.setStyleStrategy(QFont::NoFontMerging);
+    return f;
+}
+
+// Draws one line of text with its baseline at (x, baseline) of the 300-DPI
+// page; `scale` maps page pixels to device units.
+inline void draw_line(QPainter& p, double scale, Layout& layout, double x, double baseline, const QString& text,
+                      double points, bool bold = false) {
+    QFont font = page_font(points, bold);
+    QTextLayout tl(text, font);
+    tl.beginLayout();
+    QTextLine line = tl.createLine();
+    line.setLineWidth(100000);
+    tl.endLayout();
+    const QPointF origin(x, baseline - line.ascent());
+    QVector<QRectF> boxes;
+    for (const QGlyphRun& run : tl.glyphRuns()) {
+        const QRawFont raw = run.rawFont();
+        const QVector<quint32> ids = run.glyphIndexes();
+        const QVector<QPointF> pos = run.positions();
+        for (int i = 0; i < ids.size(); ++i)
+            boxes << raw.pathForGlyph(ids[i]).boundingRect().translated(origin + pos[i]);
+        p.save();
+        p.scale(scale, scale);
+        p.drawGlyphRun(origin, run);
+        p.restore();
+    }
+    QVERIFY2(boxes.size() == text.size(), qPrintable(QStringLiteral("one glyph per character: ") + text));
+    DrawnWord word;
+    for (int i = 0; i <= text.size(); ++i) {
+        if (i == text.size() || text[i] == QLatin1Char(' ')) {
+            if (!word.text.isEmpty()) layout.words << word;
+            word = DrawnWord{};
+            continue;
+        }
+        word.text += text[i];
+        word.glyphs << boxes[i];
+    }
+    layout.lines << text;
+}
+
+inline void draw_rule(QPainter& p, double scale, Layout& layout, int x1, int y1, int x2, int y2, int width) {
+    QRectF r = x1 == x2 ? QRectF(x1 - width / 2.0, y1, width, y2 - y1 + 1) : QRectF(x1, y1 - width / 2.0, x2 - x1 + 1, width);
+    p.fillRect(QRectF(r.x() * scale, r.y() * scale, r.width() * scale, r.height() * scale), Qt::black);
+    layout.rules << DrawnRule{x1, y1, x2, y2, width};
+}
+
+// The invoice page: heading, company lines, a table with ruling lines,
+// totals and a line of large letters whose strokes are no ruling lines.
+inline Layout paint_invoice(QPainter& p, double scale) {
+    Layout l;
+    p.setPen(Qt::black);
+    p.setRenderHint(QPainter::Antialiasing);
+    p.setRenderHint(QPainter::TextAntialiasing);
+    draw_line(p, scale, l, 200, 330, QStringLiteral("FACTURE N° F2024-0153"), 20, true);
+    draw_line(p, scale, l, 200, 480, QStringLiteral("Société Exemple SARL"), 11);
+    draw_line(p, scale, l, 200, 560, QStringLiteral("12 rue des Lilas 75011 Paris"), 11);
+    draw_line(p, scale, l, 200, 640, QStringLiteral("SIRET 732 829 320 00074"), 11);
+    draw_line(p, scale, l, 1500, 800, QStringLiteral("Date 15/03/2024"), 11);
+    for (int y : {1050, 1150, 1350}) draw_rule(p, scale, l, 200, y, 2280, y, 4);
+    for (int x : {200, 1500, 1900, 2280}) draw_rule(p, scale, l, x, 1050, x, 1350, 4);
+    draw_line(p, scale, l, 240, 1122, QStringLiteral("Désignation"), 11);
+    draw_line(p, scale, l, 1540, 1122, QStringLiteral("Quantité"), 11);
+    draw_line(p, scale, l, 1940, 1122, QStringLiteral("Montant"), 11);
+    draw_line(p, scale, l, 240, 1232, QStringLiteral("Prestation conseil"), 11);
+    draw_line(p, scale, l, 1540, 1232, QStringLiteral("1"), 11);
+    draw_line(p, scale, l, 1940, 1232, QStringLiteral("1 250,00"), 11);
+    draw_line(p, scale, l, 1500, 1550, QStringLiteral("Total HT 1 250,00"), 11);
+    draw_line(p, scale, l, 1500, 1650, QStringLiteral("TVA 20% 250,00"), 11);
+    draw_line(p, scale, l, 1500, 1750, QStringLiteral("Total TTC 1 500,00"), 11);
+    draw_line(p, scale, l, 200, 2300, QStringLiteral("Il lit 11 LILI"), 36);
+    draw_line(p, scale, l, 200, 2500, QStringLiteral("Règlement à 30 jours"), 11);
+    return l;
+}
+
+// The invoice drawn at `dpi` (8-bit grey, resolution set), optionally turned
+// by `degrees` about the page centre (clockwise on screen for positive values).
+inline QImage invoice_image(int dpi, Layout* layout = nullptr, double degrees = 0.0) {
+    const double scale = dpi / 300.0;
+    QImage img(qRound(A4_W * scale), qRound(A4_H * scale), QImage::Format_RGB32);
+    img.fill(Qt::white);
+    {
+        QPainter p(&img);
+        if (degrees != 0.0) {
+            p.translate(img.width() / 2.0, img.height() / 2.0);
+            p.rotate(degrees);
+            p.translate(-img.width() / 2.0, -img.height() / 2.0);
+        }
+        Layout l = paint_invoice(p, scale);
+        if (layout) *layout = l;
+    }
+    QImage grey = img.convertToFormat(QImage::Format_Grayscale8);
+    grey.setDotsPerMeterX(qRound(dpi / 0.0254));
+    grey.setDotsPerMeterY(qRound(dpi / 0.0254));
+    return grey;
+}
+
+// A short second page.
+inline QImage second_page_image(Layout* layout = nullptr) {
+    QImage img(A4_W, A4_H, QImage::Format_RGB32);
+    img.fill(Qt::white);
+    {
+        QPainter p(&img);
+        Layout l;
+        draw_line(p, 1.0, l, 200, 400, QStringLiteral("AVOIR N° A2024-0007"), 20, true);
+        draw_line(p, 1.0, l, 200, 700, QStringLiteral("Total TTC 99,00"), 11);
+        if (layout) *layout = l;
+    }
+    QImage grey = img.convertToFormat(QImage::Format_Grayscale8);
+    grey.setDotsPerMeterX(11811);
+    grey.setDotsPerMeterY(11811);
+    return grey;
+}
+
+// Writes 8-bit grey pages as one TIFF file (LZW, resolution tags) with the
+// system's libtiff, bound at run time.
+inline bool write_tiff(const QString& path, const QVector<QImage>& pages, int dpi = 300) {
+    static void* h = dlopen("libtiff.so.6", RTLD_NOW | RTLD_LOCAL);
+    if (!h) return false;
+    auto open = reinterpret_cast<decltype(&TIFFOpen)>(dlsym(h, "TIFFOpen"));
+    auto set = reinterpret_cast<decltype(&TIFFSetField)>(dlsym(h, "TIFFSetField"));
+    auto line = reinterpret_cast<decltype(&TIFFWriteScanline)>(dlsym(h, "TIFFWriteScanline"));
+    auto dir = reinterpret_cast<decltype(&TIFFWriteDirectory)>(dlsym(h, "TIFFWriteDirectory"));
+    auto close = reinterpret_cast<decltype(&TIFFClose)>(dlsym(h, "TIFFClose"));
+    bool ok = open && set && line && dir && close;
+    TIFF* t = ok ? open(QFile::encodeName(path).constData(), "w") : nullptr;
+    ok = ok && t;
+    for (int n = 0; ok && n < pages.size(); ++n) {
+        const QImage& img = pages[n];
+        set(t, TIFFTAG_SUBFILETYPE, FILETYPE_PAGE);
+        set(t, TIFFTAG_PAGENUMBER, n, static_cast<int>(pages.size()));
+        set(t, TIFFTAG_IMAGEWIDTH, img.width());
+        set(t, TIFFTAG_IMAGELENGTH, img.height());
+        set(t, TIFFTAG_SAMPLESPERPIXEL, 1);
+        set(t, TIFFTAG_BITSPERSAMPLE, 8);
+        set(t, TIFFTAG_PLANARCONFIG, PLANARCONFIG_CONTIG);
+        set(t, TIFFTAG_PHOTOMETRIC, PHOTOMETRIC_MINISBLACK);
+        set(t, TIFFTAG_COMPRESSION, COMPRESSION_LZW);
+        set(t, TIFFTAG_PREDICTOR, PREDICTOR_HORIZONTAL);
+        set(t, TIFFTAG_ROWSPERSTRIP, 64);
+        set(t, TIFFTAG_XRESOLUTION, static_cast<double>(dpi));
+        set(t, TIFFTAG_YRESOLUTION, static_cast<double>(dpi));
+        set(t, TIFFTAG_RESOLUTIONUNIT, RESUNIT_INCH);
+        // The encoder works in place on the row it is given: hand it a copy.
+        QByteArray row(img.width(), '\0');
+        for (int y = 0; ok && y < img.height(); ++y) {
+            std::memcpy(row.data(), img.constScanLine(y), static_cast<size_t>(img.width()));
+            ok = line(t, row.data(), static_cast<uint32_t>(y), 0) == 1;
+        }
+        ok = ok && dir(t) == 1;
+    }
+    if (t) close(t);
+    return ok;
+}
+
+// The invoice as a one-page A4 PDF drawn at 300 DPI.
+inline Layout write_invoice_pdf(const QString& path) {
+    QPdfWriter w(path);
+    w.setPageSize(QPageSize(QPageSize::A4));
+    w.setPageMargins(QMarginsF(0, 0, 0, 0));
+    w.setResolution(300);
+    QPainter p(&w);
+    return paint_invoice(p, 1.0);
+}
+
+// What the engine read on a page.
+struct ReadChar {
+    QString text;
+    QRect box;
+    int quality = 0;
+};
+struct ReadWord {
+    QString text;
+    QVector<ReadChar> chars;
+};
+struct ReadLine {
+    QVector<ReadWord> words;
+    QString text() const {
+        QStringList t;
+        for (const ReadWord& w : words) t << w.text;
+        return t.join(QLatin1Char(' '));
+    }
+};
+
+// One NSOCR session: library, configuration, recognizer and image objects.
+class Session {
+public:
+    NsocrLibrary lib;
+    int cfg = 0, ocr = 0, img = 0;
+
+    bool open(const QString& library = nsocr_path()) {
+        if (!lib.load(library)) return false;
+        if (lib.Engine_Initialize() != 0) return false;
+        if (lib.Cfg_Create(cfg) != 0 || lib.Cfg_LoadOptions(cfg, QStringLiteral("Config.dat")) != 0) return false;
+        set_program_options(false);
+        return lib.Ocr_Create(cfg, ocr) == 0 && lib.Img_Create(ocr, img) == 0;
+    }
+    // The options the OCR windows set before each document.
+    void set_program_options(bool blur) {
+        const char* opts[][2] = {{"Main/GrayMode", "1"},         {"Main/FastMode", "1"},
+                                 {"ImgAlizer/AutoScale", "0"},   {"ImgAlizer/ScaleFactor", "1.0"},
+                                 {"Languages/English", "0"},     {"Languages/French", "1"},
+                                 {"Zoning/FindBarcodes", "0"},   {"WordAlizer/CorrectMixed", "1"},
+                                 {"ImgAlizer/Blur", blur ? "3" : "0"}, {"Main/EnabledChars", ""},
+                                 {"Linezer/RemoveGarbage", "1"}};
+        for (auto& o : opts) lib.Cfg_SetOption(cfg, 0, QString::fromLatin1(o[0]), QString::fromLatin1(o[1]));
+    }
+    ~Session() {
+        if (img) lib.Img_Destroy(img);
+        if (ocr) lib.Ocr_Destroy(ocr);
+        if (cfg) lib.Cfg_Destroy(cfg);
+        if (lib.isLoaded()) lib.Engine_Uninitialize();
+    }
+
+    // Waits for the background step of the image; returns its result.
+    int wait() {
+        int status;
+        while ((status = lib.Img_OCR(img, 0, 0, OCRFLAG_GETRESULT)) == NSOCR_ERROR_STEP_RUNNING) QTest::qWait(5);
+        return status;
+    }
+    // The program's road: preparation in the background, zoning, pictures
+    // made text, recognition in the background.
+    int recognise(const std::function<void(int block)>& on_block = {}) {
+        int rc = lib.Img_OCR(img, OCRSTEP_FIRST, OCRSTEP_ZONING - 1, OCRFLAG_BACKGROUND);
+        if (rc != 0 || (rc = wait()) != 0) return rc;
+        lib.Img_DeleteAllBlocks(img);
+        lib.Img_OCR(img, OCRSTEP_ZONING, OCRSTEP_ZONING, OCRFLAG_THISTHREAD);
+        const int blocks = lib.Img_GetBlockCnt(img);
+        for (int i = 0; i < blocks; ++i) {
+            int blk = 0;
+            lib.Img_GetBlock(img, i, blk);
+            if (on_block) on_block(blk);
+        }
+        rc = lib.Img_OCR(img, OCRSTEP_ZONING, OCRSTEP_LAST, OCRFLAG_BACKGROUND);
+        if (rc != 0) return rc;
+        return wait();
+    }
+    QVector<ReadLine> lines(int handle = 0) {
+        if (!handle) handle = img;
+        QVector<ReadLine> out;
+        const int n = lib.Blk_GetLineCnt(handle);
+        for (int l = 0; l < n && !nsocr_error(n); ++l) {
+            ReadLine line;
+            const int nw = lib.Blk_GetWordCnt(handle, l);
+            for (int w = 0; w < nw; ++w) {
+                ReadWord word;
+                lib.Blk_GetWordText(handle, l, w, word.text);
+                const int nc = lib.Blk_GetCharCnt(handle, l, w);
+                for (int c = 0; c < nc; ++c) {
+                    ReadChar ch;
+                    int x, y, cw, chh;
+                    lib.Blk_GetCharText(handle, l, w, c, 0, ch.text);
+                    lib.Blk_GetCharRect(handle, l, w, c, x, y, cw, chh);
+                    ch.box = QRect(x, y, cw, chh);
+                    ch.quality = lib.Blk_GetCharQual(handle, l, w, c, 0);
+                    word.chars << ch;
+                }
+                line.words << word;
+            }
+            out << line;
+        }
+        return out;
+    }
+};
+
+// Finds a read line whose text is exactly `text`.
+inline const ReadLine* find_line(const QVector<ReadLine>& lines, const QString& text) {
+    for (const ReadLine& l : lines)
+        if (l.text() == text) return &l;
+    return nullptr;
+}
+
+}  // namespace pages
