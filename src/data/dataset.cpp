@@ -1077,7 +1077,9 @@ bool Dataset::post()
                 m_posKnown = true;
                 m_eof = m_bof = true;
             }
-            if (oldIdx >= 0)
+            if (m_disabled > 0) {
+                // Views reread everything when controls are enabled again.
+            } else if (oldIdx >= 0)
                 emit rowRemoved(oldIdx);
             else
                 emit dataChanged();
@@ -1092,7 +1094,9 @@ bool Dataset::post()
             m_recNo = std::max(0, oldIdx);
             m_posKnown = false;
         }
-        if (inserting) {
+        if (m_disabled > 0) {
+            // Views reread everything when controls are enabled again.
+        } else if (inserting) {
             if (hasReceivers(SIGNAL(rowInserted(int))))
                 emit rowInserted(resolvePos());
         } else if (place >= 0 && place == oldIdx) {
@@ -1192,7 +1196,8 @@ bool Dataset::remove()
         m_bof = false;
         m_eof = idx >= n;  // the last record was removed
     }
-    emit rowRemoved(idx);
+    if (m_disabled == 0)
+        emit rowRemoved(idx);
     emit afterScroll();
     emit recordChanged();
     return true;
@@ -1372,6 +1377,11 @@ void Table::setOrderBy(const QString& columns)
 {
     d->orderBy = columns.trimmed();
     if (active()) {
+        if ((state() == DatasetState::Edit || state() == DatasetState::Insert) && !post()) {
+            const QString msg = m_error;
+            cancel();
+            m_error = msg;
+        }
         buildOrder();
         refresh();
     }
@@ -1449,15 +1459,18 @@ void Table::masterMoved()
     d->masterVals = vals;
     if (!active())
         return;
-    if ((state() == DatasetState::Edit || state() == DatasetState::Insert) && !post())
-        cancel();
     refilter();
 }
 
 void Table::refilter()
 {
-    if (state() == DatasetState::Edit || state() == DatasetState::Insert)
+    // A pending record is written first; one that cannot be is dropped
+    // (lastError() tells why).
+    if ((state() == DatasetState::Edit || state() == DatasetState::Insert) && !post()) {
+        const QString msg = m_error;
         cancel();
+        m_error = msg;
+    }
     invalidate();
     const bool any = positionAt(0);
     if (!any) {
@@ -1497,12 +1510,12 @@ bool Table::emptyTable()
         m_error = tr("Aucune table");
         return false;
     }
-    if (state() == DatasetState::Edit || state() == DatasetState::Insert)
-        cancel();
     if (d->readOnly) {
         m_error = tr("L'ensemble de données est en lecture seule");
         return false;
     }
+    if (state() == DatasetState::Edit || state() == DatasetState::Insert)
+        cancel();  // its row is going anyway
     QSqlQuery q(database());
     if (!q.exec(QLatin1String("DELETE FROM ") + quoteTable(d->table))) {
         setError(tr("Erreur de suppression dans %1 : %2").arg(d->table, db_message(q.lastError())), q.lastError());
@@ -1859,25 +1872,32 @@ int Table::doCount()
 bool Table::loadPage(int k)
 {
     QVector<Row> rows;
-    bool ok = false;
+    bool ok = false;          // rows holds the page
     bool reachedEnd = false;  // a forward read that came back short
     const int start = k * kPageRows;
+    // Keyset reads start from a neighbouring row already read. A read that
+    // fails is an error; one whose row count does not fit (rows changed
+    // meanwhile) falls back to a read by offset.
+    auto read = [&](const Row& from, bool forward, int limit, QVector<Row>& out) {
+        QString rel;
+        QVariantList rv;
+        relCond(from, forward, rel, rv);
+        return select(rel, rv, !forward, limit, 0, out);
+    };
     if (d->keyset) {
         auto prev = d->pages.constFind(k - 1);
         auto nextPage = d->pages.constFind(k + 1);
         if (prev != d->pages.constEnd() && prev->rows.size() == kPageRows) {
             const Row from = prev->rows.last();
-            QString rel;
-            QVariantList rv;
-            relCond(from, true, rel, rv);
-            ok = select(rel, rv, false, kPageRows, 0, rows);
-            reachedEnd = ok && rows.size() < kPageRows;
+            if (!read(from, true, kPageRows, rows))
+                return false;
+            ok = true;
+            reachedEnd = rows.size() < kPageRows;
         } else if (nextPage != d->pages.constEnd() && !nextPage->rows.isEmpty()) {
             const Row from = nextPage->rows.first();
-            QString rel;
-            QVariantList rv;
-            relCond(from, false, rel, rv);
-            ok = select(rel, rv, true, kPageRows, 0, rows) && rows.size() == kPageRows;
+            if (!read(from, false, kPageRows, rows))
+                return false;
+            ok = rows.size() == kPageRows;
             std::reverse(rows.begin(), rows.end());
         } else if (d->anchorOk && m_posKnown && m_recNo >= start && m_recNo < start + kPageRows
                    && !keyOf(m_current).isEmpty()) {
@@ -1885,16 +1905,9 @@ bool Table::loadPage(int k)
             const int before = m_recNo - start;
             QVector<Row> head;
             QVector<Row> tail;
-            QString rel;
-            QVariantList rv;
-            relCond(m_current, false, rel, rv);
-            ok = select(rel, rv, true, before, 0, head) && head.size() == before;
-            if (ok) {
-                rel.clear();
-                rv.clear();
-                relCond(m_current, true, rel, rv);
-                ok = select(rel, rv, false, kPageRows - before - 1, 0, tail);
-            }
+            if (!read(m_current, false, before, head) || !read(m_current, true, kPageRows - before - 1, tail))
+                return false;
+            ok = head.size() == before;
             if (ok) {
                 std::reverse(head.begin(), head.end());
                 rows = head;
@@ -1904,7 +1917,9 @@ bool Table::loadPage(int k)
             }
         } else if (d->count > 0 && k == (d->count - 1) / kPageRows) {
             const int want = d->count - start;
-            ok = select(QString(), {}, true, want, 0, rows) && rows.size() == want;
+            if (!select(QString(), {}, true, want, 0, rows))
+                return false;
+            ok = rows.size() == want;
             std::reverse(rows.begin(), rows.end());
         }
     }

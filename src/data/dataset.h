@@ -40,8 +40,13 @@
 // - Calculated fields (addCalculatedField before open) are filled by
 //   onCalcFields for every record read and after every field change in
 //   Edit/Insert; they are never written.
-// - While controls are disabled, grid models stop following; enableControls()
-//   (back to zero) tells them to reread everything. Details keep following.
+// - While controls are disabled, grid models stop following (no row signals
+//   are sent); enableControls() (back to zero) emits dataChanged() so they
+//   reread everything. Details keep following.
+// - setFilter/setOrderBy/setMasterSource on an open table, and a master whose
+//   key changes without a move (its post, close or refresh), post the table's
+//   pending record first; one that cannot be posted is cancelled and
+//   lastError() says why. (A master move is refused instead, see above.)
 // - Errors are returned as false + lastError(); nothing throws.
 #pragma once
 

@@ -84,7 +84,7 @@ class TstDataset : public QObject
         for (int i = 1; i <= n; ++i) {
             Row r;
             r.id = i;
-            r.nom = i % 7 == 0 ? QString() : QStringLiteral("n%1").arg((i * 37) % 50, 2, 10, QLatin1Char('0'));
+            r.nom = i % 4 == 0 ? QString() : QStringLiteral("n%1").arg((i * 37) % 50, 2, 10, QLatin1Char('0'));
             r.statut = i % 3;
             r.montant = double((i * 7919) % 100000) / 100.0;
             q.addBindValue(r.nom.isNull() ? QVariant(QMetaType(QMetaType::QString)) : QVariant(r.nom));
@@ -548,7 +548,7 @@ void TstDataset::postKeepsCursorOnMovedRow()
     QVERIFY(t.post());
     QCOMPARE(t.fieldByName(QStringLiteral("ID")).asInteger(), id);
     const int at = t.recNo();
-    QVERIFY(at < 70);
+    QCOMPARE(at, scalar(QStringLiteral("SELECT COUNT(*) FROM Batch WHERE Nom IS NULL AND ID < ?"), {id}).toInt());
     QVERIFY(t.next());
     QCOMPARE(t.recNo(), at + 1);
 
@@ -762,6 +762,12 @@ void TstDataset::moveWhileEditingPosts()
     t.fieldByName(QStringLiteral("Nom")).set(QStringLiteral("rafraîchi"));
     QVERIFY(t.refresh());
     QCOMPARE(scalar(QStringLiteral("SELECT Nom FROM Batch WHERE ID = 3")).toString(), QStringLiteral("rafraîchi"));
+    // Refiltering writes the pending record too.
+    QVERIFY(t.edit());
+    t.fieldByName(QStringLiteral("Nom")).set(QStringLiteral("avant filtre"));
+    t.setFilter(QStringLiteral("ID <= :m"), {{QStringLiteral("m"), 10}});
+    QCOMPARE(t.state(), DatasetState::Browse);
+    QCOMPARE(scalar(QStringLiteral("SELECT Nom FROM Batch WHERE ID = 3")).toString(), QStringLiteral("avant filtre"));
     // A loop that edits as it walks.
     for (t.first(); !t.eof(); t.next()) {
         QVERIFY(t.edit());
@@ -1229,7 +1235,7 @@ void TstDataset::queryUpdateTable()
     QVERIFY(q.refresh());
     QCOMPARE(q.recordCount(), 4);
     QCOMPARE(q.fieldByName(QStringLiteral("ID")).asInteger(), 1);
-    QCOMPARE(q.recNo(), 1);  // NULL, "n37", "n48", "requête"
+    QCOMPARE(q.recNo(), 2);  // NULL (4), "n20" (10), "n37" (1), "requête" (7)
 }
 
 void TstDataset::refreshKeepsRecord()
