@@ -27,8 +27,8 @@
 //   with everything typed. A post with nothing changed writes nothing.
 // - cancel() restores the values the record had before edit(). remove() calls
 //   beforeDelete (may abort), deletes by primary key and leaves the cursor on
-//   the following record (the previous one when the last was removed);
-//   remove() during Insert only cancels the new record.
+//   the following record (the previous one, with eof() set, when the last was
+//   removed); remove() during Insert only cancels the new record.
 // - Values: integers come back as qlonglong/int, doubles as double (DECIMAL
 //   columns of MariaDB are read as exact text and converted, so money is
 //   exact at cent precision), texts as QString, blobs as QByteArray, NULL as a
@@ -47,7 +47,10 @@
 //   key changes without a move (its post, close or refresh), post the table's
 //   pending record first; one that cannot be posted is cancelled and
 //   lastError() says why. (A master move is refused instead, see above.)
-// - Errors are returned as false + lastError(); nothing throws.
+// - locate() walks the rows in order on the client side; on a large table,
+//   narrow it with a filter first.
+// - Errors are returned as false + lastError() (also written as a warning);
+//   nothing throws.
 #pragma once
 
 #include <QDate>
@@ -88,7 +91,7 @@ public:
     QString name() const;
     QVariant value() const;  // the edit buffer in Edit/Insert
     bool isNull() const;     // NULL, or a null text/blob/date
-    QString asString() const;   // NULL gives ""
+    QString asString() const;   // NULL gives ""; dates "yyyy-MM-dd", datetimes "yyyy-MM-dd HH:mm:ss"
     int asInteger() const;      // NULL or not a number gives 0
     qint64 asLargeInt() const;
     double asFloat() const;     // texts are read with "." as decimal point
