@@ -1,0 +1,153 @@
+#include "fenetres_dossier.h"
+
+#include <QApplication>
+#include <QDialog>
+#include <QDir>
+#include <QLineEdit>
+#include <QPixmap>
+#include <QTest>
+#include <QTimer>
+#include <QFile>
+#include <QFileInfo>
+#include <QSqlDatabase>
+#include <QSqlError>
+#include <QSqlQuery>
+#include <QSqlRecord>
+#include <QStringList>
+
+#include "UOKmessage.h"
+#include "Udatamodule1.h"
+#include "Utools.h"
+#include "dataset.h"
+
+dossier_sqlite::dossier_sqlite() = default;
+
+dossier_sqlite::~dossier_sqlite()
+{
+    if (DataModule1)
+        DataModule1->dossier_base_disconnect();
+}
+
+QString dossier_sqlite::ouvre(const QString& nom)
+{
+    if (!dir_.isValid())
+        return QStringLiteral("dossier temporaire impossible");
+    // The scripts of both kinds (the catalogue's are in "sql/"), without the
+    // default chart: a new dossier then gets the one seeded account.
+    const QString prog = dir_.filePath(QStringLiteral("programme"));
+    for (const QString& d : {QStringLiteral("sql"), QStringLiteral("SQL_sqlite")}) {
+        const QString cible = prog + QLatin1Char('/') + d;
+        QDir().mkpath(cible);
+        const QDir source(QStringLiteral(TALVANE_SOURCE_DIR "/") + d);
+        for (const QFileInfo& f : source.entryInfoList(QDir::Files))
+            if (!f.fileName().endsWith(QLatin1String(".csv")))
+                QFile::copy(f.filePath(), cible + QLatin1Char('/') + f.fileName());
+    }
+    if (!DataModule1)
+        DataModule1 = new TDataModule1(prog);
+    const QString emplacement = dir_.filePath(QStringLiteral("dossiers"));
+    QDir().mkpath(emplacement);
+    const bool ok = DataModule1->dossier_base_connect(nom, emplacement, 0, QString(), QString());
+    liste_erreurs.clear();
+    if (!ok)
+        return QStringLiteral("dossier_base_connect a échoué");
+    return QString();
+}
+
+QVariantMap dossier_sqlite::ligne() const
+{
+    QVariantMap m;
+    QSqlQuery q(QSqlDatabase::database(TDataModule1::UNconnection_dossier, false));
+    if (!q.exec(QStringLiteral("select * from identification_societe")) || !q.next())
+        return m;
+    const QSqlRecord r = q.record();
+    for (int i = 0; i < r.count(); ++i)
+        m.insert(r.fieldName(i), q.value(i));
+    return m;
+}
+
+QVariant dossier_sqlite::colonne(const QString& nom) const
+{
+    return ligne().value(nom);
+}
+
+QString dossier_sqlite::ecrit(const QVariantMap& valeurs)
+{
+    QStringList affectations;
+    for (auto it = valeurs.cbegin(); it != valeurs.cend(); ++it)
+        affectations << it.key() + QStringLiteral("=?");
+    QSqlQuery q(QSqlDatabase::database(TDataModule1::UNconnection_dossier, false));
+    q.prepare(QStringLiteral("update identification_societe set ") + affectations.join(QLatin1Char(',')));
+    for (const QVariant& v : valeurs)
+        q.addBindValue(v);
+    if (!q.exec())
+        return q.lastError().text();
+    DataModule1->reinit_societe();
+    return QString();
+}
+
+QString dossier_sqlite::execute(const QString& sql)
+{
+    QSqlQuery q(QSqlDatabase::database(TDataModule1::UNconnection_dossier, false));
+    return q.exec(sql) ? QString() : q.lastError().text();
+}
+
+int execute_modal(QDialog& dialogue, const std::function<void()>& etapes)
+{
+    QTimer::singleShot(0, &dialogue, [&dialogue, etapes] {
+        if (!QTest::qWaitForWindowExposed(&dialogue))
+            qWarning("la fenêtre ne s'est pas affichée");
+        etapes();
+    });
+    QTimer garde;
+    garde.setSingleShot(true);
+    QObject::connect(&garde, &QTimer::timeout, &dialogue, [&dialogue] {
+        if (dialogue.isVisible()) {
+            qWarning("fenêtre restée ouverte : fermée par le test");
+            dialogue.done(-1);
+        }
+    });
+    garde.start(20000);
+    return dialogue.exec();
+}
+
+message_vu attend_message(const QString& bouton)
+{
+    message_vu m;
+    m.texte = std::make_shared<QString>();
+    auto texte = m.texte;
+    m.reponse = answer_modal(bouton, 0, [texte](QWidget* w) {
+        if (auto* boite = qobject_cast<TOKmessage*>(w))
+            *texte = boite->message();
+        else
+            *texte = QStringLiteral("<pas une boîte de message : ") + QString::fromLatin1(w->metaObject()->className())
+                     + QLatin1Char('>');
+    });
+    return m;
+}
+
+void tape(QWidget* editeur, const QString& texte)
+{
+    editeur->setFocus();
+    if (auto* ligne = qobject_cast<QLineEdit*>(editeur))
+        ligne->selectAll();
+    else
+        QTest::keyClick(editeur, Qt::Key_A, Qt::ControlModifier);
+    if (texte.isEmpty())
+        QTest::keyClick(editeur, Qt::Key_Delete);
+    else
+        for (const QChar c : texte) {
+            // Accented letters come as the key of their upper-case form with
+            // the character as text, as a French keyboard sends them.
+            if (c.unicode() < 0x80)
+                QTest::keyClick(editeur, c.toLatin1());
+            else
+                QTest::sendKeyEvent(QTest::Click, editeur, Qt::Key(c.toUpper().unicode()), QString(c), Qt::NoModifier);
+        }
+}
+
+bool capture(QWidget* fenetre, const QString& nom)
+{
+    QDir().mkpath(QStringLiteral("screenshots"));
+    return fenetre->grab().save(QStringLiteral("screenshots/") + nom + QStringLiteral(".png"), "PNG");
+}
