@@ -208,28 +208,7 @@ void TDataModule1::DataModuleDestroy()
     commun_base_disconnect();
 }
 
-void TDataModule1::dossier_base_disconnect()
-{
-    QSqlDatabase db = QSqlDatabase::database(UNconnection_dossier, false);
-    if (!db.isValid() || !db.isOpen())
-        return;
-    if (!liste_erreurs.isEmpty()) {
-        ecritev(QStringLiteral("Voir liste des erreurs dans fichier log TALVANE ERREURS."));
-        ecriteverreur(QString());
-        ecriteverreur(QStringLiteral("Liste des erreurs dans dossier : ") + nom_dossier);
-        ecriteverreur(QStringLiteral("Erreur(s) : ") + QStringLiteral("\r\n") + liste_erreurs);
-        liste_erreurs.clear();
-        erreurs_signalees = true;
-    }
-    ecritev(QStringLiteral("fermeture dossier ") + nom_dossier);
-    ecritev(QString());
-    for (Dataset* ds : findChildren<Dataset*>()) {
-        if (ds->connectionName() == UNconnection_dossier)
-            ds->close();
-    }
-    db.close();
-    nom_dossier.clear();
-}
+// dossier_base_disconnect is with the dossier opening, in Udatamodule1_connexion.cpp.
 
 void TDataModule1::ecritev(const QString& st)
 {

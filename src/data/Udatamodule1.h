@@ -158,6 +158,79 @@ public:
     // ---- end of catalogue ----
 
     // ---- dossier connection and upgrade, chart services, date checks ----
+    // Raised by controle_compte when the typed text names no account of the
+    // chart; what() is " Compte inexistant ".
+    class erreur_compte : public std::runtime_error
+    {
+    public:
+        erreur_compte();
+    };
+
+    // Opens the dossier `xnomdossier`: a database of that name on the server
+    // `xemplacement` (port, user, password), or, when the location is an
+    // absolute folder, the file location/xnomdossier.db (created when
+    // missing). Creates the missing tables and columns, records the dossier in
+    // the catalogue, loads the corrections and models, offers the default
+    // chart and completes the company row. False after a failure that has
+    // already been reported to the user.
+    bool dossier_base_connect(const QString& xnomdossier, const QString& xemplacement, int xport,
+                              const QString& xuser, const QString& xmdp);
+    // Table and column tests read the database's structure, never its rows;
+    // names are compared without regard to case.
+    bool dossier_TableExists(const QString& ATableName);
+    bool dossier_champsexists(const QString& ATableName, const QString& Afieldname);
+    // Runs the texts (the second and third only when not empty) as one script:
+    // its statements run in one transaction, all or nothing. Only for
+    // constant texts of the program: values are never pasted into them.
+    // Raises erreur_donnees (memtable.h) with the database's message when a
+    // statement fails; answers True otherwise.
+    bool dossier_execsql(const QString& xstsql, const QString& xstsql1 = QString(),
+                         const QString& xstsql2 = QString());
+
+    // The source dossier of the imports, opened like a dossier; its card table
+    // gets the missing columns. False after a reported failure.
+    bool import_base_connect(const QString& xnomimport, const QString& xemplacement, int xport,
+                             const QString& xuser, const QString& xmdp);
+    void import_base_disconnect();
+    bool import_TableExists(const QString& ATableName);
+    bool import_champsexists(const QString& ATableName, const QString& Afieldname);
+    bool import_execsql(const QString& xstsql, const QString& xstsql1 = QString(),
+                        const QString& xstsql2 = QString());
+
+    // Chart of accounts: the default chart of a new dossier and the checks of
+    // typed accounts and short codes.
+    void chargeplan();
+    bool existecpte(const QString& xcompte);
+    QString charge_compte(const QString& xcompte);
+    QString charge_accelerateur(const QString& xaccelerateur);
+    // The 10-character account a typed text or short code stands for, its
+    // label flashed to the user; raises erreur_compte when there is none.
+    QString controle_compte(const QString& xcompte);
+    // The same without messages and without raising: empty when none.
+    QString controle_compte_silent(const QString& xcompte);
+
+    // True when the date text lies in the work period of the company row;
+    // with `verbose` the user is told why not.
+    bool controle_date(const QString& xdate, const QString& xlib, bool verbose);
+    // The OCR-read date completed (day, or day and month, from the batch's
+    // latest document date or from the end of the work period) and brought
+    // back to a real calendar day: DD/MM/YYYY, or empty when no valid date
+    // can be made.
+    QString maxdate(int xid_batch, const QString& debut_date);
+
+private:
+    void cree_tables_dossier(const QString& xnomdossier, const QString& xemplacement, int xport,
+                             const QString& xuser, const QString& xmdp);
+    void ajoute_colonnes_manquantes();
+    void ajoute_colonnes_import();
+    void execute_script(const QString& connexion, const QString& fichier, bool moteur);
+    bool execute_sql(const QString& connexion, const QString& xstsql, const QString& xstsql1,
+                     const QString& xstsql2);
+    void repare_comptes_courts();
+    void charge_plan_defaut(const QStringList& lignes);
+    QString periode_texte(const QString& colonne);
+
+public:
     // ---- end of dossier connection ----
 
     // Date text in the user's layout (DD/MM/YYYY) to "yyyy-mm-dd"; an empty

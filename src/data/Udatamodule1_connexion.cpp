@@ -1,0 +1,532 @@
+// Opening, upgrade and closing of a dossier and of the source dossier of the
+// imports.
+//
+// A dossier is either a database of a MariaDB server (QMYSQL) or a SQLite file
+// in a folder (QSQLITE); an absolute folder as location means a file. The
+// opening creates every missing table and column from the scripts of the
+// dossier's kind ("sql/" or "SQL_sqlite/" under the program folder), so a
+// dossier of an older version is brought up to date at each opening, on every
+// workstation, adding only what is missing.
+#include "Udatamodule1.h"
+
+#include "UOKmessage.h"
+#include "Utools.h"
+#include "dataset.h"
+#include "memtable.h"
+#include "sqlscript.h"
+
+#include <QDir>
+#include <QGuiApplication>
+#include <QSqlDatabase>
+#include <QSqlError>
+#include <QSqlQuery>
+
+namespace {
+
+const QString pilote_fichier = QStringLiteral("QSQLITE");
+const QString pilote_serveur = QStringLiteral("QMYSQL");
+
+// A failure of one step of an opening; what() tells the cause for the error
+// log (never a password).
+class echec_ouverture : public std::runtime_error
+{
+public:
+    explicit echec_ouverture(const QString& cause) : std::runtime_error(cause.toStdString()) {}
+};
+
+// The hourglass of a long opening. Only the hourglass set here is taken away.
+bool attente_posee = false;
+
+void curseur_attente()
+{
+    if (attente_posee || !qobject_cast<QGuiApplication*>(QCoreApplication::instance()))
+        return;
+    QGuiApplication::setOverrideCursor(Qt::WaitCursor);
+    attente_posee = true;
+}
+
+void curseur_normal()
+{
+    if (!attente_posee)
+        return;
+    QGuiApplication::restoreOverrideCursor();
+    attente_posee = false;
+}
+
+bool est_fichier(const QSqlDatabase& db)
+{
+    return db.driverName() == pilote_fichier;
+}
+
+// The dossier file of a file dossier. The name becomes a file name only when
+// it holds no separator, no "..", no control character and is not empty, and
+// the file must lie inside the location.
+QString fichier_dossier(const QString& emplacement, const QString& nom)
+{
+    if (nom.trimmed().isEmpty())
+        throw echec_ouverture(QStringLiteral("nom de dossier vide"));
+    if (nom.contains(QLatin1Char('/')) || nom.contains(QLatin1Char('\\')) || nom.contains(QStringLiteral("..")))
+        throw echec_ouverture(QStringLiteral("nom de dossier refusé : ") + nom);
+    for (const QChar c : nom) {
+        if (c.unicode() < 0x20 || c.unicode() == 0x7f || c.category() == QChar::Other_Control)
+            throw echec_ouverture(QStringLiteral("nom de dossier refusé (caractère de contrôle)"));
+    }
+    if (!QDir::isAbsolutePath(emplacement))
+        throw echec_ouverture(QStringLiteral("emplacement qui n'est pas un dossier absolu : ") + emplacement);
+    QString dossier = QDir::cleanPath(emplacement);
+    if (!dossier.endsWith(QLatin1Char('/')))
+        dossier += QLatin1Char('/');
+    const QString chemin = QDir::cleanPath(dossier + nom + QStringLiteral(".db"));
+    if (!chemin.startsWith(dossier) || chemin.mid(dossier.size()).contains(QLatin1Char('/')))
+        throw echec_ouverture(QStringLiteral("fichier hors de l'emplacement : ") + chemin);
+    return chemin;
+}
+
+// Sets the connection `connexion` up for a dossier: the server database of
+// that name, or the dossier file when the location is a folder. A connection
+// of the other kind is replaced.
+void prepare_connexion(const QString& connexion, const QString& nom, const QString& emplacement, int port,
+                       const QString& user, const QString& mdp)
+{
+    const bool fichier = est_chemin_local(emplacement);
+    const QString pilote = fichier ? pilote_fichier : pilote_serveur;
+    bool remplace = false;
+    {
+        const QSqlDatabase ancienne = QSqlDatabase::database(connexion, false);
+        remplace = ancienne.isValid() && ancienne.driverName() != pilote;
+    }
+    if (remplace)
+        QSqlDatabase::removeDatabase(connexion);
+    QSqlDatabase db = QSqlDatabase::contains(connexion) ? QSqlDatabase::database(connexion, false)
+                                                        : QSqlDatabase::addDatabase(pilote, connexion);
+    if (!db.isValid())
+        throw echec_ouverture(QStringLiteral("pilote indisponible : ") + pilote);
+
+    if (fichier) {
+        db.setDatabaseName(fichier_dossier(emplacement, nom));
+        db.setHostName(QString());
+        db.setPort(-1);
+        db.setUserName(QString());
+        db.setPassword(QString());
+        db.setConnectOptions(QStringLiteral("QSQLITE_ENABLE_SHARED_CACHE"));
+    } else {
+        if (nom.trimmed().isEmpty())
+            throw echec_ouverture(QStringLiteral("nom de base vide"));
+        db.setDatabaseName(nom);
+        db.setHostName(emplacement);
+        db.setPort(port > 0 ? port : -1);
+        db.setUserName(user);
+        db.setPassword(mdp);
+        db.setConnectOptions(QStringLiteral("MYSQL_OPT_CONNECT_TIMEOUT=15"));
+    }
+}
+
+// The message of the exception being handled, for the error log.
+QString cause_exception()
+{
+    try {
+        throw;
+    } catch (const std::exception& e) {
+        return QString::fromUtf8(e.what());
+    } catch (...) {
+        return QStringLiteral("erreur inconnue");
+    }
+}
+
+QString texte_erreur(const QSqlError& e)
+{
+    QString t = e.text().trimmed();
+    if (t.isEmpty())
+        t = QStringLiteral("erreur inconnue");
+    return t;
+}
+
+// Table test by the database's catalogue of tables.
+bool table_existe(const QString& connexion, const QString& table)
+{
+    const QSqlDatabase db = QSqlDatabase::database(connexion, false);
+    if (!db.isOpen())
+        return false;
+    QSqlQuery q(db);
+    q.setForwardOnly(true);
+    q.prepare(est_fichier(db)
+                  ? QStringLiteral("select name from sqlite_master where type = 'table' and upper(name) = upper(?)")
+                  : QStringLiteral("select table_name from information_schema.tables "
+                                   "where table_schema = database() and upper(table_name) = upper(?)"));
+    q.addBindValue(table.trimmed());
+    if (!q.exec())
+        throw erreur_donnees(texte_erreur(q.lastError()));
+    return q.next();
+}
+
+// Column test by the table's structure; no row is read.
+bool colonne_existe(const QString& connexion, const QString& table, const QString& colonne)
+{
+    const QSqlDatabase db = QSqlDatabase::database(connexion, false);
+    if (!db.isOpen())
+        return false;
+    QSqlQuery q(db);
+    q.setForwardOnly(true);
+    q.prepare(est_fichier(db)
+                  ? QStringLiteral("select name from pragma_table_info(?)")
+                  : QStringLiteral("select column_name from information_schema.columns "
+                                   "where table_schema = database() and upper(table_name) = upper(?)"));
+    q.addBindValue(table.trimmed());
+    if (!q.exec())
+        throw erreur_donnees(texte_erreur(q.lastError()));
+    const QString cherche = colonne.trimmed().toUpper();
+    while (q.next()) {
+        if (q.value(0).toString().trimmed().toUpper() == cherche)
+            return true;
+    }
+    return false;
+}
+
+} // namespace
+
+
+namespace {
+
+// Columns added to the dossiers of older versions, in the order they are
+// tested, with the script that adds each one.
+struct colonne_ajoutee {
+    const char* table;
+    const char* colonne;
+};
+
+const colonne_ajoutee colonnes_page[] = {
+    {"batch_numerisation_page", "option1"},         {"batch_numerisation_page", "option2"},
+    {"batch_numerisation_page", "option3"},         {"batch_numerisation_page", "autorise_compta"},
+    {"batch_numerisation_page", "autorise_gestion"}, {"batch_numerisation_page", "REF_COMPTA"},
+    {"batch_numerisation_page", "REF_GESTION"},     {"batch_numerisation_page", "type_doc"},
+    {"batch_numerisation_page", "ifs1"},            {"batch_numerisation_page", "ifs2"},
+    {"batch_numerisation_page", "ifs3"},
+};
+
+const char* const colonnes_societe[] = {
+    "EXO_TVA",   "TX_TVA_01",    "TX_TVA_02",    "TX_TVA_03", "TX_TVA_04",     "TX_TVA_05",
+    "TX_TVA_06", "TX_TVA_07",    "CPTE_TVA_ACH", "CPTE_TVA_IMO", "CODE_JO",    "CPTE_TVA_VTE1",
+    "CPTE_TVA_VTE2", "CODE_JOVTE",
+};
+
+// The card columns; the source dossier of an import gets the first eleven.
+const char* const colonnes_fournisseurs[] = {
+    "CLE_PUBLIC", "CLE_PRIVE", "Num_fact_yb",     "date_yb",    "HT_yb",            "TVA_yb",
+    "TVA2_yb",    "TTC_yb",    "ACC1_yb",         "ACC2_yb",    "ACC3_yb",          "ACC1_immo",
+    "ACC1_seuil_immo", "ACC1_immo2", "ACC1_seuil_immo2", "ACC1_immo3", "ACC1_seuil_immo3",
+};
+constexpr int colonnes_fournisseurs_import = 11;
+
+const QString script_index_ifs1 = QStringLiteral("create_index_batch_numerisation_page_ifs1.sql.txt");
+
+} // namespace
+
+bool TDataModule1::execute_sql(const QString& connexion, const QString& xstsql, const QString& xstsql1,
+                               const QString& xstsql2)
+{
+    QString texte = xstsql;
+    if (!xstsql1.isEmpty())
+        texte += QLatin1Char('\n') + xstsql1;
+    if (!xstsql2.isEmpty())
+        texte += QLatin1Char('\n') + xstsql2;
+    const QStringList instructions = decoupe_script_sql(texte);
+
+    QSqlDatabase db = QSqlDatabase::database(connexion, false);
+    if (!db.isOpen())
+        throw erreur_donnees(QStringLiteral("La connexion %1 n'est pas ouverte").arg(connexion));
+    if (instructions.isEmpty())
+        return true;
+
+    // Several statements run all or nothing. Inside a transaction of the
+    // caller they simply join it.
+    const bool transaction = instructions.size() > 1 && db.transaction();
+    QSqlQuery q(db);
+    q.setForwardOnly(true);
+    for (const QString& instruction : instructions) {
+        if (!q.exec(instruction)) {
+            const QString erreur = texte_erreur(q.lastError());
+            q.finish();
+            if (transaction)
+                db.rollback();
+            throw erreur_donnees(erreur);
+        }
+        q.finish();
+    }
+    if (transaction && !db.commit()) {
+        const QString erreur = texte_erreur(db.lastError());
+        db.rollback();
+        throw erreur_donnees(erreur);
+    }
+    return true;
+}
+
+void TDataModule1::execute_script(const QString& connexion, const QString& fichier, bool moteur)
+{
+    const QString texte = lit_script_sql(fichier);
+    if (texte.isNull())
+        throw erreur_donnees(QStringLiteral("Script introuvable : ") + fichier);
+    execute_sql(connexion, moteur ? script_moteur(texte) : texte, QString(), QString());
+}
+
+bool TDataModule1::dossier_TableExists(const QString& ATableName)
+{
+    return table_existe(UNconnection_dossier, ATableName);
+}
+
+bool TDataModule1::dossier_champsexists(const QString& ATableName, const QString& Afieldname)
+{
+    return colonne_existe(UNconnection_dossier, ATableName, Afieldname);
+}
+
+bool TDataModule1::dossier_execsql(const QString& xstsql, const QString& xstsql1, const QString& xstsql2)
+{
+    return execute_sql(UNconnection_dossier, xstsql, xstsql1, xstsql2);
+}
+
+bool TDataModule1::import_TableExists(const QString& ATableName)
+{
+    return table_existe(UniConnection_import, ATableName);
+}
+
+bool TDataModule1::import_champsexists(const QString& ATableName, const QString& Afieldname)
+{
+    return colonne_existe(UniConnection_import, ATableName, Afieldname);
+}
+
+bool TDataModule1::import_execsql(const QString& xstsql, const QString& xstsql1, const QString& xstsql2)
+{
+    return execute_sql(UniConnection_import, xstsql, xstsql1, xstsql2);
+}
+
+void TDataModule1::cree_tables_dossier(const QString& xnomdossier, const QString& xemplacement, int xport,
+                                       const QString& xuser, const QString& xmdp)
+{
+    const QString& d = UNconnection_dossier;
+    if (!dossier_TableExists(QStringLiteral("identification_societe"))) {
+        try {
+            execute_script(d, chemin_sql + QStringLiteral("create_identification_societe.sql.txt"), true);
+        } catch (const std::exception&) {
+            execute_script(d, chemin_sql + QStringLiteral("create_identification_societe_mysql8.sql.txt"), true);
+        }
+    }
+    static const char* const tables[] = {
+        "exercice",
+        "plan_comptable2014",
+        "famille_compte",
+        "batch_numerisation",
+        "batch_numerisation_page",
+        "batch_numerisation_element",
+        "batch_numerisation_page_ligne",
+        "batch_numerisation_page_detail",
+        "guide_achats",
+        "parametres_fournisseurs",
+        "parametres_colonnes",
+    };
+    for (const char* t : tables) {
+        const QString table = QString::fromLatin1(t);
+        if (dossier_TableExists(table))
+            continue;
+        execute_script(d, chemin_sql + QStringLiteral("create_") + table + QStringLiteral(".sql.txt"), true);
+        if (table == QLatin1String("batch_numerisation_page"))
+            execute_script(d, chemin_sql + script_index_ifs1, false);
+    }
+
+    ajoute_colonnes_manquantes();
+    memorise_dossier_catalogue(xnomdossier, xemplacement, xport, xuser, xmdp);
+    charge_filtres(true);
+    charge_filtres(false);
+    charge_config(true);
+}
+
+void TDataModule1::ajoute_colonnes_manquantes()
+{
+    const QString& d = UNconnection_dossier;
+    for (const colonne_ajoutee& c : colonnes_page) {
+        const QString colonne = QString::fromLatin1(c.colonne);
+        if (dossier_champsexists(QString::fromLatin1(c.table), colonne))
+            continue;
+        execute_script(d, chemin_sql + QStringLiteral("alter_batch_numerisation_page_") + colonne + QStringLiteral(".sql"),
+                       false);
+        if (colonne == QLatin1String("ifs1"))
+            execute_script(d, chemin_sql + script_index_ifs1, false);
+    }
+    for (const char* c : colonnes_societe) {
+        const QString colonne = QString::fromLatin1(c);
+        if (!dossier_champsexists(QStringLiteral("identification_societe"), colonne))
+            execute_script(d, chemin_sql + QStringLiteral("alter_") + colonne + QStringLiteral(".sql.txt"), false);
+    }
+    for (const char* c : colonnes_fournisseurs) {
+        const QString colonne = QString::fromLatin1(c);
+        if (!dossier_champsexists(QStringLiteral("parametres_fournisseurs"), colonne))
+            execute_script(d, chemin_sql + QStringLiteral("alter_") + colonne + QStringLiteral(".sql.txt"), false);
+    }
+}
+
+void TDataModule1::ajoute_colonnes_import()
+{
+    for (int i = 0; i < colonnes_fournisseurs_import; ++i) {
+        const QString colonne = QString::fromLatin1(colonnes_fournisseurs[i]);
+        if (!import_champsexists(QStringLiteral("parametres_fournisseurs"), colonne))
+            execute_script(UniConnection_import, chemin_sql + QStringLiteral("alter_") + colonne + QStringLiteral(".sql.txt"),
+                           false);
+    }
+}
+
+bool TDataModule1::dossier_base_connect(const QString& xnomdossier, const QString& xemplacement, int xport,
+                                        const QString& xuser, const QString& xmdp)
+{
+    dossier_base_disconnect();
+    int etape = 0;
+    if (QSqlDatabase::database(UNconnection_dossier, false).isOpen())
+        return false;
+
+    bool reussi = false;
+    QString cause;
+    try {
+        etape = 1;
+        prepare_connexion(UNconnection_dossier, xnomdossier, xemplacement, xport, xuser, xmdp);
+        {
+            QSqlDatabase db = QSqlDatabase::database(UNconnection_dossier, false);
+            if (!db.open())
+                throw echec_ouverture(texte_erreur(db.lastError()));
+            chemin_sql = chemin_prog + (est_fichier(db) ? QStringLiteral("SQL_sqlite/") : QStringLiteral("sql/"));
+        }
+        curseur_attente();
+
+        etape = 2;
+        cree_tables_dossier(xnomdossier, xemplacement, xport, xuser, xmdp);
+
+        etape = 3;
+        chargeplan();
+
+        etape = 4;
+        UniTable_societe->close();
+        if (!UniTable_societe->open())
+            throw echec_ouverture(UniTable_societe->lastError());
+
+        etape = 5;
+        Table& societe = *UniTable_societe;
+        if (societe.fieldByName(QStringLiteral("RAISON_SOC")).asString().isEmpty()) {
+            // The dossier's one company row; a table left without it gets it
+            // back rather than refusing the dossier for ever.
+            if (!(societe.isEmpty() ? societe.append() : societe.edit()))
+                throw echec_ouverture(societe.lastError());
+            societe.fieldByName(QStringLiteral("RAISON_SOC")).set(majuscule_initiale(xnomdossier));
+            if (!repertoire_scans.isEmpty()) {
+                const QString nom_fichier = texte_nom_fichier(xnomdossier);
+                if (nom_fichier.trimmed().isEmpty())
+                    throw echec_ouverture(QStringLiteral("aucun nom de dossier de scans pour ") + xnomdossier);
+                QString rens02 = repertoire_scans;
+                if (!rens02.endsWith(QLatin1Char('/')) && !rens02.endsWith(QLatin1Char('\\')))
+                    rens02 += QLatin1Char('/');
+                rens02 += nom_fichier;
+                const QString rens06 = rens02 + QStringLiteral("/fusion");
+                const QString rens07 = rens02 + QStringLiteral("/auto");
+                for (const auto& [colonne, chemin] : {std::pair{QStringLiteral("RENS_02"), rens02},
+                                                      std::pair{QStringLiteral("RENS_06"), rens06},
+                                                      std::pair{QStringLiteral("RENS_07"), rens07}}) {
+                    societe.fieldByName(colonne).set(chemin);
+                    if (!QDir().mkpath(chemin))
+                        throw echec_ouverture(QStringLiteral("dossier impossible à créer : ") + chemin);
+                }
+            }
+            if (!societe.post()) {
+                const QString erreur = societe.lastError();
+                societe.cancel();
+                throw echec_ouverture(erreur);
+            }
+        }
+        reussi = true;
+    } catch (...) {
+        cause = cause_exception();
+    }
+
+    curseur_normal();
+    if (!reussi) {
+        ecriteverreur(QStringLiteral("Connection au dossier ") + xnomdossier + QStringLiteral(" impossible, étape ")
+                      + QString::number(etape) + QStringLiteral(" : ") + cause);
+        affiche_message(QStringLiteral("Connection au dossier ") + xnomdossier + QStringLiteral(" impossible.")
+                            + QStringLiteral("\r\r") + QStringLiteral("Les parametres de votre serveur ont changé.")
+                            + QStringLiteral("\r") + QStringLiteral("Contactez votre administrateur réseau.")
+                            + QStringLiteral("\r") + QStringLiteral("Erreur numéro ") + QString::number(etape),
+                        true, 0);
+        return false;
+    }
+    nom_dossier = UniTable_societe->fieldByName(QStringLiteral("RAISON_SOC")).asString();
+    ecritev(QStringLiteral("Ouverture dossier ") + xnomdossier);
+    return true;
+}
+
+void TDataModule1::dossier_base_disconnect()
+{
+    QSqlDatabase db = QSqlDatabase::database(UNconnection_dossier, false);
+    if (!db.isValid() || !db.isOpen())
+        return;
+    if (!liste_erreurs.isEmpty()) {
+        ecritev(QStringLiteral("Voir liste des erreurs dans fichier log TALVANE ERREURS."));
+        ecriteverreur(QString());
+        ecriteverreur(QStringLiteral("Liste des erreurs dans dossier : ") + nom_dossier);
+        ecriteverreur(QStringLiteral("Erreur(s) : ") + QStringLiteral("\r\n") + liste_erreurs);
+        liste_erreurs.clear();
+        erreurs_signalees = true;
+    }
+    ecritev(QStringLiteral("fermeture dossier ") + nom_dossier);
+    ecritev(QString());
+    nom_dossier.clear();
+    // Every dataset of the dossier is closed with the connection, the company
+    // table first among them.
+    UniTable_societe->close();
+    for (Dataset* ds : findChildren<Dataset*>()) {
+        if (ds->connectionName() == UNconnection_dossier)
+            ds->close();
+    }
+    db.close();
+}
+
+bool TDataModule1::import_base_connect(const QString& xnomimport, const QString& xemplacement, int xport,
+                                       const QString& xuser, const QString& xmdp)
+{
+    // A source left open by an earlier import is closed before it is set up
+    // again.
+    import_base_disconnect();
+    bool trouve = false;
+    try {
+        prepare_connexion(UniConnection_import, xnomimport, xemplacement, xport, xuser, xmdp);
+        QSqlDatabase db = QSqlDatabase::database(UniConnection_import, false);
+        if (!db.open())
+            throw echec_ouverture(texte_erreur(db.lastError()));
+        curseur_attente();
+        trouve = import_TableExists(QStringLiteral("parametres_fournisseurs"));
+        if (trouve)
+            ajoute_colonnes_import();
+    } catch (...) {
+        curseur_normal();
+        ecriteverreur(QStringLiteral("Connection au dossier ") + xnomimport + QStringLiteral(" impossible : ")
+                      + cause_exception());
+        affiche_message(QStringLiteral("Connection au dossier ") + xnomimport + QStringLiteral(" impossible.")
+                            + QStringLiteral("\r\r") + QStringLiteral("Dossier obsolète ou moteur serveur arreté.")
+                            + QStringLiteral("\r") + QStringLiteral("Contactez votre administrateur réseau."),
+                        true, 0);
+        return false;
+    }
+    curseur_normal();
+    if (!trouve) {
+        import_base_disconnect();
+        affiche_message(QStringLiteral("Table parametres_fournisseurs inexistante sur dossier ") + xnomimport, false, 0);
+        return false;
+    }
+    return true;
+}
+
+void TDataModule1::import_base_disconnect()
+{
+    curseur_normal();
+    QSqlDatabase db = QSqlDatabase::database(UniConnection_import, false);
+    if (!db.isValid() || !db.isOpen())
+        return;
+    for (Dataset* ds : findChildren<Dataset*>()) {
+        if (ds->connectionName() == UniConnection_import)
+            ds->close();
+    }
+    db.close();
+}
