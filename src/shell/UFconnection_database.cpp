@@ -224,6 +224,8 @@ TFconnection_database::~TFconnection_database()
 {
     if (Fconnection_database == this)
         Fconnection_database = nullptr;
+    // The list closes when it is destroyed, after the editors that show it.
+    disconnect(memdatabases, nullptr, this, nullptr);
     delete ui;
 }
 
@@ -578,6 +580,7 @@ void TFconnection_database::page_changee(int index)
         return;
     }
     page_courante = index;
+    Timer1Timer();
 }
 
 void TFconnection_database::Timer1Timer()
