@@ -143,8 +143,9 @@ int prepare_page(PIX* grey, const PrepareOptions& options, PreparedPage& out,
         const double a = degrees * PI / 180.0;
         // Lines are looked for on the straightened page, then brought back into
         // the page's own frame, which stays unrotated.
+        // (Width and height 0: the page is turned about its centre and keeps its size.)
         PixPtr straight(rotate ? pixRotate(out.binary.get(), static_cast<l_float32>(a), L_ROTATE_SAMPLING,
-                                           L_BRING_IN_WHITE, w, h)
+                                           L_BRING_IN_WHITE, 0, 0)
                                : pixClone(out.binary.get()));
         PixPtr mask(pixCreate(w, h, 1));
         if (!straight || !mask) return ERR_MEMORY;
@@ -171,7 +172,7 @@ int prepare_page(PIX* grey, const PrepareOptions& options, PreparedPage& out,
         });
         if (!out.lines.empty()) {
             PixPtr back(rotate ? pixRotate(mask.get(), static_cast<l_float32>(-a), L_ROTATE_SAMPLING,
-                                           L_BRING_IN_WHITE, w, h)
+                                           L_BRING_IN_WHITE, 0, 0)
                                : pixClone(mask.get()));
             if (back) out.rules.reset(pixDilateBrick(nullptr, back.get(), 3, 3));
         }

@@ -6,6 +6,8 @@
 #include <tesseract/ocrclass.h>
 #include <tesseract/resultiterator.h>
 
+#include <omp.h>
+
 #include <algorithm>
 #include <atomic>
 #include <cmath>
@@ -14,6 +16,19 @@ namespace engine {
 namespace {
 
 std::atomic<std::uint64_t> page_keys{0};
+
+// The recognizer asks for parallel teams of a fixed size, which only the
+// OpenMP thread limit caps, and the runtime reads that limit from the
+// environment once, when it is loaded, possibly before this library (Qt itself
+// may bring it in). More threads burn processor time without reading faster,
+// so every thread of ours that runs the recognizer makes its parallel regions
+// inactive: they run on that thread alone.
+void one_thread() {
+    thread_local bool done = false;
+    if (done) return;
+    omp_set_max_active_levels(0);
+    done = true;
+}
 
 bool on_progress(tesseract::ETEXT_DESC* monitor, int, int, int, int) {
     if (auto* target = static_cast<const std::function<void(int)>*>(monitor->cancel_this))
@@ -104,6 +119,7 @@ Recognizer::~Recognizer() {
 std::uint64_t Recognizer::new_page_key() { return ++page_keys; }
 
 int Recognizer::configure(const RecognizerSettings& settings) {
+    one_thread();
     if (ready_ && settings == settings_) return 0;
     CLocaleScope c_locale;
     if (!api_ || settings.data_path != settings_.data_path || settings.languages != settings_.languages ||
@@ -144,6 +160,7 @@ int Recognizer::find_zones(PIX* work, std::uint64_t key, std::vector<Zone>& zone
     if (!ready_ || !api_) return ERR_RECOGNIZER;
     if (!work) return ERR_NO_IMAGE;
     CLocaleScope c_locale;
+    one_thread();
     page_key_ = 0;
     set_page(work, key);
     api_->SetPageSegMode(tesseract::PSM_AUTO);
@@ -173,6 +190,7 @@ int Recognizer::read(PIX* work, std::uint64_t key, const Rect& area, bool auto_s
     if (!ready_ || !api_) return ERR_RECOGNIZER;
     if (!work) return ERR_NO_IMAGE;
     CLocaleScope c_locale;
+    one_thread();
     const bool reuse_layout = auto_segment && area.empty() && page_key_ == key && layout_ready_;
     if (!reuse_layout) {
         page_key_ = 0;

@@ -362,6 +362,34 @@ bool centre_in(const Rect& outer, const Rect& inner) {
     return outer.contains_point(inner.x + inner.w / 2, inner.y + inner.h / 2);
 }
 
+// A picture block made a text block is read on its own, as one block of
+// text, once the dots of its screen (specks of at most 4 x 4 pixels, smaller
+// than any glyph part but the finest) are taken out.
+int read_picture_block(Recognizer& rec, Image& im, const Rect& area, std::vector<TextLine>& lines) {
+    BOX* b = boxCreate(area.x, area.y, area.w, area.h);
+    PixPtr grey(pixClipRectangle(im.prep.work.get(), b, nullptr));
+    PixPtr ink(pixClipRectangle(im.prep.binary.get(), b, nullptr));
+    boxDestroy(&b);
+    if (!grey || !ink) return ERR_MEMORY;
+    PixPtr dots(pixSelectBySize(ink.get(), 5, 5, 8, L_SELECT_IF_BOTH, L_SELECT_IF_LT, nullptr));
+    if (dots) {
+        PixPtr wider(pixDilateBrick(nullptr, dots.get(), 3, 3));
+        if (wider) pixPaintThroughMask(grey.get(), wider.get(), 0, 0, 255);
+    }
+    pixSetResolution(grey.get(), PAGE_DPI, PAGE_DPI);
+    const int rc = rec.read(grey.get(), Recognizer::new_page_key(), Rect{}, false, {}, lines);
+    for (TextLine& line : lines)
+        for (Word& w : line.words) {
+            w.box.x += area.x;
+            w.box.y += area.y;
+            for (Symbol& s : w.symbols) {
+                s.box.x += area.x;
+                s.box.y += area.y;
+            }
+        }
+    return rc;
+}
+
 int run_recognition(Image& im, const Options& options, const std::function<void(int)>& progress) {
     im.lines.clear();
     im.recognised = false;
@@ -386,7 +414,7 @@ int run_recognition(Image& im, const Options& options, const std::function<void(
     for (const ZoneEntry& z : im.zones) {
         if (z.found_type != ZONE_PICTURE || z.zone.type != ZONE_TEXT) continue;
         std::vector<TextLine> more;
-        rc = rec.read(im.prep.work.get(), im.key, z.zone.box, false, {}, more);
+        rc = read_picture_block(rec, im, z.zone.box, more);
         if (rc != 0) return rc;
         for (TextLine& l : more) lines.push_back(std::move(l));
     }

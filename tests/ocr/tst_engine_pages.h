@@ -177,9 +177,10 @@ inline QImage second_page_image(Layout* layout = nullptr) {
     return grey;
 }
 
-// Writes 8-bit grey pages as one TIFF file (LZW, resolution tags) with the
-// system's libtiff, bound at run time.
-inline bool write_tiff(const QString& path, const QVector<QImage>& pages, int dpi = 300) {
+// Writes pages as one TIFF file with the system's libtiff, bound at run time:
+// 8-bit grey with LZW, or bilevel with CCITT G4 as scanners write them; with
+// resolution tags unless `dpi` is 0.
+inline bool write_tiff(const QString& path, const QVector<QImage>& pages, int dpi = 300, bool bilevel = false) {
     static void* h = dlopen("libtiff.so.6", RTLD_NOW | RTLD_LOCAL);
     if (!h) return false;
     auto open = reinterpret_cast<decltype(&TIFFOpen)>(dlsym(h, "TIFFOpen"));
@@ -191,25 +192,38 @@ inline bool write_tiff(const QString& path, const QVector<QImage>& pages, int dp
     TIFF* t = ok ? open(QFile::encodeName(path).constData(), "w") : nullptr;
     ok = ok && t;
     for (int n = 0; ok && n < pages.size(); ++n) {
-        const QImage& img = pages[n];
+        QImage img = pages[n];
+        if (bilevel) {
+            img = img.convertToFormat(QImage::Format_Mono, Qt::ThresholdDither);
+            if (qGray(img.color(1)) > qGray(img.color(0))) img.invertPixels();   // bit 1 = black
+        }
         set(t, TIFFTAG_SUBFILETYPE, FILETYPE_PAGE);
         set(t, TIFFTAG_PAGENUMBER, n, static_cast<int>(pages.size()));
         set(t, TIFFTAG_IMAGEWIDTH, img.width());
         set(t, TIFFTAG_IMAGELENGTH, img.height());
         set(t, TIFFTAG_SAMPLESPERPIXEL, 1);
-        set(t, TIFFTAG_BITSPERSAMPLE, 8);
+        set(t, TIFFTAG_BITSPERSAMPLE, bilevel ? 1 : 8);
         set(t, TIFFTAG_PLANARCONFIG, PLANARCONFIG_CONTIG);
-        set(t, TIFFTAG_PHOTOMETRIC, PHOTOMETRIC_MINISBLACK);
-        set(t, TIFFTAG_COMPRESSION, COMPRESSION_LZW);
-        set(t, TIFFTAG_PREDICTOR, PREDICTOR_HORIZONTAL);
-        set(t, TIFFTAG_ROWSPERSTRIP, 64);
-        set(t, TIFFTAG_XRESOLUTION, static_cast<double>(dpi));
-        set(t, TIFFTAG_YRESOLUTION, static_cast<double>(dpi));
-        set(t, TIFFTAG_RESOLUTIONUNIT, RESUNIT_INCH);
+        if (bilevel) {
+            set(t, TIFFTAG_PHOTOMETRIC, PHOTOMETRIC_MINISWHITE);
+            set(t, TIFFTAG_COMPRESSION, COMPRESSION_CCITTFAX4);
+            set(t, TIFFTAG_ROWSPERSTRIP, img.height());
+        } else {
+            set(t, TIFFTAG_PHOTOMETRIC, PHOTOMETRIC_MINISBLACK);
+            set(t, TIFFTAG_COMPRESSION, COMPRESSION_LZW);
+            set(t, TIFFTAG_PREDICTOR, PREDICTOR_HORIZONTAL);
+            set(t, TIFFTAG_ROWSPERSTRIP, 64);
+        }
+        if (dpi > 0) {
+            set(t, TIFFTAG_XRESOLUTION, static_cast<double>(dpi));
+            set(t, TIFFTAG_YRESOLUTION, static_cast<double>(dpi));
+            set(t, TIFFTAG_RESOLUTIONUNIT, RESUNIT_INCH);
+        }
         // The encoder works in place on the row it is given: hand it a copy.
-        QByteArray row(img.width(), '\0');
+        const int bytes = bilevel ? (img.width() + 7) / 8 : img.width();
+        QByteArray row(bytes, '\0');
         for (int y = 0; ok && y < img.height(); ++y) {
-            std::memcpy(row.data(), img.constScanLine(y), static_cast<size_t>(img.width()));
+            std::memcpy(row.data(), img.constScanLine(y), static_cast<size_t>(bytes));
             ok = line(t, row.data(), static_cast<uint32_t>(y), 0) == 1;
         }
         ok = ok && dir(t) == 1;
@@ -218,14 +232,20 @@ inline bool write_tiff(const QString& path, const QVector<QImage>& pages, int dp
     return ok;
 }
 
-// The invoice as a one-page A4 PDF drawn at 300 DPI.
-inline Layout write_invoice_pdf(const QString& path) {
+// The invoice as an A4 PDF drawn at 300 DPI, with the short second page when asked.
+inline Layout write_invoice_pdf(const QString& path, bool second_page = false) {
     QPdfWriter w(path);
     w.setPageSize(QPageSize(QPageSize::A4));
     w.setPageMargins(QMarginsF(0, 0, 0, 0));
     w.setResolution(300);
     QPainter p(&w);
-    return paint_invoice(p, 1.0);
+    Layout l = paint_invoice(p, 1.0);
+    if (second_page) {
+        w.newPage();
+        Layout other;
+        draw_line(p, 1.0, other, 200, 400, QStringLiteral("AVOIR N° A2024-0007"), 20, true);
+    }
+    return l;
 }
 
 // What the engine read on a page.

@@ -1,0 +1,764 @@
+// libNSOCR.so through the program's binding, on pages drawn at test time:
+// loading of every input kind, 300-DPI delivery, background steps, zoning and
+// picture blocks, the page text and the lines, words and characters with their
+// boxes, skew, ruling lines, drawing, and the error codes.
+
+#include "tst_engine_pages.h"
+
+#include <QElapsedTimer>
+#include <QGuiApplication>
+#include <QProcess>
+#include <QTemporaryDir>
+
+#include <sys/resource.h>
+
+#include <clocale>
+#include <cstdio>
+#include <cstdlib>
+
+using namespace pages;
+
+namespace {
+
+constexpr int TOL = 3;     // pixels between a glyph outline and its binarised ink
+constexpr int KERN = 8;    // shared columns of kerned or touching glyphs may go either way
+
+// Whether a character box fits its drawn glyph: each edge lies within TOL of the
+// glyph's outline; where two neighbouring glyphs reach into each other's
+// columns, the common edge lies in those columns (give or take KERN).
+QString box_fault(const DrawnWord& drawn, const ReadWord& read) {
+    if (read.chars.size() != drawn.glyphs.size())
+        return QStringLiteral("%1: %2 characters read for %3 glyphs")
+            .arg(drawn.text)
+            .arg(read.chars.size())
+            .arg(drawn.glyphs.size());
+    for (int i = 0; i < drawn.glyphs.size(); ++i) {
+        const QRectF g = drawn.glyphs[i];
+        const QRect r = read.chars[i].box;
+        const int gl = static_cast<int>(std::floor(g.left())), gr = static_cast<int>(std::ceil(g.right())) - 1;
+        const int gt = static_cast<int>(std::floor(g.top())), gb = static_cast<int>(std::ceil(g.bottom())) - 1;
+        auto fault = [&](const char* what) {
+            return QStringLiteral("%1[%2] '%3': %4; glyph %5,%6-%7,%8 read %9,%10-%11,%12")
+                .arg(drawn.text)
+                .arg(i)
+                .arg(read.chars[i].text, QLatin1String(what))
+                .arg(gl)
+                .arg(gt)
+                .arg(gr)
+                .arg(gb)
+                .arg(r.left())
+                .arg(r.top())
+                .arg(r.right())
+                .arg(r.bottom());
+        };
+        if (std::abs(r.top() - gt) > TOL || std::abs(r.bottom() - gb) > TOL) return fault("top or bottom");
+        const bool joined_left = i > 0 && drawn.glyphs[i - 1].right() >= g.left() - 1.0;
+        const bool joined_right = i + 1 < drawn.glyphs.size() && drawn.glyphs[i + 1].left() - 1.0 <= g.right();
+        if (joined_left) {
+            const int prev_r = static_cast<int>(std::ceil(drawn.glyphs[i - 1].right())) - 1;
+            if (r.left() < std::min(gl, prev_r) - KERN || r.left() > std::max(gl, prev_r) + KERN) return fault("left");
+        } else if (std::abs(r.left() - gl) > TOL) {
+            return fault("left");
+        }
+        if (joined_right) {
+            const int next_l = static_cast<int>(std::floor(drawn.glyphs[i + 1].left()));
+            if (r.right() < std::min(gr, next_l) - KERN || r.right() > std::max(gr, next_l) + KERN)
+                return fault("right");
+        } else if (std::abs(r.right() - gr) > TOL) {
+            return fault("right");
+        }
+    }
+    return {};
+}
+
+QRect word_box(const ReadWord& w) {
+    QRect r;
+    for (const ReadChar& c : w.chars) r = r.united(c.box);
+    return r;
+}
+
+// The read word of the drawn one: same text, overlapping place.
+const ReadWord* read_word(const QVector<ReadLine>& lines, const DrawnWord& drawn, double scale = 1.0) {
+    const QRectF target(drawn.box().x() * scale, drawn.box().y() * scale, drawn.box().width() * scale,
+                        drawn.box().height() * scale);
+    for (const ReadLine& l : lines)
+        for (const ReadWord& w : l.words)
+            if (w.text == drawn.text && QRectF(word_box(w)).intersects(target)) return &w;
+    return nullptr;
+}
+
+QStringList text_lines(Session& s) {
+    QString text;
+    s.lib.Img_GetImgText(s.img, text, 1);
+    return text.split(QStringLiteral("\r\n"));
+}
+
+bool on_ci() { return !qEnvironmentVariableIsEmpty("CI"); }
+
+}  // namespace
+
+class tst_engine_nsocr : public QObject {
+    Q_OBJECT
+
+private slots:
+    void initTestCase();
+    void version();
+    void inputFormats_data();
+    void inputFormats();
+    void loadErrors_data();
+    void loadErrors();
+    void badHandles();
+    void options_data();
+    void options();
+    void pageText_data();
+    void pageText();
+    void lineOrder();
+    void characterBoxes_data();
+    void characterBoxes();
+    void neighboursNeverOverlap();
+    void qualities();
+    void rulingLines();
+    void skewedPage();
+    void lowResolutionDeliveredAt300();
+    void pdfThroughGhostscript();
+    void ghostscriptMissing();
+    void twoPageTiff();
+    void backgroundStep();
+    void destroyDuringStep();
+    void pictureBlockReadAsText();
+    void blockHandles();
+    void drawToImage();
+    void frenchLocale();
+    void oneProcessor();
+
+private:
+    QString path(const QString& name) const { return dir_.filePath(name); }
+    QTemporaryDir dir_;
+    Session s_;
+    Layout layout_;                 // the invoice as drawn at 300 DPI
+    QVector<ReadLine> lines_;       // what was read on it
+    QStringList text_;              // its page text, line by line
+};
+
+void tst_engine_nsocr::initTestCase() {
+    QVERIFY(dir_.isValid());
+    QVERIFY2(s_.open(), "the engine library opens with its options file");
+    const QImage page = invoice_image(300, &layout_);
+    QVERIFY(write_tiff(path("invoice.tif"), {page}));
+    QVERIFY(page.save(path("invoice.png")));
+    QVERIFY(page.save(path("invoice.bmp")));
+    QVERIFY(page.save(path("invoice.jpg"), "JPEG", 95));
+    QVERIFY(page.convertToFormat(QImage::Format_RGB32).save(path("colour.png")));
+    QVERIFY(write_tiff(path("g4.tif"), {page}, 300, true));
+    QVERIFY(write_tiff(path("nores.tif"), {page}, 0));
+    QVERIFY(write_tiff(path("invoice200.tif"), {invoice_image(200)}, 200));
+    QVERIFY(write_tiff(path("two.tif"), {page, second_page_image()}));
+    QVERIFY(invoice_image(150).save(path("invoice150.png")));
+    QVERIFY(write_tiff(path("skewed.tif"), {invoice_image(300, nullptr, 2.0)}));
+    write_invoice_pdf(path("invoice.pdf"));
+    write_invoice_pdf(path("two.pdf"), true);
+    QFile junk(path("junk.png"));
+    QVERIFY(junk.open(QIODevice::WriteOnly));
+    junk.write("\x89PNG\r\n\x1a\n this is no picture at all");
+    junk.close();
+    QFile empty(path("empty.tif"));
+    QVERIFY(empty.open(QIODevice::WriteOnly));
+    empty.close();
+
+    QCOMPARE(s_.lib.Img_LoadFile(s_.img, path("invoice.tif")), 0);
+    QCOMPARE(s_.recognise(), 0);
+    lines_ = s_.lines();
+    text_ = text_lines(s_);
+    QVERIFY(!lines_.isEmpty());
+}
+
+void tst_engine_nsocr::version() {
+    QString v;
+    const int n = s_.lib.Engine_GetVersion(v);
+    QCOMPARE(n, v.size());
+    QVERIFY2(v.startsWith(QLatin1String("NSOCR-compatible ")) && v.contains(QLatin1String("Tesseract 5")),
+             qPrintable(v));
+}
+
+void tst_engine_nsocr::inputFormats_data() {
+    QTest::addColumn<QString>("file");
+    QTest::newRow("grey TIFF, LZW") << "invoice.tif";
+    QTest::newRow("bilevel TIFF, G4") << "g4.tif";
+    QTest::newRow("TIFF without resolution") << "nores.tif";
+    QTest::newRow("TIFF at 200 DPI") << "invoice200.tif";
+    QTest::newRow("grey PNG") << "invoice.png";
+    QTest::newRow("colour PNG") << "colour.png";
+    QTest::newRow("BMP") << "invoice.bmp";
+    QTest::newRow("JPEG") << "invoice.jpg";
+}
+
+// Every raster kind loads as one A4 page at 300 DPI (2480 x 3508), and its
+// preparation finds the table's rules.
+void tst_engine_nsocr::inputFormats() {
+    QFETCH(QString, file);
+    Session s;
+    QVERIFY(s.open());
+    QCOMPARE(s.lib.Img_LoadFile(s.img, path(file)), 0);
+    QCOMPARE(s.lib.Img_GetPageCount(s.img), 1);
+    int w = 0, h = 0;
+    QCOMPARE(s.lib.Img_GetSize(s.img, w, h), 0);
+    QVERIFY2(std::abs(w - A4_W) <= 1 && std::abs(h - A4_H) <= 1, qPrintable(QStringLiteral("%1 x %2").arg(w).arg(h)));
+    QCOMPARE(s.lib.Img_GetProperty(s.img, 1), 300);
+    QCOMPARE(s.lib.Img_OCR(s.img, OCRSTEP_FIRST, OCRSTEP_ZONING - 1, OCRFLAG_THISTHREAD), 0);
+    QCOMPARE(s.lib.Img_GetPixLineCnt(s.img), layout_.rules.size());
+}
+
+void tst_engine_nsocr::loadErrors_data() {
+    QTest::addColumn<QString>("file");
+    QTest::addColumn<int>("code");
+    QTest::newRow("missing file") << "nowhere.tif" << NSOCR_ERROR_FILE;
+    QTest::newRow("a folder") << "." << NSOCR_ERROR_FILE;
+    QTest::newRow("not an image") << "junk.png" << NSOCR_ERROR_IMAGE;
+    QTest::newRow("empty file") << "empty.tif" << NSOCR_ERROR_IMAGE;
+}
+
+// A failed load reports its code and leaves no image behind.
+void tst_engine_nsocr::loadErrors() {
+    QFETCH(QString, file);
+    QFETCH(int, code);
+    Session s;
+    QVERIFY(s.open());
+    QCOMPARE(s.lib.Img_LoadFile(s.img, path("invoice.png")), 0);
+    QCOMPARE(s.lib.Img_LoadFile(s.img, path(file)), code);
+    int w = -1, h = -1;
+    QCOMPARE(s.lib.Img_GetSize(s.img, w, h), NSOCR_ERROR_NO_IMAGE);
+    QCOMPARE(w, 0);
+    QCOMPARE(s.lib.Img_GetPageCount(s.img), NSOCR_ERROR_NO_IMAGE);
+    QCOMPARE(s.lib.Img_OCR(s.img, OCRSTEP_FIRST, OCRSTEP_LAST, OCRFLAG_THISTHREAD), NSOCR_ERROR_NO_IMAGE);
+}
+
+void tst_engine_nsocr::badHandles() {
+    const int nothing = 999999;
+    int w, h, blk;
+    QString text;
+    QCOMPARE(s_.lib.Img_LoadFile(nothing, path("invoice.tif")), NSOCR_ERROR_BAD_HANDLE);
+    QCOMPARE(s_.lib.Img_SetPage(nothing, 0), NSOCR_ERROR_BAD_HANDLE);
+    QCOMPARE(s_.lib.Img_GetSize(nothing, w, h), NSOCR_ERROR_BAD_HANDLE);
+    QCOMPARE(s_.lib.Img_OCR(nothing, 0, 0, OCRFLAG_GETRESULT), NSOCR_ERROR_BAD_HANDLE);
+    QCOMPARE(s_.lib.Img_GetBlock(nothing, 0, blk), NSOCR_ERROR_BAD_HANDLE);
+    QCOMPARE(s_.lib.Blk_GetLineCnt(nothing), NSOCR_ERROR_BAD_HANDLE);
+    QCOMPARE(s_.lib.Blk_GetWordText(nothing, 0, 0, text), NSOCR_ERROR_BAD_HANDLE);
+    // A handle of one kind is no handle of another.
+    QCOMPARE(s_.lib.Img_SetPage(s_.cfg, 0), NSOCR_ERROR_BAD_HANDLE);
+    QCOMPARE(s_.lib.Cfg_SetOption(s_.img, 0, QStringLiteral("Main/FastMode"), QStringLiteral("1")),
+             NSOCR_ERROR_BAD_HANDLE);
+    // Indexes out of range.
+    QCOMPARE(s_.lib.Img_SetPage(s_.img, 1), NSOCR_ERROR_BAD_ARGUMENT);
+    QCOMPARE(s_.lib.Img_GetBlock(s_.img, 10000, blk), NSOCR_ERROR_BAD_ARGUMENT);
+    QCOMPARE(s_.lib.Blk_GetWordCnt(s_.img, lines_.size()), NSOCR_ERROR_BAD_ARGUMENT);
+    QCOMPARE(s_.lib.Blk_GetCharText(s_.img, 0, 0, 0, 99, text), NSOCR_ERROR_BAD_ARGUMENT);
+    int x1, y1, x2, y2, width;
+    QCOMPARE(s_.lib.Img_GetPixLine(s_.img, -1, x1, y1, x2, y2, width), NSOCR_ERROR_BAD_ARGUMENT);
+    QCOMPARE(s_.lib.Img_GetProperty(s_.img, 77), NSOCR_ERROR_BAD_ARGUMENT);
+    QCOMPARE(s_.lib.Img_OCR(s_.img, 112, 111, OCRFLAG_THISTHREAD), NSOCR_ERROR_BAD_ARGUMENT);
+    QCOMPARE(s_.lib.Img_OCR(s_.img, 0, 256, OCRFLAG_THISTHREAD), NSOCR_ERROR_BAD_ARGUMENT);
+}
+
+void tst_engine_nsocr::options_data() {
+    QTest::addColumn<QString>("option");
+    QTest::addColumn<QString>("value");
+    QTest::addColumn<int>("code");
+    QTest::newRow("known flag") << "Main/GrayMode" << "1" << 0;
+    QTest::newRow("case of the path") << "imgalizer/blur" << "3" << 0;
+    QTest::newRow("scale factor with a point") << "ImgAlizer/ScaleFactor" << "1.0" << 0;
+    QTest::newRow("scale factor with a comma") << "ImgAlizer/ScaleFactor" << "1,0" << NSOCR_ERROR_BAD_ARGUMENT;
+    QTest::newRow("empty character set") << "Main/EnabledChars" << "" << 0;
+    QTest::newRow("unknown path") << "Main/NoSuchOption" << "1" << NSOCR_ERROR_BAD_ARGUMENT;
+    QTest::newRow("flag out of range") << "Languages/French" << "2" << NSOCR_ERROR_BAD_ARGUMENT;
+    QTest::newRow("blur not a number") << "ImgAlizer/Blur" << "x" << NSOCR_ERROR_BAD_ARGUMENT;
+}
+
+void tst_engine_nsocr::options() {
+    QFETCH(QString, option);
+    QFETCH(QString, value);
+    QFETCH(int, code);
+    int cfg = 0;
+    QCOMPARE(s_.lib.Cfg_Create(cfg), 0);
+    QCOMPARE(s_.lib.Cfg_SetOption(cfg, 0, option, value), code);
+    QCOMPARE(s_.lib.Cfg_SetOption(cfg, 1, option, value), NSOCR_ERROR_BAD_ARGUMENT);   // global options only
+    QCOMPARE(s_.lib.Cfg_LoadOptions(cfg, path("no-such-options.dat")), NSOCR_ERROR_FILE);
+    QCOMPARE(s_.lib.Cfg_Destroy(cfg), 0);
+}
+
+void tst_engine_nsocr::pageText_data() {
+    QTest::addColumn<QString>("line");
+    for (const char* l : {"FACTURE N° F2024-0153", "Société Exemple SARL", "12 rue des Lilas 75011 Paris",
+                          "SIRET 732 829 320 00074", "Date 15/03/2024", "Total HT 1 250,00", "TVA 20% 250,00",
+                          "Total TTC 1 500,00", "Règlement à 30 jours"})
+        QTest::newRow(l) << QString::fromUtf8(l);
+}
+
+// The page text holds the drawn lines, each as one line of its own.
+void tst_engine_nsocr::pageText() {
+    QFETCH(QString, line);
+    QVERIFY2(text_.contains(line), qPrintable(text_.join(QLatin1Char('|'))));
+}
+
+// Lines come top to bottom across the page, and the page text gives the same
+// lines in the same order.
+void tst_engine_nsocr::lineOrder() {
+    QStringList joined;
+    int previous_top = -1;
+    for (const ReadLine& l : lines_) {
+        int top = INT_MAX;
+        for (const ReadWord& w : l.words) top = std::min(top, word_box(w).top());
+        QVERIFY2(top >= previous_top, qPrintable(l.text()));
+        previous_top = top;
+        joined << l.text();
+    }
+    QCOMPARE(joined, text_);
+    const int facture = text_.indexOf(QStringLiteral("FACTURE N° F2024-0153"));
+    const int siret = text_.indexOf(QStringLiteral("SIRET 732 829 320 00074"));
+    const int ht = text_.indexOf(QStringLiteral("Total HT 1 250,00"));
+    const int ttc = text_.indexOf(QStringLiteral("Total TTC 1 500,00"));
+    QVERIFY(facture >= 0 && facture < siret && siret < ht && ht < ttc);
+}
+
+void tst_engine_nsocr::characterBoxes_data() {
+    QTest::addColumn<QString>("line");
+    for (const char* l : {"FACTURE N° F2024-0153", "Société Exemple SARL", "SIRET 732 829 320 00074",
+                          "Date 15/03/2024", "Désignation", "Montant", "Total HT 1 250,00", "TVA 20% 250,00",
+                          "Total TTC 1 500,00", "Règlement à 30 jours"})
+        QTest::newRow(l) << QString::fromUtf8(l);
+}
+
+// Every character box covers its own glyph, also where the recognizer's own
+// boxes reach into the neighbour (kerned "To", "TV", touching "TT").
+void tst_engine_nsocr::characterBoxes() {
+    QFETCH(QString, line);
+    const QStringList words = line.split(QLatin1Char(' '));
+    int checked = 0;
+    for (const DrawnWord& drawn : layout_.words) {
+        if (!words.contains(drawn.text)) continue;
+        // The drawn word of this line: the nearest one in the line's position.
+        const ReadWord* read = read_word(lines_, drawn);
+        if (!read) continue;
+        const QString fault = box_fault(drawn, *read);
+        QVERIFY2(fault.isEmpty(), qPrintable(fault));
+        ++checked;
+    }
+    QVERIFY2(checked >= words.size(), qPrintable(QStringLiteral("%1 words of %2 found").arg(checked).arg(words.size())));
+}
+
+// Within a word, no two neighbouring character boxes share a pixel.
+void tst_engine_nsocr::neighboursNeverOverlap() {
+    int words = 0;
+    for (const ReadLine& l : lines_)
+        for (const ReadWord& w : l.words) {
+            ++words;
+            for (int i = 0; i + 1 < w.chars.size(); ++i)
+                QVERIFY2(!w.chars[i].box.intersects(w.chars[i + 1].box),
+                         qPrintable(QStringLiteral("%1: %2 and %3").arg(w.text, w.chars[i].text, w.chars[i + 1].text)));
+        }
+    QVERIFY(words > 30);
+}
+
+// Qualities are on the 0..1000 scale; a clean page reads with confident
+// characters, which the left-margin rule keeps (quality 999 and more).
+void tst_engine_nsocr::qualities() {
+    int chars = 0, confident = 0;
+    for (const ReadLine& l : lines_)
+        for (const ReadWord& w : l.words)
+            for (const ReadChar& c : w.chars) {
+                QVERIFY2(c.quality >= 0 && c.quality <= 1000, qPrintable(c.text));
+                ++chars;
+                if (c.quality >= 999) ++confident;
+            }
+    QVERIFY(chars > 150);
+    QVERIFY2(confident * 10 >= chars * 8, qPrintable(QStringLiteral("%1 of %2").arg(confident).arg(chars)));
+}
+
+// The table's rules are found, each within a few pixels, with their stroke
+// width; the stems of the large letters are no rules.
+void tst_engine_nsocr::rulingLines() {
+    const int n = s_.lib.Img_GetPixLineCnt(s_.img);
+    QCOMPARE(n, layout_.rules.size());
+    QVector<bool> seen(layout_.rules.size(), false);
+    for (int i = 0; i < n; ++i) {
+        int x1, y1, x2, y2, width;
+        QCOMPARE(s_.lib.Img_GetPixLine(s_.img, i, x1, y1, x2, y2, width), 0);
+        QVERIFY(x1 <= x2 && y1 <= y2);
+        bool matched = false;
+        for (int r = 0; r < layout_.rules.size(); ++r) {
+            const DrawnRule& d = layout_.rules[r];
+            if (std::abs(x1 - d.x1) <= TOL && std::abs(x2 - d.x2) <= TOL && std::abs(y1 - d.y1) <= TOL &&
+                std::abs(y2 - d.y2) <= TOL) {
+                QVERIFY2(std::abs(width - d.width) <= 1, qPrintable(QString::number(width)));
+                seen[r] = matched = true;
+            }
+        }
+        QVERIFY2(matched, qPrintable(QStringLiteral("line %1,%2-%3,%4 is no drawn rule").arg(x1).arg(y1).arg(x2).arg(y2)));
+    }
+    QVERIFY(!seen.contains(false));
+}
+
+// A page turned by 2 degrees: the skew in thousandths of a degree, and the
+// rules found where they lie on the turned page (the page itself is not turned).
+void tst_engine_nsocr::skewedPage() {
+    const int straight = s_.lib.Img_GetSkewAngle(s_.img);
+    QVERIFY2(std::abs(straight) <= 100, qPrintable(QString::number(straight)));
+    Session s;
+    QVERIFY(s.open());
+    QCOMPARE(s.lib.Img_LoadFile(s.img, path("skewed.tif")), 0);
+    QCOMPARE(s.lib.Img_GetSkewAngle(s.img), 0);   // not measured before the preparation
+    QCOMPARE(s.lib.Img_OCR(s.img, OCRSTEP_FIRST, OCRSTEP_ZONING - 1, OCRFLAG_BACKGROUND), 0);
+    QCOMPARE(s.wait(), 0);
+    const int skew = s.lib.Img_GetSkewAngle(s.img);
+    // Turned clockwise on the screen, the page reads as skewed by about -2 degrees.
+    QVERIFY2(skew > -2300 && skew < -1700, qPrintable(QString::number(skew)));
+
+    QTransform turn;
+    turn.translate(A4_W / 2.0, A4_H / 2.0);
+    turn.rotate(2.0);
+    turn.translate(-A4_W / 2.0, -A4_H / 2.0);
+    const int n = s.lib.Img_GetPixLineCnt(s.img);
+    QCOMPARE(n, layout_.rules.size());
+    for (const DrawnRule& d : layout_.rules) {
+        const QPointF a = turn.map(QPointF(d.x1, d.y1)), b = turn.map(QPointF(d.x2, d.y2));
+        const QRect expected = QRectF(a, b).normalized().toRect();
+        bool found = false;
+        for (int i = 0; i < n && !found; ++i) {
+            int x1, y1, x2, y2, width;
+            s.lib.Img_GetPixLine(s.img, i, x1, y1, x2, y2, width);
+            found = std::abs(x1 - expected.left()) <= 5 && std::abs(x2 - expected.right()) <= 5 &&
+                    std::abs(y1 - expected.top()) <= 5 && std::abs(y2 - expected.bottom()) <= 5;
+        }
+        QVERIFY2(found, qPrintable(QStringLiteral("rule %1,%2-%3,%4").arg(d.x1).arg(d.y1).arg(d.x2).arg(d.y2)));
+    }
+}
+
+// A 150-DPI scan is delivered at 300 DPI: twice the size, resolution 300,
+// and its words where they lie on the 300-DPI page.
+void tst_engine_nsocr::lowResolutionDeliveredAt300() {
+    Session s;
+    QVERIFY(s.open());
+    QCOMPARE(s.lib.Img_LoadFile(s.img, path("invoice150.png")), 0);
+    int w, h;
+    QCOMPARE(s.lib.Img_GetSize(s.img, w, h), 0);
+    QCOMPARE(QSize(w, h), QSize(A4_W, A4_H));
+    QCOMPARE(s.lib.Img_GetProperty(s.img, 1), 300);
+    QCOMPARE(s.lib.Img_GetProperty(s.img, 2), 300);
+    QCOMPARE(s.recognise(), 0);
+    const QVector<ReadLine> lines = s.lines();
+    QVERIFY(find_line(lines, QStringLiteral("SIRET 732 829 320 00074")));
+    int checked = 0;
+    for (const DrawnWord& drawn : layout_.words) {
+        if (drawn.text != QLatin1String("SIRET") && drawn.text != QLatin1String("Montant")) continue;
+        const ReadWord* read = read_word(lines, drawn);
+        QVERIFY2(read, qPrintable(drawn.text));
+        const QRect r = word_box(*read);
+        const QRect d = drawn.box().toAlignedRect();
+        QVERIFY2(std::abs(r.left() - d.left()) <= 6 && std::abs(r.top() - d.top()) <= 6 &&
+                     std::abs(r.right() - d.right()) <= 6 && std::abs(r.bottom() - d.bottom()) <= 6,
+                 qPrintable(drawn.text));
+        ++checked;
+    }
+    QCOMPARE(checked, 2);
+}
+
+// The main road for PDF files in the batch window: Ghostscript renders each
+// page at 300 DPI, grey.
+void tst_engine_nsocr::pdfThroughGhostscript() {
+    Session s;
+    QVERIFY(s.open());
+    QCOMPARE(s.lib.Img_LoadFile(s.img, path("invoice.pdf")), 0);
+    QCOMPARE(s.lib.Img_GetPageCount(s.img), 1);
+    int w, h;
+    QCOMPARE(s.lib.Img_GetSize(s.img, w, h), 0);
+    QVERIFY2(std::abs(w - A4_W) <= 2 && std::abs(h - A4_H) <= 2, qPrintable(QStringLiteral("%1 x %2").arg(w).arg(h)));
+    QCOMPARE(s.lib.Img_GetProperty(s.img, 1), 300);
+    QCOMPARE(s.lib.Img_SetPage(s.img, 1), NSOCR_ERROR_BAD_ARGUMENT);
+    QCOMPARE(s.recognise(), 0);
+    const QStringList text = text_lines(s);
+    QVERIFY2(text.contains(QStringLiteral("SIRET 732 829 320 00074")), qPrintable(text.join(QLatin1Char('|'))));
+    QVERIFY(text.contains(QStringLiteral("Total HT 1 250,00")));
+    QCOMPARE(s.lib.Img_GetPixLineCnt(s.img), layout_.rules.size());
+
+    // A page is rendered when it is selected.
+    QCOMPARE(s.lib.Img_LoadFile(s.img, path("two.pdf")), 0);
+    QCOMPARE(s.lib.Img_GetPageCount(s.img), 2);
+    QCOMPARE(s.lib.Img_SetPage(s.img, 1), 0);
+    QCOMPARE(s.lib.Img_GetSize(s.img, w, h), 0);
+    QVERIFY(std::abs(w - A4_W) <= 2 && std::abs(h - A4_H) <= 2);
+    QCOMPARE(s.lib.Img_OCR(s.img, OCRSTEP_FIRST, OCRSTEP_ZONING - 1, OCRFLAG_THISTHREAD), 0);
+    QCOMPARE(s.lib.Img_GetPixLineCnt(s.img), 0);
+    QImage preview(w / 4, h / 4, QImage::Format_Grayscale8);
+    QCOMPARE(s.lib.Img_DrawToDC(s.img, preview, 0, 0, preview.width(), preview.height(), 0), 0);
+    int dark = 0;
+    for (int y = 0; y < preview.height(); ++y)
+        for (int x = 0; x < preview.width(); ++x) dark += qGray(preview.pixel(x, y)) < 128;
+    QVERIFY2(dark > 50 && dark < 5000, qPrintable(QString::number(dark)));   // the one heading of page 2
+    QCOMPARE(s.lib.Img_SetPage(s.img, 2), NSOCR_ERROR_BAD_ARGUMENT);
+}
+
+// Without the Ghostscript library a PDF gives 0x70000011 (the program then
+// offers to install it); other files still load.
+void tst_engine_nsocr::ghostscriptMissing() {
+    const QByteArray previous = qgetenv("NSOCR_GHOSTSCRIPT_LIBRARY");
+    qputenv("NSOCR_GHOSTSCRIPT_LIBRARY", QFile::encodeName(path("nowhere/libgs.so.10")));
+    Session s;
+    QVERIFY(s.open());
+    const int pdf = s.lib.Img_LoadFile(s.img, path("invoice.pdf"));
+    const int tif = s.lib.Img_LoadFile(s.img, path("invoice.tif"));
+    if (previous.isEmpty())
+        qunsetenv("NSOCR_GHOSTSCRIPT_LIBRARY");
+    else
+        qputenv("NSOCR_GHOSTSCRIPT_LIBRARY", previous);
+    QCOMPARE(pdf, NSOCR_ERROR_GHOSTSCRIPT);
+    QCOMPARE(tif, 0);
+    // A file that only looks like a PDF, with Ghostscript present: another error.
+    QFile fake(path("fake.pdf"));
+    QVERIFY(fake.open(QIODevice::WriteOnly));
+    fake.write("%PDF-1.4\nnothing else\n");
+    fake.close();
+    const int code = s.lib.Img_LoadFile(s.img, path("fake.pdf"));
+    QVERIFY2(nsocr_error(code) && code != NSOCR_ERROR_GHOSTSCRIPT, qPrintable(QString::number(code, 16)));
+}
+
+// Pages of a multi-page TIFF are selected one by one; a page change drops the
+// previous page's results.
+void tst_engine_nsocr::twoPageTiff() {
+    Session s;
+    QVERIFY(s.open());
+    QCOMPARE(s.lib.Img_LoadFile(s.img, path("two.tif")), 0);
+    QCOMPARE(s.lib.Img_GetPageCount(s.img), 2);
+    QCOMPARE(s.lib.Img_SetPage(s.img, 1), 0);
+    QCOMPARE(s.recognise(), 0);
+    QVERIFY(s.lib.Blk_GetLineCnt(s.img) > 0);
+    const QStringList second = text_lines(s);
+    QVERIFY2(second.contains(QStringLiteral("Total TTC 99,00")), qPrintable(second.join(QLatin1Char('|'))));
+    QVERIFY(!second.contains(QStringLiteral("Total HT 1 250,00")));
+    QCOMPARE(s.lib.Img_GetPixLineCnt(s.img), 0);
+
+    QCOMPARE(s.lib.Img_SetPage(s.img, 0), 0);
+    QCOMPARE(s.lib.Blk_GetLineCnt(s.img), 0);
+    QCOMPARE(s.lib.Img_GetBlockCnt(s.img), 0);
+    QCOMPARE(s.lib.Img_GetPixLineCnt(s.img), 0);
+    QCOMPARE(s.lib.Img_OCR(s.img, OCRSTEP_FIRST, OCRSTEP_ZONING - 1, OCRFLAG_THISTHREAD), 0);
+    QCOMPARE(s.lib.Img_GetPixLineCnt(s.img), layout_.rules.size());
+    QCOMPARE(s.lib.Img_SetPage(s.img, 2), NSOCR_ERROR_BAD_ARGUMENT);
+    QCOMPARE(s.lib.Img_SetPage(s.img, -1), NSOCR_ERROR_BAD_ARGUMENT);
+}
+
+// A step started in the background: "still running" until it ends, progress
+// within 0..100, then the step's result; other calls wait for the step.
+void tst_engine_nsocr::backgroundStep() {
+    Session s;
+    QVERIFY(s.open());
+    QCOMPARE(s.lib.Img_OCR(s.img, 0, 0, OCRFLAG_GETRESULT), 0);   // no step ever started
+    QCOMPARE(s.lib.Img_LoadFile(s.img, path("invoice.tif")), 0);
+    QCOMPARE(s.lib.Img_OCR(s.img, OCRSTEP_FIRST, OCRSTEP_LAST, OCRFLAG_BACKGROUND), 0);
+    QCOMPARE(s.lib.Img_OCR(s.img, 0, 0, OCRFLAG_GETRESULT), NSOCR_ERROR_STEP_RUNNING);
+    int last = 0, polls = 0;
+    while (s.lib.Img_OCR(s.img, 0, 0, OCRFLAG_GETRESULT) == NSOCR_ERROR_STEP_RUNNING) {
+        const int p = s.lib.Img_OCR(s.img, 0, 0, OCRFLAG_GETPROGRESS);
+        QVERIFY2(p >= last && p <= 100, qPrintable(QString::number(p)));
+        last = p;
+        ++polls;
+        QTest::qWait(10);
+    }
+    QVERIFY(polls > 0);
+    QCOMPARE(s.lib.Img_OCR(s.img, 0, 0, OCRFLAG_GETRESULT), 0);
+    QCOMPARE(s.lib.Img_OCR(s.img, 0, 0, OCRFLAG_GETPROGRESS), 100);
+    QVERIFY(s.lib.Blk_GetLineCnt(s.img) > 10);
+
+    // A call made while a step runs waits for it and sees its result.
+    QCOMPARE(s.lib.Img_SetPage(s.img, 0), 0);
+    QCOMPARE(s.lib.Img_OCR(s.img, OCRSTEP_FIRST, OCRSTEP_ZONING - 1, OCRFLAG_BACKGROUND), 0);
+    QCOMPARE(s.lib.Img_GetPixLineCnt(s.img), layout_.rules.size());
+    QCOMPARE(s.lib.Img_OCR(s.img, 0, 0, OCRFLAG_GETRESULT), 0);
+}
+
+// Destroying the image or closing the engine while a step runs waits for the
+// step; the handle is gone afterwards.
+void tst_engine_nsocr::destroyDuringStep() {
+    int img = 0;
+    {
+        Session s;
+        QVERIFY(s.open());
+        QCOMPARE(s.lib.Img_LoadFile(s.img, path("invoice.tif")), 0);
+        QCOMPARE(s.lib.Img_OCR(s.img, OCRSTEP_FIRST, OCRSTEP_LAST, OCRFLAG_BACKGROUND), 0);
+        QCOMPARE(s.lib.Img_Destroy(s.img), 0);
+        img = s.img;
+        int w, h;
+        QCOMPARE(s.lib.Img_GetSize(img, w, h), NSOCR_ERROR_BAD_HANDLE);
+        s.img = 0;
+        QCOMPARE(s.lib.Img_Create(s.ocr, s.img), 0);
+        QCOMPARE(s.lib.Img_LoadFile(s.img, path("invoice.tif")), 0);
+        QCOMPARE(s.lib.Img_OCR(s.img, OCRSTEP_FIRST, OCRSTEP_LAST, OCRFLAG_BACKGROUND), 0);
+        QCOMPARE(s.lib.Img_Unload(s.img), 0);
+        int w2 = 1, h2 = 1;
+        QCOMPARE(s.lib.Img_GetSize(s.img, w2, h2), NSOCR_ERROR_NO_IMAGE);
+        QCOMPARE(s.lib.Img_LoadFile(s.img, path("invoice.tif")), 0);
+        QCOMPARE(s.lib.Img_OCR(s.img, OCRSTEP_FIRST, OCRSTEP_LAST, OCRFLAG_BACKGROUND), 0);
+    }   // the session ends with its step running: objects released, engine closed
+    QVERIFY(img > 0);
+}
+
+// Zoning finds the halftone picture; made a text block, it is read as one
+// block of text, and the recognition keeps the type it was given.
+void tst_engine_nsocr::pictureBlockReadAsText() {
+    QImage page = invoice_image(300);
+    {
+        QPainter p(&page);
+        // A halftone screen whose dots grow towards the lower right, with a
+        // word printed over it.
+        for (int y = 2700; y < 3200; y += 6)
+            for (int x = 1300; x < 2200; x += 6) {
+                const int r = 1 + ((x - 1300) + (y - 2700)) * 3 / 1400;
+                p.fillRect(x, y, r, r, Qt::black);
+            }
+        p.setFont(page_font(28, true));
+        p.drawText(1650, 3000, QStringLiteral("PHOTO"));
+    }
+    QVERIFY(write_tiff(path("picture.tif"), {page}));
+    for (const bool as_text : {false, true}) {
+        Session s;
+        QVERIFY(s.open());
+        QCOMPARE(s.lib.Img_LoadFile(s.img, path("picture.tif")), 0);
+        QVector<int> pictures;
+        QCOMPARE(s.recognise([&](int blk) {
+                     if (s.lib.Blk_GetType(blk) == BT_PICTURE) {
+                         pictures << blk;
+                         if (as_text) QCOMPARE(s.lib.Blk_SetType(blk, BT_TEXT), 0);
+                     }
+                 }),
+                 0);
+        QCOMPARE(pictures.size(), 1);
+        QCOMPARE(s.lib.Blk_GetType(pictures[0]), as_text ? BT_TEXT : BT_PICTURE);
+        const QStringList text = text_lines(s);
+        QVERIFY(text.contains(QStringLiteral("SIRET 732 829 320 00074")));
+        QCOMPARE(text.join(QLatin1Char(' ')).contains(QLatin1String("PHOTO")), as_text);
+        QCOMPARE(s.lib.Blk_SetType(pictures[0], 2), NSOCR_ERROR_BAD_ARGUMENT);
+    }
+}
+
+// A block handle sees the lines lying in its block; deleting the blocks makes
+// their handles invalid.
+void tst_engine_nsocr::blockHandles() {
+    const int blocks = s_.lib.Img_GetBlockCnt(s_.img);
+    QVERIFY(blocks > 1);
+    int total = 0, first = 0;
+    for (int i = 0; i < blocks; ++i) {
+        int blk = 0;
+        QCOMPARE(s_.lib.Img_GetBlock(s_.img, i, blk), 0);
+        QVERIFY(blk > 0 && blk != s_.img && blk != s_.ocr && blk != s_.cfg);
+        if (!first) first = blk;
+        QCOMPARE(s_.lib.Blk_GetType(blk), BT_TEXT);
+        const int n = s_.lib.Blk_GetLineCnt(blk);
+        QVERIFY(n >= 0 && n <= lines_.size());
+        total += n;
+        for (int l = 0; l < n; ++l) QVERIFY(s_.lib.Blk_GetWordCnt(blk, l) > 0);
+    }
+    QCOMPARE(total, lines_.size());
+    Session s;
+    QVERIFY(s.open());
+    QCOMPARE(s.lib.Img_LoadFile(s.img, path("invoice.tif")), 0);
+    QCOMPARE(s.lib.Img_OCR(s.img, OCRSTEP_FIRST, OCRSTEP_ZONING, OCRFLAG_THISTHREAD), 0);
+    int blk = 0;
+    QCOMPARE(s.lib.Img_GetBlock(s.img, 0, blk), 0);
+    QCOMPARE(s.lib.Blk_GetType(blk), BT_TEXT);
+    QCOMPARE(s.lib.Img_DeleteAllBlocks(s.img), 0);
+    QCOMPARE(s.lib.Img_GetBlockCnt(s.img), 0);
+    QCOMPARE(s.lib.Blk_GetType(blk), NSOCR_ERROR_BAD_HANDLE);
+}
+
+// The page drawn into an image, scaled and clipped, in grey or 32-bit colour.
+void tst_engine_nsocr::drawToImage() {
+    QImage preview(A4_W / 3, A4_H / 3, QImage::Format_Grayscale8);
+    preview.fill(0x80);
+    QCOMPARE(s_.lib.Img_DrawToDC(s_.img, preview, 0, 0, preview.width(), preview.height(), 0), 0);
+    QCOMPARE(qGray(preview.pixel(10, 10)), 255);                       // paper
+    int darkest = 255;                                                 // the vertical rule at x = 1500
+    for (int x = 1500 / 3 - 2; x <= 1500 / 3 + 2; ++x) darkest = std::min(darkest, qGray(preview.pixel(x, 1200 / 3)));
+    QVERIFY2(darkest < 128, qPrintable(QString::number(darkest)));
+
+    QImage full(A4_W, A4_H, QImage::Format_RGB32);
+    full.fill(Qt::red);
+    QCOMPARE(s_.lib.Img_DrawToDC(s_.img, full, 0, 0, A4_W, A4_H, 0), 0);
+    QCOMPARE(full.pixel(10, 10), qRgb(255, 255, 255));
+    QCOMPARE(full.pixel(1500, 1200), qRgb(0, 0, 0));
+
+    // Clipped to the target: the part that falls outside is left out.
+    QImage small(100, 100, QImage::Format_RGB32);
+    small.fill(Qt::red);
+    QCOMPARE(s_.lib.Img_DrawToDC(s_.img, small, 50, 50, A4_W, A4_H, 0), 0);
+    QCOMPARE(small.pixel(10, 10), qRgb(255, 0, 0));
+    QCOMPARE(small.pixel(60, 60), qRgb(255, 255, 255));
+
+    QImage mono(10, 10, QImage::Format_Mono);
+    QCOMPARE(s_.lib.Img_DrawToDC(s_.img, mono, 0, 0, 10, 10, 0), NSOCR_ERROR_BAD_ARGUMENT);
+    QCOMPARE(s_.lib.Img_DrawToDC(s_.img, full, 0, 0, 0, 10, 0), NSOCR_ERROR_BAD_ARGUMENT);
+}
+
+// The program runs in a French locale (decimal comma): recognition reads the
+// same page the same way.
+void tst_engine_nsocr::frenchLocale() {
+    QTemporaryDir locales;
+    QVERIFY(locales.isValid());
+    QProcess localedef;
+    localedef.start(QStringLiteral("localedef"), {QStringLiteral("-i"), QStringLiteral("fr_FR"), QStringLiteral("-f"),
+                                                  QStringLiteral("UTF-8"), locales.filePath(QStringLiteral("fr_FR.UTF-8"))});
+    const bool built = localedef.waitForFinished(60000) && localedef.exitStatus() == QProcess::NormalExit &&
+                       QFileInfo::exists(locales.filePath(QStringLiteral("fr_FR.UTF-8/LC_NUMERIC")));
+    if (!built) {
+        const QByteArray why = "the fr_FR locale could not be built with localedef (packages libc-bin, locales)";
+        if (on_ci()) QFAIL(why.constData());
+        QSKIP(why.constData());
+    }
+    const QByteArray previous_path = qgetenv("LOCPATH");
+    qputenv("LOCPATH", QFile::encodeName(locales.path()));
+    const std::string previous = std::setlocale(LC_ALL, nullptr);
+    QVERIFY(std::setlocale(LC_ALL, "fr_FR.UTF-8"));
+    char number[16];
+    std::snprintf(number, sizeof number, "%.1f", 1.5);
+
+    Session s;
+    const bool opened = s.open();
+    int rc = -1;
+    QStringList text;
+    if (opened) {
+        rc = s.lib.Img_LoadFile(s.img, path("invoice.tif"));
+        if (rc == 0) rc = s.recognise();
+        text = text_lines(s);
+    }
+    std::setlocale(LC_ALL, previous.c_str());
+    if (previous_path.isEmpty())
+        qunsetenv("LOCPATH");
+    else
+        qputenv("LOCPATH", previous_path);
+
+    QCOMPARE(QByteArray(number), QByteArray("1,5"));   // the locale was in force
+    QVERIFY(opened);
+    QCOMPARE(rc, 0);
+    QCOMPARE(text, text_);
+}
+
+// The recognizer's parallel teams are kept to the calling thread: the
+// processor time of a page stays about its elapsed time. (Its OpenMP runtime
+// is already loaded with Qt, before the thread limit could be set.)
+void tst_engine_nsocr::oneProcessor() {
+    Session s;
+    QVERIFY(s.open());
+    QCOMPARE(s.lib.Img_LoadFile(s.img, path("invoice.tif")), 0);
+    QCOMPARE(s.lib.Img_OCR(s.img, OCRSTEP_FIRST, OCRSTEP_ZONING, OCRFLAG_THISTHREAD), 0);   // recognizer started
+    auto cpu_ms = [] {
+        rusage u{};
+        getrusage(RUSAGE_SELF, &u);
+        return (u.ru_utime.tv_sec + u.ru_stime.tv_sec) * 1000.0 + (u.ru_utime.tv_usec + u.ru_stime.tv_usec) / 1000.0;
+    };
+    const double cpu0 = cpu_ms();
+    QElapsedTimer wall;
+    wall.start();
+    QCOMPARE(s.lib.Img_OCR(s.img, OCRSTEP_ZONING + 1, OCRSTEP_LAST, OCRFLAG_THISTHREAD), 0);
+    const double cpu = cpu_ms() - cpu0, elapsed = static_cast<double>(wall.elapsed());
+    QVERIFY2(cpu <= elapsed * 1.3 + 30, qPrintable(QStringLiteral("%1 ms of processor time in %2 ms").arg(cpu).arg(elapsed)));
+}
+
+QTEST_MAIN(tst_engine_nsocr)
+#include "tst_engine_nsocr.moc"

@@ -1,0 +1,295 @@
+// libTOCR.so through the TOCR4 binding: the record layouts, the job of the
+// program's TOCR recognition (error mode, job slot, job, wait, result size,
+// result), the result records, the processing options, and the job errors.
+
+#include "TOCRDllDYNAMIQUE.h"
+#include "tst_engine_pages.h"
+
+#include <QGuiApplication>
+#include <QTemporaryDir>
+
+#include <cstddef>
+#include <cstring>
+
+using namespace pages;
+
+namespace {
+
+struct JobResult {
+    std::int32_t status = -1;
+    std::int32_t size = -1;
+    TTOCRResultsHeader header{};
+    QVector<TTOCRResultsItem> items;
+};
+
+// Characters of the items: word ends as blanks, line ends as new lines.
+QString text_of(const QVector<TTOCRResultsItem>& items) {
+    QString t;
+    for (const TTOCRResultsItem& it : items)
+        t += it.OCRCha == 13 ? QChar(QLatin1Char('\n')) : QChar(static_cast<char16_t>(it.OCRCha));
+    return t;
+}
+
+bool on_vertical_rule(const TTOCRResultsItem& it, const Layout& layout) {
+    const int cx = it.XPos + it.XDim / 2;
+    for (const DrawnRule& r : layout.rules)
+        if (r.vertical() && std::abs(cx - r.x1) <= 4 && it.YPos + it.YDim > r.y1 && it.YPos < r.y2) return true;
+    return false;
+}
+
+}  // namespace
+
+class tst_engine_tocr : public QObject {
+    Q_OBJECT
+
+private slots:
+    void initTestCase();
+    void recordLayouts();
+    void tiffSecondPage();
+    void bitmapJob();
+    void disabledCharacters();
+    void jobErrors();
+    void slotsAndStatus();
+
+private:
+    QString path(const QString& name) const { return dir_.filePath(name); }
+    // The job as the program runs it; returns the first non-zero result.
+    std::int32_t run(const QString& file, std::int32_t type, std::int32_t page, JobResult& out,
+                     const std::function<void(TTOCRProcessOptions&)>& options = {});
+
+    QTemporaryDir dir_;
+    TOCR4 tocr_{tocr_path()};
+    Layout layout_;
+};
+
+void tst_engine_tocr::initTestCase() {
+    QVERIFY(dir_.isValid());
+    QVERIFY2(tocr_.IsDllLoaded(), qPrintable(tocr_path()));
+    const QImage page = invoice_image(300, &layout_);
+    QVERIFY(write_tiff(path("two.tif"), {page, second_page_image()}));
+    QVERIFY(page.save(path("invoice.bmp")));
+}
+
+std::int32_t tst_engine_tocr::run(const QString& file, std::int32_t type, std::int32_t page, JobResult& out,
+                                  const std::function<void(TTOCRProcessOptions&)>& options) {
+    out = JobResult{};
+    if (std::int32_t rc = tocr_.TOCRSetErrorMode(-1, 1)) return rc;
+    std::int32_t job = -1;
+    if (std::int32_t rc = tocr_.TOCRInitialise(job)) return rc;
+    const QByteArray name = QFile::encodeName(file);
+    TTOCRJobInfo info;
+    std::memset(&info, 0, sizeof info);
+    info.JobType = type;
+    info.InputFile = name.constData();
+    info.PageNo = page;
+    info.ProcessOptions.StructId = 2;
+    info.ProcessOptions.DeskewOff = -1;
+    info.ProcessOptions.LineRemoveOff = 0;
+    info.ProcessOptions.SectioningOn = -1;
+    if (options) options(info.ProcessOptions);
+    std::int32_t rc = tocr_.TOCRDoJob(job, info);
+    if (rc == 0) rc = tocr_.TOCRWaitForJob(job, out.status);
+    if (rc == 0) rc = tocr_.TOCRGetJobResults(job, out.size, nullptr);
+    if (rc == 0 && out.size >= static_cast<std::int32_t>(sizeof(TTOCRResultsHeader))) {
+        T_ByteArray raw(out.size + 1, '\0');
+        std::int32_t again = -1;
+        rc = tocr_.TOCRGetJobResults(job, again, raw.data());
+        if (rc == 0 && again == out.size) {
+            std::memcpy(&out.header, raw.constData(), sizeof out.header);
+            out.items.resize(out.header.NumItems);
+            std::memcpy(out.items.data(), raw.constData() + sizeof out.header,
+                        std::min<size_t>(static_cast<size_t>(out.header.NumItems) * sizeof(TTOCRResultsItem),
+                                         static_cast<size_t>(out.size) - sizeof out.header));
+        }
+    }
+    const std::int32_t down = tocr_.TOCRShutdown(job);
+    return rc ? rc : down;
+}
+
+// The records are packed as the library expects them.
+void tst_engine_tocr::recordLayouts() {
+    QCOMPARE(offsetof(TTOCRProcessOptions, DeskewOff), size_t(6));
+    QCOMPARE(offsetof(TTOCRProcessOptions, Orientation), size_t(8));
+    QCOMPARE(offsetof(TTOCRProcessOptions, NoiseRemoveOff), size_t(10));
+    QCOMPARE(offsetof(TTOCRProcessOptions, SectioningOn), size_t(18));
+    QCOMPARE(offsetof(TTOCRProcessOptions, LexOff), size_t(26));
+    QCOMPARE(offsetof(TTOCRProcessOptions, DisableCharacter), size_t(28));
+    QCOMPARE(offsetof(TTOCRJobInfo, InputFile), size_t(8));
+    QCOMPARE(offsetof(TTOCRJobInfo, PageNo), size_t(16));
+    QCOMPARE(offsetof(TTOCRJobInfo, ProcessOptions), size_t(20));
+    QCOMPARE(offsetof(TTOCRResultsHeader, NumItems), size_t(12));
+    QCOMPARE(offsetof(TTOCRResultsHeader, MeanConfidence), size_t(16));
+    QCOMPARE(offsetof(TTOCRResultsItem, Confidence), size_t(4));
+    QCOMPARE(offsetof(TTOCRResultsItem, XPos), size_t(8));
+    QCOMPARE(offsetof(TTOCRResultsItem, YDim), size_t(14));
+}
+
+// Page 2 of a TIFF (page number 1): a header of 20 bytes and 16 bytes per
+// item, characters in reading order, a word end after each word and a line
+// end after each line.
+void tst_engine_tocr::tiffSecondPage() {
+    JobResult r;
+    QCOMPARE(run(path("two.tif"), 0, 1, r), 0);
+    QCOMPARE(r.status, TOCRJOBSTATUS_DONE);
+    QCOMPARE(r.size, 20 + 16 * r.header.NumItems);
+    QCOMPARE(r.header.StructId, 1);
+    QCOMPARE(r.header.XPixelsPerInch, 300);
+    QCOMPARE(r.header.YPixelsPerInch, 300);
+    QVERIFY(r.header.NumItems > 20);
+    QVERIFY2(r.header.MeanConfidence > 0.5f && r.header.MeanConfidence <= 1.0f,
+             qPrintable(QString::number(r.header.MeanConfidence)));
+    const QString text = text_of(r.items);
+    QVERIFY2(text.contains(QStringLiteral("AVOIR N° A2024-0007 \n")), qPrintable(text));
+    QVERIFY2(text.contains(QStringLiteral("Total TTC 99,00 \n")), qPrintable(text));
+    QVERIFY(!text.contains(QLatin1String("SIRET")));
+
+    double sum = 0;
+    int chars = 0, right = -1, top = -1;
+    for (const TTOCRResultsItem& it : r.items) {
+        if (it.OCRCha == 32) {
+            QCOMPARE(it.XPos, static_cast<std::int16_t>(right + 1));   // just after the word
+            QVERIFY(it.XDim > 0);
+            QCOMPARE(it.Confidence, 1.0f);
+            right = -1;
+        } else if (it.OCRCha == 13) {
+            QCOMPARE(it.Confidence, 1.0f);
+            QVERIFY(it.YPos >= top);   // lines top to bottom
+            top = it.YPos;
+        } else {
+            QCOMPARE(it.StructId, std::int16_t(0));
+            QVERIFY(it.Confidence >= 0.0f && it.Confidence <= 1.0f);
+            QVERIFY(it.XDim > 0 && it.YDim > 0);
+            right = std::max(right, it.XPos + it.XDim - 1);
+            sum += it.Confidence;
+            ++chars;
+        }
+    }
+    QVERIFY(chars > 0);
+    QVERIFY(std::abs(sum / chars - r.header.MeanConfidence) < 1e-4);
+}
+
+// A bitmap file (page number ignored): the invoice's lines, and nothing read
+// on the table's vertical rules, which are removed before reading.
+void tst_engine_tocr::bitmapJob() {
+    JobResult r;
+    QCOMPARE(run(path("invoice.bmp"), 1, 5, r), 0);
+    QCOMPARE(r.status, TOCRJOBSTATUS_DONE);
+    QCOMPARE(r.size, 20 + 16 * r.header.NumItems);
+    const QString text = text_of(r.items);
+    for (const char* line : {"FACTURE N° F2024-0153 \n", "SIRET 732 829 320 00074 \n", "Total HT 1 250,00 \n",
+                             "TVA 20% 250,00 \n"})
+        QVERIFY2(text.contains(QString::fromUtf8(line)), qPrintable(text));
+    QVERIFY(text.indexOf(QLatin1String("FACTURE")) < text.indexOf(QLatin1String("SIRET")));
+    QVERIFY(text.indexOf(QLatin1String("SIRET")) < text.indexOf(QLatin1String("Total HT")));
+    for (const TTOCRResultsItem& it : r.items)
+        if (it.OCRCha != 32 && it.OCRCha != 13)
+            QVERIFY2(!on_vertical_rule(it, layout_), qPrintable(QString(QChar(static_cast<char16_t>(it.OCRCha)))));
+    // The character boxes fit their glyphs as those of the other engine do.
+    for (const DrawnWord& w : layout_.words) {
+        if (w.text != QLatin1String("SIRET")) continue;
+        const QRect d = w.box().toAlignedRect();
+        bool found = false;
+        for (const TTOCRResultsItem& it : r.items)
+            if (it.OCRCha == 'S' && std::abs(it.XPos - d.left()) <= 3 && std::abs(it.YPos - d.top()) <= 3) found = true;
+        QVERIFY(found);
+    }
+}
+
+// A character switched off is never reported.
+void tst_engine_tocr::disabledCharacters() {
+    JobResult r;
+    QCOMPARE(run(path("two.tif"), 0, 1, r, [](TTOCRProcessOptions& o) { o.DisableCharacter['0'] = -1; }), 0);
+    QCOMPARE(r.status, TOCRJOBSTATUS_DONE);
+    const QString text = text_of(r.items);
+    QVERIFY2(text.contains(QLatin1String("AVOIR")), qPrintable(text));
+    QVERIFY2(!text.contains(QLatin1Char('0')), qPrintable(text));
+}
+
+void tst_engine_tocr::jobErrors() {
+    // A missing file: the job starts, then fails; no result.
+    JobResult r;
+    QCOMPARE(run(path("nowhere.tif"), 0, 0, r), 0);
+    QCOMPARE(r.status, TOCRJOBSTATUS_ERROR);
+    QCOMPARE(r.size, -1);
+    // A page the file does not have.
+    QCOMPARE(run(path("two.tif"), 0, 2, r), 0);
+    QCOMPARE(r.status, TOCRJOBSTATUS_ERROR);
+    QCOMPARE(r.size, -1);
+
+    std::int32_t job = -1;
+    QCOMPARE(tocr_.TOCRInitialise(job), 0);
+    const QByteArray name = QFile::encodeName(path("two.tif"));
+    TTOCRJobInfo info;
+    std::memset(&info, 0, sizeof info);
+    info.InputFile = name.constData();
+    info.JobType = 2;   // neither TIFF nor bitmap
+    QVERIFY(tocr_.TOCRDoJob(job, info) != 0);
+    std::int32_t status = -1, size = 0;
+    QVERIFY(tocr_.TOCRWaitForJob(job, status) != 0);   // no job started
+    QVERIFY(tocr_.TOCRGetJobStatus(job, status) != 0);
+    QCOMPARE(tocr_.TOCRGetJobResults(job, size, nullptr), 0);
+    QCOMPARE(size, -1);
+    QVERIFY(tocr_.TOCRGetJobResultsEx(job, 1, size, nullptr) != 0);
+    char msg[256] = {};
+    QCOMPARE(tocr_.TOCRGetJobStatusMsg(job, msg), 0);
+    QVERIFY(std::strlen(msg) > 0 && std::strlen(msg) < 256);
+    QCOMPARE(tocr_.TOCRShutdown(job), 0);
+    QVERIFY(tocr_.TOCRShutdown(job) != 0);               // already free
+    QVERIFY(tocr_.TOCRDoJob(job, info) != 0);            // not initialised
+    QVERIFY(tocr_.TOCRDoJob(99, info) != 0);
+    QVERIFY(tocr_.TOCRSetErrorMode(-1, 7) != 0);
+    void* bitmap = nullptr;
+    QVERIFY(tocr_.TOCRRotateMonoBitmap(bitmap, 10, 10, 1) != 0);   // no Windows bitmaps here
+}
+
+void tst_engine_tocr::slotsAndStatus() {
+    std::int32_t pages = 0;
+    QCOMPARE(tocr_.TOCRGetNumPages(-1, QFile::encodeName(path("two.tif")).constData(), 0, pages), 0);
+    QCOMPARE(pages, 2);
+    QCOMPARE(tocr_.TOCRGetNumPages(-1, QFile::encodeName(path("invoice.bmp")).constData(), 1, pages), 0);
+    QCOMPARE(pages, 1);
+    QVERIFY(tocr_.TOCRGetNumPages(-1, QFile::encodeName(path("nowhere.tif")).constData(), 0, pages) != 0);
+
+    QCOMPARE(tocr_.TOCRSetErrorMode(-1, 1), 0);
+    std::int32_t mode = -1;
+    QCOMPARE(tocr_.TOCRGetErrorMode(-1, mode), 0);
+    QCOMPARE(mode, 1);
+
+    // Slots are handed out until none is free; shutting down -1 frees them all.
+    QVector<std::int32_t> jobs;
+    std::int32_t job = -1;
+    while (jobs.size() < 64 && tocr_.TOCRInitialise(job) == 0) jobs << job;
+    QVERIFY(jobs.size() >= 2 && jobs.size() < 64);
+    std::int32_t info[64] = {};
+    QCOMPARE(tocr_.TOCRGetJobDBInfo(info), 0);
+    for (std::int32_t j : jobs) QCOMPARE(info[j], 1);
+    QCOMPARE(tocr_.TOCRGetErrorMode(jobs[0], mode), 0);
+    QCOMPARE(mode, 1);
+
+    // Two jobs at once; each is waited for on its own, then together.
+    const QByteArray name = QFile::encodeName(path("two.tif"));
+    TTOCRJobInfo a;
+    std::memset(&a, 0, sizeof a);
+    a.InputFile = name.constData();
+    a.PageNo = 1;
+    QCOMPARE(tocr_.TOCRDoJob(jobs[0], a), 0);
+    QCOMPARE(tocr_.TOCRDoJob(jobs[1], a), 0);
+    std::int32_t any = -1, which = -1;
+    QCOMPARE(tocr_.TOCRWaitForAnyJob(any, which), 0);
+    QVERIFY(which == jobs[0] || which == jobs[1]);
+    QCOMPARE(any, TOCRJOBSTATUS_DONE);
+    std::int32_t status = -1, orientation = -1;
+    float progress = -1;
+    QCOMPARE(tocr_.TOCRWaitForJob(jobs[1], status), 0);
+    QCOMPARE(status, TOCRJOBSTATUS_DONE);
+    QCOMPARE(tocr_.TOCRGetJobStatusEx(jobs[0], status, progress, orientation), 0);
+    QVERIFY(status == TOCRJOBSTATUS_DONE || status == TOCRJOBSTATUS_BUSY);
+    QVERIFY(progress >= 0.0f && progress <= 1.0f);
+    QCOMPARE(orientation, 0);
+    QCOMPARE(tocr_.TOCRShutdown(-1), 0);
+    QCOMPARE(tocr_.TOCRGetJobDBInfo(info), 0);
+    for (std::int32_t j : jobs) QCOMPARE(info[j], 0);
+}
+
+QTEST_MAIN(tst_engine_tocr)
+#include "tst_engine_tocr.moc"
