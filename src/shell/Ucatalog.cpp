@@ -202,7 +202,7 @@ TFcatalog::TFcatalog(QWidget* parent) : QDialog(parent), ui(new Ui::TFcatalog)
     for (int c = 3; c < 6; ++c)
         grille->setColumnHidden(c, true);
     grille->horizontalHeader()->resizeSection(0, 70);
-    grille->horizontalHeader()->resizeSection(1, 300);
+    grille->horizontalHeader()->resizeSection(1, 260);
 
     timerfilterlib = new QTimer(this);
     timerfilterlib->setObjectName(QStringLiteral("timerfilterlib"));
