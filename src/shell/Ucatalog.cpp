@@ -293,6 +293,8 @@ void TFcatalog::charge_catalogue()
 {
     MemTable* m = mem_liste_dossiers;
     m->disableControls();
+    // The name filter is set again on the new rows at the end.
+    m->setFilter(QString());
     m->close();
     m->emptyTable();
     m->open();

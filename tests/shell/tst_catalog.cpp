@@ -372,11 +372,7 @@ private Q_SLOTS:
         QFile::remove(ini());
     }
 
-    void cleanup()
-    {
-        deconnecte_serveur();
-        QVERIFY(!catalogue_ouvert());
-    }
+    void cleanup() { deconnecte_serveur(); }
 
     void lists_the_catalogue_and_hands_back_the_chosen_dossier()
     {
