@@ -1,7 +1,14 @@
-# Copies the supplied folders that exist into the program folder.
+# Copies the supplied folders that exist into the program folder: the script
+# folders beside the program, the system copies of the common files into the
+# common data folder.
 # Run with -DSRC=<source dir> -DDEST=<program folder>.
-foreach(dir sql SQL_sqlite common)
+foreach(dir sql SQL_sqlite)
   if(IS_DIRECTORY "${SRC}/${dir}")
     file(COPY "${SRC}/${dir}" DESTINATION "${DEST}")
   endif()
 endforeach()
+if(IS_DIRECTORY "${SRC}/common")
+  file(MAKE_DIRECTORY "${DEST}/datas/commun")
+  file(GLOB supplied "${SRC}/common/*")
+  file(COPY ${supplied} DESTINATION "${DEST}/datas/commun")
+endif()

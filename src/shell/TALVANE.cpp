@@ -5,7 +5,10 @@
 #include "fmWaitU.h"
 
 #include <QApplication>
+#include <QLibraryInfo>
 #include <QLocale>
+#include <QTranslator>
+#include <QMessageBox>
 #include <QSocketNotifier>
 
 #include <csignal>
@@ -54,14 +57,31 @@ int main(int argc, char** argv)
     QApplication app(argc, argv);
     app.setApplicationName(QStringLiteral("TALVANE"));
     app.setApplicationDisplayName(QStringLiteral("TALVANE"));
-    QLocale::setDefault(QLocale(QLocale::French, QLocale::France));
+    const QLocale francais(QLocale::French, QLocale::France);
+    QLocale::setDefault(francais);
+    // The platform's own texts (standard buttons, editors) in French.
+    QTranslator qt_fr;
+    if (qt_fr.load(francais, QStringLiteral("qtbase"), QStringLiteral("_"),
+                   QLibraryInfo::path(QLibraryInfo::TranslationsPath)))
+        app.installTranslator(&qt_fr);
     close_on_termination_signals();
 
     QStringList arguments = app.arguments();
     arguments.removeFirst();
 
     Fmain = new TFmain(arguments);
-    DataModule1 = new TDataModule1();
+    try {
+        DataModule1 = new TDataModule1();
+    } catch (const std::exception& e) {
+        // Without its catalogue the program cannot open any dossier.
+        const QString texte = QString::fromUtf8(e.what());
+        if (QGuiApplication::platformName() == QLatin1String("offscreen"))
+            qCritical("%s", qPrintable(texte));
+        else
+            QMessageBox::critical(nullptr, QStringLiteral("TALVANE"), texte);
+        delete Fmain;
+        return 1;
+    }
     fmWait = new TfmWait();
     OKdialogtimer = new TOKdialogtimer();
 

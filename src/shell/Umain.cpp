@@ -6,6 +6,8 @@
 #include "Uokapropos.h"
 #include "Uokoption.h"
 #include "Utools.h"
+#include "dataset.h"
+#include "memtable.h"
 
 #include <QApplication>
 #include <QCloseEvent>
@@ -56,6 +58,20 @@ TFmain::TFmain(const QStringList& arguments, QWidget* parent)
     lnomdossier = ui->lnomdossier;
     Label1 = ui->Label1;
     Copyright = ui->Copyright;
+    dxTileControl1Item1 = ui->dxTileControl1Item1;
+    dxTileControl1Item6 = ui->dxTileControl1Item6;
+    dxTileControl1Item11 = ui->dxTileControl1Item11;
+    dxTileControl1Item3 = ui->dxTileControl1Item3;
+    dxTileControl1Item4 = ui->dxTileControl1Item4;
+    dxTileControl1Item12 = ui->dxTileControl1Item12;
+    dxTileControl1Item2 = ui->dxTileControl1Item2;
+    dxTileControl1Item5 = ui->dxTileControl1Item5;
+    dxTileControl1Item9 = ui->dxTileControl1Item9;
+    dxTileControl1Item13 = ui->dxTileControl1Item13;
+    UniTablefournisseur = new Table(this);
+    UniTablefournisseur->setObjectName(QStringLiteral("UniTablefournisseur"));
+    UniTablefournisseur->setConnectionName(TDataModule1::UNconnection_dossier);
+    UniTablefournisseur->setTableName(QStringLiteral("parametres_fournisseurs"));
 
     // The "Service" menu and its two sub-menus.
     auto* service = new QMenu(this);
@@ -73,18 +89,13 @@ TFmain::TFmain(const QStringList& arguments, QWidget* parent)
     dxBarSubItem1->setMenu(service);
     dxBarSubItem1->setPopupMode(QToolButton::InstantPopup);
 
-    // Commands whose windows do not exist yet stay disabled.
-    for (QWidget* w : {static_cast<QWidget*>(dxBarLargeButton2), static_cast<QWidget*>(dxBarLargeButton4),
-                       static_cast<QWidget*>(dxBarLargeButton5), static_cast<QWidget*>(dxBarLargeButton11),
-                       static_cast<QWidget*>(dxBarLargeButton9), static_cast<QWidget*>(dxBarLargeButton7),
-                       static_cast<QWidget*>(dxBarLargeButton12), static_cast<QWidget*>(ui->dxTileControl1Item6),
-                       static_cast<QWidget*>(ui->dxTileControl1Item11), static_cast<QWidget*>(ui->dxTileControl1Item3),
-                       static_cast<QWidget*>(ui->dxTileControl1Item4), static_cast<QWidget*>(ui->dxTileControl1Item12),
-                       static_cast<QWidget*>(ui->dxTileControl1Item2), static_cast<QWidget*>(ui->dxTileControl1Item5),
-                       static_cast<QWidget*>(ui->dxTileControl1Item9)})
-        w->setEnabled(false);
-    for (QAction* a : {dxBarButton11, dxBarButton12, dxBarButton13})
-        a->setEnabled(false);
+    // Commands whose windows are not part of this build stay disabled.
+    for (QObject* c : std::initializer_list<QObject*>{
+             dxBarLargeButton2, dxBarLargeButton4, dxBarLargeButton5, dxBarLargeButton11, dxBarLargeButton9,
+             dxBarLargeButton7, dxBarLargeButton12, dxTileControl1Item6, dxTileControl1Item11, dxTileControl1Item3,
+             dxTileControl1Item4, dxTileControl1Item12, dxTileControl1Item2, dxTileControl1Item5, dxTileControl1Item9,
+             dxBarButton11, dxBarButton12, dxBarButton13})
+        rend_indisponible(c);
 
     connect(Button1, &QPushButton::clicked, this, &TFmain::Button1Click);
     connect(dxBarLargeButton3, &QToolButton::clicked, this, &TFmain::dxBarLargeButton3Click);
@@ -119,6 +130,21 @@ TFmain::~TFmain()
     delete ui;
     if (Fmain == this)
         Fmain = nullptr;
+}
+
+bool TFmain::commande_disponible(const QObject* commande)
+{
+    const QVariant v = commande->property("disponible");
+    return !v.isValid() || v.toBool();
+}
+
+void TFmain::rend_indisponible(QObject* commande)
+{
+    commande->setProperty("disponible", false);
+    if (auto* w = qobject_cast<QWidget*>(commande))
+        w->setEnabled(false);
+    else if (auto* a = qobject_cast<QAction*>(commande))
+        a->setEnabled(false);
 }
 
 void TFmain::init_styles()
@@ -313,6 +339,25 @@ void TFmain::charge_version_publiee()
     reply->deleteLater();
 }
 
+void TFmain::charge_repertoire_sirets()
+{
+    MemTable* sirets = DataModule1->table_siret;
+    if (sirets->active())
+        sirets->close();
+    sirets->open();
+    sirets->emptyTable();
+    const QString fichier = DataModule1->chemin_commun + QStringLiteral("sirets.csv");
+    if (QFile::exists(fichier)) {
+        try {
+            if (!sirets->chargeCsv(fichier))
+                DataModule1->ecriteverreur(sirets->lastError());
+        } catch (const std::exception& e) {
+            // A damaged directory leaves the lookup without it; the reason goes to the error log.
+            DataModule1->ecriteverreur(QString::fromUtf8(e.what()));
+        }
+    }
+}
+
 void TFmain::lit_bases_visibles()
 {
     bases_visibles.clear();
@@ -341,6 +386,7 @@ void TFmain::FormShow()
     connection_internet = false;
     QApplication::setOverrideCursor(Qt::WaitCursor);
     DataModule1->ecritev(QStringLiteral("Lancement TALVANE") + ExeInfo1.FileVersion);
+    charge_repertoire_sirets();
     lit_parametres_installation();
     charge_version_publiee();
     lit_bases_visibles();
@@ -456,13 +502,13 @@ bool TFmain::controle_version()
     return resultat;
 }
 
-void TFmain::dxBarLargeButton3Click()
-{
-}
-
 void TFmain::dxBarButton4Click()
 {
     close();
+}
+
+void TFmain::dxBarLargeButton11Click()
+{
 }
 
 void TFmain::closeEvent(QCloseEvent* event)
@@ -485,7 +531,7 @@ void TFmain::FormClose()
                            QStringLiteral("Voir les erreurs dans le fichier TALVANE ERREURS log"), QMessageBox::Ok,
                            this);
         notice.setObjectName(QStringLiteral("AdvTaskDialog1"));
-        QTimer::singleShot(4500, &notice, &QMessageBox::accept);
+        QTimer::singleShot(4500, Qt::PreciseTimer, &notice, &QMessageBox::accept);
         notice.exec();
     }
 }

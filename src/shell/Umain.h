@@ -17,6 +17,7 @@ class QPushButton;
 class QToolButton;
 class QWidget;
 class QGroupBox;
+class Table;
 
 namespace Ui { class TFmain; }
 
@@ -88,6 +89,7 @@ public:
 
     void titrons(bool voienom);
     void chargeparametreslancement();
+    void controle_tiersclients();
     bool controle_version();
     void voiemenu(bool xvoi);
 
@@ -112,6 +114,19 @@ public:
     QGroupBox* dxTileControl1Group3 = nullptr;
     QGroupBox* dxTileControl1Group4 = nullptr;
     QLabel* dxTileControl1Title = nullptr;
+    QPushButton* dxTileControl1Item1 = nullptr;   // "Charge dossier"
+    QPushButton* dxTileControl1Item6 = nullptr;   // "Identification société"
+    QPushButton* dxTileControl1Item11 = nullptr;  // "Plan comptable"
+    QPushButton* dxTileControl1Item3 = nullptr;   // "Parametrage fiche Tiers"
+    QPushButton* dxTileControl1Item4 = nullptr;   // "Traitement scan"
+    QPushButton* dxTileControl1Item12 = nullptr;  // "Export cptable"
+    QPushButton* dxTileControl1Item2 = nullptr;   // "Documents déja exportés"
+    QPushButton* dxTileControl1Item5 = nullptr;   // "Consultations documents"
+    QPushButton* dxTileControl1Item9 = nullptr;   // "Filtrage  & correctif du traitement  OCR"
+    QPushButton* dxTileControl1Item13 = nullptr;  // "Quitter le programme"
+
+    // Supplier and customer cards of the open dossier.
+    Table* UniTablefournisseur = nullptr;
 
     // Scan-folder task panel and status labels.
     QWidget* Paneltraitementfond = nullptr;
@@ -131,6 +146,7 @@ public Q_SLOTS:
     void TimerlanceTimer();
     void dxBarLargeButton3Click();
     void dxBarButton4Click();
+    void dxBarLargeButton11Click();
 
 protected:
     void showEvent(QShowEvent* event) override;
@@ -145,8 +161,13 @@ private:
     void lit_parametres_installation();
     void charge_version_publiee();
     void lit_bases_visibles();
+    void charge_repertoire_sirets();
     void init_styles();
     void init_listes();
+    void dispose_selon_mode();
+    // A command whose window is part of this build.
+    static bool commande_disponible(const QObject* commande);
+    static void rend_indisponible(QObject* commande);
 
     Ui::TFmain* ui;
     bool shown_once_ = false;

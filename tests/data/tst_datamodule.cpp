@@ -1,6 +1,7 @@
 // The data module's creation (folder tree), its logs and its small helpers.
 #include "Udatamodule1.h"
 #include "Utools.h"
+#include "memtable.h"
 
 #include <QDate>
 #include <QRegularExpression>
@@ -57,10 +58,10 @@ private Q_SLOTS:
             QSKIP("root can write into a read-only folder; the permission check does not apply");
         QTemporaryDir tmp;
         QVERIFY(QFile::setPermissions(tmp.path(), QFileDevice::ReadOwner | QFileDevice::ExeOwner));
-        TDataModule1 dm(tmp.path());
-        QCOMPARE(dm.chemin_data, tmp.path() + QStringLiteral("/datas/"));
-        QVERIFY(!QDir(dm.chemin_data).exists());
-        dm.ecritev(QStringLiteral("perdu"));  // no folder: the line is lost, nothing else happens
+        // The folders stay uncreated and the catalogue, which needs one of
+        // them, cannot open: the creation reports it.
+        QVERIFY_THROWS_EXCEPTION(erreur_donnees, TDataModule1 dm(tmp.path()));
+        QVERIFY(!QDir(tmp.path() + QStringLiteral("/datas")).exists());
         QFile::setPermissions(tmp.path(), QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ExeOwner);
     }
 

@@ -30,7 +30,17 @@ class TstMain : public QObject
     }
 
 private Q_SLOTS:
-    void initTestCase() { DataModule1 = new TDataModule1(tmp_.path()); }
+    void initTestCase()
+    {
+        // The program folder of these tests holds the supplied scripts.
+        for (const char* d : {"sql", "SQL_sqlite"}) {
+            const QDir src(QStringLiteral(TALVANE_SOURCE_DIR "/") + QLatin1String(d));
+            QDir().mkpath(tmp_.path() + QLatin1Char('/') + QLatin1String(d));
+            for (const QString& f : src.entryList(QDir::Files))
+                QFile::copy(src.filePath(f), tmp_.path() + QLatin1Char('/') + QLatin1String(d) + QLatin1Char('/') + f);
+        }
+        DataModule1 = new TDataModule1(tmp_.path());
+    }
     void cleanupTestCase() { delete DataModule1; }
 
     void command_line_data()
@@ -82,14 +92,17 @@ private Q_SLOTS:
             TFmain w({QStringLiteral("log=") + log});
             QVERIFY(w.dxTileControl1Group1->isHidden());
             QCOMPARE(w.windowTitle(), QStringLiteral("TALVANE ") + w.ExeInfo1.FileVersion);
+            // The launch timer opens the catalogue: cancelling it closes the program.
+            auto reply = answer_modal(QStringLiteral("cancelbtn"), 0, {}, 15000);
             w.show();
             QVERIFY(QTest::qWaitForWindowExposed(&w));
-            QTRY_VERIFY(!w.Timerlance->isActive());
+            QTRY_VERIFY_WITH_TIMEOUT(!w.isVisible(), 15000);
+            QVERIFY2(reply->pressed, qPrintable(reply->error));
+            QVERIFY(!w.Timerlance->isActive());
             QCOMPARE(w.bases_visibles, QStringLiteral("Durand SA"));
             QVERIFY(!w.connection_internet);  // no version address in this installation
             QVERIFY(lit(log + QStringLiteral(".log"))
                         .contains(QStringLiteral(" Lancement TALVANE") + w.ExeInfo1.FileVersion + QStringLiteral("\r\n")));
-            w.close();
             const QString h = lit(log + QStringLiteral(".log"));
             QVERIFY(h.contains(QStringLiteral(" Fermeture TALVANE") + w.ExeInfo1.FileVersion + QStringLiteral("\r\n")));
             QVERIFY(QRegularExpression(QStringLiteral("\\d{8} \\d{4} \r\n$")).match(h).hasMatch());
@@ -123,6 +136,7 @@ private Q_SLOTS:
 
         w.resize(1280, 720);
         w.show();
+        w.Timerlance->stop();  // no catalogue here
         QVERIFY(QTest::qWaitForWindowExposed(&w));
         w.voiemenu(true);
         QVERIFY(w.dxTileControl1Group1->isVisible());
@@ -170,6 +184,7 @@ private Q_SLOTS:
         f.close();
         TFmain w({chemin});
         w.show();
+        w.Timerlance->stop();
         std::shared_ptr<ModalReply> reply;
         if (refuse)
             reply = answer_modal(QStringLiteral("OK"));
@@ -257,6 +272,7 @@ private Q_SLOTS:
     {
         TFmain w({QStringLiteral("log=") + tmp_.path() + QStringLiteral("/notice")});
         w.show();
+        w.Timerlance->stop();  // no catalogue here
         QVERIFY(QTest::qWaitForWindowExposed(&w));
         erreurs_signalees = true;
         bool seen = false;

@@ -1,0 +1,158 @@
+// "Charge dossier": choosing a dossier in the catalogue, connecting to it,
+// the dossier password, the company's own card, the work period and the
+// layout for full access or consultation.
+#include "Umain.h"
+
+#include "PASSWORD.h"
+#include "Ucatalog.h"
+#include "Udatamodule1.h"
+#include "Uperiode.h"
+#include "Utools.h"
+#include "dataset.h"
+
+#include <QApplication>
+#include <QDate>
+#include <QGroupBox>
+#include <QLabel>
+#include <QPushButton>
+#include <QToolButton>
+
+namespace {
+
+bool tache_de_fond_demandee(const QString& taches)
+{
+    return taches.left(5).toUpper() == QLatin1String("TFOND");
+}
+
+// A date text of the command line, day/month/year, as the company row stores it.
+QVariant date_jma(const QString& texte)
+{
+    const QDate d = QDate::fromString(texte, QStringLiteral("dd/MM/yyyy"));
+    return d.isValid() ? QVariant(d) : QVariant();
+}
+
+} // namespace
+
+void TFmain::dxBarLargeButton3Click()
+{
+    if (Paneltraitementfond->isVisible())
+        Button1Click();
+
+    TFcatalog* catalogue = new TFcatalog(this);
+    Fcatalog = catalogue;
+    if (catalogue->exec() != 1) {
+        delete catalogue;
+        Fcatalog = nullptr;
+        close();
+        return;
+    }
+    mode_consultation = false;
+    QApplication::setOverrideCursor(Qt::WaitCursor);
+    const bool ouvert = DataModule1->dossier_base_connect(catalogue->ndossier, catalogue->nemplacement,
+                                                          catalogue->nport, catalogue->nuser, catalogue->nmdp);
+    if (!ouvert) {
+        QApplication::restoreOverrideCursor();
+        delete catalogue;
+        Fcatalog = nullptr;
+        close();
+        return;
+    }
+    titrons(true);
+    lchemin->setText((catalogue->nemplacement + QLatin1Char('@') + catalogue->ndossier).toUpper());
+    QApplication::restoreOverrideCursor();
+    delete catalogue;
+    Fcatalog = nullptr;
+    Table* societe = DataModule1->UniTable_societe;
+    if (!societe->active())
+        societe->open();
+
+    if (!tache_de_fond_demandee(taches_a_lancer)
+        && !societe->fieldByName(QStringLiteral("RENS_20")).asString().trimmed().isEmpty()) {
+        TPasswordDlg mdp(this);
+        if (mdp.exec() != 1) {
+            close();
+            return;
+        }
+    }
+
+    controle_tiersclients();
+
+    if (periode_debut_a_lancer.length() == 10 || periode_fin_a_lancer.length() == 10) {
+        societe->edit();
+        if (periode_debut_a_lancer.length() == 10)
+            societe->fieldByName(QStringLiteral("PER_DEBUT")).set(date_jma(periode_debut_a_lancer));
+        if (periode_fin_a_lancer.length() == 10)
+            societe->fieldByName(QStringLiteral("PER_FIN")).set(date_jma(periode_fin_a_lancer));
+        if (!societe->post()) {
+            DataModule1->ecriteverreur(societe->lastError());
+            societe->cancel();
+        }
+    }
+    if (periode_debut_a_lancer.length() + periode_fin_a_lancer.length() != 20) {
+        TOKperiode periode(this);
+        if (periode.exec() != 1) {
+            close();
+            return;
+        }
+    }
+
+    titrons(true);
+    DataModule1->dossierbatch.clear();
+    setWindowTitle(QStringLiteral("TALVANE ") + ExeInfo1.FileVersion + QStringLiteral(" - ") + DataModule1->nom_dossier);
+    mode_tache_de_fond = false;
+    liste_erreurs.clear();
+    dispose_selon_mode();
+
+    if (!mode_consultation && tache_de_fond_demandee(taches_a_lancer)) {
+        mode_tache_de_fond = true;
+        dxBarLargeButton11Click();
+    }
+}
+
+void TFmain::controle_tiersclients()
+{
+    Table* societe = DataModule1->UniTable_societe;
+    if (!societe->active())
+        societe->open();
+    const QString siret = societe->fieldByName(QStringLiteral("SIRET")).asString();
+    if (siret.length() != 14 || garde_chiffres(siret).length() != 14)
+        return;
+    UniTablefournisseur->open();
+    if (UniTablefournisseur->locate(QStringLiteral("Identification"), siret)) {
+        UniTablefournisseur->edit();
+    } else {
+        UniTablefournisseur->append();
+        UniTablefournisseur->fieldByName(QStringLiteral("Identification")).set(siret);
+    }
+    UniTablefournisseur->fieldByName(QStringLiteral("Raison_sociale")).set(QStringLiteral("CLIENT DIVERS"));
+    if (!UniTablefournisseur->post()) {
+        DataModule1->ecriteverreur(UniTablefournisseur->lastError());
+        UniTablefournisseur->cancel();
+    }
+    UniTablefournisseur->refresh();
+    UniTablefournisseur->close();
+}
+
+// The commands that change data exist only with full access; in consultation
+// mode they are hidden and disabled, and their handlers refuse to run.
+void TFmain::dispose_selon_mode()
+{
+    const bool complet = !mode_consultation;
+    auto rangs = [](QPushButton* tuile, int n) { tuile->setMinimumHeight(90 * n); };
+    rangs(dxTileControl1Item1, complet ? 1 : 3);
+    rangs(dxTileControl1Item5, complet ? 1 : 3);
+    rangs(dxTileControl1Item13, complet ? 2 : 3);
+    for (QWidget* w : std::initializer_list<QWidget*>{
+             dxBarLargeButton2, dxTileControl1Item6, dxBarLargeButton4, dxTileControl1Item11, dxTileControl1Item3,
+             dxBarLargeButton5, dxBarLargeButton11, dxTileControl1Item4, dxBarLargeButton9, dxTileControl1Item12,
+             dxBarLargeButton7, dxTileControl1Item2, dxTileControl1Item9}) {
+        w->setVisible(complet);
+        w->setEnabled(complet && commande_disponible(w));
+    }
+    for (QAction* a : {dxBarButton11, dxBarButton12, dxBarButton13})
+        a->setEnabled(complet && commande_disponible(a));
+    dxTileControl1Group4->setTitle(complet ? QStringLiteral("Paramêtres et divers") : QStringLiteral("Divers"));
+    dxTileControl1Group3->setTitle(complet ? QStringLiteral("Export et consultations") : QStringLiteral("Consultations"));
+    dxTileControl1Group2->setTitle(complet ? QStringLiteral("Traitement") : QString());
+    dxTileControl1Group2->setVisible(complet);
+}
