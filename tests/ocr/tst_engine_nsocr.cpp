@@ -108,6 +108,8 @@ private slots:
     void loadErrors_data();
     void loadErrors();
     void badHandles();
+    void blankAndTinyPages_data();
+    void blankAndTinyPages();
     void options_data();
     void options();
     void pageText_data();
@@ -130,6 +132,9 @@ private slots:
     void drawToImage();
     void frenchLocale();
     void oneProcessor();
+    void blurredPreparation();
+    void enabledCharacters();
+    void languageDataMissing();
 
 private:
     QString path(const QString& name) const { return dir_.filePath(name); }
@@ -161,6 +166,11 @@ void tst_engine_nsocr::initTestCase() {
     QVERIFY(junk.open(QIODevice::WriteOnly));
     junk.write("\x89PNG\r\n\x1a\n this is no picture at all");
     junk.close();
+    QImage wide(6000, 10, QImage::Format_Grayscale8);   // 36000 pixels wide once at 300 DPI
+    wide.fill(255);
+    wide.setDotsPerMeterX(1969);
+    wide.setDotsPerMeterY(1969);
+    QVERIFY(wide.save(path("wide50.png")));
     QFile empty(path("empty.tif"));
     QVERIFY(empty.open(QIODevice::WriteOnly));
     empty.close();
@@ -215,6 +225,8 @@ void tst_engine_nsocr::loadErrors_data() {
     QTest::newRow("a folder") << "." << NSOCR_ERROR_FILE;
     QTest::newRow("not an image") << "junk.png" << NSOCR_ERROR_IMAGE;
     QTest::newRow("empty file") << "empty.tif" << NSOCR_ERROR_IMAGE;
+    // Result coordinates are 16-bit values: a page that cannot be described is refused.
+    QTest::newRow("wider than 32767 pixels at 300 DPI") << "wide50.png" << NSOCR_ERROR_IMAGE;
 }
 
 // A failed load reports its code and leaves no image behind.
@@ -230,6 +242,37 @@ void tst_engine_nsocr::loadErrors() {
     QCOMPARE(w, 0);
     QCOMPARE(s.lib.Img_GetPageCount(s.img), NSOCR_ERROR_NO_IMAGE);
     QCOMPARE(s.lib.Img_OCR(s.img, OCRSTEP_FIRST, OCRSTEP_LAST, OCRFLAG_THISTHREAD), NSOCR_ERROR_NO_IMAGE);
+}
+
+void tst_engine_nsocr::blankAndTinyPages_data() {
+    QTest::addColumn<QSize>("size");
+    QTest::newRow("blank A4") << QSize(A4_W, A4_H);
+    QTest::newRow("one pixel") << QSize(1, 1);
+    QTest::newRow("one line of pixels") << QSize(3000, 1);
+}
+
+// Pages without anything to read go through every step and read nothing.
+void tst_engine_nsocr::blankAndTinyPages() {
+    QFETCH(QSize, size);
+    QImage img(size, QImage::Format_Grayscale8);
+    img.fill(255);
+    img.setDotsPerMeterX(11811);
+    img.setDotsPerMeterY(11811);
+    const QString file = path(QStringLiteral("blank-%1x%2.png").arg(size.width()).arg(size.height()));
+    QVERIFY(img.save(file));
+    Session s;
+    QVERIFY(s.open());
+    QCOMPARE(s.lib.Img_LoadFile(s.img, file), 0);
+    int w, h;
+    QCOMPARE(s.lib.Img_GetSize(s.img, w, h), 0);
+    QCOMPARE(QSize(w, h), size);
+    QCOMPARE(s.recognise(), 0);
+    QCOMPARE(s.lib.Img_GetSkewAngle(s.img), 0);
+    QCOMPARE(s.lib.Img_GetPixLineCnt(s.img), 0);
+    QCOMPARE(s.lib.Blk_GetLineCnt(s.img), 0);
+    QString text = QStringLiteral("x");
+    QCOMPARE(s.lib.Img_GetImgText(s.img, text, 1), 0);
+    QVERIFY(text.isEmpty());
 }
 
 void tst_engine_nsocr::badHandles() {
@@ -758,6 +801,53 @@ void tst_engine_nsocr::oneProcessor() {
     QCOMPARE(s.lib.Img_OCR(s.img, OCRSTEP_ZONING + 1, OCRSTEP_LAST, OCRFLAG_THISTHREAD), 0);
     const double cpu = cpu_ms() - cpu0, elapsed = static_cast<double>(wall.elapsed());
     QVERIFY2(cpu <= elapsed * 1.3 + 30, qPrintable(QStringLiteral("%1 ms of processor time in %2 ms").arg(cpu).arg(elapsed)));
+}
+
+// "Doc dégradé": the page is smoothed before binarisation; it is prepared all
+// the same.
+void tst_engine_nsocr::blurredPreparation() {
+    Session s;
+    QVERIFY(s.open());
+    s.set_program_options(true);
+    QCOMPARE(s.lib.Img_LoadFile(s.img, path("invoice.tif")), 0);
+    QCOMPARE(s.lib.Img_OCR(s.img, OCRSTEP_FIRST, OCRSTEP_ZONING - 1, OCRFLAG_THISTHREAD), 0);
+    QCOMPARE(s.lib.Img_GetPixLineCnt(s.img), layout_.rules.size());
+    QVERIFY(std::abs(s.lib.Img_GetSkewAngle(s.img)) <= 100);
+}
+
+// A non-empty character set keeps the recognizer to those characters.
+void tst_engine_nsocr::enabledCharacters() {
+    Session s;
+    QVERIFY(s.open());
+    QCOMPARE(s.lib.Cfg_SetOption(s.cfg, 0, QStringLiteral("Main/EnabledChars"), QStringLiteral("0123456789,")), 0);
+    QCOMPARE(s.lib.Img_LoadFile(s.img, path("two.tif")), 0);
+    QCOMPARE(s.lib.Img_SetPage(s.img, 1), 0);
+    QCOMPARE(s.recognise(), 0);
+    QString text;
+    QVERIFY(s.lib.Img_GetImgText(s.img, text, 1) > 0);
+    QVERIFY2(text.contains(QLatin1String("99,00")), qPrintable(text));
+    for (const QChar c : text)
+        QVERIFY2(c.isDigit() || c == QLatin1Char(',') || c == QLatin1Char(' ') || c == QLatin1Char('\r') ||
+                     c == QLatin1Char('\n'),
+                 qPrintable(text));
+}
+
+// Without the language data the recognizer cannot start: its own code, at
+// the first step that needs it.
+void tst_engine_nsocr::languageDataMissing() {
+    QTemporaryDir empty;
+    Session s;
+    QVERIFY(s.open());
+    QCOMPARE(s.lib.Cfg_SetOption(s.cfg, 0, QStringLiteral("Tesseract/DataPath"), empty.path()), 0);
+    QCOMPARE(s.lib.Img_LoadFile(s.img, path("invoice.tif")), 0);
+    QCOMPARE(s.lib.Img_OCR(s.img, OCRSTEP_FIRST, OCRSTEP_ZONING - 1, OCRFLAG_THISTHREAD), 0);
+    QCOMPARE(s.lib.Img_OCR(s.img, OCRSTEP_ZONING, OCRSTEP_ZONING, OCRFLAG_THISTHREAD), NSOCR_ERROR_RECOGNIZER);
+    QCOMPARE(s.lib.Img_OCR(s.img, OCRSTEP_ZONING, OCRSTEP_LAST, OCRFLAG_BACKGROUND), 0);
+    QCOMPARE(s.wait(), NSOCR_ERROR_RECOGNIZER);
+    // Back to the installed data, the same recognizer starts.
+    QCOMPARE(s.lib.Cfg_SetOption(s.cfg, 0, QStringLiteral("Tesseract/DataPath"), QString()), 0);
+    QCOMPARE(s.lib.Img_OCR(s.img, OCRSTEP_ZONING, OCRSTEP_ZONING, OCRFLAG_THISTHREAD), 0);
+    QVERIFY(s.lib.Img_GetBlockCnt(s.img) > 0);
 }
 
 QTEST_MAIN(tst_engine_nsocr)

@@ -46,8 +46,10 @@ private slots:
     void initTestCase();
     void recordLayouts();
     void tiffSecondPage();
+    void bitmapJob_data();
     void bitmapJob();
     void disabledCharacters();
+    void linesRemovedBeforeReading();
     void jobErrors();
     void slotsAndStatus();
 
@@ -82,10 +84,12 @@ std::int32_t tst_engine_tocr::run(const QString& file, std::int32_t type, std::i
     info.JobType = type;
     info.InputFile = name.constData();
     info.PageNo = page;
+    // The options the program sets by default: no deskew, lines removed, the
+    // page read as one block.
     info.ProcessOptions.StructId = 2;
     info.ProcessOptions.DeskewOff = -1;
     info.ProcessOptions.LineRemoveOff = 0;
-    info.ProcessOptions.SectioningOn = -1;
+    info.ProcessOptions.SectioningOn = 0;
     if (options) options(info.ProcessOptions);
     std::int32_t rc = tocr_.TOCRDoJob(job, info);
     if (rc == 0) rc = tocr_.TOCRWaitForJob(job, out.status);
@@ -168,11 +172,20 @@ void tst_engine_tocr::tiffSecondPage() {
     QVERIFY(std::abs(sum / chars - r.header.MeanConfidence) < 1e-4);
 }
 
+void tst_engine_tocr::bitmapJob_data() {
+    QTest::addColumn<int>("sectioning");
+    QTest::newRow("page as one block") << 0;
+    QTest::newRow("page segmented") << -1;
+}
+
 // A bitmap file (page number ignored): the invoice's lines, and nothing read
 // on the table's vertical rules, which are removed before reading.
 void tst_engine_tocr::bitmapJob() {
+    QFETCH(int, sectioning);
     JobResult r;
-    QCOMPARE(run(path("invoice.bmp"), 1, 5, r), 0);
+    QCOMPARE(run(path("invoice.bmp"), 1, 5, r,
+                 [&](TTOCRProcessOptions& o) { o.SectioningOn = static_cast<std::int16_t>(sectioning); }),
+             0);
     QCOMPARE(r.status, TOCRJOBSTATUS_DONE);
     QCOMPARE(r.size, 20 + 16 * r.header.NumItems);
     const QString text = text_of(r.items);
@@ -203,6 +216,34 @@ void tst_engine_tocr::disabledCharacters() {
     const QString text = text_of(r.items);
     QVERIFY2(text.contains(QLatin1String("AVOIR")), qPrintable(text));
     QVERIFY2(!text.contains(QLatin1Char('0')), qPrintable(text));
+}
+
+// A tight table, its cell rules a few pixels from the figures: read as one
+// block, the page gives every figure once the rules are taken out (with the
+// rules in place the recognizer finds no line of text in it at all).
+void tst_engine_tocr::linesRemovedBeforeReading() {
+    QImage img(A4_W, A4_H, QImage::Format_RGB32);
+    img.fill(Qt::white);
+    Layout l;
+    const char* cells[] = {"12,50", "7,00", "19,50", "30,00", "4,25", "34,25", "11,00", "1,10", "12,10"};
+    {
+        QPainter p(&img);
+        p.setRenderHint(QPainter::Antialiasing);
+        for (int x : {400, 700, 1000, 1300}) draw_rule(p, 1.0, l, x, 600, x, 1200, 4);
+        for (int y : {600, 800, 1000, 1200}) draw_rule(p, 1.0, l, 400, y, 1300, y, 4);
+        for (int i = 0; i < 9; ++i)
+            draw_line(p, 1.0, l, 412 + (i % 3) * 300, 720 + (i / 3) * 200, QString::fromLatin1(cells[i]), 11);
+    }
+    QImage grey = img.convertToFormat(QImage::Format_Grayscale8);
+    grey.setDotsPerMeterX(11811);
+    grey.setDotsPerMeterY(11811);
+    QVERIFY(grey.save(path("tight.bmp")));
+    JobResult r;
+    QCOMPARE(run(path("tight.bmp"), 1, 0, r), 0);
+    QCOMPARE(r.status, TOCRJOBSTATUS_DONE);
+    QCOMPARE(text_of(r.items), QStringLiteral("12,50 7,00 19,50 \n30,00 4,25 34,25 \n11,00 1,10 12,10 \n"));
+    for (const TTOCRResultsItem& it : r.items)
+        if (it.OCRCha != 32 && it.OCRCha != 13) QVERIFY(!on_vertical_rule(it, l));
 }
 
 void tst_engine_tocr::jobErrors() {
