@@ -233,6 +233,9 @@ private:
 public:
     // ---- end of dossier connection ----
 
+    // ---- customer allocation and indexing of pages ----
+    // ---- end of allocation ----
+
     // Date text in the user's layout (DD/MM/YYYY) to "yyyy-mm-dd"; an empty
     // text when it is no date.
     QString udatetosql(const QString& xxdate) const;
