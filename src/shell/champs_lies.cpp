@@ -342,10 +342,39 @@ bool lien_champs::prepare_edition()
     return false;
 }
 
+namespace {
+
+// A value as text, for telling whether an editor changed it: NULL and the
+// empty text are the same, a date is compared as a date.
+QString forme_valeur(const QVariant& v)
+{
+    if (!v.isValid() || v.isNull())
+        return QString();
+    if (v.typeId() == QMetaType::QDate)
+        return v.toDate().toString(Qt::ISODate);
+    if (v.typeId() == QMetaType::Double)
+        return QString::number(v.toDouble(), 'g', 15);
+    return v.toString();
+}
+
+} // namespace
+
 void lien_champs::ecrit(QWidget* source, const QString& champ, const QVariant& valeur)
 {
-    if (relecture_ || !ds_)
+    if (relecture_ || !ds_ || !ds_->active())
         return;
+    // An editor that gives back the value it shows changes nothing (the
+    // record is not put into edit for it).
+    {
+        Field f = ds_->fieldByName(champ);
+        QVariant actuelle = f.value();
+        if (valeur.typeId() == QMetaType::QDate && !actuelle.isNull())
+            actuelle = f.asDate();
+        else if (valeur.typeId() == QMetaType::Double && !actuelle.isNull())
+            actuelle = f.asFloat();
+        if (forme_valeur(actuelle) == forme_valeur(valeur))
+            return;
+    }
     // The editor being typed in keeps its text while the dataset changes
     // state and takes the value.
     source_ = source;
@@ -380,8 +409,13 @@ void lien_champs::lie_combo(QComboBox* editeur, const QString& champ)
         editeur, champ,
         [this, editeur, champ] {
             const QString v = ds_ && ds_->active() ? ds_->fieldByName(champ).asString() : QString();
+            // The list's current item follows the text, so that leaving the
+            // editor does not choose an item again.
+            const int i = editeur->findText(v);
+            if (editeur->currentIndex() != i)
+                editeur->setCurrentIndex(i);
             if (editeur->currentText() != v)
-                editeur->setCurrentText(v);
+                editeur->setEditText(v);
         },
         saisit);
     if (editeur->lineEdit())

@@ -102,10 +102,22 @@ int execute_modal(QDialog& dialogue, const std::function<void()>& etapes)
     QTimer garde;
     garde.setSingleShot(true);
     QObject::connect(&garde, &QTimer::timeout, &dialogue, [&dialogue] {
-        if (dialogue.isVisible()) {
-            qWarning("fenêtre restée ouverte : fermée par le test");
-            dialogue.done(-1);
+        if (!dialogue.isVisible())
+            return;
+        qWarning("fenêtre restée ouverte : fermée par le test");
+        // A box left open above it goes first.
+        while (QWidget* w = QApplication::activeModalWidget()) {
+            if (w == &dialogue)
+                break;
+            if (auto* d = qobject_cast<QDialog*>(w))
+                d->done(-1);
+            else
+                w->close();
+            QCoreApplication::processEvents();
+            if (QApplication::activeModalWidget() == w)
+                break;
         }
+        dialogue.done(-1);
     });
     garde.start(20000);
     return dialogue.exec();
