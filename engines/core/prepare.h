@@ -17,7 +17,7 @@ struct RuleLine {
 };
 
 struct PrepareOptions {
-    int blur = 0;                 // 0 = none; otherwise median filter of that size (3 or more)
+    int blur = 0;                 // 0 = none; n > 0 = median filter of n x n pixels (odd, 3 to 7)
     bool remove_garbage = true;   // drop specks before recognition
     bool find_lines = true;
 };

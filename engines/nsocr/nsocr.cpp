@@ -68,14 +68,14 @@ std::string trim(const std::string& s) {
 
 enum class Kind { flag, integer, number, text };
 
-struct OptionSpec {
+struct OptionDef {
     const char* path;
     Kind kind;
     const char* initial;
 };
 
 // Every option the engine knows, with its value before any file or call sets it.
-const OptionSpec OPTIONS[] = {
+const OptionDef OPTIONS[] = {
     {"Main/GrayMode", Kind::flag, "1"},
     {"Main/FastMode", Kind::flag, "1"},
     {"Main/EnabledChars", Kind::text, ""},
@@ -91,14 +91,14 @@ const OptionSpec OPTIONS[] = {
     {"Tesseract/Languages", Kind::text, "fra"},
 };
 
-const OptionSpec* find_option(const std::string& path) {
+const OptionDef* find_option(const std::string& path) {
     const std::string key = lower(path);
-    for (const OptionSpec& o : OPTIONS)
+    for (const OptionDef& o : OPTIONS)
         if (lower(o.path) == key) return &o;
     return nullptr;
 }
 
-bool valid_value(const OptionSpec& o, const std::string& v) {
+bool valid_value(const OptionDef& o, const std::string& v) {
     switch (o.kind) {
     case Kind::flag:
         return v == "0" || v == "1";
@@ -122,7 +122,7 @@ struct Options {
     std::map<std::string, std::string> values;   // canonical path -> value
 
     Options() {
-        for (const OptionSpec& o : OPTIONS) values[o.path] = o.initial;
+        for (const OptionDef& o : OPTIONS) values[o.path] = o.initial;
     }
     const std::string& get(const char* path) const { return values.at(path); }
     bool on(const char* path) const { return get(path) == "1"; }
@@ -631,11 +631,11 @@ NSOCR_API int Cfg_LoadOptions(int CfgObj, const char* file) {
             }
             const size_t eq = line.find('=');
             if (eq == std::string::npos) return ERR_FILE;
-            const OptionSpec* spec = find_option(section + "/" + trim(line.substr(0, eq)));
-            if (!spec) continue;   // options of other engine versions are left alone
+            const OptionDef* def = find_option(section + "/" + trim(line.substr(0, eq)));
+            if (!def) continue;   // options of other engine versions are left alone
             const std::string value = trim(line.substr(eq + 1));
-            if (!valid_value(*spec, value)) return ERR_FILE;
-            loaded.values[spec->path] = value;
+            if (!valid_value(*def, value)) return ERR_FILE;
+            loaded.values[def->path] = value;
         }
         if (in.bad()) return ERR_FILE;
         std::lock_guard<std::mutex> lock(cfg->mutex);
@@ -649,10 +649,10 @@ NSOCR_API int Cfg_SetOption(int CfgObj, int BlockType, const char* path, const c
         auto cfg = find<Config>(CfgObj);
         if (!cfg) return ERR_BAD_HANDLE;
         if (BlockType != 0 || !path || !value) return ERR_BAD_ARGUMENT;
-        const OptionSpec* spec = find_option(path);
-        if (!spec || !valid_value(*spec, value)) return ERR_BAD_ARGUMENT;
+        const OptionDef* def = find_option(path);
+        if (!def || !valid_value(*def, value)) return ERR_BAD_ARGUMENT;
         std::lock_guard<std::mutex> lock(cfg->mutex);
-        cfg->options.values[spec->path] = value;
+        cfg->options.values[def->path] = value;
         return 0;
     });
 }
