@@ -5,10 +5,7 @@
 #include "UOKmessage.h"
 #include "Udatamodule1.h"
 #include "Umain.h"
-#if __has_include("Uformsoc.h")
 #include "Uformsoc.h"
-#define TALVANE_FORMSOC 1
-#endif
 #include "Utools.h"
 #include "Utoolscrypt.h"
 #include "dataset.h"
@@ -456,7 +453,6 @@ void TFcatalog::AdvGlowButton7Click()
     if (!DataModule1->dossier_base_connect(nom, lieu, port, utilisateur, mdp))
         return;
 
-#ifdef TALVANE_FORMSOC
     auto societe = std::make_unique<TFormsoc>(this);
     Formsoc = societe.get();
     societe->creation = true;
@@ -469,7 +465,6 @@ void TFcatalog::AdvGlowButton7Click()
     mem_liste_dossiers->locate(QStringLiteral("RAISON_SOC"), nom, LocateCaseInsensitive);
     Formsoc = nullptr;
     societe.reset();
-#endif
     ndossier = nom;
     nemplacement = lieu;
     nuser = utilisateur;
