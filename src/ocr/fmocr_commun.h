@@ -1,0 +1,399 @@
+// The shared base of the two OCR windows: the batch window TfmVURK_batch
+// (interactive) and the background window TfmVURK_engine (unattended). Both
+// are built from the one form fmocr_commun.ui and run the same pipeline: the
+// engines loaded once per window, the document intake, page preparation,
+// recognition by NSOCR or TOCR, storage of the characters, and the field
+// extraction. What differs between them is held in politique_ocr and in the
+// few virtual members below.
+#pragma once
+
+#include <QDialog>
+#include <QImage>
+#include <QString>
+#include <QStringList>
+#include <QVariant>
+#include <QVector>
+
+#include <memory>
+
+#include "TOCRDllDYNAMIQUE.h"
+#include "nsocr_binding.h"
+
+class QCheckBox;
+class QFrame;
+class QLabel;
+class QLineEdit;
+class QPlainTextEdit;
+class QPushButton;
+class QScrollArea;
+class QSpinBox;
+class QTabWidget;
+class QTableView;
+class QTableWidget;
+class QTimer;
+class QToolButton;
+class QWidget;
+class Dataset;
+class MemTable;
+class Table;
+
+namespace Ui { class fenetre_ocr; }
+
+// What sets the background window apart from the batch window.
+struct politique_ocr
+{
+    bool tache_de_fond = false;        // unattended: failures follow the stop policy, no message box waits
+    qint64 limite_conversion = 41000000;  // largest PDF (bytes, inclusive) rendered to TIFF before loading
+    bool corps_facture = true;         // the form keeps its invoice-body components
+    bool vide_resultat_brut = true;    // the TOCR raw buffer is emptied at the end of each job
+    bool efface_comptes = true;        // the first pass of a page clears its account fields
+};
+
+// The file chooser of the document intake. FileName is the current document
+// throughout an intake; Execute shows a file dialog (object name "opFile")
+// starting in InitialDir and returns false when it is cancelled.
+struct TOpenDialog
+{
+    QString FileName;
+    QString InitialDir;
+    QString Filter = QStringLiteral(
+        "Image File (JPG,BMP,PNG,TIF,GIF,PDF) (*.JPG *.jpg *.JPEG *.jpeg *.BMP *.bmp *.PNG *.png "
+        "*.TIF *.tif *.TIFF *.tiff *.GIF *.gif *.PDF *.pdf);;All Files (*)");
+    bool Execute(QWidget* parent);
+};
+
+// Page geometry and page facts of the page being processed.
+struct rdoc
+{
+    QString filename;
+    QString type_doc;
+    int resolution = 0;    // DPI
+    int inclinaison = 0;   // skew as the engine gives it (thousandths of a degree)
+    int largeur_pix = 0;
+    int hauteur_pix = 0;
+    int largeur_mm = 0;
+    int hauteur_mm = 0;
+    int debut_corps = 0;
+    int fin_corps = 0;
+    int nbre_ligne = 0;
+    int pos_ligne[201] = {};
+    QString siret;
+    QString compte;
+    QString date;
+    QString Numero_piece;
+    int page = 0;
+    double solde_debut = 0;
+    double solde_fin = 0;
+    double total_ht = 0;
+    double total_ttc = 0;
+    double total_tva = 0;
+    QString format;
+    QString modele;
+    QString texte_entete;
+    QString texte_bas_de_page;
+};
+
+// Page model of the invoice-body analysis (millimetres).
+struct modele_page
+{
+    int largeur_mm = 210;
+    int hauteur_mm = 297;
+    int marge_haut = 0;
+    int marge_bas = 0;
+    int marge_gauche = 0;
+    int marge_droite = 0;
+};
+
+// The supplier frame's tables as the OCR windows use them.
+struct cadre_fournisseurs_ocr
+{
+    Table* UniTablefournisseur = nullptr;  // parametres_fournisseurs
+    Table* UniTablecol = nullptr;          // parametres_colonnes
+};
+
+// Number of entries of the ruling-line tables and integers per entry. Both
+// are used from 1: vline[1..nbvline][1..13].
+inline constexpr int MAX_REGLES = 1000;
+inline constexpr int CHAMPS_REGLE = 13;
+using table_regles = int[MAX_REGLES + 1][CHAMPS_REGLE + 1];
+
+// Size of the body column model (entries 1 to 30).
+inline constexpr int MAX_COLONNES = 30;
+
+class fenetre_ocr : public QDialog
+{
+    Q_OBJECT
+public:
+    // Builds the form and runs FormCreate: the engines are loaded here.
+    fenetre_ocr(const politique_ocr& politique, const QString& nom_objet, QWidget* parent = nullptr);
+    ~fenetre_ocr() override;
+
+    const politique_ocr politique;
+
+    // ---- window state ----
+    bool okinit = true;               // start-up succeeded (False when NSOCR could not be loaded)
+    int moteur_ocr = 0;               // 0 = NSOCR only ("STANDARD"), 1 = TOCR loaded too ("PRO")
+    std::unique_ptr<NsocrLibrary> NSOCR;
+    std::unique_ptr<TOCR4> OCR4;
+    int CfgObj = 0, OcrObj = 0, ImgObj = 0, ScanObj = 0;  // engine handles, 0 = not created
+    QImage bmp, bmpsave, bmp2, bmpselection, bmpzoom, bmprint;
+    QImage Wimage;                    // last page preview (greyscale JPEG, quality 50)
+    QImage Wimage2;                   // encoder of the PDF export
+    bool en_calcul = false;
+    bool en_traitement = false;
+    bool cest_le_deuxieme_passage = false;
+    bool jai_fait_un_rescan = false;
+    bool nouveau_batch = false;
+    int ID_batch_selection = 0;
+    QString xinitialdir;
+    QString per_debut, per_fin;
+    bool jai_ajoute_un_fournisseur = false;
+    QString nouveau_fournisseur_avec_siret;
+    double Pos_debut_recherche_totaux_en_mm = 90.0;
+    int zoomfactor = 0;
+    bool cest_tres_degrade = false;
+
+    // ---- document intake ----
+    TOpenDialog opFile;
+    QString lnom_fichier;             // loaded file relative to the scan folder: the batch's identity
+
+    // ---- result buffer and character tables ----
+    QVector<TTOCRResultsItem> OCRResultItems;  // a capacity: only the first numitems are valid
+    int numitems = 0;
+    TTOCRResultsHeader OCRResultsHeader{};
+    T_ByteArray OCRResults;
+    float ConfidenceAvg = 0;
+    MemTable* tableresultocr = nullptr;  // staging copy written to the database
+    MemTable* table_element = nullptr;   // the page's characters read by the extraction
+    rdoc document;
+
+    // ---- ruling lines ----
+    table_regles vline{};
+    int nbvline = 0;
+    table_regles vlinecorps{};
+    int nbvlinecorps = 0;
+
+    // ---- fields shared with the field extraction ----
+    int marge_gauche = 0;
+    QString texte_total_du_scan;
+    bool jai_affecte_la_tva = false;
+    // Layout-scan state, reset before each storage and rebuilt by the extraction.
+    int nrow = 1, ncol = 1, oldx = 0;
+    QString xword;
+    int minx = 0, minxpixel = 0, pix = 0;
+    int nbredate = 0, nbrenombre = 0, nbretexte = 0;
+    QString oldtype;
+    int debut_x = 0;
+    bool cestlecorps = false;
+    bool premiere_col_est_une_date = false;
+    int olddimension_char = 0;
+    bool yaunvraiseparateur = false;
+    // Page-analysis state, reset before each recognition.
+    int first_ypos = 0;
+    QString type_document, modele, siret, compte, lfacture, ldate, texte_brut, texte_net, basnet, bastext,
+        texte_solde_initial;
+    QVector<int> yrow;                 // row table of the page analysis
+    MemTable* tablerow = nullptr;      // created by the field extraction
+    MemTable* tablecol = nullptr;      // created by the field extraction (batch window)
+    // Body column model.
+    modele_page modele_document;
+    int nombre_col = 0;
+    QString nom_col[MAX_COLONNES + 1];
+    int type_col[MAX_COLONNES + 1] = {};
+    int format_longueur_date = 0;
+
+    // ---- batch tables (dossier connection) ----
+    Table* UniTablebatch = nullptr;            // Batch_numerisation
+    Table* UniTablebatch_page = nullptr;       // Batch_numerisation_page, detail of UniTablebatch
+    Table* UniTablebatch_page_ligne = nullptr; // Batch_numerisation_page_ligne, detail of the page
+    Table* UniTabledetail = nullptr;           // Batch_numerisation_page_detail, detail of the page
+    cadre_fournisseurs_ocr* Cadrefournisseurs1 = nullptr;
+
+    // ---- timers ----
+    QTimer* timerlance = nullptr;      // 150 ms, one shot: launch
+    QTimer* Timerresize = nullptr;     // 50 ms: redraw of the page image
+    QTimer* Timermajfo = nullptr;      // 200 ms: batch recalculation
+    QTimer* Timercorps_manuel = nullptr;
+    QTimer* Timermotcle = nullptr;
+    QTimer* Timerrecharge_col = nullptr;
+
+    // ---- components of the form ----
+    QCheckBox* Checkpro = nullptr;           // "Moteur pro"
+    QCheckBox* Check2passages = nullptr;     // "2 passages sur erreur"
+    QCheckBox* cbBlur = nullptr;             // "Doc dégradé"
+    QCheckBox* Checktiff = nullptr;          // "Convertion TIFF"
+    QCheckBox* Checkcompta = nullptr;        // "Traitement comptable uniquement"
+    QCheckBox* Checkremovelineon = nullptr;  // "Nettoiyage lignes"
+    QCheckBox* checksectioning = nullptr;    // "2 phases"
+    QCheckBox* checkdeskviewon = nullptr;    // "Detection  des zones "
+    QCheckBox* Checkcorrectzone = nullptr;   // "Filtrage zones"
+    QFrame* Paneloptionpro = nullptr;
+    QFrame* Panelconvert = nullptr;          // "Convertion PDF en cours un instant svp..."
+    QLabel* lversion = nullptr;
+    QFrame* pnImg = nullptr;
+    QScrollArea* cxScrollBox1 = nullptr;
+    QWidget* pbImg = nullptr;
+    QToolButton* SpeedMonitor = nullptr;     // "Document sur 2 eme ecran"
+    QToolButton* exportcorps = nullptr;      // "Export corps factures"
+    QToolButton* ToolButton1 = nullptr;      // "Nouveau batch"
+    QLineEdit* DBEdit1 = nullptr;            // batch legend
+    QToolButton* SpeedButton1 = nullptr;     // re-run of the batch's file
+    QToolButton* SpeedButton3 = nullptr;     // export of the page images
+    QToolButton* ToolButton12 = nullptr;     // "Paramêtrages"
+    QToolButton* ToolButton14 = nullptr;     // "Fermer"
+    QTabWidget* cxPageControldetail = nullptr;  // tabs hidden: cxTabSheet3 / cxTabSheet4
+    QWidget* cxTabSheet3 = nullptr;
+    QWidget* cxTabSheet4 = nullptr;
+    QFrame* pnText = nullptr;
+    QTabWidget* PageControl1 = nullptr;
+    QWidget* TabSheet1 = nullptr;            // "Liste des documents du batch"
+    QWidget* TabSheet2 = nullptr;            // "Corps du document brut"
+    QWidget* TabSheet3 = nullptr;            // "Fournisseurs ou tiers"
+    QWidget* tabfinal = nullptr;             // "Corps du document net"
+    QToolButton* SpeedButton7 = nullptr;     // "Voir Liste des erreurs"
+    QTableView* grillepage = nullptr;
+    QFrame* cxGrid6 = nullptr;               // the page grid's frame
+    QLabel* Label1 = nullptr;                // right end of the page list's status line
+    QToolButton* Button3 = nullptr;          // "Rescan sélection"
+    QToolButton* SpeedButton2 = nullptr;     // "Recalcul"
+    QToolButton* AdvGlowButton2 = nullptr;   // "Document brut"
+    QToolButton* AdvGlowButton7 = nullptr;   // "Ventilation clients"
+    QToolButton* AdvGlowButton4 = nullptr;   // "Paramêtres corps"
+    QToolButton* Button4 = nullptr;          // "Impression document"
+    QToolButton* AdvGlowButton1 = nullptr;   // "Retour page pricipale"
+    QToolButton* SpeedButton6 = nullptr;
+    QTabWidget* cxPageControl2 = nullptr;
+    QPlainTextEdit* Memo1 = nullptr;         // "Texte de recherche"
+    QPlainTextEdit* Memobrut = nullptr;      // "Resultat brut"
+    QTableView* grillerow = nullptr;         // "Aperçu après traitement"
+    QTableWidget* grid1 = nullptr;
+    QTableWidget* grid2 = nullptr;
+    QFrame* Panel15 = nullptr;
+    QSpinBox* cxeditcorpsdebut = nullptr;    // "Début corps manuel  :"
+    QSpinBox* cxeditcorpsfin = nullptr;      // "Fin corps manuel :"
+    QSpinBox* cxeditmargegauche = nullptr;   // "Marge gauche minimume :"
+    QLineEdit* editmotsclesdebut = nullptr;
+    QLineEdit* editmotsclesfin = nullptr;
+
+    // ---- creation, show, resize, close ----
+    // Edition words of the captions: "STANDARD" or "PRO".
+    QString edition() const;
+    void config_options();
+    // Reports a failed NSOCR call: function name + " Error #" + 8 hex digits.
+    virtual void ShowError(const QString& FuncName, int err);
+    void ShowHelp(const QString& section);
+    bool ouvrir_batch();
+    bool fermer_batch();
+    // The stop policy of the background window (no-op in the batch window):
+    // the scan-folder task is told to stop, each message is shown in the
+    // self-closing task dialog, the history line "tache de fond stoppée du à
+    // une erreur" is written when `ligne_histo`, `texte_erreurs` is appended
+    // to liste_erreurs as it stands, and the window closes a moment later.
+    virtual void politique_arret(const QStringList& messages, bool ligne_histo, const QString& texte_erreurs);
+    // A message box in the batch window. Never blocks in an unattended run.
+    void message(const QString& texte);
+
+    // ---- document intake ----
+    bool ouvrir_document(const QString& xfile);
+    QString prepare_fichier_image(const QString& name);
+    // Renders every page of the PDF `pdf` at 300 DPI into the multi-page
+    // grey TIFF `tiff` (written atomically). Empty on success, else why not.
+    static QString rendu_pdf_tiff(const QString& pdf, const QString& tiff);
+    // Address of the Ghostscript installer offered when it is missing.
+    static QString adresse_ghostscript;
+
+    // ---- character storage ----
+    void charge_resultats_ocr(int option);
+    void stocke_elements();
+    void recharge_elements();
+    void recharge_page();
+    void table_elementCalcFields(Dataset& ds);
+
+    // ---- page preparation, ruling lines, recognition ----
+    bool IsImgLoaded();
+    void traitement_image_initial(int xpage);
+    void detecte_lignes_verticales();
+    // Merges the pixel line (X1, Y1)-(X2, Y2) into the rule on the same
+    // millimetre column, when there is one.
+    bool fusionne_regle_verticale(int X1, int Y1, int X2, int Y2);
+    void traitement_ocr();
+    void reconnaissance_nsocr();
+    void transym();
+    // The TOCR work bitmap: a file of a private temporary folder, removed
+    // after the job.
+    QString fichier_bitmap_travail() const;
+
+    // ---- services of the field extraction ----
+    int pixel_en_mm(int x);
+    int pixel_en_dixmm(int x);
+    QString texte_dans_zone(int left, int top, int right, int bottom);
+    virtual void analyse_page(int option);
+    void affecte_tva();
+    void applique_zones_fournisseur(int option);
+    QString cherche_fournisseur(const QString& identifiant);
+    bool ajout_fournisseur(const QString& identifiant, const QString& nom);
+    void charge_modele(const QString& identifiant);
+    void init_modele();
+    void charge_parametres();
+    void affiche_onglets();
+
+    // ---- long jobs ----
+    // While a job runs the window's commands are disabled and a close asked
+    // for meanwhile is carried out when the last job has returned.
+    class travail
+    {
+    public:
+        explicit travail(fenetre_ocr& f);
+        ~travail();
+        travail(const travail&) = delete;
+        travail& operator=(const travail&) = delete;
+
+    private:
+        fenetre_ocr& f_;
+    };
+    bool travail_en_cours() const { return travaux_ > 0; }
+    bool fermeture_en_attente() const { return fermeture_demandee_; }
+    // FormClose has run: the engines are released and the tables closed.
+    bool fermee() const { return ferme_; }
+
+    // ---- batch and page processing, page list, unattended policy, launch ----
+    // ---- end of batch processing ----
+
+public slots:
+    void done(int r) override;
+
+protected:
+    void FormCreate();
+    void FormShow();
+    void FormResize();
+    void FormClose();
+    void showEvent(QShowEvent* event) override;
+    void resizeEvent(QResizeEvent* event) override;
+    void closeEvent(QCloseEvent* event) override;
+
+    Ui::fenetre_ocr* ui = nullptr;
+
+private:
+    void cree_composants();
+    void cree_tables();
+    bool charge_nsocr();
+    void libere_moteurs();
+    void vide_table(MemTable* t);
+    void debut_travail();
+    void fin_travail();
+
+    int travaux_ = 0;
+    bool fermeture_demandee_ = false;
+    int resultat_fermeture_ = 0;
+    bool ferme_ = false;
+    bool montre_ = false;
+    bool moteurs_liberes_ = false;
+    QString dossier_bitmap_;  // private temporary folder of the TOCR work bitmap
+};
+
+// Program folder where the engines are searched from: the data module's
+// program folder, else the folder of the executable.
+QString dossier_programme_ocr();
+
+// Error code as " Error #" + 8 upper-case hexadecimal digits follows it.
+QString code_hex(int err);
