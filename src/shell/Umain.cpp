@@ -7,6 +7,7 @@
 #include "Uokoption.h"
 #include "Utools.h"
 #include "dataset.h"
+#include "ocr_hote.h"
 #include "memtable.h"
 
 #include <QApplication>
@@ -29,6 +30,32 @@
 #include <QToolButton>
 
 TFmain* Fmain = nullptr;
+
+namespace {
+
+// The main window as the OCR windows see it.
+struct hote_fenetre_principale : ocr_hote
+{
+    TFmain* w;
+    explicit hote_fenetre_principale(TFmain* f) : w(f) {}
+    QString& nom_batch_a_traiter() override { return w->nom_batch_a_traiter; }
+    QString& nom_batch_a_traiter_fond() override { return w->nom_batch_a_traiter_fond; }
+    bool& okfermer() override { return w->okfermer; }
+    int& TFnombre_batch() override { return w->TFnombre_batch; }
+    int& TFnombre_doc() override { return w->TFnombre_doc; }
+    int& TFnombre_erreur() override { return w->TFnombre_erreur; }
+    int& ID_releve_selection() override { return w->ID_releve_selection; }
+    QString version_fichier() const override { return w->ExeInfo1.FileVersion; }
+    QWidget* fenetre() const override { return w; }
+    style_ocr style(const QString& nom) const override
+    {
+        const GridStyle* g = w->style_grille(nom);
+        return g ? style_ocr{g->foreground, g->background, g->font} : style_ocr{};
+    }
+    void ferme_programme() override { w->ferme_apres_fenetres(); }
+};
+
+} // namespace
 
 TFmain::TFmain(const QStringList& arguments, QWidget* parent)
     : QMainWindow(parent), ui(new Ui::TFmain)
@@ -72,6 +99,10 @@ TFmain::TFmain(const QStringList& arguments, QWidget* parent)
     UniTablefournisseur->setObjectName(QStringLiteral("UniTablefournisseur"));
     UniTablefournisseur->setConnectionName(TDataModule1::UNconnection_dossier);
     UniTablefournisseur->setTableName(QStringLiteral("parametres_fournisseurs"));
+    Membatch_fond = new MemTable({ColonneMem{QStringLiteral("xfile"), QMetaType::QString, 250}}, this);
+    Membatch_fond->setObjectName(QStringLiteral("Membatch_fond"));
+    dxRibbon1 = ui->dxRibbon1;
+    dxTileControl1 = ui->dxTileControl1;
 
     // The "Service" menu and its two sub-menus.
     auto* service = new QMenu(this);
@@ -91,11 +122,24 @@ TFmain::TFmain(const QStringList& arguments, QWidget* parent)
 
     // Commands whose windows are not part of this build stay disabled.
     for (QObject* c : std::initializer_list<QObject*>{
-             dxBarLargeButton2, dxBarLargeButton4, dxBarLargeButton5, dxBarLargeButton11, dxBarLargeButton9,
-             dxBarLargeButton7, dxBarLargeButton12, dxTileControl1Item6, dxTileControl1Item11, dxTileControl1Item3,
-             dxTileControl1Item4, dxTileControl1Item12, dxTileControl1Item2, dxTileControl1Item5, dxTileControl1Item9,
-             dxBarButton11, dxBarButton12, dxBarButton13})
+             dxBarLargeButton4, dxBarLargeButton9, dxBarLargeButton7, dxBarLargeButton12, dxTileControl1Item11,
+             dxTileControl1Item3, dxTileControl1Item12, dxTileControl1Item2, dxTileControl1Item5, dxTileControl1Item9,
+             dxBarButton12, dxBarButton13})
         rend_indisponible(c);
+    // Without an open dossier the dossier commands wait for one.
+    for (QObject* c : std::initializer_list<QObject*>{dxBarLargeButton2, dxBarLargeButton5, dxBarLargeButton11,
+                                                      dxTileControl1Item6, dxTileControl1Item4, dxBarButton11}) {
+        if (auto* w = qobject_cast<QWidget*>(c))
+            w->setEnabled(false);
+        else if (auto* a = qobject_cast<QAction*>(c))
+            a->setEnabled(false);
+    }
+    connect(dxBarLargeButton2, &QToolButton::clicked, this, &TFmain::dxBarLargeButton2Click);
+    connect(dxTileControl1Item6, &QPushButton::clicked, this, &TFmain::dxBarLargeButton2Click);
+    connect(dxBarLargeButton5, &QToolButton::clicked, this, &TFmain::dxBarLargeButton5Click);
+    connect(dxTileControl1Item4, &QPushButton::clicked, this, &TFmain::dxBarLargeButton5Click);
+    connect(dxBarLargeButton11, &QToolButton::clicked, this, &TFmain::dxBarLargeButton11Click);
+    connect(dxBarButton11, &QAction::triggered, this, &TFmain::dxBarButton11Click);
 
     connect(Button1, &QPushButton::clicked, this, &TFmain::Button1Click);
     connect(dxBarLargeButton3, &QToolButton::clicked, this, &TFmain::dxBarLargeButton3Click);
@@ -122,14 +166,51 @@ TFmain::TFmain(const QStringList& arguments, QWidget* parent)
     init_styles();
     init_listes();
     arguments_ = arguments;
+    hote_ = std::make_unique<hote_fenetre_principale>(this);
+    hote_ocr = hote_.get();
     FormCreate(arguments);
 }
 
 TFmain::~TFmain()
 {
+    if (hote_ocr == hote_.get())
+        hote_ocr = nullptr;
     delete ui;
     if (Fmain == this)
         Fmain = nullptr;
+}
+
+const GridStyle* TFmain::style_grille(const QString& nom) const
+{
+    const QList<QPair<QString, const GridStyle*>> styles = {
+        {QStringLiteral("cxStylered"), &cxStylered}, {QStringLiteral("cxStylegreen"), &cxStylegreen},
+        {QStringLiteral("cxStyleorange"), &cxStyleorange}, {QStringLiteral("cxStylefaach"), &cxStylefaach},
+        {QStringLiteral("cxStyleAVACH"), &cxStyleAVACH}, {QStringLiteral("cxStyleIMMO"), &cxStyleIMMO},
+        {QStringLiteral("cxStyleNOEXP"), &cxStyleNOEXP}, {QStringLiteral("cxStylegreenb"), &cxStylegreenb},
+        {QStringLiteral("cxStyleredb"), &cxStyleredb}, {QStringLiteral("cxStyleexport_compta"), &cxStyleexport_compta},
+        {QStringLiteral("cxStyledesactive"), &cxStyledesactive}, {QStringLiteral("cxStyle3"), &cxStyle3},
+        {QStringLiteral("cxStyle51"), &cxStyle51}};
+    for (const auto& [n, g] : styles) {
+        if (n == nom)
+            return g;
+    }
+    return nullptr;
+}
+
+// Closes the program once no modal window is up any more (an OCR window that
+// could not load its engine closes itself first).
+void TFmain::ferme_apres_fenetres()
+{
+    okfermer = true;
+    auto* sonde = new QTimer(this);
+    connect(sonde, &QTimer::timeout, this, [this, sonde] {
+        if (QApplication::activeModalWidget())
+            return;
+        sonde->stop();
+        sonde->deleteLater();
+        close();
+    });
+    sonde->start(50);
 }
 
 bool TFmain::commande_disponible(const QObject* commande)
@@ -507,12 +588,30 @@ void TFmain::dxBarButton4Click()
     close();
 }
 
-void TFmain::dxBarLargeButton11Click()
+void TFmain::controle_siren()
 {
+    Table* societe = DataModule1->UniTable_societe;
+    if (!societe->active())
+        societe->open();
+    if (!societe->fieldByName(QStringLiteral("SIREN")).asString().trimmed().isEmpty())
+        return;
+    societe->edit();
+    societe->fieldByName(QStringLiteral("SIREN")).set(societe->fieldByName(QStringLiteral("SIRET")).asString().left(9));
+    if (!societe->post()) {
+        DataModule1->ecriteverreur(societe->lastError());
+        societe->cancel();
+    }
 }
 
 void TFmain::closeEvent(QCloseEvent* event)
 {
+    if (tache_en_cours_) {
+        // The scan-folder loop ends at its next pass and closes the window then.
+        okfermer = true;
+        fermeture_demandee_ = true;
+        event->ignore();
+        return;
+    }
     if (!closed_) {
         closed_ = true;
         FormClose();

@@ -7,8 +7,11 @@
 #include <QList>
 #include <QMainWindow>
 #include <QPair>
+#include <QSet>
 #include <QStringList>
 #include <QTimer>
+
+#include <memory>
 
 class QLabel;
 class QMenu;
@@ -18,6 +21,7 @@ class QToolButton;
 class QWidget;
 class QGroupBox;
 class Table;
+class MemTable;
 
 namespace Ui { class TFmain; }
 
@@ -64,6 +68,7 @@ public:
     QStringList list_internet2;
     VersionInfo ExeInfo1;
     int beeps = 0;  // system beeps asked by the command line
+    int intervalle_surveillance_ms = 2000;  // pause between two looks at the scan folder
 
     // Row and cell styles the grids of the other windows apply.
     GridStyle cxStylered, cxStylegreen, cxStyleorange, cxStylefaach, cxStyleAVACH, cxStyleIMMO,
@@ -88,8 +93,13 @@ public:
     QNetworkAccessManager* IdHTTP1 = nullptr;
 
     void titrons(bool voienom);
+    // A row style by its name ("cxStylered", ...); null when unknown.
+    const GridStyle* style_grille(const QString& nom) const;
+    void ferme_apres_fenetres();
     void chargeparametreslancement();
     void controle_tiersclients();
+    void controle_siren();
+    QString prochain_scan_fond(const QString& dossier, const QString& traites);
     bool controle_version();
     void voiemenu(bool xvoi);
 
@@ -127,6 +137,10 @@ public:
 
     // Supplier and customer cards of the open dossier.
     Table* UniTablefournisseur = nullptr;
+    // PDF files waiting in the watched folder (one column `xfile`).
+    MemTable* Membatch_fond = nullptr;
+    QWidget* dxRibbon1 = nullptr;
+    QWidget* dxTileControl1 = nullptr;
 
     // Scan-folder task panel and status labels.
     QWidget* Paneltraitementfond = nullptr;
@@ -147,6 +161,9 @@ public Q_SLOTS:
     void dxBarLargeButton3Click();
     void dxBarButton4Click();
     void dxBarLargeButton11Click();
+    void dxBarLargeButton2Click();
+    void dxBarLargeButton5Click();
+    void dxBarButton11Click();
 
 protected:
     void showEvent(QShowEvent* event) override;
@@ -165,6 +182,13 @@ private:
     void init_styles();
     void init_listes();
     void dispose_selon_mode();
+    bool refuse_en_consultation() const;
+    bool regle_siret();
+    bool question_oui_non(const QString& question);
+    void erreur_tache_de_fond(const QString& code, const QStringList& lignes_histo, const QString& message);
+    void fin_tache_sans_mot_de_passe();
+    void lance_fenetre_fond();
+    void commandes_pendant_tache(bool actives);
     // A command whose window is part of this build.
     static bool commande_disponible(const QObject* commande);
     static void rend_indisponible(QObject* commande);
@@ -173,6 +197,10 @@ private:
     bool shown_once_ = false;
     bool closed_ = false;
     QStringList arguments_;
+    std::unique_ptr<struct ocr_hote> hote_;
+    bool tache_en_cours_ = false;       // the scan-folder loop is running
+    bool fermeture_demandee_ = false;   // a close came while it was running
+    QSet<QString> fichiers_ecartes_;    // files that could be moved nowhere this run
 };
 
 extern TFmain* Fmain;

@@ -1,0 +1,188 @@
+// The scan-folder task of the main window: the choice of the next file, the
+// set-aside of duplicates, the checks before a run and the unattended run
+// that ends by itself.
+#include "Udatamodule1.h"
+#include "Umain.h"
+#include "Utools.h"
+#include "fenetres_dossier.h"
+
+#include <QDir>
+#include <QFile>
+#include <QElapsedTimer>
+#include <QLabel>
+#include <QPushButton>
+#include <QRegularExpression>
+#include <QTest>
+
+class TstTacheDeFond : public QObject
+{
+    Q_OBJECT
+    dossier_sqlite dossier_;
+    QString surveille_;
+
+    static void ecrit_pdf(const QString& chemin, bool recent = false)
+    {
+        QFile f(chemin);
+        QVERIFY(f.open(QIODevice::WriteOnly));
+        f.write("%PDF-1.4\n%%EOF\n");
+        f.close();
+        if (!recent) {
+            QVERIFY(f.open(QIODevice::ReadWrite));
+            QVERIFY(f.setFileTime(QDateTime::currentDateTime().addSecs(-60), QFileDevice::FileModificationTime));
+            f.close();
+        }
+    }
+
+    static QString lit(const QString& chemin)
+    {
+        QFile f(chemin);
+        return f.open(QIODevice::ReadOnly) ? QString::fromUtf8(f.readAll()) : QString();
+    }
+
+private Q_SLOTS:
+    void initTestCase()
+    {
+        const QString erreur = dossier_.ouvre(QStringLiteral("Fond"));
+        QVERIFY2(erreur.isEmpty(), qPrintable(erreur));
+    }
+
+    void init()
+    {
+        // An unattended run that ends the program closes the dossier.
+        const QString erreur = dossier_.ouvre(QStringLiteral("Fond"));
+        QVERIFY2(erreur.isEmpty(), qPrintable(erreur));
+        liste_erreurs.clear();
+        mode_tache_de_fond = false;
+        surveille_ = dossier_.racine() + QStringLiteral("/scans_") + QString::number(QDateTime::currentMSecsSinceEpoch());
+        QVERIFY(QDir().mkpath(surveille_));
+    }
+
+    void next_file_in_name_order_case_ignored()
+    {
+        TFmain w({});
+        ecrit_pdf(surveille_ + QStringLiteral("/B.pdf"));
+        ecrit_pdf(surveille_ + QStringLiteral("/a.PDF"));
+        ecrit_pdf(surveille_ + QStringLiteral("/c.pdf"), true);  // still being written
+        QFile autre(surveille_ + QStringLiteral("/note.txt"));
+        QVERIFY(autre.open(QIODevice::WriteOnly));
+        autre.close();
+
+        const QString traites = surveille_ + QStringLiteral("/TRAITES");
+        QCOMPARE(w.prochain_scan_fond(surveille_, QString()), traites + QStringLiteral("/a.PDF"));
+        QVERIFY(QFile::exists(traites + QStringLiteral("/a.PDF")));
+        QCOMPARE(w.prochain_scan_fond(surveille_, QString()), traites + QStringLiteral("/B.pdf"));
+        // The file written a moment ago waits for a later look.
+        QCOMPARE(w.prochain_scan_fond(surveille_, QString()), QString());
+        QVERIFY(QFile::exists(surveille_ + QStringLiteral("/c.pdf")));
+        QCOMPARE(w.prochain_scan_fond(QString(), QString()), QString());
+        QVERIFY(liste_erreurs.isEmpty());
+    }
+
+    void duplicate_goes_to_errors_under_a_dated_name()
+    {
+        TFmain w({});
+        const QString traites = surveille_ + QStringLiteral("/TRAITES");
+        QVERIFY(QDir().mkpath(traites));
+        ecrit_pdf(traites + QStringLiteral("/f1.pdf"));
+        ecrit_pdf(surveille_ + QStringLiteral("/f1.pdf"));
+        ecrit_pdf(surveille_ + QStringLiteral("/f2.pdf"));
+        // f1 is set aside and the same look goes on with f2.
+        QCOMPARE(w.prochain_scan_fond(surveille_, QString()), traites + QStringLiteral("/f2.pdf"));
+        const QStringList ecartes = QDir(surveille_ + QStringLiteral("/ERREURS OU DOUBLONS")).entryList(QDir::Files);
+        QCOMPARE(ecartes.size(), 1);
+        QVERIFY2(QRegularExpression(QStringLiteral("^\\d{8} \\d{6} f1\\.pdf$")).match(ecartes.first()).hasMatch(),
+                 qPrintable(ecartes.first()));
+        QCOMPARE(liste_erreurs, QStringLiteral("Dans TF doublon ou erreur fichier scan f1.pdf\r\n"));
+    }
+
+    void unattended_checks_before_the_run_data()
+    {
+        QTest::addColumn<QString>("siret");
+        QTest::addColumn<QString>("dossier");
+        QTest::addColumn<QString>("code");
+        QTest::addColumn<QString>("ligne");
+        QTest::newRow("siret") << "1234" << "/tmp" << "SIRET_ID_STE" << "Siret dans IDENTIFICATION SOCIETE obligatoire.";
+        QTest::newRow("dossier") << "73282932000074" << "" << "CHEMIN_TFOND"
+                                 << "Répertoire des batchs à traiter en tache de fond non paramêtré";
+    }
+    void unattended_checks_before_the_run()
+    {
+        QFETCH(QString, siret);
+        QFETCH(QString, dossier);
+        QFETCH(QString, code);
+        QFETCH(QString, ligne);
+        QVERIFY(dossier_.ecrit({{QStringLiteral("SIRET"), siret}, {QStringLiteral("RENS_07"), dossier}}).isEmpty());
+        const QString log = dossier_.racine() + QStringLiteral("/verif_") + code;
+        TFmain w({QStringLiteral("log=") + log, QStringLiteral("tache=TFONDSTOP")});
+        w.show();
+        w.Timerlance->stop();
+        mode_tache_de_fond = true;
+        w.dxBarLargeButton11Click();
+        QVERIFY(!w.isVisible());  // an unattended run ends the program
+        // The pending code reached the error log when the dossier closed.
+        QVERIFY(liste_erreurs.isEmpty());
+        QVERIFY(lit(log + QStringLiteral("_erreurs.log"))
+                    .contains(QStringLiteral(" Erreur(s) : \r\n") + code + QStringLiteral("\r\n")));
+        const QString h = lit(log + QStringLiteral(".log"));
+        QVERIFY(h.contains(QStringLiteral(" Tache de fond stoppée du à une erreur\r\n")));
+        QVERIFY(h.contains(QLatin1Char(' ') + ligne + QStringLiteral("\r\n")));
+        QVERIFY(h.contains(QStringLiteral(" ERREUR Batchs non traités, fin de programme\r\n")));
+    }
+
+    void unattended_run_on_an_empty_folder_ends_after_21_looks()
+    {
+        QVERIFY(dossier_.ecrit({{QStringLiteral("SIRET"), QStringLiteral("73282932000074")},
+                                {QStringLiteral("SIREN"), QString()},
+                                {QStringLiteral("RENS_07"), surveille_}})
+                    .isEmpty());
+        const QString log = dossier_.racine() + QStringLiteral("/vide");
+        TFmain w({QStringLiteral("log=") + log, QStringLiteral("tache=TFONDSTOP")});
+        w.intervalle_surveillance_ms = 20;
+        w.show();
+        w.Timerlance->stop();
+        mode_tache_de_fond = true;
+        QStringList decompte;
+        QTimer sonde;
+        connect(&sonde, &QTimer::timeout, this, [&] {
+            const QString t = w.Labeltemps->text();
+            if (!t.isEmpty() && (decompte.isEmpty() || decompte.last() != t))
+                decompte << t;
+        });
+        sonde.start(1);
+        w.dxBarLargeButton11Click();
+        sonde.stop();
+        QVERIFY(!w.isVisible());  // TFONDSTOP closes the program
+        QCOMPARE(decompte.first(), QStringLiteral("20"));
+        QCOMPARE(decompte.last(), QStringLiteral("0"));
+        QVERIFY(liste_erreurs.isEmpty());
+        const QString h = lit(log + QStringLiteral(".log"));
+        QVERIFY(h.contains(QStringLiteral(" Début tache de fond\r\n")));
+        QVERIFY(h.contains(QStringLiteral(" Fin de la tache de fond\r\n")));
+        QVERIFY(!h.contains(QStringLiteral("Ajout batch(s)")));  // no batch: no summary
+        // The SIREN was taken from the SIRET before the run.
+        QVERIFY(dossier_.ouvre(QStringLiteral("Fond")).isEmpty());
+        QCOMPARE(dossier_.colonne(QStringLiteral("SIREN")).toString(), QStringLiteral("732829320"));
+    }
+
+    void interactive_run_goes_on_until_arret()
+    {
+        QVERIFY(dossier_.ecrit({{QStringLiteral("SIRET"), QStringLiteral("73282932000074")},
+                                {QStringLiteral("RENS_07"), surveille_}})
+                    .isEmpty());
+        TFmain w({QStringLiteral("log=") + dossier_.racine() + QStringLiteral("/interactif")});
+        w.intervalle_surveillance_ms = 20;
+        w.show();
+        w.Timerlance->stop();
+        QTimer::singleShot(1500, &w, [&] { QTest::mouseClick(w.Button1, Qt::LeftButton); });
+        QElapsedTimer t;
+        t.start();
+        w.dxBarLargeButton11Click();
+        QVERIFY(t.elapsed() >= 1400);  // 21 idle looks would have taken well under that
+        QVERIFY(w.Labeltemps->text().isEmpty());
+        QVERIFY(w.isVisible());
+        QVERIFY(w.Paneltraitementfond->isHidden());
+    }
+};
+
+QTEST_MAIN(TstTacheDeFond)
+#include "tst_tache_de_fond.moc"
