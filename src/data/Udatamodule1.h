@@ -234,6 +234,24 @@ public:
     // ---- end of dossier connection ----
 
     // ---- customer allocation and indexing of pages ----
+    // Gives the sales pages whose customer account is missing or generic the
+    // account of the chart customer whose name is found in the page text,
+    // fills the accounts of the company's own card into them and marks the
+    // quotations among them. xID_BATCH: one batch, or 0 for every page still
+    // waiting for accounting. xverbose 1 shows the closing message. Shows the
+    // progress window; a cancelled run writes nothing. Every change is
+    // written at the end in one transaction (all or nothing); a failed one
+    // is reported, logged and added to liste_erreurs. Errors while reading
+    // the chart or the pages are raised as erreur_donnees (memtable.h).
+    void ventilation_clients_batch(int xverbose, int xID_BATCH);
+    // Appends the word xcritere (upper-cased, blanks removed) once to the
+    // index column ENTETE_COL of every page whose recognised text holds it.
+    // Same progress window, cancel and transaction rules as above.
+    void indexation_batch(const QString& xcritere, int xverbose);
+    // The recognised text of one page, its first "COMPTOLR" (any case)
+    // read as "COMPTOIR"; empty when the page has no characters. A read
+    // error is raised as erreur_donnees.
+    QString charge_elements_pour_recherche_fournisseur(int xID_BATCH, int xPage_BATCH);
     // ---- end of allocation ----
 
     // Date text in the user's layout (DD/MM/YYYY) to "yyyy-mm-dd"; an empty

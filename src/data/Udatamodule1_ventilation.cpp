@@ -1,0 +1,666 @@
+// Customer allocation of sales pages and indexing of pages by search words.
+//
+// Both jobs read the pages once, collect their changes while they walk them
+// and write everything at the end in one transaction on the dossier
+// connection, every value bound. A cancelled run writes nothing.
+#include "Udatamodule1.h"
+
+#include "UOKmessage.h"
+#include "Utools.h"
+#include "dataset.h"
+#include "formprogress.h"
+#include "memtable.h"
+
+#include <QApplication>
+#include <QCoreApplication>
+#include <QHash>
+#include <QPointer>
+#include <QProgressBar>
+#include <QPushButton>
+#include <QLabel>
+#include <QSqlDatabase>
+#include <QSqlError>
+#include <QVector>
+
+#include <algorithm>
+
+namespace {
+
+// Librech of the generic customer accounts (counter sales, "divers", the
+// company itself): the name passes of the search skip them.
+const QString marqueur_generique = QStringLiteral("XYXY#@AZ#");
+// Search limit meaning "anywhere in the page".
+constexpr int sans_limite = 19999;
+// Company identifier of a company without a valid SIRET: matches nothing.
+const QString identifiant_invalide = QStringLiteral("##@@");
+// Longest index text of a page (width of ENTETE_COL).
+constexpr int largeur_index = 250;
+
+QString majuscules(const QString& s)
+{
+    QString r = s;
+    for (QChar& c : r)
+        if (c >= u'a' && c <= u'z')
+            c = QChar(c.unicode() - 0x20);
+    return r;
+}
+
+// Trimming as the text functions do it: every code unit of U+0020 or lower.
+QString rogne(const QString& s)
+{
+    int debut = 0;
+    int fin = s.size();
+    while (debut < fin && s.at(debut).unicode() <= 0x20)
+        ++debut;
+    while (fin > debut && s.at(fin - 1).unicode() <= 0x20)
+        --fin;
+    return s.mid(debut, fin - debut);
+}
+
+// 1-based position of `cherche` in `texte`, 0 when absent; an empty text is
+// found nowhere.
+int position(const QString& texte, const QString& cherche)
+{
+    if (cherche.isEmpty())
+        return 0;
+    return texte.indexOf(cherche) + 1;
+}
+
+bool contient(const QString& texte, const QString& cherche)
+{
+    return position(texte, cherche) > 0;
+}
+
+bool compte_client(const QString& compte)
+{
+    return compte.startsWith(QLatin1Char('C')) || compte.startsWith(QLatin1String("41"))
+           || compte.startsWith(QLatin1String("01"));
+}
+
+// OCR frequently reads the I of "COMPTOIR" as an L.
+QString corrige_comptoir(const QString& texte)
+{
+    QString r = texte;
+    const int p = r.indexOf(QLatin1String("COMPTOLR"), 0, Qt::CaseInsensitive);
+    if (p >= 0)
+        r.replace(p, 8, QStringLiteral("COMPTOIR"));
+    return r;
+}
+
+// Accent-free capitals and digits without blanks, O read as 0, I and L as 1.
+QString forme_recherche(const QString& texte)
+{
+    return corrige_lettres_ocr(supprime_blancs(texte_nom_fichier(texte)));
+}
+
+// LIKE pattern of the texts beginning with `debut`, with '!' as escape.
+QString motif_debut(const QString& debut)
+{
+    QString r;
+    for (QChar c : debut) {
+        if (c == u'%' || c == u'_' || c == u'!')
+            r += QLatin1Char('!');
+        r += c;
+    }
+    return r + QLatin1Char('%');
+}
+
+// Reads the recognised characters of pages, in reading order.
+class lecteur_page
+{
+public:
+    explicit lecteur_page(const QString& connexion)
+    {
+        q_.setConnectionName(connexion);
+        q_.setSql(QStringLiteral("select Item, item2 from Batch_numerisation_element "
+                                 "where ID_BATCH=:ID_BATCH and ID_PAGE=:ID_PAGE order by ID_nbre"));
+    }
+
+    // The page's characters: Item, or item2 when Item is 0; codes of 0 or
+    // less skipped; 239 (ï) read as I; a to z as capitals. With `compact`
+    // only "-", the digits and A to Z are kept.
+    QString texte(int id_batch, int page, bool compact)
+    {
+        q_.setParam(QStringLiteral("ID_BATCH"), id_batch);
+        q_.setParam(QStringLiteral("ID_PAGE"), page);
+        if (!q_.open())
+            throw erreur_donnees(q_.lastError());
+        QString r;
+        for (q_.first(); !q_.eof(); q_.next()) {
+            int code = q_.field(0).asInteger();
+            if (code == 0)
+                code = q_.field(1).asInteger();
+            if (code <= 0)
+                continue;
+            if (code == 239)
+                code = 'I';
+            else if (code >= 'a' && code <= 'z')
+                code -= 0x20;
+            if (compact && !(code == '-' || (code >= '0' && code <= '9') || (code >= 'A' && code <= 'Z')))
+                continue;
+            if (code > 0xFFFF) {
+                const char32_t c32 = char32_t(code);
+                r += QString::fromUcs4(&c32, 1);
+            } else {
+                r += QChar(char16_t(code));
+            }
+        }
+        q_.close();
+        return r;
+    }
+
+private:
+    Query q_;
+};
+
+// The page text for the customer search.
+QString prepare_page_client(lecteur_page& lecteur, int id_batch, int page)
+{
+    return corrige_comptoir(lecteur.texte(id_batch, page, false));
+}
+
+// The compact page text of the indexing and its search form.
+void prepare_texte_indexation(lecteur_page& lecteur, int id_batch, int page, QString& compact, QString& recherche)
+{
+    compact = corrige_comptoir(lecteur.texte(id_batch, page, true));
+    recherche = forme_recherche(compact);
+}
+
+struct client
+{
+    QString Compte;
+    QString Libelle;
+    QString Librech;
+    int LONG = 0;
+};
+
+// The first customer of the list (longest search name first) found in the
+// page, pass after pass; -1 when none.
+int cherche_client_page(const QVector<client>& clients, const QString& brut, const QString& recherche, int limite)
+{
+    const auto nomme = [](const client& c) { return c.Librech != marqueur_generique; };
+    for (const int seuil : {22, 18, 14, 8}) {
+        for (int i = 0; i < clients.size(); ++i) {
+            const client& c = clients.at(i);
+            if (!nomme(c) || c.LONG <= seuil)
+                continue;
+            const int p = position(recherche, c.Librech);
+            if (p > 0 && p <= limite)
+                return i;
+        }
+    }
+    for (int i = 0; i < clients.size(); ++i) {
+        const client& c = clients.at(i);
+        if (!nomme(c) || c.Libelle.size() <= 5)
+            continue;
+        const int p = position(recherche, c.Librech);
+        if (p > 1 && p <= limite)
+            return i;
+    }
+    for (int i = 0; i < clients.size(); ++i) {
+        const client& c = clients.at(i);
+        if (nomme(c) && c.Libelle.size() > 3 && position(brut, QLatin1Char(' ') + c.Libelle) > 1)
+            return i;
+    }
+    for (int i = 0; i < clients.size(); ++i) {
+        const client& c = clients.at(i);
+        if (c.Compte.size() == 10 && position(brut, c.Compte.mid(1, 9)) > 1)
+            return i;
+    }
+    return -1;
+}
+
+// Position of the first mention of a building ("IMMEUBLE", "IMM.") in the
+// page: customer names found after it belong to an address, not to the
+// customer block. Mentions in the first 100 characters do not count.
+int limite_recherche(const QString& brut)
+{
+    const QString maj = majuscules(brut);
+    int p = position(maj, QStringLiteral(" IMM"));
+    if (p == 0)
+        p = position(maj, QStringLiteral("IMM."));
+    if (p == 0)
+        p = position(maj, QStringLiteral("IMMEUBL"));
+    return p < 100 ? sans_limite : p;
+}
+
+bool est_devis(const QString& ref_document, const QString& recherche)
+{
+    if (!rogne(ref_document).isEmpty())
+        return false;
+    const int devis = position(recherche, QStringLiteral("DEV1S"));
+    if (devis == 0)
+        return false;
+    const int facture = position(recherche, QStringLiteral("FACT"));
+    const int avoir = position(recherche, QStringLiteral("AV01R"));
+    return (facture == 0 || devis < facture) && (avoir == 0 || devis < avoir)
+           && !contient(recherche, QStringLiteral("B0NP0URAC"));
+}
+
+// A text value as written: a NULL column read as text is written as an
+// empty text, like every other text of the page.
+QString texte_ecrit(const QString& s)
+{
+    return s.isNull() ? QStringLiteral("") : s;
+}
+
+// One update of the script: a statement and its bound values.
+struct instruction
+{
+    QString sql;
+    QVariantMap valeurs;
+};
+
+// Runs the script in one transaction on the dossier connection, through
+// `sql`. Empty on success, else the reason (everything rolled back).
+QString execute_mises_a_jour(Query& sql, const QVector<instruction>& script)
+{
+    QSqlDatabase db = sql.database();
+    if (!db.isValid() || !db.isOpen())
+        return QStringLiteral("connexion fermée");
+    if (!db.transaction())
+        return db.lastError().text();
+    for (const instruction& i : script) {
+        sql.setSql(i.sql);
+        for (auto it = i.valeurs.cbegin(); it != i.valeurs.cend(); ++it)
+            sql.setParam(it.key(), it.value());
+        if (!sql.exec()) {
+            const QString erreur = sql.lastError();
+            db.rollback();
+            return erreur;
+        }
+    }
+    if (!db.commit()) {
+        const QString erreur = db.lastError().text();
+        db.rollback();
+        return erreur;
+    }
+    return QString();
+}
+
+QString numero_page(const QString& prefixe, int id_batch, int page)
+{
+    return prefixe + QStringLiteral("%1").arg(id_batch, 6, 10, QLatin1Char('0'))
+           + QStringLiteral("%1").arg(page, 4, 10, QLatin1Char('0'));
+}
+
+// The progress window of one run, with the hourglass cursor: modal to the
+// window the job was started from, closed (and the cursor restored) when the
+// run ends, however it ends.
+class progression
+{
+public:
+    progression(const QString& ligne1, int maximum)
+    {
+        if (!qobject_cast<QApplication*>(QCoreApplication::instance()))
+            return;
+        interface_ = true;
+        QApplication::setOverrideCursor(Qt::WaitCursor);
+        precedente_ = Formprogresswexo;
+        QWidget* parent = QApplication::activeModalWidget();
+        if (!parent)
+            parent = QApplication::activeWindow();
+        fenetre_ = new TFormprogresswexo(parent);
+        Formprogresswexo = fenetre_;
+        fenetre_->setWindowModality(parent ? Qt::WindowModal : Qt::ApplicationModal);
+        fenetre_->setWindowTitle(QStringLiteral("Indexation documents en cours"));
+        fenetre_->label1->setText(ligne1);
+        fenetre_->label2->clear();
+        fenetre_->label3->clear();
+        fenetre_->ProgressBar1->setRange(1, std::max(1, maximum));
+        fenetre_->annule->setVisible(true);
+        fenetre_->show();
+    }
+    ~progression() { ferme(); }
+
+    progression(const progression&) = delete;
+    progression& operator=(const progression&) = delete;
+
+    void etape(int position_barre, const QString& ligne2, const QString& ligne3)
+    {
+        if (fenetre_) {
+            fenetre_->ProgressBar1->setValue(position_barre);
+            fenetre_->label2->setText(ligne2);
+            fenetre_->label3->setText(ligne3);
+        }
+        QCoreApplication::processEvents();
+    }
+
+    bool annulee() const { return fenetre_ && fenetre_->annulons; }
+
+    void ferme()
+    {
+        if (ferme_)
+            return;
+        ferme_ = true;
+        if (fenetre_) {
+            delete fenetre_.data();
+            Formprogresswexo = precedente_;
+        }
+        if (interface_)
+            QApplication::restoreOverrideCursor();
+    }
+
+private:
+    QPointer<TFormprogresswexo> fenetre_;
+    TFormprogresswexo* precedente_ = nullptr;
+    bool interface_ = false;
+    bool ferme_ = false;
+};
+
+// Closes a dataset when the run ends, however it ends.
+struct fermeture
+{
+    Dataset* ds;
+    ~fermeture()
+    {
+        if (ds->active())
+            ds->close();
+    }
+};
+
+} // namespace
+
+QString TDataModule1::charge_elements_pour_recherche_fournisseur(int xID_BATCH, int xPage_BATCH)
+{
+    lecteur_page lecteur(UNconnection_dossier);
+    return prepare_page_client(lecteur, xID_BATCH, xPage_BATCH);
+}
+
+void TDataModule1::ventilation_clients_batch(int xverbose, int xID_BATCH)
+{
+    QVector<instruction> script;
+    int nb_ventiles = 0;
+    int nb_non_trouves = 0;
+    int nb_devis = 0;
+    ecritev(QStringLiteral("Ventilation client"));
+
+    if (!UniTable_societe->active() && !UniTable_societe->open())
+        throw erreur_donnees(UniTable_societe->lastError());
+    QString identifiant = garde_chiffres(UniTable_societe->fieldByName(QStringLiteral("SIRET")).asString());
+    if (identifiant.size() != 14)
+        identifiant = identifiant_invalide;
+    const QString nom_societe = supprime_blancs(UniTable_societe->fieldByName(QStringLiteral("RAISON_SOC")).asString());
+    const QString nom_societe_maj = majuscules(nom_societe);
+
+    // Customer list: the customer accounts of the chart, longest search name
+    // first (accounts of equal length in chart order).
+    mem_plan_client->close();
+    mem_plan_client->emptyTable();
+    fermeture fin_clients{mem_plan_client};
+    QVector<client> clients;
+    {
+        Query plan;
+        plan.setConnectionName(UNconnection_dossier);
+        plan.setSql(QStringLiteral("select Compte, Libelle from Plan_comptable2014 "
+                                   "where Compte like 'C%' or Compte like '41%' or Compte like '01%' order by Compte"));
+        if (!plan.open())
+            throw erreur_donnees(plan.lastError());
+        for (plan.first(); !plan.eof(); plan.next()) {
+            const QString compte = plan.field(0).asString();
+            if (!compte_client(compte))
+                continue;
+            const QString libelle = plan.field(1).asString();
+            QString l = libelle;
+            if (l.contains(QLatin1String("MARCHAND")))
+                l = QStringLiteral("DIVERS");
+            const QString l_sans_blancs = supprime_blancs(l);
+            const QString l_rogne = rogne(l);
+            const bool generique = l_sans_blancs.contains(QLatin1String("CLIENTCOMPTANT"))
+                                   || l_sans_blancs.contains(QLatin1String("CLIENTSCOMPTANT"))
+                                   || l_rogne == QLatin1String("COMPTOIR") || l_rogne == QLatin1String("CLIENTS")
+                                   || l_rogne == QLatin1String("CLIENT") || l.contains(QLatin1String("DIVERS"))
+                                   || contient(majuscules(l_sans_blancs), nom_societe_maj);
+            client c;
+            c.Compte = compte.left(20);
+            c.Libelle = libelle.left(50);
+            c.Librech = generique ? marqueur_generique : forme_recherche(libelle).left(50);
+            c.LONG = int(c.Librech.size());
+            clients << c;
+        }
+    }
+    std::stable_sort(clients.begin(), clients.end(),
+                     [](const client& a, const client& b) { return a.LONG > b.LONG; });
+    if (!mem_plan_client->open())
+        throw erreur_donnees(mem_plan_client->lastError());
+    QHash<QString, int> par_compte;
+    for (int i = 0; i < clients.size(); ++i) {
+        const client& c = clients.at(i);
+        mem_plan_client->append();
+        mem_plan_client->fieldByName(QStringLiteral("Compte")).set(c.Compte);
+        mem_plan_client->fieldByName(QStringLiteral("Libelle")).set(c.Libelle);
+        mem_plan_client->fieldByName(QStringLiteral("Librech")).set(c.Librech);
+        mem_plan_client->fieldByName(QStringLiteral("LONG")).set(c.LONG);
+        if (!mem_plan_client->post())
+            throw erreur_donnees(mem_plan_client->lastError());
+        if (!par_compte.contains(c.Compte))
+            par_compte.insert(c.Compte, i);
+    }
+
+    // The company's own card: its accounts go into every considered page.
+    QStringList comptes_propres;
+    if (identifiant != identifiant_invalide) {
+        Query cartes;
+        cartes.setConnectionName(UNconnection_dossier);
+        cartes.setSql(QStringLiteral("select Identification, NUM_ACC1, NUM_ACC2, NUM_ACC3 from parametres_fournisseurs "
+                                     "where Identification like :Identification escape '!' order by Identification"));
+        for (const int longueur : {14, 9}) {
+            const QString debut = identifiant.left(longueur);
+            cartes.setParam(QStringLiteral("Identification"), motif_debut(debut));
+            if (!cartes.open())
+                throw erreur_donnees(cartes.lastError());
+            if (!cartes.eof() && cartes.field(0).asString().left(longueur) == debut) {
+                const QStringList comptes = {cartes.field(1).asString(), cartes.field(2).asString(),
+                                             cartes.field(3).asString()};
+                if (std::any_of(comptes.cbegin(), comptes.cend(),
+                                [](const QString& c) { return !rogne(c).isEmpty(); }))
+                    comptes_propres = comptes;
+            }
+            cartes.close();
+            if (!comptes_propres.isEmpty())
+                break;
+        }
+    }
+
+    // The pages still waiting for accounting, only the columns used here.
+    Query& pages = *UniQuerybatch_page;
+    pages.close();
+    QString sql = QStringLiteral("select ID_BATCH, Page_BATCH, CPTE_TTC, REF_fournisseur, REF_document "
+                                 "from Batch_numerisation_page where autorise_compta = 'O' "
+                                 "and (OK_export_cpta is null or OK_export_cpta <> 'O')");
+    if (xID_BATCH > 0) {
+        sql += QStringLiteral(" and ID_BATCH = :ID_BATCH");
+        pages.setParam(QStringLiteral("ID_BATCH"), xID_BATCH);
+    }
+    pages.setSql(sql + QStringLiteral(" order by ID_BATCH, Page_BATCH"));
+    if (!pages.open())
+        throw erreur_donnees(pages.lastError());
+    fermeture fin_pages{&pages};
+
+    progression fenetre(QStringLiteral("Ventilation clients"), pages.recordCount() + 5);
+    lecteur_page lecteur(UNconnection_dossier);
+    int nb_pages = 0;
+    for (pages.first(); !pages.eof(); pages.next()) {
+        ++nb_pages;
+        const int id_batch = pages.fieldByName(QStringLiteral("ID_BATCH")).asInteger();
+        const int page = pages.fieldByName(QStringLiteral("Page_BATCH")).asInteger();
+        const QString cpte_ttc = pages.fieldByName(QStringLiteral("CPTE_TTC")).asString();
+        const QString ref_document = pages.fieldByName(QStringLiteral("REF_document")).asString();
+        const QString ref_fournisseur = pages.fieldByName(QStringLiteral("REF_fournisseur")).asString();
+        const QVariantMap cle = {{QStringLiteral("ID_BATCH"), id_batch}, {QStringLiteral("Page_BATCH"), page}};
+        const QString condition = QStringLiteral(" where ID_BATCH=:ID_BATCH and Page_BATCH=:Page_BATCH");
+
+        if (compte_client(cpte_ttc) || ref_fournisseur.left(9) == identifiant.left(9)) {
+            QString nom_client = QStringLiteral("CLIENT DIVERS");
+            if (!cpte_ttc.isEmpty()) {
+                const auto it = par_compte.constFind(cpte_ttc);
+                if (it != par_compte.constEnd())
+                    nom_client = clients.at(*it).Libelle;
+            }
+            const QString nom_sans_blancs = supprime_blancs(nom_client);
+            const bool a_chercher = nom_sans_blancs.contains(QLatin1String("CLIENTCOMPTANT"))
+                                    || nom_sans_blancs.contains(QLatin1String("CLIENTSCOMPTANT"))
+                                    || nom_sans_blancs == QLatin1String("COMPTOIR")
+                                    || nom_sans_blancs == QLatin1String("CLIENT")
+                                    || majuscules(nom_sans_blancs) == nom_societe_maj
+                                    || nom_client.contains(QLatin1String("DIVERS"));
+            bool devis = false;
+            if (a_chercher) {
+                const QString brut = prepare_page_client(lecteur, id_batch, page);
+                const int limite = limite_recherche(brut);
+                const QString recherche = forme_recherche(brut);
+                devis = est_devis(ref_document, recherche);
+                if (!recherche.isEmpty()) {
+                    const int i = cherche_client_page(clients, brut, recherche, limite);
+                    if (i >= 0 && !rogne(clients.at(i).Libelle).isEmpty()) {
+                        ++nb_ventiles;
+                        QVariantMap v = cle;
+                        v.insert(QStringLiteral("Nom_fournisseur"), rogne(clients.at(i).Libelle.left(50)));
+                        v.insert(QStringLiteral("CPTE_TTC"), clients.at(i).Compte);
+                        script << instruction{QStringLiteral("update Batch_numerisation_page set "
+                                                             "Nom_fournisseur=:Nom_fournisseur, CPTE_TTC=:CPTE_TTC")
+                                                  + condition,
+                                              v};
+                    } else {
+                        ++nb_non_trouves;
+                    }
+                }
+            }
+            if (!comptes_propres.isEmpty()) {
+                QVariantMap v = cle;
+                v.insert(QStringLiteral("CPTE_HT"), texte_ecrit(comptes_propres.at(0)));
+                v.insert(QStringLiteral("CPTE_AC1"), texte_ecrit(comptes_propres.at(1)));
+                v.insert(QStringLiteral("CPTE_AC2"), texte_ecrit(comptes_propres.at(2)));
+                script << instruction{QStringLiteral("update Batch_numerisation_page set "
+                                                     "CPTE_HT=:CPTE_HT, CPTE_AC1=:CPTE_AC1, CPTE_AC2=:CPTE_AC2")
+                                          + condition,
+                                      v};
+            }
+            if (devis) {
+                ++nb_devis;
+                QVariantMap v = cle;
+                v.insert(QStringLiteral("REF_document"), QStringLiteral("$$DEVIS"));
+                v.insert(QStringLiteral("CPTE_TTC"), QStringLiteral(""));
+                script << instruction{QStringLiteral("update Batch_numerisation_page set "
+                                                     "REF_document=:REF_document, CPTE_TTC=:CPTE_TTC")
+                                          + condition,
+                                      v};
+            }
+        }
+
+        if (nb_pages % 11 == 0)
+            fenetre.etape(nb_pages, numero_page(QStringLiteral("Analyse doc N° "), id_batch, page),
+                          QString::number(nb_ventiles)
+                              + QStringLiteral(" nouvelle(s) facture(s) client(s) ventilée(s)"));
+        if (fenetre.annulee())
+            return;  // nothing written: the script is dropped
+    }
+    fenetre.ferme();
+
+    bool echec = false;
+    if (!script.isEmpty()) {
+        const QString erreur = execute_mises_a_jour(*UniSQL1, script);
+        if (erreur.isEmpty()) {
+            ecritev(QStringLiteral("Fin ventilation client"));
+            if (nb_non_trouves > 0) {
+                const QString t = QString::number(nb_non_trouves) + QStringLiteral(" client(s) non trouvé(s)");
+                liste_erreurs += t + QStringLiteral("\r\n");
+                ecritev(t);
+            }
+            if (nb_devis > 0) {
+                const QString t =
+                    QString::number(nb_devis) + QStringLiteral("devis client(s) à la place de facture à controler");
+                liste_erreurs += t + QStringLiteral("\r\n");
+                ecritev(t);
+            }
+        } else {
+            echec = true;
+            if (!mode_tache_de_fond)
+                affiche_message(QStringLiteral("Erreur transaction pendant l'afection des comptes clients"), true, 0);
+            ecritev(QStringLiteral("ERREUR VALIDATION ventilation client"));
+            liste_erreurs += QStringLiteral("VTL CLT non validé, erreur transaction\r\n");
+        }
+    }
+
+    // After a failed transaction nothing was allocated: no count is claimed.
+    if (xverbose == 1 && !echec) {
+        if (nb_ventiles == 0)
+            affiche_message(QStringLiteral("Pas de nouvelles ventilation client"), false, 0);
+        else
+            affiche_message(QString::number(nb_ventiles)
+                                + QStringLiteral(" ventilation(s) client(s) dans les facture de ventes"),
+                            false, 0);
+    }
+}
+
+void TDataModule1::indexation_batch(const QString& xcritere, int xverbose)
+{
+    const QString mot = majuscules(supprime_blancs(xcritere));
+    const QString mot_ocr = corrige_lettres_ocr(mot);
+
+    Query& pages = *UniQuerybatch_page;
+    pages.close();
+    pages.setSql(QStringLiteral("select ID_BATCH, Page_BATCH, ENTETE_COL from Batch_numerisation_page "
+                                "order by ID_BATCH, Page_BATCH"));
+    if (!pages.open())
+        throw erreur_donnees(pages.lastError());
+    fermeture fin_pages{&pages};
+
+    progression fenetre(QStringLiteral("Indexation batch"), 205);
+    lecteur_page lecteur(UNconnection_dossier);
+    QVector<instruction> script;
+    int nb_pages = 0;
+    int nb_indexees = 0;
+    int barre = 0;
+    for (pages.first(); !pages.eof(); pages.next()) {
+        ++nb_pages;
+        if (++barre > 200)
+            barre = 0;
+        const int id_batch = pages.fieldByName(QStringLiteral("ID_BATCH")).asInteger();
+        const int page = pages.fieldByName(QStringLiteral("Page_BATCH")).asInteger();
+        const QString index = pages.fieldByName(QStringLiteral("ENTETE_COL")).asString();
+
+        // An empty word matches no page, so the page text is not even read.
+        if (!mot.isEmpty() && !index.contains(mot)) {
+            QString compact;
+            QString recherche;
+            prepare_texte_indexation(lecteur, id_batch, page, compact, recherche);
+            const bool trouve = !compact.isEmpty() && (contient(compact, mot) || contient(recherche, mot_ocr));
+            if (trouve) {
+                ++nb_indexees;
+                QString nouvel_index = index + mot;
+                if (nouvel_index.size() >= largeur_index)
+                    nouvel_index = mot.left(largeur_index);
+                script << instruction{QStringLiteral("update Batch_numerisation_page set ENTETE_COL=:ENTETE_COL "
+                                                     "where ID_BATCH=:ID_BATCH and Page_BATCH=:Page_BATCH"),
+                                      {{QStringLiteral("ENTETE_COL"), nouvel_index},
+                                       {QStringLiteral("ID_BATCH"), id_batch},
+                                       {QStringLiteral("Page_BATCH"), page}}};
+            }
+        }
+
+        if (nb_pages % 11 == 0)
+            fenetre.etape(barre, numero_page(QStringLiteral("Indexation doc N° "), id_batch, page),
+                          QString::number(nb_pages) + QStringLiteral(" doc(s) traité(s)"));
+        if (fenetre.annulee()) {
+            QCoreApplication::processEvents();
+            return;  // nothing written: the script is dropped
+        }
+    }
+    pages.close();
+    fenetre.ferme();
+
+    bool echec = false;
+    if (!script.isEmpty() && !execute_mises_a_jour(*UniSQL1, script).isEmpty()) {
+        echec = true;
+        affiche_message(QStringLiteral("Erreur transaction pendant l'indexation des documents"), true, 0);
+    }
+
+    // After a failed transaction nothing was indexed: no count is claimed.
+    if (xverbose == 1 && !echec) {
+        if (nb_indexees == 0)
+            affiche_message(QStringLiteral("Pas de nouvelles Indexation"), false, 0);
+        else
+            affiche_message(QString::number(nb_indexees) + QStringLiteral(" indexation document(s)"), false, 0);
+    }
+}
