@@ -22,7 +22,17 @@ public:
 
     void analyse_page(int option) override;
 
+protected:
+    void showEvent(QShowEvent* event) override;
+
+private:
+    bool lance_ = false;
+
+public:
+
     // ---- batch and page processing, page list, unattended policy, launch ----
+    void timerlanceTimer() override;
+    Q_INVOKABLE void TimerchercheTimer();
     // ---- end of batch processing ----
 };
 

@@ -292,6 +292,9 @@ public:
     virtual void politique_arret(const QStringList& messages, bool ligne_histo, const QString& texte_erreurs);
     // A message box in the batch window. Never blocks in an unattended run.
     void message(const QString& texte);
+    // A notice that stops nothing: a message box in the batch window, the
+    // self-closing task dialog in the background window.
+    virtual void avis(const QString& texte);
 
     // ---- document intake ----
     bool ouvrir_document(const QString& xfile);
@@ -357,6 +360,91 @@ public:
     bool fermee() const { return ferme_; }
 
     // ---- batch and page processing, page list, unattended policy, launch ----
+    // Batch and page processing. A run sets en_traitement and counts as a
+    // long job (see travail). The batch window completes the missing pages
+    // of a file that is already a batch; the background window refuses it.
+    void traitement_batch(bool xverbose);
+    // True when a batch row has Nom_fichier = xcritere (exact); the batch
+    // table is then on it.
+    bool recherche_batch(const QString& xcritere);
+    // The batch ID of xcritere, its row created with the page count when
+    // there is none (nouveau_batch then set); 0 when no row can be found.
+    int initalise_batch(const QString& xcritere);
+    // Processes every page of the current batch that has no page row yet;
+    // xreset first removes the batch's pages (never exported ones) with
+    // their characters, ruling lines and body lines in one transaction.
+    void initialise_pages(bool xreset, int option_passage, bool xverbose);
+    // Page xpage (from 1): row, geometry, preview, ruling lines, recognition,
+    // storage and extraction, and the second NSOCR pass where it applies.
+    // False when the page could not be prepared: no row is written for it.
+    bool traitementocr_page(int xpage);
+    // Preview size of a page: a third of its pixel size each way, rounded.
+    static QSize taille_apercu(int largeur, int hauteur);
+    // The preview as stored: greyscale JPEG, quality 50.
+    static QByteArray jpeg_apercu(const QImage& image);
+    // The launch timer's handler (timerlance).
+    Q_INVOKABLE virtual void timerlanceTimer();
+
+    // Sets the handlers of the batch and page tables (page list rules,
+    // counters of the background window) and the page grid grillepage with
+    // its model, styles, editors and footer. Called by the window's creation
+    // once its tables exist and before they are opened.
+    Q_INVOKABLE void branche_traitement();
+    class DatasetModel* DataSourcebatch_page = nullptr;  // grillepage's model
+    QLabel* statut_page = nullptr;            // status line of the focused page
+    QTableView* pied_grillepage = nullptr;    // footer: count, sums, latest date
+    bool filtre_erreurs = false;              // the error list is shown
+    // Dataset handlers.
+    void UniTablebatchCalcFields(Dataset& ds);
+    void UniTablebatchBeforeDelete(Dataset& ds);
+    void UniTablebatch_pageAfterInsert(Dataset& ds);
+    void UniTablebatch_pageAfterEdit(Dataset& ds);
+    void UniTablebatch_pageBeforePost(Dataset& ds);
+    void UniTablebatch_pageAfterPost(Dataset& ds);
+    void UniTablebatch_pageCalcFields(Dataset& ds);
+    // Field entry of the grid: false when the change is refused (the field
+    // keeps its former value).
+    bool UniTablebatch_pageREF_fournisseurValidate(const QString& valeur);
+    void UniTablebatch_pageNom_fournisseurValidate(const QString& valeur);
+    // Amount typed as an expression (100+20,5): its value, 0 when it does
+    // not parse.
+    void UniTablebatch_pageTotal_SetText(const QString& champ, const QString& texte);
+    // Grid handlers.
+    void grillepageFocusedRecordChanged();
+    void SpeedButton7Click();
+    void affiche_liste_erreurs();
+    void affiche_liste_totale();
+    // Refreshes the footer and the status line.
+    void maj_pied_grillepage();
+    // True when the date text lies between per_debut and per_fin (both
+    // included); with `verbose` the user is told why not.
+    bool controle_periode(const QString& xdate, const QString& xlib, bool verbose);
+    // The supplier picker on `texte`: the trimmed identifier of the chosen
+    // card, empty when none was chosen.
+    QString choix_fournisseur(const QString& texte, const QString& inutilise = QString());
+
+    // The supplier picker of the cards unit, registered by it at start-up.
+    struct selecteur_fournisseurs
+    {
+        virtual ~selecteur_fournisseurs() = default;
+        virtual void filtre(const QString& texte) = 0;     // search text, filter applied
+        virtual bool vide() = 0;                           // the filter leaves no card
+        virtual void nouvelle_carte(const QString& identification) = 0;  // search cleared, card inserted
+        virtual int execute() = 0;                         // modal; 1 = OK
+        virtual QString identification() = 0;             // Identification of the current card
+    };
+    static selecteur_fournisseurs* (*cree_selecteur_fournisseurs)(QWidget* parent);
+    // The batch-number prompt of the dialogs unit: true on OK, `numero`
+    // preset and answered.
+    static bool (*saisie_numero_batch)(QWidget* parent, int& numero);
+
+private:
+    bool liste_installee_ = false;
+    bool insertion_batch_ = false;  // the batch row being written is a new one
+    bool insertion_page_ = false;   // the page row being written is a new one
+    void applique_filtre_erreurs();
+    void compte_ajout(bool batch);
+public:
     // ---- end of batch processing ----
 
 public slots:
@@ -378,7 +466,14 @@ private:
     void cree_tables();
     bool charge_nsocr();
     void libere_moteurs();
+    void reinitialise_analyse();
+    bool ecrit_bitmap_travail();
+    int resolution_page();
+
+protected:
     void vide_table(MemTable* t);
+
+private:
     void debut_travail();
     void fin_travail();
 

@@ -38,7 +38,17 @@ public:
     void politique_arret(const QStringList& messages, bool ligne_histo, const QString& texte_erreurs) override;
     void analyse_page(int option) override;
 
+protected:
+    void showEvent(QShowEvent* event) override;
+
+private:
+    bool lance_ = false;
+
+public:
+
     // ---- batch and page processing, page list, unattended policy, launch ----
+    void avis(const QString& texte) override;
+    void timerlanceTimer() override;
     // ---- end of batch processing ----
 };
 

@@ -1,0 +1,249 @@
+// Document intake: find the file, choose what the engine reads (the PDF, the
+// TIFF beside it, or a TIFF rendered now at 300 DPI), load it.
+#include "fmocr_commun.h"
+
+#include <QApplication>
+#include <QCheckBox>
+#include <QDateTime>
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
+#include <QFrame>
+#include <QMessageBox>
+#include <QTemporaryFile>
+
+#include <poppler-qt6.h>
+#include <tiffio.h>
+
+#include <cstdio>
+
+#include "UOKmessage.h"
+#include "Udatamodule1.h"
+#include "Utools.h"
+#include "ocr_hote.h"
+
+namespace {
+
+const QString crlf = QStringLiteral("\r\n");
+
+QString extension_majuscule(const QString& nom)
+{
+    const QString fichier = QFileInfo(nom).fileName();
+    const int point = fichier.lastIndexOf(QLatin1Char('.'));
+    return point < 0 ? QString() : fichier.mid(point).toUpper();
+}
+
+// A TIFF beside its PDF is used when it is not older than the PDF.
+bool tiff_a_jour(const QString& tiff, const QString& pdf)
+{
+    const QFileInfo t(tiff);
+    if (!t.exists() || !t.isFile())
+        return false;
+    return t.lastModified() >= QFileInfo(pdf).lastModified();
+}
+
+void restaure_curseur()
+{
+    QApplication::restoreOverrideCursor();
+}
+
+}  // namespace
+
+QString fenetre_ocr::rendu_pdf_tiff(const QString& pdf, const QString& tiff)
+{
+    std::unique_ptr<Poppler::Document> doc = Poppler::Document::load(pdf);
+    if (!doc)
+        return QStringLiteral("document PDF illisible");
+    if (doc->isLocked())
+        return QStringLiteral("document PDF protégé");
+    const int pages = doc->numPages();
+    if (pages < 1)
+        return QStringLiteral("document PDF sans page");
+    doc->setRenderHint(Poppler::Document::Antialiasing, true);
+    doc->setRenderHint(Poppler::Document::TextAntialiasing, true);
+
+    // Written beside the target, then renamed over it: a failed render never
+    // leaves a partial TIFF under the name the intake looks for.
+    QTemporaryFile temporaire(QFileInfo(tiff).absolutePath() + QStringLiteral("/.talvane_XXXXXX.tiff"));
+    temporaire.setAutoRemove(true);
+    if (!temporaire.open())
+        return QStringLiteral("fichier temporaire impossible : ") + temporaire.errorString();
+    const QString chemin_temporaire = temporaire.fileName();
+    temporaire.close();
+
+    TIFF* t = TIFFOpen(QFile::encodeName(chemin_temporaire).constData(), "w");
+    if (!t)
+        return QStringLiteral("écriture TIFF impossible");
+    QString erreur;
+    for (int i = 0; i < pages && erreur.isEmpty(); ++i) {
+        std::unique_ptr<Poppler::Page> page = doc->page(i);
+        if (!page) {
+            erreur = QStringLiteral("page %1 illisible").arg(i + 1);
+            break;
+        }
+        QImage image = page->renderToImage(300.0, 300.0);
+        if (image.isNull()) {
+            erreur = QStringLiteral("rendu de la page %1 impossible").arg(i + 1);
+            break;
+        }
+        image = image.convertToFormat(QImage::Format_Grayscale8);
+        const uint32_t w = static_cast<uint32_t>(image.width());
+        const uint32_t h = static_cast<uint32_t>(image.height());
+        TIFFSetField(t, TIFFTAG_SUBFILETYPE, FILETYPE_PAGE);
+        TIFFSetField(t, TIFFTAG_PAGENUMBER, static_cast<uint16_t>(i), static_cast<uint16_t>(pages));
+        TIFFSetField(t, TIFFTAG_IMAGEWIDTH, w);
+        TIFFSetField(t, TIFFTAG_IMAGELENGTH, h);
+        TIFFSetField(t, TIFFTAG_BITSPERSAMPLE, 8);
+        TIFFSetField(t, TIFFTAG_SAMPLESPERPIXEL, 1);
+        TIFFSetField(t, TIFFTAG_PHOTOMETRIC, PHOTOMETRIC_MINISBLACK);
+        TIFFSetField(t, TIFFTAG_PLANARCONFIG, PLANARCONFIG_CONTIG);
+        TIFFSetField(t, TIFFTAG_COMPRESSION, COMPRESSION_LZW);
+        TIFFSetField(t, TIFFTAG_PREDICTOR, PREDICTOR_HORIZONTAL);
+        TIFFSetField(t, TIFFTAG_XRESOLUTION, 300.0f);
+        TIFFSetField(t, TIFFTAG_YRESOLUTION, 300.0f);
+        TIFFSetField(t, TIFFTAG_RESOLUTIONUNIT, RESUNIT_INCH);
+        TIFFSetField(t, TIFFTAG_ROWSPERSTRIP, TIFFDefaultStripSize(t, 0));
+        for (uint32_t y = 0; y < h; ++y) {
+            if (TIFFWriteScanline(t, const_cast<uchar*>(image.constScanLine(static_cast<int>(y))), y, 0) < 0) {
+                erreur = QStringLiteral("écriture TIFF impossible (page %1)").arg(i + 1);
+                break;
+            }
+        }
+        if (erreur.isEmpty() && !TIFFWriteDirectory(t))
+            erreur = QStringLiteral("écriture TIFF impossible (page %1)").arg(i + 1);
+    }
+    TIFFClose(t);
+    if (!erreur.isEmpty())
+        return erreur;
+    // rename(2) replaces the target in one step.
+    if (std::rename(QFile::encodeName(chemin_temporaire).constData(), QFile::encodeName(tiff).constData()) != 0)
+        return QStringLiteral("renommage du fichier TIFF impossible");
+    temporaire.setAutoRemove(false);
+    return QString();
+}
+
+QString fenetre_ocr::prepare_fichier_image(const QString& name)
+{
+    // 1.
+    if (extension_majuscule(name) != QLatin1String(".PDF"))
+        return name;
+    // 2. A TIFF of the same name beside it.
+    const QString base = name.left(name.length() - 4);
+    if (tiff_a_jour(base + QStringLiteral(".tiff"), name))
+        return base + QStringLiteral(".tiff");
+    if (tiff_a_jour(base + QStringLiteral(".tif"), name))
+        return base + QStringLiteral(".tif");
+    // 3. Too large: the engine reads the PDF itself.
+    if (taille_fichier(name) > politique.limite_conversion)
+        return name;
+    // 4.
+    if (jai_fait_un_rescan || !Checktiff->isChecked())
+        return name;
+    // 5. Conversion.
+    QApplication::setOverrideCursor(Qt::WaitCursor);
+    Panelconvert->show();
+    QCoreApplication::processEvents();
+    const QString tiff = base + QStringLiteral(".tiff");
+    const QString erreur = rendu_pdf_tiff(name, tiff);
+    restaure_curseur();
+    Panelconvert->hide();
+    if (erreur.isEmpty())
+        return tiff;
+    QFile::remove(tiff);
+    if (DataModule1)
+        DataModule1->ecriteverreur(QStringLiteral("Conversion TIFF de ") + name + QStringLiteral(" : ") + erreur);
+    if (politique.tache_de_fond) {
+        // The file named is the one being converted.
+        const QString nom = DataModule1 ? DataModule1->nom_scan(name) : name;
+        politique_arret({QStringLiteral("Conversion impossible TIFF, mémoire insuffisante\r") + nom}, true,
+                        QStringLiteral("Conversion impossible TIFF, mémoire insuffisante") + crlf + nom + crlf);
+    } else {
+        message(QStringLiteral("Conversion impossible mémoire insuffisante"));
+    }
+    return name;
+}
+
+bool fenetre_ocr::ouvrir_document(const QString& xfile)
+{
+    if (!okinit || !NSOCR)
+        return false;
+    travail garde(*this);
+    const bool fond = politique.tache_de_fond;
+
+    if (!xfile.isEmpty()) {
+        // 1. Relative to the company's scan folder, else as given.
+        QString chemin = DataModule1 ? DataModule1->chemin_scan() : QStringLiteral("/");
+        if (!chemin.endsWith(QLatin1Char('/')) && !chemin.endsWith(QLatin1Char('\\')))
+            chemin += QLatin1Char('/');
+        chemin = QDir::cleanPath(chemin + xfile);
+        if (!QFileInfo(chemin).isFile())
+            chemin = xfile;
+        if (!QFileInfo(chemin).isFile()) {
+            const QString texte = QStringLiteral("Batch ") + xfile + QStringLiteral(" inexistant!");
+            if (fond)
+                politique_arret({texte}, true, texte + crlf);
+            else
+                message(texte);
+            return false;
+        }
+        opFile.FileName = chemin;
+    } else {
+        // 2. The user chooses.
+        if (fond)
+            return false;
+        opFile.InitialDir = xinitialdir;
+        if (!opFile.Execute(this))
+            return false;
+        // A name the file system cannot hold in its own encoding is renamed
+        // to the form it can.
+        const QString forme = QFile::decodeName(QFile::encodeName(opFile.FileName));
+        if (forme != opFile.FileName) {
+            QFile::rename(opFile.FileName, forme);
+            opFile.FileName = forme;
+        }
+    }
+
+    // 3. At most two rounds: the second renders a PDF the engine could not read.
+    for (int tour = 1; tour <= 2; ++tour) {
+        const QString image = prepare_fichier_image(opFile.FileName);
+        if (image != opFile.FileName)
+            opFile.FileName = image;
+        config_options();
+        ID_batch_selection = 0;
+        lnom_fichier = DataModule1 ? DataModule1->nom_scan(image) : image;
+        setWindowTitle(QStringLiteral("VORSANE ") + edition() + QLatin1Char(' ') + hote().version_fichier() +
+                       QStringLiteral(" - ") + (DataModule1 ? DataModule1->nom_dossier : QString()) +
+                       QStringLiteral(" - [") + lnom_fichier + QLatin1Char(']'));
+        xinitialdir = QFileInfo(image).absolutePath() + QLatin1Char('/');
+        QCoreApplication::processEvents();
+        if (ImgObj != 0)
+            NSOCR->Img_Unload(ImgObj);
+        const int r = NSOCR->Img_LoadFile(ImgObj, image);
+        if (!nsocr_error(r))
+            return true;
+        if (r == NSOCR_ERROR_GHOSTSCRIPT) {
+            if (fond) {
+                politique_arret({QStringLiteral("Installation de gs918w64.exe necessaire ")}, true,
+                                QStringLiteral("Installation de gs918w64.exe necessaire voir le lien ci-dessous") +
+                                    crlf + adresse_ghostscript + crlf);
+            } else if (!mode_tache_de_fond) {
+                QMessageBox question(QMessageBox::Question, QStringLiteral("TALVANE"),
+                                     texte_affiche(QStringLiteral(
+                                         "le fichier gs918w64.exe est necessaire pour gérer les fichiers PDF \r"
+                                         "Voulez vous télécharger le fichier gs918w64.exe maintenant?")),
+                                     QMessageBox::Yes | QMessageBox::Cancel, this);
+                question.setObjectName(QStringLiteral("confirmation"));
+                if (question.exec() == QMessageBox::Yes)
+                    ouvre_document(this, adresse_ghostscript, QString(), QString(), 1, false);
+            }
+            return false;
+        }
+        if (tour == 1 && extension_majuscule(opFile.FileName) == QLatin1String(".PDF")) {
+            Checktiff->setChecked(true);
+            continue;
+        }
+        ShowError(QStringLiteral("Img_LoadFile "), r);
+        return false;
+    }
+    return false;
+}

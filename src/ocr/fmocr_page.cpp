@@ -1,0 +1,665 @@
+// Page preparation and ruling lines, the choice of engine, NSOCR recognition
+// and the TOCR recognition job.
+#include "fmocr_commun.h"
+
+#include <QApplication>
+#include <QCheckBox>
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
+#include <QPlainTextEdit>
+#include <QSqlDatabase>
+#include <QSqlError>
+#include <QTableWidget>
+#include <QTemporaryDir>
+
+#include <cstring>
+
+#include "Udatamodule1.h"
+#include "Utools.h"
+#include "dataset.h"
+#include "fmWaitU.h"
+#include "memtable.h"
+
+namespace {
+
+// The wait dialog of the run (created here when the program did not).
+TfmWait* attente()
+{
+    if (!fmWait)
+        fmWait = new TfmWait();
+    return fmWait;
+}
+
+struct curseur_attente
+{
+    curseur_attente() { QApplication::setOverrideCursor(Qt::WaitCursor); }
+    ~curseur_attente() { QApplication::restoreOverrideCursor(); }
+    curseur_attente(const curseur_attente&) = delete;
+    curseur_attente& operator=(const curseur_attente&) = delete;
+};
+
+// A count answered by the engine; an error code counts as none.
+int nombre_ok(int n)
+{
+    return nsocr_error(n) || n < 0 ? 0 : n;
+}
+
+struct ligne_pixels
+{
+    int X1, Y1, X2, Y2, largeur;
+};
+
+bool est_chiffre(const QString& t)
+{
+    return !t.isEmpty() && t.at(0) >= QLatin1Char('0') && t.at(0) <= QLatin1Char('9');
+}
+
+QChar premier_majuscule(const QString& t)
+{
+    return t.isEmpty() ? QLatin1Char(' ') : t.at(0).toUpper();
+}
+
+}  // namespace
+
+bool fenetre_ocr::IsImgLoaded()
+{
+    if (!NSOCR || ImgObj == 0)
+        return false;
+    int w = 0, h = 0;
+    const int r = NSOCR->Img_GetSize(ImgObj, w, h);
+    return !nsocr_error(r) && w > 0 && h > 0;
+}
+
+// ---------------------------------------------------------------------------
+// Page preparation
+
+void fenetre_ocr::traitement_image_initial(int xpage)
+{
+    if (!NSOCR)
+        return;
+    travail garde(*this);
+    // 1.
+    const int pages = NSOCR->Img_GetPageCount(ImgObj);
+    // 2.
+    int r = NSOCR->Img_SetPage(ImgObj, xpage - 1);
+    if (nsocr_error(r)) {
+        QApplication::restoreOverrideCursor();
+        ShowError(QStringLiteral("Img_SetPage"), r);
+        return;
+    }
+    // 3.
+    int w = 0, h = 0;
+    NSOCR->Img_GetSize(ImgObj, w, h);
+    QCoreApplication::processEvents();
+    // 4. Up to the step before zoning, in the engine's own thread.
+    r = NSOCR->Img_OCR(ImgObj, OCRSTEP_FIRST, OCRSTEP_ZONING - 1, OCRFLAG_BACKGROUND);
+    if (nsocr_error(r)) {
+        QApplication::restoreOverrideCursor();
+        ShowError(QStringLiteral("Img_OCR: OCRSTEP_FIRST...OCRSTEP_ZONING-1"), r);
+        return;
+    }
+    // 5.
+    TfmWait* f = attente();
+    f->setWindowTitle(QStringLiteral("Chargment page n° ") + QString::number(xpage) + QStringLiteral(" sur ") +
+                      QString::number(pages));
+    f->ypage = xpage;
+    f->exec();
+    // 6.
+    document.inclinaison = 0;
+    r = NSOCR->Img_GetSkewAngle(ImgObj);
+    if (nsocr_error(r))
+        ShowError(QStringLiteral("Img_GetSkewAngle"), r);
+    else
+        document.inclinaison = r;
+    // 7.
+    NSOCR->Img_GetSize(ImgObj, w, h);
+    document.resolution = NSOCR->Img_GetProperty(ImgObj, 1);
+    if (document.resolution > 290 && document.resolution < 310)
+        document.resolution = 300;
+    // 8.
+    document.largeur_pix = w;
+    document.hauteur_pix = h;
+}
+
+// ---------------------------------------------------------------------------
+// Ruling lines
+
+bool fenetre_ocr::fusionne_regle_verticale(int X1, int Y1, int X2, int Y2)
+{
+    Q_UNUSED(X2);
+    const int colonne = pixel_en_mm(X1);
+    for (int e = 1; e <= nbvline; ++e) {
+        int* regle = vline[e];
+        if (pixel_en_mm(regle[1]) != colonne)
+            continue;
+        if (Y1 < regle[3]) {
+            regle[3] = Y1;
+            regle[12] = pixel_en_dixmm(Y1);
+            regle[8] = pixel_en_mm(Y1);
+        }
+        if (Y2 > regle[4]) {
+            regle[4] = Y2;
+            regle[9] = pixel_en_mm(Y2);
+            regle[13] = pixel_en_dixmm(Y2);
+        }
+        return true;
+    }
+    return false;
+}
+
+void fenetre_ocr::detecte_lignes_verticales()
+{
+    if (!NSOCR)
+        return;
+    // 1.
+    NSOCR->Img_GetPageCount(ImgObj);
+    std::memset(vline, 0, sizeof(vline));
+    std::memset(vlinecorps, 0, sizeof(vlinecorps));
+    nbvline = 0;
+    nbvlinecorps = 0;
+    // 2. Accounting-only: the stored rules stay as they are.
+    if (Checkcompta->isChecked())
+        return;
+    // 3.
+    int n = NSOCR->Img_GetPixLineCnt(ImgObj);
+    if (nsocr_error(n)) {
+        ShowError(QStringLiteral("Img_GetPixLineCnt"), n);
+        n = 0;
+    }
+    // 4.
+    for (int i = 0; i < n; ++i) {
+        int X1 = 0, Y1 = 0, X2 = 0, Y2 = 0, largeur = 0;
+        const int r = NSOCR->Img_GetPixLine(ImgObj, i, X1, Y1, X2, Y2, largeur);
+        if (nsocr_error(r)) {
+            ShowError(QStringLiteral("Img_GetPixLine"), r);
+            return;
+        }
+        const int mx1 = pixel_en_mm(X1), mx2 = pixel_en_mm(X2);
+        const int my1 = pixel_en_mm(Y1), my2 = pixel_en_mm(Y2);
+        if (!(mx2 - mx1 <= 2))
+            continue;
+        if (!(my1 > 70 && my1 < 150))
+            continue;
+        if (!(my2 < 220 || my2 - my1 > 100))
+            continue;
+        if (fusionne_regle_verticale(X1, Y1, X2, Y2))
+            continue;
+        if (!(my2 - my1 > 1))
+            continue;
+        // The table holds MAX_REGLES rules; later ones are not added.
+        if (nbvline >= MAX_REGLES)
+            continue;
+        int* regle = vline[++nbvline];
+        regle[1] = X1;
+        regle[2] = X2;
+        regle[3] = Y1;
+        regle[4] = Y2;
+        regle[5] = largeur;
+        regle[6] = mx1;
+        regle[7] = mx2;
+        regle[8] = my1;
+        regle[9] = my2;
+        regle[10] = pixel_en_dixmm(X1);
+        regle[11] = pixel_en_dixmm(X2);
+        regle[12] = pixel_en_dixmm(Y1);
+        regle[13] = pixel_en_dixmm(Y2);
+    }
+    // 5. The page's stored rules are replaced as a whole.
+    if (!UniTablebatch_page->active() || UniTablebatch_page->isEmpty() || !UniTablebatch_page_ligne->active())
+        return;
+    QSqlDatabase db = QSqlDatabase::database(TDataModule1::UNconnection_dossier);
+    const bool transaction = db.transaction();
+    bool ok = true;
+    UniTablebatch_page_ligne->first();
+    while (ok && !UniTablebatch_page_ligne->isEmpty())
+        ok = UniTablebatch_page_ligne->remove();
+    for (int e = 1; ok && e <= nbvline; ++e) {
+        const int* regle = vline[e];
+        ok = UniTablebatch_page_ligne->append();
+        if (!ok)
+            break;
+        auto champ = [this](const char* nom, int v) {
+            UniTablebatch_page_ligne->fieldByName(QString::fromLatin1(nom)).set(v);
+        };
+        champ("ID_ligne", e);
+        champ("X1pixel", regle[1]);
+        champ("X2pixel", regle[2]);
+        champ("X1dixmm", regle[10]);
+        champ("X2dixmm", regle[11]);
+        champ("Y1pixel", regle[3]);
+        champ("Y2pixel", regle[4]);
+        champ("Y1dixmm", regle[12]);
+        champ("Y2dixmm", regle[13]);
+        ok = UniTablebatch_page_ligne->post();
+    }
+    if (!ok) {
+        const QString erreur = UniTablebatch_page_ligne->lastError();
+        if (UniTablebatch_page_ligne->state() == DatasetState::Insert)
+            UniTablebatch_page_ligne->cancel();
+        if (transaction)
+            db.rollback();
+        if (DataModule1)
+            DataModule1->ecriteverreur(QStringLiteral("Enregistrement des lignes de la page impossible : ") + erreur);
+    } else if (transaction) {
+        db.commit();
+    }
+    UniTablebatch_page_ligne->refresh();
+}
+
+// ---------------------------------------------------------------------------
+// Recognition of the page
+
+void fenetre_ocr::traitement_ocr()
+{
+    // 1.
+    if (!IsImgLoaded())
+        return;
+    travail garde(*this);
+    // 2.
+    vide_table(tableresultocr);
+    // 3.
+    if (moteur_ocr == 0 || moteur_ocr == 1) {
+        if (moteur_ocr == 1 && Checkpro->isChecked())
+            transym();
+        else
+            reconnaissance_nsocr();
+        charge_resultats_ocr(1);
+    }
+    // 4.
+    stocke_elements();
+    // 5.
+    cest_tres_degrade = false;
+}
+
+void fenetre_ocr::reinitialise_analyse()
+{
+    first_ypos = 0;
+    type_document.clear();
+    modele.clear();
+    siret.clear();
+    compte.clear();
+    lfacture.clear();
+    ldate.clear();
+    texte_brut.clear();
+    texte_net.clear();
+    bastext.clear();
+    texte_solde_initial.clear();
+    numitems = 0;
+    document = rdoc();
+    document.resolution = 300;
+    yrow.clear();
+    if (politique.corps_facture) {
+        for (QTableWidget* g : {grid1, grid2})
+            if (g) {
+                g->clear();
+                g->setRowCount(0);
+                g->setColumnCount(0);
+            }
+        vide_table(tablecol);
+    }
+    vide_table(tablerow);
+    if (politique.corps_facture && grid1) {
+        grid1->setColumnCount(300);
+        grid1->setRowCount(300);
+    }
+}
+
+void fenetre_ocr::reconnaissance_nsocr()
+{
+    if (!NSOCR)
+        return;
+    travail garde(*this);
+    // 1.
+    const int m = qMax(0, marge_gauche);
+    // 2. From here on the page's unit conversions work at 300 DPI.
+    basnet.clear();
+    reinitialise_analyse();
+    // 3.
+    if (!QFileInfo(opFile.FileName).isFile())
+        return;
+    // 4.
+    curseur_attente curseur;
+    NSOCR->Img_DeleteAllBlocks(ImgObj);
+    NSOCR->Img_OCR(ImgObj, OCRSTEP_ZONING, OCRSTEP_ZONING, OCRFLAG_THISTHREAD);
+    // 5. Text inside pictures is read too.
+    const int blocs = nombre_ok(NSOCR->Img_GetBlockCnt(ImgObj));
+    for (int i = 0; i < blocs; ++i) {
+        int blk = 0;
+        if (nsocr_error(NSOCR->Img_GetBlock(ImgObj, i, blk)))
+            continue;
+        if (NSOCR->Blk_GetType(blk) == BT_PICTURE)
+            NSOCR->Blk_SetType(blk, BT_TEXT);
+    }
+    // 6.
+    const int r = NSOCR->Img_OCR(ImgObj, OCRSTEP_ZONING, OCRSTEP_LAST, OCRFLAG_BACKGROUND);
+    if (nsocr_error(r)) {
+        ShowError(QStringLiteral("Ocr_OcrImg"), r);
+        return;
+    }
+    // 7.
+    TfmWait* f = attente();
+    f->exec();
+    f->setWindowTitle(QStringLiteral("Traitement OCR en cours"));
+    QCoreApplication::processEvents();
+    // 8.
+    QString texte;
+    NSOCR->Img_GetImgText(ImgObj, texte, 1);
+    const int n = texte.length();
+    if (Memo1)
+        Memo1->setPlainText(texte);
+    // 9. The capacity grows when a page gives more items.
+    const int L = nombre_ok(NSOCR->Blk_GetLineCnt(ImgObj));
+    OCRResultItems.resize(2 * n + 2);
+    // 10. Rule band, and the page's pixel lines kept for the blanking below.
+    QVector<ligne_pixels> lignes;
+    const int nl = nombre_ok(NSOCR->Img_GetPixLineCnt(ImgObj));
+    for (int i = 0; i < nl; ++i) {
+        ligne_pixels l{};
+        if (nsocr_error(NSOCR->Img_GetPixLine(ImgObj, i, l.X1, l.Y1, l.X2, l.Y2, l.largeur)))
+            continue;
+        lignes << l;
+    }
+    int haut = 0, bas = 0;
+    for (const ligne_pixels& l : lignes) {
+        if (l.X2 - l.X1 < 8) {
+            if (haut <= 0 || l.Y1 < haut)
+                haut = l.Y1;
+            if (l.Y2 > bas)
+                bas = l.Y2;
+        }
+    }
+
+    auto code_item = [this](int index) {
+        return QString(QChar(static_cast<char16_t>(OCRResultItems[index].OCRCha)));
+    };
+    auto prochain = [this]() -> TTOCRResultsItem& {
+        ++numitems;
+        if (numitems > OCRResultItems.size())
+            OCRResultItems.resize(qMax<qsizetype>(numitems, OCRResultItems.size() * 2));
+        return OCRResultItems[numitems - 1];
+    };
+    const QString signes = QStringLiteral("\"#%&'()*:<=>@[]^~");
+    const QVector<ushort> codes_signes{140, 146, 156, 163, 167, 169, 171, 174, 181, 187};
+    const QString regles = QStringLiteral("!1IJ|");
+    int x = 0, y = 0, w = 0, h = 0;  // rectangle read last
+
+    for (int li = 0; li < L; ++li) {
+        // 1.
+        bool fin_ligne = false;
+        int gardes_ligne = 0;
+        // 2.
+        const int mots = nombre_ok(NSOCR->Blk_GetWordCnt(ImgObj, li));
+        if (mots == 0)
+            continue;
+        QString joint;
+        for (int wi = 0; wi < mots; ++wi) {
+            QString mot;
+            NSOCR->Blk_GetWordText(ImgObj, li, wi, mot);
+            joint += supprime_speciaux(mot);
+        }
+        if (joint.length() < 3)
+            continue;
+        // 3.
+        for (int wi = 0; wi < mots; ++wi) {
+            const int c = nombre_ok(NSOCR->Blk_GetCharCnt(ImgObj, li, wi));
+            int gardes_mot = 0;
+            for (int ci = 0; ci < c; ++ci) {
+                // 1.
+                QString p1, p2, nx;
+                if (ci > 0 && numitems > 2)
+                    p1 = code_item(numitems - 1);
+                if (ci > 1 && numitems > 3)
+                    p2 = code_item(numitems - 2);
+                if (ci < c - 2)
+                    NSOCR->Blk_GetCharText(ImgObj, li, wi, ci + 1, 0, nx);
+                // 2.
+                QString t;
+                NSOCR->Blk_GetCharText(ImgObj, li, wi, ci, 0, t);
+                NSOCR->Blk_GetCharRect(ImgObj, li, wi, ci, x, y, w, h);
+                const int q = NSOCR->Blk_GetCharQual(ImgObj, li, wi, ci, 0);
+                // 3. Doubtful characters of the left margin are dropped.
+                if (pixel_en_mm(x) < m ? q < 999 : q < 0)
+                    continue;
+                // 4.
+                TTOCRResultsItem& item = prochain();
+                ++gardes_mot;
+                ++gardes_ligne;
+                // 5. Signs.
+                if (!t.isEmpty()) {
+                    const QChar c0 = t.at(0);
+                    if (c0 == QLatin1Char('\t') || signes.contains(c0) || codes_signes.contains(c0.unicode()))
+                        t = QStringLiteral(" ");
+                }
+                // 6. Control characters.
+                if (!t.isEmpty()) {
+                    const ushort c0 = t.at(0).unicode();
+                    if (c0 == 11 || c0 == 12 || c0 == 13) {
+                        t.clear();
+                    } else {
+                        if (t.length() >= 2) {
+                            const ushort c1 = t.at(1).unicode();
+                            if (c1 == 9 || c1 == 11 || c1 == 12 || c1 == 13)
+                                t = t.left(1);
+                        }
+                        t = t.left(1);
+                    }
+                }
+                // 7. O, I and L among digits.
+                if (t.toUpper() != QLatin1String("O")) {
+                    const QChar c0 = premier_majuscule(t);
+                    if ((c0 == QLatin1Char('I') || c0 == QLatin1Char('L')) && est_chiffre(p1) && est_chiffre(nx))
+                        t = QStringLiteral("1");
+                    const QChar c1 = premier_majuscule(t);
+                    if ((c1 == QLatin1Char('I') || c1 == QLatin1Char('L')) && est_chiffre(p2) && est_chiffre(p1))
+                        t = QStringLiteral("1");
+                } else if (!p1.isEmpty()) {
+                    if (est_chiffre(p1))
+                        t = QStringLiteral("0");
+                    if (est_chiffre(nx) || nx.toUpper() == QLatin1String("O"))
+                        t = QStringLiteral("0");
+                    if (t == QLatin1String("0") && p1.toUpper() == QLatin1String("O") && numitems >= 2)
+                        OCRResultItems[numitems - 2].OCRCha = '0';
+                }
+                // 8. An item whose text became empty is a blank.
+                item.StructId = 0;
+                item.Confidence = 1.0f;
+                item.OCRCha = 32;
+                if (!t.isEmpty()) {
+                    item.OCRCha = static_cast<std::int16_t>(t.at(0).unicode());
+                    if (item.OCRCha == 10 || item.OCRCha == 11 || item.OCRCha == 13) {
+                        item.OCRCha = 13;
+                        fin_ligne = true;
+                    }
+                }
+                item.XPos = static_cast<std::int16_t>(x);
+                item.YPos = static_cast<std::int16_t>(y);
+                item.XDim = static_cast<std::int16_t>(w);
+                item.YDim = static_cast<std::int16_t>(h);
+                // 9. A rule-like character lying on a vertical rule is a blank.
+                if (haut > 0 && bas > 0 && regles.contains(premier_majuscule(t)) && haut < item.YPos &&
+                    item.YPos < bas) {
+                    for (const ligne_pixels& l : lignes) {
+                        if (qAbs(item.XPos - l.X1) < 11 && l.X2 - l.X1 <= 11 && qAbs(l.Y2 - l.Y1) > 30 &&
+                            l.Y1 <= item.YPos && item.YPos <= l.Y2) {
+                            item.OCRCha = 32;
+                            break;
+                        }
+                    }
+                }
+            }
+            // 4. Word end.
+            if (gardes_mot > 0) {
+                TTOCRResultsItem& fin = prochain();
+                fin = TTOCRResultsItem{0, 32, 1.0f, static_cast<std::int16_t>(x + w + 5), static_cast<std::int16_t>(y),
+                                       static_cast<std::int16_t>(w), static_cast<std::int16_t>(h)};
+            }
+        }
+        // 5. Line end.
+        if (!fin_ligne && gardes_ligne > 0) {
+            TTOCRResultsItem& fin = prochain();
+            fin = TTOCRResultsItem{0, 13, 1.0f, static_cast<std::int16_t>(x + w + 5), static_cast<std::int16_t>(y),
+                                   static_cast<std::int16_t>(w), static_cast<std::int16_t>(h)};
+        }
+    }
+}
+
+// ---------------------------------------------------------------------------
+// TOCR job
+
+QString fenetre_ocr::fichier_bitmap_travail() const
+{
+    if (dossier_bitmap_.isEmpty())
+        return QString();
+    const QString utilisateur = DataModule1 ? texte_nom_fichier(DataModule1->fusername) : QString();
+    return dossier_bitmap_ + QLatin1Char('/') + utilisateur + QStringLiteral("AA.BMP");
+}
+
+bool fenetre_ocr::ecrit_bitmap_travail()
+{
+    if (dossier_bitmap_.isEmpty()) {
+        // A folder only this user can read, removed with the window.
+        QTemporaryDir dossier(QDir::tempPath() + QStringLiteral("/talvane_tocr_XXXXXX"));
+        if (!dossier.isValid())
+            return false;
+        dossier.setAutoRemove(false);
+        dossier_bitmap_ = dossier.path();
+        QFile::setPermissions(dossier_bitmap_, QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);
+    }
+    int w = 0, h = 0;
+    if (nsocr_error(NSOCR->Img_GetSize(ImgObj, w, h)) || w <= 0 || h <= 0)
+        return false;
+    bmpsave = QImage(w, h, QImage::Format_Grayscale8);
+    bmpsave.fill(255);
+    NSOCR->Img_DrawToDC(ImgObj, bmpsave, 0, 0, w, h, 0);
+    // Saved as an 8-bit grey bitmap.
+    QVector<QRgb> gris(256);
+    for (int i = 0; i < 256; ++i)
+        gris[i] = qRgb(i, i, i);
+    QImage indexee = bmpsave.convertToFormat(QImage::Format_Indexed8, gris);
+    return indexee.save(fichier_bitmap_travail(), "BMP");
+}
+
+void fenetre_ocr::transym()
+{
+    // On return numitems is the number of items, 0 on any failure.
+    numitems = 0;
+    if (!OCR4 || !OCR4->IsDllLoaded())
+        return;
+    travail garde(*this);
+    // 1.
+    if (Memobrut)
+        Memobrut->clear();
+    int page_job = (UniTablebatch_page->active() && !UniTablebatch_page->isEmpty()
+                        ? UniTablebatch_page->fieldByName(QStringLiteral("Page_BATCH")).asInteger()
+                        : 1) -
+                   1;
+    curseur_attente curseur;
+    // 2.
+    reinitialise_analyse();
+    // 3. Input file.
+    const QString nom_document = opFile.FileName;
+    const QString majuscule = nom_document.toUpper();
+    QString entree;
+    bool bitmap = false;
+    if (checksectioning->isChecked() ||
+        (!majuscule.contains(QLatin1String(".TIF")) && !majuscule.contains(QLatin1String(".BMP")))) {
+        bitmap = true;
+        page_job = 0;
+        if (ecrit_bitmap_travail())
+            entree = fichier_bitmap_travail();
+    } else {
+        entree = nom_document;
+    }
+    // The work bitmap goes when the job ends, whatever its outcome.
+    struct efface_bitmap
+    {
+        QString fichier;
+        ~efface_bitmap()
+        {
+            if (!fichier.isEmpty())
+                QFile::remove(fichier);
+        }
+    } efface{bitmap ? entree : QString()};
+    // 4.
+    if (entree.isEmpty() || !QFileInfo(entree).isFile())
+        return;
+    // 5. The input name is handed whole, in the file system's encoding.
+    std::int32_t statut = 0;
+    std::int32_t taille = 0;
+    TTOCRJobInfo JobInfo;
+    std::memset(&JobInfo, 0, sizeof JobInfo);
+    std::memset(&OCRResultsHeader, 0, sizeof OCRResultsHeader);
+    OCRResults.clear();
+    const QByteArray nom_entree = QFile::encodeName(entree);
+    ConfidenceAvg = 0.0000000001f;
+    // 6.
+    if (OCR4->TOCRSetErrorMode(-1, 1) != 0)
+        return;
+    // 7.
+    std::int32_t JobNo = 0;
+    if (OCR4->TOCRInitialise(JobNo) != 0)
+        return;
+    struct arret_job
+    {
+        TOCR4& tocr;
+        std::int32_t job;
+        ~arret_job() { tocr.TOCRShutdown(job); }
+    } arret{*OCR4, JobNo};
+    // 8. Job description.
+    JobInfo.InputFile = nom_entree.constData();
+    JobInfo.PageNo = 0;
+    const QString extension = [&entree] {
+        const QString f = QFileInfo(entree).fileName();
+        const int p = f.lastIndexOf(QLatin1Char('.'));
+        return p < 0 ? QString() : f.mid(p).toUpper();
+    }();
+    if (checksectioning->isChecked()) {
+        JobInfo.JobType = extension == QLatin1String(".BMP") ? 1 : 0;
+    } else if (extension.left(4) == QLatin1String(".TIF")) {
+        JobInfo.JobType = 0;
+        JobInfo.PageNo = page_job;
+    } else {
+        JobInfo.JobType = extension == QLatin1String(".BMP") ? 1 : 0;
+    }
+    TTOCRProcessOptions& o = JobInfo.ProcessOptions;
+    o.StructId = 2;
+    o.DeskewOff = checkdeskviewon->isChecked() ? 0 : -1;
+    o.LineRemoveOff = Checkremovelineon->isChecked() ? 0 : -1;
+    o.SectioningOn = Checkcorrectzone->isChecked() ? -1 : 0;
+    // 9.
+    if (OCR4->TOCRDoJob(JobNo, JobInfo) != 0)
+        return;
+    QCoreApplication::processEvents();
+    // 10.
+    if (OCR4->TOCRWaitForJob(JobNo, statut) != 0 || statut != TOCRJOBSTATUS_DONE)
+        return;
+    // 11.
+    QCoreApplication::processEvents();
+    if (OCR4->TOCRGetJobResults(JobNo, taille, nullptr) != 0 || taille == -1 ||
+        taille < static_cast<std::int32_t>(sizeof(TTOCRResultsHeader)))
+        return;
+    // 12. to 15.
+    OCRResults.resize(taille + 1);
+    OCRResults.fill('\0');
+    const bool resultat = OCR4->TOCRGetJobResults(JobNo, taille, OCRResults.data()) == 0 && taille != -1;
+    if (resultat) {
+        nrow = 1;
+        QCoreApplication::processEvents();
+        std::memcpy(&OCRResultsHeader, OCRResults.constData(), sizeof OCRResultsHeader);
+        if (!(ConfidenceAvg > OCRResultsHeader.MeanConfidence)) {
+            // Only the items the buffer really holds are taken.
+            const qsizetype place = (qMin<qsizetype>(taille, OCRResults.size()) -
+                                     static_cast<qsizetype>(sizeof(TTOCRResultsHeader))) /
+                                    static_cast<qsizetype>(sizeof(TTOCRResultsItem));
+            const int n = static_cast<int>(qBound<qsizetype>(0, qsizetype(OCRResultsHeader.NumItems), qMax<qsizetype>(0, place)));
+            OCRResultItems.resize(n);
+            if (n > 0)
+                std::memcpy(OCRResultItems.data(), OCRResults.constData() + sizeof(TTOCRResultsHeader),
+                            static_cast<size_t>(n) * sizeof(TTOCRResultsItem));
+            numitems = n;
+        }
+    }
+    if (politique.vide_resultat_brut)
+        OCRResults.clear();
+}
