@@ -1,0 +1,188 @@
+// "Charge dossier" as a user meets it: the catalogue, the dossier password,
+// the work period, the company's own card and the layout of the access mode.
+#include "PASSWORD.h"
+#include "UOKmessage.h"
+#include "Ucatalog.h"
+#include "Udatamodule1.h"
+#include "Umain.h"
+#include "Uperiode.h"
+#include "Utools.h"
+#include "Utoolscrypt.h"
+#include "fenetres_dossier.h"
+
+#include <QApplication>
+#include <QGroupBox>
+#include <QLabel>
+#include <QLineEdit>
+#include <QSqlQuery>
+#include <QTest>
+#include <QToolButton>
+
+namespace {
+
+// Plays the user's part: answers each modal dialog as it comes up and keeps
+// the list of the dialogs seen.
+struct utilisateur : QObject
+{
+    QStringList vus;
+    QStringList mots_de_passe;  // typed in turn into the password dialog; then Annuler
+    QTimer sonde;
+    QPointer<QWidget> dernier;
+
+    utilisateur()
+    {
+        connect(&sonde, &QTimer::timeout, this, [this] {
+            QWidget* m = QApplication::activeModalWidget();
+            if (!m || m == dernier || !m->isVisible())
+                return;
+            dernier = m;
+            if (auto* p = qobject_cast<TPasswordDlg*>(m)) {
+                vus << QStringLiteral("mot de passe");
+                // Pressed from a fresh timer call: a press that opens a message
+                // must not block this one.
+                if (mots_de_passe.isEmpty()) {
+                    QTimer::singleShot(0, p, [p] { press_button(p, QStringLiteral("CancelBtn")); });
+                } else {
+                    p->Password->setText(mots_de_passe.takeFirst());
+                    QTimer::singleShot(0, p, [p] { press_button(p, QStringLiteral("OKBtn")); });
+                }
+            } else if (auto* per = qobject_cast<TOKperiode*>(m)) {
+                vus << QStringLiteral("periode");
+                QTimer::singleShot(0, per, [per] { press_button(per, QStringLiteral("cxButton2")); });
+            } else if (qobject_cast<TFcatalog*>(m)) {
+                vus << QStringLiteral("catalogue");  // base= chooses by itself
+            } else if (auto* msg = qobject_cast<TOKmessage*>(m)) {
+                vus << QStringLiteral("message");
+                QTimer::singleShot(0, msg, [msg] { press_button(msg, QStringLiteral("OK")); });
+                dernier = nullptr;  // the dialog under the message is asked again
+            } else {
+                vus << QString::fromLatin1(m->metaObject()->className());
+            }
+        });
+        sonde.start(30);
+    }
+};
+
+} // namespace
+
+class TstOuverture : public QObject
+{
+    Q_OBJECT
+    dossier_sqlite dossier_;
+
+    QString carte(const QString& identification)
+    {
+        QSqlQuery q(QSqlDatabase::database(TDataModule1::UNconnection_dossier));
+        q.prepare(QStringLiteral("select Raison_sociale from parametres_fournisseurs where Identification = ?"));
+        q.addBindValue(identification);
+        return q.exec() && q.next() ? q.value(0).toString() : QString();
+    }
+
+private Q_SLOTS:
+    void init()
+    {
+        const QString erreur = dossier_.ouvre(QStringLiteral("Ouverture"));
+        QVERIFY2(erreur.isEmpty(), qPrintable(erreur));
+        QVERIFY(dossier_.ecrit({{QStringLiteral("RENS_20"), hache_mot_de_passe(QStringLiteral("principal"))},
+                                {QStringLiteral("RENS_15"), QStringLiteral("consult")},  // still in clear
+                                {QStringLiteral("SIRET"), QStringLiteral("73282932000074")},
+                                {QStringLiteral("RENS_07"), QString()}})
+                    .isEmpty());
+        mode_consultation = false;
+        mode_tache_de_fond = false;
+    }
+
+    void main_password_and_period_from_the_command_line()
+    {
+        TFmain w({QStringLiteral("base=Ouverture"), QStringLiteral("perd=01/02/2025"), QStringLiteral("perf=31/12/2025")});
+        Fmain = &w;
+        utilisateur u;
+        u.mots_de_passe = {QStringLiteral("principal")};
+        w.dxBarLargeButton3Click();
+        Fmain = nullptr;
+        QCOMPARE(u.vus, (QStringList{QStringLiteral("catalogue"), QStringLiteral("mot de passe")}));
+        QVERIFY(!mode_consultation);
+        QCOMPARE(w.windowTitle(), QStringLiteral("TALVANE ") + w.ExeInfo1.FileVersion + QStringLiteral(" - ")
+                                      + DataModule1->nom_dossier);
+        QVERIFY(w.lchemin->text().endsWith(QStringLiteral("@OUVERTURE")));
+        QCOMPARE(dossier_.colonne(QStringLiteral("PER_DEBUT")).toDate(), QDate(2025, 2, 1));
+        QCOMPARE(dossier_.colonne(QStringLiteral("PER_FIN")).toDate(), QDate(2025, 12, 31));
+        QCOMPARE(carte(QStringLiteral("73282932000074")), QStringLiteral("CLIENT DIVERS"));
+        QVERIFY(!w.dxBarLargeButton5->isHidden());
+        QVERIFY(!w.dxTileControl1Group2->isHidden());
+        QCOMPARE(w.dxTileControl1Group4->title(), QStringLiteral("Paramêtres et divers"));
+        QCOMPARE(w.dxTileControl1Group3->title(), QStringLiteral("Export et consultations"));
+        QVERIFY(w.dxBarButton11->isEnabled());
+    }
+
+    void consultation_password_reduces_the_layout()
+    {
+        TFmain w({QStringLiteral("base=Ouverture"), QStringLiteral("perd=01/01/2025"), QStringLiteral("perf=31/12/2025")});
+        Fmain = &w;
+        utilisateur u;
+        u.mots_de_passe = {QStringLiteral("consult")};
+        w.dxBarLargeButton3Click();
+        Fmain = nullptr;
+        QVERIFY(mode_consultation);
+        QVERIFY(w.dxBarLargeButton5->isHidden());
+        QVERIFY(w.dxBarLargeButton2->isHidden());
+        QVERIFY(!w.dxBarLargeButton2->isEnabled());
+        QVERIFY(w.dxTileControl1Group2->isHidden());
+        QCOMPARE(w.dxTileControl1Group4->title(), QStringLiteral("Divers"));
+        QCOMPARE(w.dxTileControl1Group3->title(), QStringLiteral("Consultations"));
+        QVERIFY(!w.dxBarButton11->isEnabled());  // changing the chart is refused too
+        QVERIFY(!w.dxBarLargeButton3->isHidden());
+        mode_consultation = false;
+    }
+
+    void wrong_password_keeps_asking_and_cancel_closes()
+    {
+        TFmain w({QStringLiteral("base=Ouverture"), QStringLiteral("perd=01/01/2025"), QStringLiteral("perf=31/12/2025")});
+        Fmain = &w;
+        w.show();
+        w.Timerlance->stop();
+        utilisateur u;
+        u.mots_de_passe = {QString()};  // empty: refused, then Annuler
+        w.dxBarLargeButton3Click();
+        Fmain = nullptr;
+        // "Mot de passe incorrect", then the same dialog waits for another try.
+        QCOMPARE(u.vus, (QStringList{QStringLiteral("catalogue"), QStringLiteral("mot de passe"), QStringLiteral("message"),
+                                     QStringLiteral("mot de passe")}));
+        QVERIFY(!w.isVisible());  // the program ends
+    }
+
+    void period_dialog_when_one_date_is_missing()
+    {
+        TFmain w({QStringLiteral("base=Ouverture"), QStringLiteral("perd=15/03/2025")});
+        Fmain = &w;
+        utilisateur u;
+        u.mots_de_passe = {QStringLiteral("principal")};
+        w.dxBarLargeButton3Click();
+        Fmain = nullptr;
+        QCOMPARE(u.vus.last(), QStringLiteral("periode"));
+        QCOMPARE(dossier_.colonne(QStringLiteral("PER_DEBUT")).toDate(), QDate(2025, 3, 15));
+    }
+
+    void unattended_task_skips_the_password()
+    {
+        const QString log = dossier_.racine() + QStringLiteral("/fond");
+        TFmain w({QStringLiteral("base=Ouverture"), QStringLiteral("tache=tfond"), QStringLiteral("perd=01/01/2025"),
+                  QStringLiteral("perf=31/12/2025"), QStringLiteral("log=") + log});
+        Fmain = &w;
+        w.show();
+        w.Timerlance->stop();
+        utilisateur u;
+        w.dxBarLargeButton3Click();
+        Fmain = nullptr;
+        QVERIFY(!u.vus.contains(QStringLiteral("mot de passe")));
+        // No watched folder: the unattended task stops with its code and ends the program.
+        QVERIFY(!w.isVisible());
+        QFile e(log + QStringLiteral("_erreurs.log"));
+        QVERIFY(e.open(QIODevice::ReadOnly));
+        QVERIFY(QString::fromUtf8(e.readAll()).contains(QStringLiteral("CHEMIN_TFOND\r\n")));
+        mode_tache_de_fond = false;
+    }
+};
+
+QTEST_MAIN(TstOuverture)
+#include "tst_ouverture.moc"
