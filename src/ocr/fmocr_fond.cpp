@@ -1,0 +1,48 @@
+// The background window's own launch and notices: one watched file per
+// opening, processed without anybody to answer; the counters of the
+// scan-folder task grow with each batch and page row it adds.
+#include "fmocr_engine.h"
+
+#include <QTimer>
+
+#include "Udatamodule1.h"
+#include "dataset.h"
+#include "ocr_hote.h"
+
+void TfmVURK_engine::avis(const QString& texte)
+{
+    if (AdvTaskDialog1)
+        AdvTaskDialog1->Execute(texte);
+}
+
+void TfmVURK_engine::timerlanceTimer()
+{
+    timerlance->stop();
+    if (!ouvrir_batch()) {
+        const QString texte = QStringLiteral("Erreur pendant l'ouverture de la base de données");
+        politique_arret({texte}, true, texte + QStringLiteral("\r\n"));
+        return;
+    }
+    UniTablebatch->last();
+    const QString fichier = hote().nom_batch_a_traiter_fond();
+    // A file that cannot be loaded has already started the close through
+    // the stop policy.
+    if (!fichier.isEmpty() && ouvrir_document(fichier)) {
+        traitement_batch(false);
+        en_traitement = false;
+        UniTablebatch->refresh();
+        close();
+    }
+}
+
+// A batch or page row this window has just written for the first time: the
+// background window counts it for the scan-folder task's summary.
+void fenetre_ocr::compte_ajout(bool batch)
+{
+    if (!politique.tache_de_fond)
+        return;
+    if (batch)
+        ++hote().TFnombre_batch();
+    else
+        ++hote().TFnombre_doc();
+}
