@@ -70,21 +70,11 @@ QString complete_a_dix(const QString& compte)
     return (compte + QStringLiteral("0000000000")).left(10);
 }
 
-// The chart question. The question box offers "Oui" and "Non"; closing it
-// any other way counts as "Non". Nobody answers in an unattended run: the
-// question takes its default, "Oui".
+// The chart question; nobody answers in an unattended run, where it takes its
+// default, "Oui".
 bool veut_plan_defaut()
 {
-    if (mode_tache_de_fond || !qobject_cast<QApplication*>(QCoreApplication::instance()))
-        return true;
-    if (!OKoption)
-        OKoption = new TOKoption();
-    const QString avant = OKoption->libelle->text();
-    OKoption->libelle->setText(texte_affiche(question_plan));
-    const int choix = choix_deux_options(QStringLiteral("Oui"), QStringLiteral("Non"));
-    if (OKoption)
-        OKoption->libelle->setText(avant);
-    return choix == 1;
+    return question_oui_non(question_plan, true);
 }
 
 } // namespace

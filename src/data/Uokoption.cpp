@@ -130,3 +130,17 @@ int choix_deux_options(const QString& option1, const QString& option2)
         return 0;
     }
 }
+
+bool question_oui_non(const QString& question, bool sans_reponse)
+{
+    if (mode_tache_de_fond || !qobject_cast<QApplication*>(QCoreApplication::instance()))
+        return sans_reponse;
+    if (!OKoption)
+        OKoption = new TOKoption();
+    const QString avant = OKoption->libelle->text();
+    OKoption->libelle->setText(texte_affiche(question));
+    const int choix = choix_deux_options(QStringLiteral("Oui"), QStringLiteral("Non"));
+    if (OKoption)
+        OKoption->libelle->setText(avant);
+    return choix == 1;
+}

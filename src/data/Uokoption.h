@@ -56,3 +56,8 @@ extern TOKoption* OKoption;
 // closed it, 2 for the second and 0 for any other way of closing it. An
 // unattended run gets 0 at once, without a window.
 int choix_deux_options(const QString& option1, const QString& option2);
+
+// A yes/no question written into the two-choice box, answered "Oui" or
+// "Non"; closing the box any other way counts as "Non". With nobody to answer
+// (an unattended run, no window system) it takes `sans_reponse`.
+bool question_oui_non(const QString& question, bool sans_reponse = false);

@@ -109,19 +109,6 @@ QString fichier_ini_utilisateur()
     return DataModule1->chemin_prog + DataModule1->fusername + QStringLiteral("TALVANE.INI");
 }
 
-bool demande_oui_non(const QString& question)
-{
-    if (mode_tache_de_fond)
-        return false;
-    if (!OKoption)
-        OKoption = new TOKoption();
-    OKoption->libelle->setText(texte_affiche(question));
-    const int choix = choix_deux_options(QStringLiteral("Oui"), QStringLiteral("Non"));
-    if (OKoption)
-        OKoption->libelle->clear();
-    return choix == 1;
-}
-
 int port_en_entier(const QString& texte)
 {
     bool ok = false;
@@ -377,7 +364,7 @@ bool TFconnection_database::teste_connexion(bool offre_defaut, bool garde_ouvert
             if (!garde_ouverte)
                 deconnecte_serveur();
             if (offre_defaut && parachange
-                && demande_oui_non(QStringLiteral("Paramêtrage connection serveur par defaut?")))
+                && question_oui_non(QStringLiteral("Paramêtrage connection serveur par defaut?")))
                 ecrit_configuration();
             return true;
         }
@@ -451,7 +438,7 @@ bool TFconnection_database::cree_base_serveur(const QString& nom_saisi)
         cxTextEdit1->setFocus();
     } else if (memdatabases->locate(QStringLiteral("databases"), nom, LocateCaseInsensitive)) {
         message(QStringLiteral("Base de données déja existante."));
-    } else if (demande_oui_non(QStringLiteral("Confirmer la création de la base de donnée \r") + nom)) {
+    } else if (question_oui_non(QStringLiteral("Confirmer la création de la base de donnée \r") + nom)) {
         deconnecte_serveur();
         QSqlDatabase db = connexion_serveur(pilote_serveur);
         db.setHostName(adresse());
@@ -496,7 +483,7 @@ bool TFconnection_database::cree_base_fichier(const QString& repertoire, const Q
         cxTextEdit1->setFocus();
     } else if (memdatabases->locate(QStringLiteral("databases"), nom, LocateCaseInsensitive)) {
         message(QStringLiteral("Base de données déja existante."));
-    } else if (demande_oui_non(QStringLiteral("Confirmer la création de la base de donnée \r") + nom)) {
+    } else if (question_oui_non(QStringLiteral("Confirmer la création de la base de donnée \r") + nom)) {
         deconnecte_serveur();
         QSqlDatabase db = connexion_serveur(pilote_fichier);
         db.setHostName(QString());

@@ -46,9 +46,6 @@ inline const QString repertoire_scans = QStringLiteral("Repertoire scans");
 // The per-user settings file: program folder + login name + "TALVANE.INI".
 QString fichier_ini_utilisateur();
 
-// A yes/no question through the shared two-choice box ("Oui" / "Non"); true
-// for "Oui". An unattended run answers no.
-bool demande_oui_non(const QString& question);
 
 // The text of a "port serveur" value as a whole number; raises
 // erreur_conversion (with the message shown to the user) when it is not one.

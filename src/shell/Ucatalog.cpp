@@ -1,4 +1,5 @@
 #include "Ucatalog.h"
+#include "Uokoption.h"
 #include "ui_Ucatalog.h"
 
 #include "UFconnection_database.h"
@@ -483,7 +484,7 @@ void TFcatalog::AdvGlowButton8Click()
     const QString libelle = (m->fieldByName(QStringLiteral("ID_SOC")).asString() + QStringLiteral(" - ") + nom)
                                 .left(25)
                                 .trimmed();
-    if (!demande_oui_non(QStringLiteral("Supprimer le dossier ") + libelle + QStringLiteral(" du catalogue")
+    if (!question_oui_non(QStringLiteral("Supprimer le dossier ") + libelle + QStringLiteral(" du catalogue")
                          + QStringLiteral("\r") + QStringLiteral("Les fichiers du dossier ne sont pas supprimés")))
         return;
 
@@ -513,7 +514,7 @@ void TFcatalog::AdvGlowButton8Click()
 void TFcatalog::SpeedButton2Click()
 {
     lit_parametres_connexion();
-    if (!demande_oui_non(QStringLiteral("Voulez vous rafraichir la liste des dossiers du catalogue")))
+    if (!question_oui_non(QStringLiteral("Voulez vous rafraichir la liste des dossiers du catalogue")))
         return;
     auto connexion = std::make_unique<TFconnection_database>(this);
     Fconnection_database = connexion.get();
@@ -521,7 +522,7 @@ void TFcatalog::SpeedButton2Click()
     connexion->testconnect = true;
     const int resultat = connexion->exec();
     if (resultat == 1 && serveur_connecte()) {
-        if (demande_oui_non(QStringLiteral("RAZ liste antérieure des dossiers du catalogue"))) {
+        if (question_oui_non(QStringLiteral("RAZ liste antérieure des dossiers du catalogue"))) {
             try {
                 ouvre_catalogue();
                 Table* t = DataModule1->UniTable_liste_dossiers;

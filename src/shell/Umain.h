@@ -184,7 +184,6 @@ private:
     void dispose_selon_mode();
     bool refuse_en_consultation() const;
     bool regle_siret();
-    bool question_oui_non(const QString& question);
     void erreur_tache_de_fond(const QString& code, const QStringList& lignes_histo, const QString& message);
     void fin_tache_sans_mot_de_passe();
     void lance_fenetre_fond();

@@ -112,12 +112,3 @@ void TFmain::dxBarButton11Click()
     }
     affiche_message(QStringLiteral("Effacement plan comptable etrminé"), false, 0);
 }
-
-// A Yes/No question through the shared two-choice dialog.
-bool TFmain::question_oui_non(const QString& question)
-{
-    if (!OKoption)
-        OKoption = new TOKoption(nullptr);
-    OKoption->libelle->setText(texte_affiche(question));
-    return choix_deux_options(QStringLiteral("Oui"), QStringLiteral("Non")) == 1;
-}

@@ -1,4 +1,5 @@
 #include "Uokparametragezone.h"
+#include "Uokoption.h"
 #include "ui_Uokparametragezone.h"
 
 #include "UOKmessage.h"

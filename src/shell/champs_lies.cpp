@@ -279,18 +279,6 @@ void tuiles_visibles(bool visibles)
         Fmain->voiemenu(visibles);
 }
 
-bool question_oui_non(const QString& question)
-{
-    if (!OKoption)
-        OKoption = new TOKoption();
-    const QString avant = OKoption->libelle->text();
-    OKoption->libelle->setText(texte_affiche(question));
-    const int choix = choix_deux_options(QStringLiteral("Oui"), QStringLiteral("Non"));
-    if (OKoption)
-        OKoption->libelle->setText(avant);
-    return choix == 1;
-}
-
 // ---- lien_champs ------------------------------------------------------------
 
 lien_champs::lien_champs(Dataset* dataset, QObject* parent) : QObject(parent), ds_(dataset)

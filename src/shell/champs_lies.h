@@ -110,8 +110,6 @@ void couleur_fenetre_principale(QWidget* fenetre);
 // a main window.
 void tuiles_visibles(bool visibles);
 
-// A yes/no question through the shared two-choice box; true for "Oui".
-bool question_oui_non(const QString& question);
 
 class lien_champs : public QObject
 {
