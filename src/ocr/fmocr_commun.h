@@ -490,5 +490,22 @@ private:
 // program folder, else the folder of the executable.
 QString dossier_programme_ocr();
 
+// A pixel line of the page as the engine gives it.
+struct ligne_pixels_page
+{
+    int X1, Y1, X2, Y2, largeur;
+};
+
+// The text of one character read by NSOCR once signs and tabs are blanks,
+// control characters dropped, and I, L and O standing among digits repaired;
+// p1 and p2 are the last two characters stored, nx the next one of the word.
+// precedent_zero: the O stored just before becomes a zero too.
+QString corrige_caractere_nsocr(QString t, const QString& p1, const QString& p2, const QString& nx,
+                                bool& precedent_zero);
+// A rule-like character (! 1 I J |) at (XPos, YPos) inside the rule band
+// (haut, bas) that lies on a vertical pixel line of at least 31 pixels.
+bool caractere_sur_regle(const QString& t, int XPos, int YPos, int haut, int bas,
+                         const QVector<ligne_pixels_page>& lignes);
+
 // Error code as " Error #" + 8 upper-case hexadecimal digits follows it.
 QString code_hex(int err);

@@ -45,11 +45,6 @@ int nombre_ok(int n)
     return nsocr_error(n) || n < 0 ? 0 : n;
 }
 
-struct ligne_pixels
-{
-    int X1, Y1, X2, Y2, largeur;
-};
-
 bool est_chiffre(const QString& t)
 {
     return !t.isEmpty() && t.at(0) >= QLatin1Char('0') && t.at(0) <= QLatin1Char('9');
@@ -61,6 +56,64 @@ QChar premier_majuscule(const QString& t)
 }
 
 }  // namespace
+
+QString corrige_caractere_nsocr(QString t, const QString& p1, const QString& p2, const QString& nx,
+                                bool& precedent_zero)
+{
+    precedent_zero = false;
+    // Signs become a blank.
+    static const QString signes = QStringLiteral("\"#%&'()*:<=>@[]^~");
+    static const QVector<ushort> codes_signes{140, 146, 156, 163, 167, 169, 171, 174, 181, 187};
+    if (!t.isEmpty()) {
+        const QChar c0 = t.at(0);
+        if (c0 == QLatin1Char('\t') || signes.contains(c0) || codes_signes.contains(c0.unicode()))
+            t = QStringLiteral(" ");
+    }
+    // Control characters.
+    if (!t.isEmpty()) {
+        const ushort c0 = t.at(0).unicode();
+        if (c0 == 11 || c0 == 12 || c0 == 13) {
+            t.clear();
+        } else {
+            if (t.length() >= 2) {
+                const ushort c1 = t.at(1).unicode();
+                if (c1 == 9 || c1 == 11 || c1 == 12 || c1 == 13)
+                    t = t.left(1);
+            }
+            t = t.left(1);
+        }
+    }
+    // I and L between digits, or after two digits, are a one; an O after a
+    // digit or before a digit or an O is a zero (and so is the O before it).
+    if (t.toUpper() != QLatin1String("O")) {
+        const QChar c0 = premier_majuscule(t);
+        if ((c0 == QLatin1Char('I') || c0 == QLatin1Char('L')) && est_chiffre(p1) && est_chiffre(nx))
+            t = QStringLiteral("1");
+        const QChar c1 = premier_majuscule(t);
+        if ((c1 == QLatin1Char('I') || c1 == QLatin1Char('L')) && est_chiffre(p2) && est_chiffre(p1))
+            t = QStringLiteral("1");
+    } else if (!p1.isEmpty()) {
+        if (est_chiffre(p1))
+            t = QStringLiteral("0");
+        if (est_chiffre(nx) || nx.toUpper() == QLatin1String("O"))
+            t = QStringLiteral("0");
+        if (t == QLatin1String("0") && p1.toUpper() == QLatin1String("O"))
+            precedent_zero = true;
+    }
+    return t;
+}
+
+bool caractere_sur_regle(const QString& t, int XPos, int YPos, int haut, int bas,
+                         const QVector<ligne_pixels_page>& lignes)
+{
+    static const QString regles = QStringLiteral("!1IJ|");
+    if (!(haut > 0 && bas > 0 && regles.contains(premier_majuscule(t)) && haut < YPos && YPos < bas))
+        return false;
+    for (const ligne_pixels_page& l : lignes)
+        if (qAbs(XPos - l.X1) < 11 && l.X2 - l.X1 <= 11 && qAbs(l.Y2 - l.Y1) > 30 && l.Y1 <= YPos && YPos <= l.Y2)
+            return true;
+    return false;
+}
 
 bool fenetre_ocr::IsImgLoaded()
 {
@@ -352,16 +405,16 @@ void fenetre_ocr::reconnaissance_nsocr()
     const int L = nombre_ok(NSOCR->Blk_GetLineCnt(ImgObj));
     OCRResultItems.resize(2 * n + 2);
     // 10. Rule band, and the page's pixel lines kept for the blanking below.
-    QVector<ligne_pixels> lignes;
+    QVector<ligne_pixels_page> lignes;
     const int nl = nombre_ok(NSOCR->Img_GetPixLineCnt(ImgObj));
     for (int i = 0; i < nl; ++i) {
-        ligne_pixels l{};
+        ligne_pixels_page l{};
         if (nsocr_error(NSOCR->Img_GetPixLine(ImgObj, i, l.X1, l.Y1, l.X2, l.Y2, l.largeur)))
             continue;
         lignes << l;
     }
     int haut = 0, bas = 0;
-    for (const ligne_pixels& l : lignes) {
+    for (const ligne_pixels_page& l : lignes) {
         if (l.X2 - l.X1 < 8) {
             if (haut <= 0 || l.Y1 < haut)
                 haut = l.Y1;
@@ -379,9 +432,6 @@ void fenetre_ocr::reconnaissance_nsocr()
             OCRResultItems.resize(qMax<qsizetype>(numitems, OCRResultItems.size() * 2));
         return OCRResultItems[numitems - 1];
     };
-    const QString signes = QStringLiteral("\"#%&'()*:<=>@[]^~");
-    const QVector<ushort> codes_signes{140, 146, 156, 163, 167, 169, 171, 174, 181, 187};
-    const QString regles = QStringLiteral("!1IJ|");
     int x = 0, y = 0, w = 0, h = 0;  // rectangle read last
 
     for (int li = 0; li < L; ++li) {
@@ -425,42 +475,11 @@ void fenetre_ocr::reconnaissance_nsocr()
                 TTOCRResultsItem& item = prochain();
                 ++gardes_mot;
                 ++gardes_ligne;
-                // 5. Signs.
-                if (!t.isEmpty()) {
-                    const QChar c0 = t.at(0);
-                    if (c0 == QLatin1Char('\t') || signes.contains(c0) || codes_signes.contains(c0.unicode()))
-                        t = QStringLiteral(" ");
-                }
-                // 6. Control characters.
-                if (!t.isEmpty()) {
-                    const ushort c0 = t.at(0).unicode();
-                    if (c0 == 11 || c0 == 12 || c0 == 13) {
-                        t.clear();
-                    } else {
-                        if (t.length() >= 2) {
-                            const ushort c1 = t.at(1).unicode();
-                            if (c1 == 9 || c1 == 11 || c1 == 12 || c1 == 13)
-                                t = t.left(1);
-                        }
-                        t = t.left(1);
-                    }
-                }
-                // 7. O, I and L among digits.
-                if (t.toUpper() != QLatin1String("O")) {
-                    const QChar c0 = premier_majuscule(t);
-                    if ((c0 == QLatin1Char('I') || c0 == QLatin1Char('L')) && est_chiffre(p1) && est_chiffre(nx))
-                        t = QStringLiteral("1");
-                    const QChar c1 = premier_majuscule(t);
-                    if ((c1 == QLatin1Char('I') || c1 == QLatin1Char('L')) && est_chiffre(p2) && est_chiffre(p1))
-                        t = QStringLiteral("1");
-                } else if (!p1.isEmpty()) {
-                    if (est_chiffre(p1))
-                        t = QStringLiteral("0");
-                    if (est_chiffre(nx) || nx.toUpper() == QLatin1String("O"))
-                        t = QStringLiteral("0");
-                    if (t == QLatin1String("0") && p1.toUpper() == QLatin1String("O") && numitems >= 2)
-                        OCRResultItems[numitems - 2].OCRCha = '0';
-                }
+                // 5. to 7. Signs, control characters, O, I and L among digits.
+                bool precedent_zero = false;
+                t = corrige_caractere_nsocr(t, p1, p2, nx, precedent_zero);
+                if (precedent_zero && numitems >= 2)
+                    OCRResultItems[numitems - 2].OCRCha = '0';
                 // 8. An item whose text became empty is a blank.
                 item.StructId = 0;
                 item.Confidence = 1.0f;
@@ -477,16 +496,8 @@ void fenetre_ocr::reconnaissance_nsocr()
                 item.XDim = static_cast<std::int16_t>(w);
                 item.YDim = static_cast<std::int16_t>(h);
                 // 9. A rule-like character lying on a vertical rule is a blank.
-                if (haut > 0 && bas > 0 && regles.contains(premier_majuscule(t)) && haut < item.YPos &&
-                    item.YPos < bas) {
-                    for (const ligne_pixels& l : lignes) {
-                        if (qAbs(item.XPos - l.X1) < 11 && l.X2 - l.X1 <= 11 && qAbs(l.Y2 - l.Y1) > 30 &&
-                            l.Y1 <= item.YPos && item.YPos <= l.Y2) {
-                            item.OCRCha = 32;
-                            break;
-                        }
-                    }
-                }
+                if (caractere_sur_regle(t, item.XPos, item.YPos, haut, bas, lignes))
+                    item.OCRCha = 32;
             }
             // 4. Word end.
             if (gardes_mot > 0) {

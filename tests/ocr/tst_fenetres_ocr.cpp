@@ -723,6 +723,75 @@ private slots:
         QCOMPARE(f->pixel_en_dixmm(pixels), dixiemes);
     }
 
+    // The character rules of the NSOCR reading, given the two characters
+    // stored before and the next one of the word.
+    void caractere_nsocr_data()
+    {
+        QTest::addColumn<QString>("t");
+        QTest::addColumn<QString>("p1");
+        QTest::addColumn<QString>("p2");
+        QTest::addColumn<QString>("nx");
+        QTest::addColumn<QString>("attendu");
+        QTest::addColumn<bool>("precedent_zero");
+        QTest::newRow("1O5") << "O" << "1" << "" << "5" << "0" << false;
+        QTest::newRow("2I34") << "I" << "2" << "" << "3" << "1" << false;
+        QTest::newRow("12I3") << "I" << "2" << "1" << "" << "1" << false;
+        QTest::newRow("O12 au début") << "O" << "" << "" << "1" << "O" << false;
+        QTest::newRow("OO78") << "O" << "O" << "" << "7" << "0" << true;
+        QTest::newRow("o minuscule") << "o" << "4" << "" << "" << "0" << false;
+        QTest::newRow("l entre chiffres") << "l" << "2" << "" << "3" << "1" << false;
+        QTest::newRow("I entre lettres") << "I" << "A" << "" << "B" << "I" << false;
+        QTest::newRow("O après lettre") << "O" << "B" << "" << "N" << "O" << false;
+        QTest::newRow("dièse") << "#" << "" << "" << "" << " " << false;
+        QTest::newRow("guillemet") << "\"" << "" << "" << "" << " " << false;
+        QTest::newRow("tabulation") << "\t" << "" << "" << "" << " " << false;
+        QTest::newRow("livre") << QString(QChar(163)) << "" << "" << "" << " " << false;
+        QTest::newRow("retour chariot") << "\r" << "" << "" << "" << "" << false;
+        QTest::newRow("saut de page") << "\f" << "" << "" << "" << "" << false;
+        QTest::newRow("saut de ligne") << "\n" << "" << "" << "" << "\n" << false;
+        QTest::newRow("lettre et contrôle") << "a\r" << "" << "" << "" << "a" << false;
+        QTest::newRow("deux lettres") << "ab" << "" << "" << "" << "a" << false;
+        QTest::newRow("accent") << "é" << "" << "" << "" << "é" << false;
+    }
+    void caractere_nsocr()
+    {
+        QFETCH(QString, t);
+        QFETCH(QString, p1);
+        QFETCH(QString, p2);
+        QFETCH(QString, nx);
+        QFETCH(QString, attendu);
+        QFETCH(bool, precedent_zero);
+        bool zero = !precedent_zero;
+        QCOMPARE(corrige_caractere_nsocr(t, p1, p2, nx, zero), attendu);
+        QCOMPARE(zero, precedent_zero);
+    }
+
+    // A rule-like character on a vertical rule of the rule band is blanked.
+    void caractere_sur_une_regle_data()
+    {
+        QTest::addColumn<QString>("t");
+        QTest::addColumn<int>("y");
+        QTest::addColumn<int>("y2_regle");
+        QTest::addColumn<bool>("blanc");
+        QTest::newRow("1 sur la règle") << "1" << 500 << 700 << true;
+        QTest::newRow("| sur la règle") << "|" << 500 << 700 << true;
+        QTest::newRow("i minuscule") << "i" << 500 << 700 << true;
+        QTest::newRow("l minuscule") << "l" << 500 << 700 << false;
+        QTest::newRow("A") << "A" << 500 << 700 << false;
+        QTest::newRow("hors de la bande") << "1" << 950 << 700 << false;
+        QTest::newRow("règle de 30 pixels") << "1" << 460 << 480 << false;
+        QTest::newRow("sous la règle") << "1" << 750 << 700 << false;
+    }
+    void caractere_sur_une_regle()
+    {
+        QFETCH(QString, t);
+        QFETCH(int, y);
+        QFETCH(int, y2_regle);
+        QFETCH(bool, blanc);
+        const QVector<ligne_pixels_page> lignes{{300, 100, 1200, 100, 4}, {105, 450, 107, y2_regle, 4}};
+        QCOMPARE(caractere_sur_regle(t, 100, y, 400, 900, lignes), blanc);
+    }
+
     // The text of a zone: the characters whose top and bottom lie between
     // the zone's and whose left edge lies between its sides, bounds included.
     void texte_zone()
