@@ -72,24 +72,6 @@ private:
     bool pose_ = false;
 };
 
-// ---- dialogs ------------------------------------------------------------------
-
-// A yes/no question through the shared two-choice box; true for "Oui". An
-// unattended run gets no answer, which counts as no.
-bool confirme(const QString& question)
-{
-    if (mode_tache_de_fond || !qobject_cast<QApplication*>(QCoreApplication::instance()))
-        return false;
-    if (!OKoption)
-        OKoption = new TOKoption();
-    const QString avant = OKoption->libelle->text();
-    OKoption->libelle->setText(texte_affiche(question));
-    const int choix = choix_deux_options(QStringLiteral("Oui"), QStringLiteral("Non"));
-    if (OKoption)
-        OKoption->libelle->setText(avant);
-    return choix == 1;
-}
-
 // ---- reading and writing with qpdf ----------------------------------------------
 
 QByteArray nom_systeme(const QString& chemin)
@@ -616,7 +598,7 @@ QString fusion_batch_pdf(const QString& repertoire_source, const QString& repert
 
     if (ajoutees >= 2 && ajoutees <= 9) {
         attente.leve();
-        if (!confirme(QStringLiteral("Batch de ") + QString::number(ajoutees) + QStringLiteral(" page(s)+")
+        if (!question_oui_non(QStringLiteral("Batch de ") + QString::number(ajoutees) + QStringLiteral(" page(s)+")
                       + QStringLiteral("\r") + QStringLiteral("Voulez vous quand même traiter tout de suite ce batch")))
             ajoutees = 0;
         attente.pose();
