@@ -211,7 +211,7 @@ bool fenetre_ocr::ouvrir_document(const QString& xfile)
         config_options();
         ID_batch_selection = 0;
         lnom_fichier = DataModule1 ? DataModule1->nom_scan(image) : image;
-        setWindowTitle(QStringLiteral("VORSANE ") + edition() + QLatin1Char(' ') + hote().version_fichier() +
+        setWindowTitle(QStringLiteral("TALVANE ") + edition() + QLatin1Char(' ') + hote().version_fichier() +
                        QStringLiteral(" - ") + (DataModule1 ? DataModule1->nom_dossier : QString()) +
                        QStringLiteral(" - [") + lnom_fichier + QLatin1Char(']'));
         xinitialdir = QFileInfo(image).absolutePath() + QLatin1Char('/');

@@ -38,6 +38,14 @@ void attend(int ms, const bool& stop)
     boucle.exec();
 }
 
+// A PDF file carries "%PDF-" in its first kilobyte; anything else named .pdf
+// is no document for the OCR window.
+bool est_un_pdf(const QString& chemin)
+{
+    QFile f(chemin);
+    return f.open(QIODevice::ReadOnly) && f.read(1024).contains("%PDF-");
+}
+
 QString sous_dossier(const QString& dossier, const QString& nom)
 {
     return QDir(dossier).filePath(nom);
@@ -244,10 +252,11 @@ QString TFmain::prochain_scan_fond(const QString& dossier, const QString& traite
         }
         const QString nom = QFileInfo(premier).fileName();
         const QString cible = QDir(traites).filePath(nom);
-        if (!QFile::exists(cible) && QFile::rename(premier, cible)) {
+        if (est_un_pdf(premier) && !QFile::exists(cible) && QFile::rename(premier, cible)) {
             resultat = cible;
             break;
         }
+        // Already in "TRAITES", locked, or not a PDF at all: set aside.
         const QString erreurs = sous_dossier(dossier, QStringLiteral("ERREURS OU DOUBLONS"));
         QDir().mkpath(erreurs);
         const QString ecarte = QDir(erreurs).filePath(date_du_jour() + QLatin1Char(' ') + heure_hhmmss()

@@ -268,7 +268,7 @@ private slots:
         QCOMPARE(f->lnom_fichier, QStringLiteral("sous/conversion.tiff"));
         QCOMPARE(f->xinitialdir, scans + QStringLiteral("/sous/"));
         QVERIFY2(f->windowTitle().endsWith(QStringLiteral(" - [sous/conversion.tiff]")), qPrintable(f->windowTitle()));
-        QVERIFY(f->windowTitle().startsWith(QStringLiteral("VORSANE PRO 1.0.0.0 - Essai")));
+        QVERIFY(f->windowTitle().startsWith(QStringLiteral("TALVANE PRO 1.0.0.0 - Essai")));
         const infos_tiff t = lit_tiff(tiff);
         QCOMPARE(t.pages, 2);
         QCOMPARE(t.bits, 8);

@@ -86,13 +86,25 @@ private Q_SLOTS:
         ecrit_pdf(traites + QStringLiteral("/f1.pdf"));
         ecrit_pdf(surveille_ + QStringLiteral("/f1.pdf"));
         ecrit_pdf(surveille_ + QStringLiteral("/f2.pdf"));
-        // f1 is set aside and the same look goes on with f2.
+        // A text file named like a PDF.
+        QFile faux(surveille_ + QStringLiteral("/f0.pdf"));
+        QVERIFY(faux.open(QIODevice::WriteOnly));
+        faux.write("pas un document\n");
+        faux.flush();
+        QVERIFY(faux.setFileTime(QDateTime::currentDateTime().addSecs(-60), QFileDevice::FileModificationTime));
+        faux.close();
+        // f0 and f1 are set aside and the same look goes on with f2.
         QCOMPARE(w.prochain_scan_fond(surveille_, QString()), traites + QStringLiteral("/f2.pdf"));
-        const QStringList ecartes = QDir(surveille_ + QStringLiteral("/ERREURS OU DOUBLONS")).entryList(QDir::Files);
-        QCOMPARE(ecartes.size(), 1);
-        QVERIFY2(QRegularExpression(QStringLiteral("^\\d{8} \\d{6} f1\\.pdf$")).match(ecartes.first()).hasMatch(),
-                 qPrintable(ecartes.first()));
-        QCOMPARE(liste_erreurs, QStringLiteral("Dans TF doublon ou erreur fichier scan f1.pdf\r\n"));
+        QStringList ecartes = QDir(surveille_ + QStringLiteral("/ERREURS OU DOUBLONS")).entryList(QDir::Files);
+        QVERIFY2(ecartes.size() == 2, qPrintable(ecartes.join(QLatin1Char('|')) + QLatin1Char(' ') + liste_erreurs));
+        QVERIFY2(QRegularExpression(QStringLiteral("^\\d{8} \\d{6} f0\\.pdf$")).match(ecartes.at(0)).hasMatch(),
+                 qPrintable(ecartes.at(0)));
+        QVERIFY2(QRegularExpression(QStringLiteral("^\\d{8} \\d{6} f1\\.pdf$")).match(ecartes.at(1)).hasMatch(),
+                 qPrintable(ecartes.at(1)));
+        QCOMPARE(liste_erreurs, QStringLiteral("Dans TF doublon ou erreur fichier scan f0.pdf\r\n"
+                                               "Dans TF doublon ou erreur fichier scan f1.pdf\r\n"));
+        // The copy already processed stays where it was.
+        QVERIFY(QFile::exists(traites + QStringLiteral("/f1.pdf")));
     }
 
     void unattended_checks_before_the_run_data()
