@@ -385,8 +385,15 @@ void TFcatalog::TimerlanceTimer()
     Timerlance->stop();
     if (!Fmain || Fmain->base_a_lancer.isEmpty())
         return;
-    if (mem_liste_dossiers->locate(QStringLiteral("RAISON_SOC"), Fmain->base_a_lancer))
+    if (mem_liste_dossiers->locate(QStringLiteral("RAISON_SOC"), Fmain->base_a_lancer)) {
         okbtn->click();
+    } else if (Fmain->taches_a_lancer.left(5).toUpper() == QLatin1String("TFOND")) {
+        // Nobody is there to choose another dossier: the unattended run ends.
+        if (DataModule1)
+            DataModule1->ecriteverreur(QStringLiteral("Dossier ") + Fmain->base_a_lancer
+                                       + QStringLiteral(" absent du catalogue"));
+        done(2);
+    }
 }
 
 void TFcatalog::Edit8Change(const QString& texte)

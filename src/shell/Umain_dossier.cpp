@@ -38,6 +38,12 @@ void TFmain::dxBarLargeButton3Click()
     if (Paneltraitementfond->isVisible())
         Button1Click();
 
+    // An unattended run opens its dossier without anyone to answer: no
+    // dialog of the opening may wait (the chart question takes its default).
+    const bool sans_utilisateur = tache_de_fond_demandee(taches_a_lancer);
+    if (sans_utilisateur)
+        mode_tache_de_fond = true;
+
     TFcatalog* catalogue = new TFcatalog(this);
     Fcatalog = catalogue;
     if (catalogue->exec() != 1) {
@@ -66,8 +72,7 @@ void TFmain::dxBarLargeButton3Click()
     if (!societe->active())
         societe->open();
 
-    if (!tache_de_fond_demandee(taches_a_lancer)
-        && !societe->fieldByName(QStringLiteral("RENS_20")).asString().trimmed().isEmpty()) {
+    if (!sans_utilisateur && !societe->fieldByName(QStringLiteral("RENS_20")).asString().trimmed().isEmpty()) {
         TPasswordDlg mdp(this);
         if (mdp.exec() != 1) {
             close();
@@ -88,7 +93,8 @@ void TFmain::dxBarLargeButton3Click()
             societe->cancel();
         }
     }
-    if (periode_debut_a_lancer.length() + periode_fin_a_lancer.length() != 20) {
+    // Without anyone to answer, an unattended run keeps the period the company row holds.
+    if (!sans_utilisateur && periode_debut_a_lancer.length() + periode_fin_a_lancer.length() != 20) {
         TOKperiode periode(this);
         if (periode.exec() != 1) {
             close();
@@ -103,7 +109,7 @@ void TFmain::dxBarLargeButton3Click()
     liste_erreurs.clear();
     dispose_selon_mode();
 
-    if (!mode_consultation && tache_de_fond_demandee(taches_a_lancer)) {
+    if (!mode_consultation && sans_utilisateur) {
         mode_tache_de_fond = true;
         dxBarLargeButton11Click();
     }
