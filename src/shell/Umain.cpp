@@ -399,8 +399,12 @@ void TFmain::charge_version_publiee()
     list_internet.clear();
     list_internet2.clear();
     connection_internet = false;
+    // The address is an installation setting; an https address has its
+    // certificate verified.
     const QUrl url(adresse_version);
-    if (adresse_version.isEmpty() || !url.isValid() || url.scheme().toLower() != QLatin1String("https"))
+    const QString schema = url.scheme().toLower();
+    if (adresse_version.isEmpty() || !url.isValid()
+        || (schema != QLatin1String("https") && schema != QLatin1String("http")))
         return;
     QNetworkRequest req(url);
     req.setTransferTimeout(4000);

@@ -67,6 +67,8 @@ void TFmain::erreur_tache_de_fond(const QString& code, const QStringList& lignes
 
 void TFmain::dxBarLargeButton11Click()
 {
+    if (refuse_en_consultation())
+        return;
     Button1Click();
     TFnombre_batch = 0;
     TFnombre_doc = 0;

@@ -17,6 +17,8 @@
 #include <QTextEdit>
 #include <QTest>
 #include <QToolButton>
+#include <QTcpServer>
+#include <QTcpSocket>
 
 class TstMain : public QObject
 {
@@ -266,6 +268,73 @@ private Q_SLOTS:
         QVERIFY(w.controle_version());
         QVERIFY2(reply->pressed, qPrintable(reply->error));
         QCOMPARE(memo, QStringLiteral("Nouveautés version 6.0.3\nCorrections"));
+    }
+
+    void version_fetched_from_the_published_address_data()
+    {
+        QTest::addColumn<bool>("repond");
+        QTest::newRow("server answers") << true;
+        QTest::newRow("server silent") << false;
+    }
+    void version_fetched_from_the_published_address()
+    {
+        QFETCH(bool, repond);
+        // A small version server on this machine: it answers, or keeps silent.
+        QTcpServer serveur;
+        QVERIFY(serveur.listen(QHostAddress::LocalHost));
+        QList<QTcpSocket*> clients;
+        connect(&serveur, &QTcpServer::newConnection, this, [&] {
+            QTcpSocket* c = serveur.nextPendingConnection();
+            clients << c;
+            if (!repond)
+                return;
+            connect(c, &QTcpSocket::readyRead, c, [c] {
+                if (!c->readAll().contains("\r\n\r\n"))
+                    return;
+                const QByteArray corps = QStringLiteral("9.9.9\r\nNouveautés : export FEC\r\n").toUtf8();
+                c->write("HTTP/1.1 200 OK\r\nContent-Type: text/plain; charset=utf-8\r\nContent-Length: "
+                         + QByteArray::number(corps.size()) + "\r\nConnection: close\r\n\r\n" + corps);
+                c->disconnectFromHost();
+            });
+        });
+        QFile ini(DataModule1->chemin_prog + QStringLiteral("talvane_installation.ini"));
+        QVERIFY(ini.open(QIODevice::WriteOnly | QIODevice::Truncate));
+        ini.write("[editeur]\nadresse_version=http://127.0.0.1:" + QByteArray::number(serveur.serverPort())
+                  + "/version.txt\nsite=exemple.fr\n");
+        ini.close();
+
+        TFmain w({});
+        QStringList vus;
+        QElapsedTimer t;
+        qint64 catalogue_ms = -1;
+        QTimer sonde;
+        connect(&sonde, &QTimer::timeout, this, [&] {
+            QWidget* m = QApplication::activeModalWidget();
+            if (!m || !m->isVisible() || (!vus.isEmpty() && vus.last() == QString::fromLatin1(m->metaObject()->className())))
+                return;
+            vus << QString::fromLatin1(m->metaObject()->className());
+            if (qobject_cast<TOKapropos*>(m)) {
+                QTimer::singleShot(0, m, [m] { press_button(m, QStringLiteral("cxButton1")); });
+            } else {
+                catalogue_ms = t.elapsed();
+                QTimer::singleShot(0, m, [m] { press_button(m, QStringLiteral("cancelbtn")); });
+            }
+        });
+        sonde.start(20);
+        t.start();
+        w.show();
+        QTRY_VERIFY_WITH_TIMEOUT(!w.isVisible(), 20000);
+        ini.remove();
+        qDeleteAll(clients);
+        QCOMPARE(w.connection_internet, repond);
+        if (repond) {
+            QCOMPARE(w.list_internet.first(), QStringLiteral("9.9.9"));
+            QCOMPARE(vus, (QStringList{QStringLiteral("TOKapropos"), QStringLiteral("TFcatalog")}));
+        } else {
+            QCOMPARE(vus, QStringList{QStringLiteral("TFcatalog")});
+            // The read time-out is 4 seconds: the catalogue comes soon after.
+            QVERIFY2(catalogue_ms >= 3500 && catalogue_ms < 8000, qPrintable(QString::number(catalogue_ms)));
+        }
     }
 
     void close_notice_after_errors_closes_by_itself()

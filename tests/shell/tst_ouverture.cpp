@@ -115,6 +115,64 @@ private Q_SLOTS:
         QVERIFY(w.dxBarButton11->isEnabled());
     }
 
+    void without_password_no_dialog_at_all()
+    {
+        QVERIFY(dossier_.ecrit({{QStringLiteral("RENS_20"), QStringLiteral("   ")}}).isEmpty());
+        TFmain w({QStringLiteral("base=Ouverture"), QStringLiteral("perd=01/01/2026"), QStringLiteral("perf=31/12/2026")});
+        Fmain = &w;
+        utilisateur u;
+        w.dxBarLargeButton3Click();
+        Fmain = nullptr;
+        QCOMPARE(u.vus, QStringList{QStringLiteral("catalogue")});  // it chose the dossier by itself
+        QVERIFY(w.dxTileControl1Title->text().startsWith(QStringLiteral("TALVANE 64 monoposte ")));
+        QCOMPARE(dossier_.colonne(QStringLiteral("PER_FIN")).toDate(), QDate(2026, 12, 31));
+    }
+
+    void server_dossier_opens_without_any_dialog()
+    {
+        const QString hote = qEnvironmentVariable("TALVANE_TEST_MYSQL_HOST");
+        if (hote.isEmpty()) {
+            if (qEnvironmentVariableIsSet("CI"))
+                QFAIL("TALVANE_TEST_MYSQL_HOST is not set: the MariaDB of scripts/test.sh is missing");
+            QSKIP("no MariaDB (TALVANE_TEST_MYSQL_HOST unset); run through scripts/test.sh");
+        }
+        const int port = qEnvironmentVariableIntValue("TALVANE_TEST_MYSQL_PORT");
+        const QString user = qEnvironmentVariable("TALVANE_TEST_MYSQL_USER");
+        const QString mdp = qEnvironmentVariable("TALVANE_TEST_MYSQL_PASSWORD");
+        const QString nom = QStringLiteral("ouverture_%1").arg(QCoreApplication::applicationPid());
+        auto serveur = [&](const QString& sql) {
+            bool ok = false;
+            {
+                QSqlDatabase db = QSqlDatabase::addDatabase(QStringLiteral("QMYSQL"), QStringLiteral("menage"));
+                db.setHostName(hote);
+                db.setPort(port);
+                db.setUserName(user);
+                db.setPassword(mdp);
+                ok = db.open() && QSqlQuery(db).exec(sql);
+                db.close();
+            }
+            QSqlDatabase::removeDatabase(QStringLiteral("menage"));
+            return ok;
+        };
+        // The database as the connection window creates it.
+        QVERIFY(serveur(QStringLiteral("CREATE DATABASE `") + nom + QStringLiteral("` CHARACTER SET utf8mb4")));
+        mode_tache_de_fond = true;  // the chart question takes its default
+        QVERIFY(DataModule1->dossier_base_connect(nom, hote, port, user, mdp));
+        mode_tache_de_fond = false;
+        DataModule1->dossier_base_disconnect();
+
+        TFmain w({QStringLiteral("base=") + nom, QStringLiteral("perd=01/01/2026"), QStringLiteral("perf=31/12/2026")});
+        Fmain = &w;
+        utilisateur u;
+        w.dxBarLargeButton3Click();
+        Fmain = nullptr;
+        QCOMPARE(u.vus, QStringList{QStringLiteral("catalogue")});
+        QCOMPARE(DataModule1->nom_dossier.isEmpty(), false);
+        QVERIFY(w.dxTileControl1Title->text().startsWith(QStringLiteral("TALVANE 64 Client serveur ")));
+        DataModule1->dossier_base_disconnect();
+        QVERIFY(serveur(QStringLiteral("DROP DATABASE `") + nom + QLatin1Char('`')));
+    }
+
     void consultation_password_reduces_the_layout()
     {
         TFmain w({QStringLiteral("base=Ouverture"), QStringLiteral("perd=01/01/2025"), QStringLiteral("perf=31/12/2025")});
