@@ -64,8 +64,11 @@ void TfmVURK_batch::TimerchercheTimer()
         if (UniTablebatch_page->locate(QStringLiteral("Page_BATCH"), vapage)) {
             // The page alone is selected, as the focused row of the grid.
             const int ligne = UniTablebatch_page->recNo();
+            int col = grillepage->currentIndex().column();
+            if ((col < 0 || grillepage->isColumnHidden(col)) && DataSourcebatch_page)
+                col = DataSourcebatch_page->columnOfField(QStringLiteral("Page_BATCH"));
             if (grillepage->model() && ligne >= 0) {
-                const QModelIndex courant = grillepage->model()->index(ligne, qMax(0, grillepage->currentIndex().column()));
+                const QModelIndex courant = grillepage->model()->index(ligne, qMax(0, col));
                 grillepage->selectionModel()->setCurrentIndex(
                     courant, QItemSelectionModel::ClearAndSelect | QItemSelectionModel::Rows);
             }

@@ -9,6 +9,7 @@
 #include <QApplication>
 #include <QComboBox>
 #include <QEvent>
+#include <QFontMetrics>
 #include <QFileInfo>
 #include <QHeaderView>
 #include <QKeyEvent>
@@ -459,7 +460,9 @@ public:
             return;
         }
         if (auto* spin = qobject_cast<QSpinBox*>(editor)) {
-            if (spin->value() != index.data(Qt::EditRole).toInt() || index.data(Qt::EditRole).isNull())
+            // An empty count reads as 0 in the editor: leaving it unchanged
+            // saves nothing.
+            if (spin->value() != index.data(Qt::EditRole).toInt())
                 model->setData(index, spin->value(), Qt::EditRole);
             return;
         }
@@ -526,6 +529,68 @@ protected:
 
 private:
     QTableView* g_;
+};
+
+// The columns fit the grid's width: each visible column gets a share of it
+// in proportion to its usual width, those of fixed width excepted.
+class ajustement_colonnes : public QObject
+{
+public:
+    ajustement_colonnes(QTableView* grille, const QStringList& champs, const QStringList& titres)
+        : QObject(grille), g_(grille), champs_(champs), titres_(titres)
+    {
+    }
+
+    void ajuste()
+    {
+        QHeaderView* entete = g_->horizontalHeader();
+        const QFontMetrics fm = entete->fontMetrics();
+        int disponible = g_->viewport()->width();
+        QVector<int> souhait(champs_.size(), 0);
+        int total = 0;
+        for (int i = 0; i < champs_.size(); ++i) {
+            if (g_->isColumnHidden(i))
+                continue;
+            const QString& c = champs_.at(i);
+            const int titre = fm.horizontalAdvance(titres_.at(i)) + 12;
+            if (const int l = largeur_fixe(c)) {
+                g_->setColumnWidth(i, qMax(l, titre));
+                disponible -= g_->columnWidth(i);
+                continue;
+            }
+            souhait[i] = c == k_ref || c == k_nom ? 130
+                         : c == k_refdoc || c == k_date ? 85
+                         : champ_montant(c)       ? 75
+                                                  : qMax(40, titre);
+            total += souhait.at(i);
+        }
+        if (total <= 0 || disponible <= 0)
+            return;
+        int reste = disponible;
+        int dernier = -1;
+        for (int i = 0; i < champs_.size(); ++i) {
+            if (souhait.at(i) <= 0)
+                continue;
+            const int l = qMax(16, souhait.at(i) * disponible / total);
+            g_->setColumnWidth(i, l);
+            reste -= l;
+            dernier = i;
+        }
+        if (dernier >= 0 && reste > 0)
+            g_->setColumnWidth(dernier, g_->columnWidth(dernier) + reste);
+    }
+
+protected:
+    bool eventFilter(QObject*, QEvent* event) override
+    {
+        if (event->type() == QEvent::Resize || event->type() == QEvent::Show)
+            ajuste();
+        return false;
+    }
+
+private:
+    QTableView* g_;
+    QStringList champs_, titres_;
 };
 
 modele_grillepage* modele_de(const fenetre_ocr& f)
@@ -606,16 +671,15 @@ void fenetre_ocr::branche_traitement()
     grillepage->setHorizontalScrollMode(QAbstractItemView::ScrollPerPixel);
     QHeaderView* entete = grillepage->horizontalHeader();
     entete->setFixedHeight(32);
-    entete->setSectionResizeMode(QHeaderView::Stretch);
     entete->setSectionsClickable(false);
+    entete->setMinimumSectionSize(16);
+    grillepage->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
     for (int i = 0; i < champs.size(); ++i) {
         grillepage->setColumnHidden(i, colonnes_pages[i].cachee);
-        if (const int l = largeur_fixe(champs.at(i))) {
-            entete->setSectionResizeMode(i, QHeaderView::Fixed);
-            const int texte = entete->fontMetrics().horizontalAdvance(titres.at(i)) + 10;
-            grillepage->setColumnWidth(i, qMax(l, texte));
-        }
+        entete->setSectionResizeMode(i, largeur_fixe(champs.at(i)) ? QHeaderView::Fixed : QHeaderView::Interactive);
     }
+    auto* ajustement = new ajustement_colonnes(grillepage, champs, titres);
+    grillepage->viewport()->installEventFilter(ajustement);
     connect(modele, &DatasetModel::postFailed, grillepage, [this](const QString& texte) { message(texte); });
 
     modele->style = [this, modele](int ligne, int col, int role) -> QVariant {
@@ -663,7 +727,7 @@ void fenetre_ocr::branche_traitement()
     // Columns shown or hidden from the header's menu (the second VAT base
     // is never offered).
     entete->setContextMenuPolicy(Qt::CustomContextMenu);
-    connect(entete, &QHeaderView::customContextMenuRequested, this, [this, champs, titres](const QPoint& p) {
+    connect(entete, &QHeaderView::customContextMenuRequested, this, [this, champs, titres, ajustement](const QPoint& p) {
         QMenu menu(grillepage);
         menu.setObjectName(QStringLiteral("menu_colonnes"));
         for (int i = 0; i < champs.size(); ++i) {
@@ -672,10 +736,10 @@ void fenetre_ocr::branche_traitement()
             QAction* a = menu.addAction(titres.at(i));
             a->setCheckable(true);
             a->setChecked(!grillepage->isColumnHidden(i));
-            connect(a, &QAction::toggled, this, [this, i](bool vu) {
+            connect(a, &QAction::toggled, this, [this, i, ajustement](bool vu) {
                 grillepage->setColumnHidden(i, !vu);
-                if (pied_grillepage)
-                    pied_grillepage->setColumnHidden(i, !vu);
+                ajustement->ajuste();
+                maj_pied_grillepage();
             });
         }
         menu.exec(grillepage->horizontalHeader()->mapToGlobal(p));
@@ -695,7 +759,6 @@ void fenetre_ocr::branche_traitement()
     pied_grillepage->setSelectionMode(QAbstractItemView::NoSelection);
     pied_grillepage->setFocusPolicy(Qt::NoFocus);
     pied_grillepage->setWordWrap(false);
-    pied_grillepage->setTextElideMode(Qt::ElideNone);
     pied_grillepage->verticalHeader()->setDefaultSectionSize(grillepage->verticalHeader()->defaultSectionSize());
     pied_grillepage->setFixedHeight(pied_grillepage->verticalHeader()->defaultSectionSize() +
                                     2 * pied_grillepage->frameWidth());
