@@ -91,9 +91,9 @@ inline void ligne(QPainter& p, int x, int y, const QString& texte, double points
     p.drawText(x, y, texte);
 }
 
-// A PDF of `pages` A4 pages: an invoice on the first, further pages of
-// terms. Empty on success, else the reason.
-inline QString ecrit_pdf(const QString& chemin, int pages)
+// A PDF of `pages` A4 pages: an invoice on the first (unless `facture` is
+// false), pages of terms after it. Empty on success, else the reason.
+inline QString ecrit_pdf(const QString& chemin, int pages, bool facture = true)
 {
     QDir().mkpath(QFileInfo(chemin).absolutePath());
     QPdfWriter w(chemin);
@@ -107,7 +107,7 @@ inline QString ecrit_pdf(const QString& chemin, int pages)
     for (int i = 1; i <= pages; ++i) {
         if (i > 1)
             w.newPage();
-        if (i == 1) {
+        if (i == 1 && facture) {
             ligne(p, 200, 330, QStringLiteral("FACTURE N° F2024-0153"), 20, true);
             ligne(p, 200, 480, QStringLiteral("Société Exemple SARL, 12 rue des Lilas, 75011 Paris"));
             ligne(p, 200, 560, QStringLiteral("SIRET 732 829 320 00074"));
@@ -206,6 +206,44 @@ inline int id_batch(const QString& nom_fichier)
 {
     const QVariant v = valeur(QStringLiteral("select ID from Batch_numerisation where Nom_fichier = ?"), {nom_fichier});
     return v.isNull() ? 0 : v.toInt();
+}
+
+// A batch row written with SQL, as an earlier run left it; its ID.
+inline int ajoute_batch(const QString& nom_fichier, int pages)
+{
+    QSqlQuery q(base());
+    q.prepare(QStringLiteral("insert into Batch_numerisation (Nom_fichier, Nbre_pages_doc) values (?, ?)"));
+    q.addBindValue(nom_fichier);
+    q.addBindValue(pages);
+    if (!q.exec())
+        return 0;
+    return q.lastInsertId().toInt();
+}
+
+// A page row of batch `id`: an invoice page of 2480 x 3508 pixels allowed
+// for accounting, with `champs` on top.
+inline QString ajoute_page(int id, int page, const QVariantMap& champs = {})
+{
+    QVariantMap m{{QStringLiteral("ID_BATCH"), id},
+                  {QStringLiteral("Page_BATCH"), page},
+                  {QStringLiteral("Largeur_pixel"), 2480},
+                  {QStringLiteral("Hauteur_pixel"), 3508},
+                  {QStringLiteral("Resolution_PPP"), 300},
+                  {QStringLiteral("Inclinaison"), 0},
+                  {QStringLiteral("option1"), QStringLiteral("FA")},
+                  {QStringLiteral("autorise_compta"), QStringLiteral("O")},
+                  {QStringLiteral("Type_doc"), 0}};
+    for (auto it = champs.cbegin(); it != champs.cend(); ++it)
+        m.insert(it.key(), it.value());
+    QStringList marques;
+    for (int i = 0; i < m.size(); ++i)
+        marques << QStringLiteral("?");
+    QSqlQuery q(base());
+    q.prepare(QStringLiteral("insert into Batch_numerisation_page (") + m.keys().join(QLatin1Char(',')) +
+              QStringLiteral(") values (") + marques.join(QLatin1Char(',')) + QLatin1Char(')'));
+    for (const QVariant& v : m)
+        q.addBindValue(v);
+    return q.exec() ? QString() : q.lastError().text();
 }
 
 // Everything the history log received today.

@@ -12,6 +12,7 @@
 #include <QImage>
 #include <QImageReader>
 #include <QTableView>
+#include <QTimer>
 
 #include "dataset.h"
 #include "fmocr_batch.h"
@@ -48,6 +49,8 @@ private slots:
     void page_impossible_a_preparer_sans_ligne();
     void annuler_garde_les_pages_faites();
     void sans_traitement_comptable_pages_non_autorisees();
+    void fermeture_demandee_pendant_le_traitement();
+    void nouveau_batch_sur_des_pages_orphelines();
 
 private:
     // Runs `etapes` inside the shown batch window, then closes it.
@@ -63,6 +66,8 @@ void tst_batch_traitement::initTestCase()
     QVERIFY2(ecrit_pdf(banc_.scans + QStringLiteral("/lot1/facture.pdf"), 3).isEmpty(), "PDF lot1");
     QVERIFY2(ecrit_pdf(banc_.scans + QStringLiteral("/annule.pdf"), 3).isEmpty(), "PDF annule");
     QVERIFY2(ecrit_pdf(banc_.scans + QStringLiteral("/compta.pdf"), 2).isEmpty(), "PDF compta");
+    QVERIFY2(ecrit_pdf(banc_.scans + QStringLiteral("/ferme.pdf"), 2).isEmpty(), "PDF ferme");
+    QVERIFY2(ecrit_pdf(banc_.scans + QStringLiteral("/orphelin.pdf"), 2).isEmpty(), "PDF orphelin");
 }
 
 void tst_batch_traitement::cleanupTestCase()
@@ -309,6 +314,82 @@ void tst_batch_traitement::sans_traitement_comptable_pages_non_autorisees()
     QCOMPARE(pages.size(), 2);
     for (const QVariantMap& p : pages)
         QCOMPARE(p.value(QStringLiteral("autorise_compta")).toString(), QStringLiteral("N"));
+}
+
+void tst_batch_traitement::fermeture_demandee_pendant_le_traitement()
+{
+    TfmVURK_batch w;
+    QVERIFY2(w.okinit, "moteur NSOCR introuvable");
+    bool visible_apres = true;
+    bool pendant = false;
+    int r = 0;
+    r = execute_modal(w, [&] {
+        if (!w.ouvrir_document(QStringLiteral("ferme.pdf")))
+            return;
+        // The close is asked for while the first page is being prepared.
+        QTimer fermeture;
+        fermeture.setInterval(5);
+        QObject::connect(&fermeture, &QTimer::timeout, &w, [&] {
+            if (!fmWait || !fmWait->isVisible())
+                return;
+            fermeture.stop();
+            w.close();
+            pendant = w.isVisible() && w.travail_en_cours();
+        });
+        fermeture.start();
+        repondeur_messages boites;
+        w.traitement_batch(false);
+        QTest::qWait(50);
+        visible_apres = w.isVisible();
+    });
+    QVERIFY(r != -1);
+    QVERIFY2(pendant, "la fenêtre s'est fermée pendant le traitement");
+    QVERIFY(!visible_apres);
+    // The run went to its end before the window closed.
+    QCOMPARE(pages_du_batch(id_batch(QStringLiteral("ferme.pdf"))), (QList<int>{1, 2}));
+}
+
+void tst_batch_traitement::nouveau_batch_sur_des_pages_orphelines()
+{
+    // Rows left under the ID the next batch will get: the new batch starts
+    // without them, except a page already exported.
+    const int suivant = valeur(QStringLiteral("select seq from sqlite_sequence where name = 'Batch_numerisation'"))
+                            .toInt() + 1;
+    QVERIFY(ajoute_page(suivant, 1, {{QStringLiteral("REF_document"), QStringLiteral("ORPHELIN")}}).isEmpty());
+    QVERIFY(ajoute_page(suivant, 2, {{QStringLiteral("REF_document"), QStringLiteral("EXPORTEE")},
+                                     {QStringLiteral("OK_export_cpta"), QStringLiteral("O")}})
+                .isEmpty());
+    for (int n = 0; n < 9000; n += 1000)
+        QVERIFY(execute(QStringLiteral("insert into Batch_numerisation_element (ID_BATCH, ID_PAGE, ID_nbre, Item) "
+                                       "values (?, 1, ?, 65)"),
+                        {suivant, n})
+                    .isEmpty());
+    QString fin;
+    dans_la_fenetre([&](TfmVURK_batch& w) {
+        if (!w.ouvrir_document(QStringLiteral("orphelin.pdf")))
+            return;
+        repondeur_messages r;
+        w.traitement_batch(true);
+        fin = r.textes.join(QLatin1Char('|'));
+    });
+    QCOMPARE(id_batch(QStringLiteral("orphelin.pdf")), suivant);
+    QCOMPARE(fin, QStringLiteral("Importation batch terminé 1 page(s) traitée(s)"));
+    QCOMPARE(pages_du_batch(suivant), (QList<int>{1, 2}));
+    QVERIFY(valeur(QStringLiteral("select REF_document from Batch_numerisation_page where ID_BATCH = ? and "
+                                  "Page_BATCH = 1"),
+                   {suivant})
+                .isNull());
+    QCOMPARE(valeur(QStringLiteral("select REF_document from Batch_numerisation_page where ID_BATCH = ? and "
+                                   "Page_BATCH = 2"),
+                    {suivant})
+                 .toString(),
+             QStringLiteral("EXPORTEE"));
+    // The old characters of page 1 went with its row.
+    QCOMPARE(valeur(QStringLiteral("select count(*) from Batch_numerisation_element where ID_BATCH = ? and "
+                                   "ID_PAGE = 1 and ID_nbre in (1000, 8000)"),
+                    {suivant})
+                 .toInt(),
+             0);
 }
 
 QTEST_MAIN(tst_batch_traitement)
