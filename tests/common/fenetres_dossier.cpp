@@ -7,8 +7,6 @@
 #include <QPixmap>
 #include <QTest>
 #include <QTimer>
-#include <QFile>
-#include <QFileInfo>
 #include <QSqlDatabase>
 #include <QSqlError>
 #include <QSqlQuery>
@@ -19,6 +17,7 @@
 #include "Udatamodule1.h"
 #include "Utools.h"
 #include "dataset.h"
+#include "programme_test.h"
 
 dossier_sqlite::dossier_sqlite() = default;
 
@@ -35,14 +34,7 @@ QString dossier_sqlite::ouvre(const QString& nom)
     // The scripts of both kinds (the catalogue's are in "sql/"), without the
     // default chart: a new dossier then gets the one seeded account.
     const QString prog = dir_.filePath(QStringLiteral("programme"));
-    for (const QString& d : {QStringLiteral("sql"), QStringLiteral("SQL_sqlite")}) {
-        const QString cible = prog + QLatin1Char('/') + d;
-        QDir().mkpath(cible);
-        const QDir source(QStringLiteral(TALVANE_SOURCE_DIR "/") + d);
-        for (const QFileInfo& f : source.entryInfoList(QDir::Files))
-            if (!f.fileName().endsWith(QLatin1String(".csv")))
-                QFile::copy(f.filePath(), cible + QLatin1Char('/') + f.fileName());
-    }
+    copie_scripts(prog, false);
     if (!DataModule1)
         DataModule1 = new TDataModule1(prog);
     const QString emplacement = dir_.filePath(QStringLiteral("dossiers"));

@@ -4,395 +4,23 @@
 // pages, OCR confusions, the width of the index, words with quotes and SQL
 // wildcards, the progress window with its cancel button, a failing
 // transaction rolled back and reported, read errors raised.
-#include "UOKmessage.h"
 #include "Udatamodule1.h"
 #include "Utools.h"
-#include "dataset.h"
+#include "dossier_pages.h"
 #include "formprogress.h"
+#include "mariadb_test.h"
 #include "memtable.h"
-#include "modal.h"
 
 #include <QApplication>
-#include <QCoreApplication>
-#include <QDateTime>
-#include <QDir>
-#include <QDirIterator>
 #include <QFile>
 #include <QHash>
-#include <QLabel>
-#include <QProgressBar>
-#include <QPushButton>
-#include <QSqlDatabase>
-#include <QSqlError>
-#include <QSqlQuery>
-#include <QSqlRecord>
-#include <QTemporaryDir>
 #include <QTest>
-#include <QTimer>
 
-#include <memory>
+using namespace pages_test;
 
 namespace {
 
-const QString siret_societe = QStringLiteral("73282932000074");
-
-
-// ---- MariaDB ---------------------------------------------------------------
-
-struct Serveur {
-    bool present = false;
-    bool configure = false;
-    QString raison;
-    QString hote, utilisateur, mot_de_passe;
-    int port = 3306;
-};
-Serveur serveur;
-const QString connexion_admin = QStringLiteral("tst_indexation_admin");
-QStringList bases_creees;
-
-#define BESOIN_MARIADB()                                                                         \
-    do {                                                                                         \
-        if (!serveur.present) {                                                                  \
-            if (serveur.configure)                                                               \
-                QFAIL(qPrintable(QStringLiteral("MariaDB injoignable : ") + serveur.raison));    \
-            if (qgetenv("CI") == "true")                                                         \
-                QFAIL(qPrintable(QStringLiteral("MariaDB requis sous CI : ") + serveur.raison)); \
-            QSKIP(qPrintable(QStringLiteral("MariaDB absent : ") + serveur.raison));             \
-        }                                                                                        \
-    } while (0)
-
-void detecte_serveur()
-{
-    const QByteArray hote = qgetenv("TALVANE_TEST_MYSQL_HOST");
-    if (hote.isEmpty()) {
-        serveur.raison = QStringLiteral("TALVANE_TEST_MYSQL_HOST n'est pas défini (scripts/test.sh démarre un serveur)");
-        return;
-    }
-    serveur.configure = true;
-    serveur.hote = QString::fromLocal8Bit(hote);
-    bool ok = false;
-    const int port = qEnvironmentVariableIntValue("TALVANE_TEST_MYSQL_PORT", &ok);
-    if (ok)
-        serveur.port = port;
-    serveur.utilisateur = qEnvironmentVariable("TALVANE_TEST_MYSQL_USER");
-    serveur.mot_de_passe = qEnvironmentVariable("TALVANE_TEST_MYSQL_PASSWORD");
-    QSqlDatabase db = QSqlDatabase::addDatabase(QStringLiteral("QMYSQL"), connexion_admin);
-    db.setHostName(serveur.hote);
-    db.setPort(serveur.port);
-    db.setUserName(serveur.utilisateur);
-    db.setPassword(serveur.mot_de_passe);
-    if (db.open())
-        serveur.present = true;
-    else
-        serveur.raison = QStringLiteral("connexion à %1:%2 impossible : %3")
-                             .arg(serveur.hote)
-                             .arg(serveur.port)
-                             .arg(db.lastError().text());
-}
-
-// A new empty database, unique to this run.
-QString nouvelle_base()
-{
-    const QString nom = QStringLiteral("tst_indexation_%1_%2_%3")
-                            .arg(QCoreApplication::applicationPid())
-                            .arg(QDateTime::currentMSecsSinceEpoch() % 100000000)
-                            .arg(bases_creees.size() + 1);
-    QSqlQuery q(QSqlDatabase::database(connexion_admin, false));
-    if (!q.exec(QStringLiteral("CREATE DATABASE `") + nom
-                + QStringLiteral("` CHARACTER SET utf8mb4 COLLATE utf8mb4_unicode_ci"))) {
-        qWarning("%s", qPrintable(q.lastError().text()));
-        return QString();
-    }
-    bases_creees << nom;
-    return nom;
-}
-
-void supprime_bases()
-{
-    for (const QString& nom : std::as_const(bases_creees)) {
-        QSqlQuery q(QSqlDatabase::database(connexion_admin, false));
-        q.exec(QStringLiteral("DROP DATABASE IF EXISTS `") + nom + QLatin1Char('`'));
-    }
-    bases_creees.clear();
-}
-
-// ---- Dossier -----------------------------------------------------------------
-
-// A program folder with the supplied scripts (without the default chart), a
-// data module on it and one dossier opened through it.
-class Dossier
-{
-public:
-    Dossier()
-    {
-        prog_ = tmp_.path() + QStringLiteral("/programme");
-        for (const QString& d : {QStringLiteral("sql"), QStringLiteral("SQL_sqlite")}) {
-            QDir().mkpath(prog_ + QLatin1Char('/') + d);
-            QDirIterator it(QStringLiteral(TALVANE_SOURCE_DIR "/") + d, QDir::Files);
-            while (it.hasNext()) {
-                it.next();
-                if (!it.fileName().endsWith(QLatin1String(".csv")))
-                    QFile::copy(it.filePath(), prog_ + QLatin1Char('/') + d + QLatin1Char('/') + it.fileName());
-            }
-        }
-        reinit_globales();
-        nom_log_histo = tmp_.path() + QStringLiteral("/histo");
-        nom_log_erreurs = nom_log_histo + QStringLiteral("_erreurs");
-        dm_ = std::make_unique<TDataModule1>(prog_);
-        DataModule1 = dm_.get();
-    }
-    ~Dossier()
-    {
-        dm_->dossier_base_disconnect();
-        dm_.reset();
-        reinit_globales();
-    }
-
-    TDataModule1& dm() { return *dm_; }
-
-    // Opens the dossier file "Essai", or the server database `base`; the
-    // company row gets its SIRET and name. Empty on success.
-    QString ouvre(const QString& base = QString())
-    {
-        mode_tache_de_fond = true;  // no question may wait during the opening
-        const QString lieu = tmp_.path() + QStringLiteral("/dossiers");
-        QDir().mkpath(lieu);
-        const bool ok = base.isEmpty()
-            ? dm_->dossier_base_connect(QStringLiteral("Essai"), lieu, 0, QString(), QString())
-            : dm_->dossier_base_connect(base, serveur.hote, serveur.port, serveur.utilisateur, serveur.mot_de_passe);
-        mode_tache_de_fond = false;
-        const QString erreurs = liste_erreurs;
-        liste_erreurs.clear();
-        if (!ok)
-            return QStringLiteral("dossier_base_connect a échoué : ") + erreurs;
-        // The history of the cases starts after the opening's own lines.
-        QFile::remove(nom_log_histo + QStringLiteral(".log"));
-        return societe(siret_societe, QStringLiteral("Dupont SA"));
-    }
-
-    QString societe(const QString& siret, const QString& raison)
-    {
-        const QString e = execute(QStringLiteral("update identification_societe set SIRET=?, RAISON_SOC=?"),
-                                  {siret, raison});
-        dm_->reinit_societe();
-        return e;
-    }
-
-    QSqlDatabase db() const { return QSqlDatabase::database(TDataModule1::UNconnection_dossier, false); }
-
-    QString execute(const QString& sql, const QVariantList& valeurs = {})
-    {
-        QSqlQuery q(db());
-        if (!q.prepare(sql))
-            return sql + QStringLiteral(" : ") + q.lastError().text();
-        for (const QVariant& v : valeurs)
-            q.addBindValue(v);
-        return q.exec() ? QString() : sql + QStringLiteral(" : ") + q.lastError().text();
-    }
-
-    QString compte(const QString& compte, const QString& libelle)
-    {
-        return execute(QStringLiteral("insert into Plan_comptable2014 (Compte, Libelle) values (?, ?)"),
-                       {compte, libelle});
-    }
-
-    QString carte(const QString& identification, const QString& acc1, const QString& acc2, const QString& acc3)
-    {
-        return execute(QStringLiteral("insert into parametres_fournisseurs (Identification, Raison_sociale, NUM_ACC1, "
-                                      "NUM_ACC2, NUM_ACC3) values (?, ?, ?, ?, ?)"),
-                       {identification, QStringLiteral("Carte ") + identification, acc1, acc2, acc3});
-    }
-
-    // A page row (default values overridden by `colonnes`) and its
-    // characters, one row per character of `texte` in reading order.
-    QString page(int batch, int page, const QVariantMap& colonnes, const QString& texte)
-    {
-        QVariantMap v = {{QStringLiteral("Nom_fournisseur"), QStringLiteral("INCONNU")},
-                         {QStringLiteral("CPTE_TTC"), QStringLiteral("")},
-                         {QStringLiteral("CPTE_HT"), QStringLiteral("")},
-                         {QStringLiteral("CPTE_AC1"), QStringLiteral("")},
-                         {QStringLiteral("CPTE_AC2"), QStringLiteral("")},
-                         {QStringLiteral("REF_fournisseur"), QStringLiteral("")},
-                         {QStringLiteral("REF_document"), QStringLiteral("")},
-                         {QStringLiteral("autorise_compta"), QStringLiteral("O")},
-                         {QStringLiteral("OK_export_cpta"), QStringLiteral("N")}};
-        for (auto it = colonnes.cbegin(); it != colonnes.cend(); ++it)
-            v.insert(it.key(), it.value());
-        QStringList noms = {QStringLiteral("ID_BATCH"), QStringLiteral("Page_BATCH")};
-        QVariantList valeurs = {batch, page};
-        for (auto it = v.cbegin(); it != v.cend(); ++it) {
-            noms << it.key();
-            valeurs << it.value();
-        }
-        const QString e = execute(QStringLiteral("insert into Batch_numerisation_page (") + noms.join(QLatin1Char(','))
-                                      + QStringLiteral(") values (") + QStringList(noms.size(), QStringLiteral("?")).join(QLatin1Char(','))
-                                      + QLatin1Char(')'),
-                                  valeurs);
-        if (!e.isEmpty())
-            return e;
-        QList<QPair<int, int>> codes;
-        for (const char32_t c : texte.toUcs4())
-            codes << qMakePair(int(c), 0);
-        return caracteres(batch, page, codes);
-    }
-
-    // Character rows given as (Item, item2) pairs, numbered in order.
-    QString caracteres(int batch, int page, const QList<QPair<int, int>>& codes, int premier = 1, int pas = 1)
-    {
-        QSqlDatabase d = db();
-        d.transaction();
-        QSqlQuery q(d);
-        q.prepare(QStringLiteral("insert into Batch_numerisation_element (ID_BATCH, ID_PAGE, ID_nbre, Item, item2) "
-                                 "values (?, ?, ?, ?, ?)"));
-        int n = premier;
-        for (const auto& [item, item2] : codes) {
-            q.addBindValue(batch);
-            q.addBindValue(page);
-            q.addBindValue(n);
-            q.addBindValue(item);
-            q.addBindValue(item2);
-            n += pas;
-            if (!q.exec()) {
-                const QString e = q.lastError().text();
-                d.rollback();
-                return e;
-            }
-        }
-        d.commit();
-        return QString();
-    }
-
-    // Columns of one page as "name=value" texts.
-    QString valeur(int batch, int page, const QString& colonne) const
-    {
-        QSqlQuery q(db());
-        q.prepare(QStringLiteral("select ") + colonne
-                  + QStringLiteral(" from Batch_numerisation_page where ID_BATCH=? and Page_BATCH=?"));
-        q.addBindValue(batch);
-        q.addBindValue(page);
-        if (!q.exec() || !q.next())
-            return QStringLiteral("<absent>");
-        return q.value(0).isNull() ? QStringLiteral("<NULL>") : q.value(0).toString();
-    }
-
-    // Every page row, every column but the preview, as text.
-    QStringList pages() const
-    {
-        QStringList r;
-        QSqlQuery q(db());
-        q.exec(QStringLiteral("select * from Batch_numerisation_page order by ID_BATCH, Page_BATCH"));
-        while (q.next()) {
-            QStringList c;
-            const QSqlRecord rec = q.record();
-            for (int i = 0; i < rec.count(); ++i)
-                if (rec.fieldName(i).compare(QLatin1String("Document"), Qt::CaseInsensitive) != 0)
-                    c << rec.fieldName(i) + QLatin1Char('=') + (q.value(i).isNull() ? QStringLiteral("<NULL>") : q.value(i).toString());
-            r << c.join(QLatin1Char('|'));
-        }
-        return r;
-    }
-
-    QString histo() const
-    {
-        QFile f(nom_log_histo + QStringLiteral(".log"));
-        return f.open(QIODevice::ReadOnly) ? QString::fromUtf8(f.readAll()) : QString();
-    }
-
-    // The texts of the history lines (without date and time).
-    QStringList lignes_histo() const
-    {
-        QStringList r;
-        for (const QString& l : histo().split(QStringLiteral("\r\n"), Qt::SkipEmptyParts))
-            r << l.mid(14);
-        return r;
-    }
-
-private:
-    QTemporaryDir tmp_;
-    QString prog_;
-    std::unique_ptr<TDataModule1> dm_;
-};
-
-// Answers every shared message box with OK and keeps its text.
-class Repondeur
-{
-public:
-    Repondeur()
-    {
-        t_.setInterval(10);
-        QObject::connect(&t_, &QTimer::timeout, [this] {
-            auto* boite = qobject_cast<TOKmessage*>(QApplication::activeModalWidget());
-            if (boite && boite->isVisible()) {
-                textes << boite->message();
-                press_button(boite, QStringLiteral("OK"));
-            }
-        });
-        t_.start();
-    }
-    QStringList textes;
-
-private:
-    QTimer t_;
-};
-
-// What the progress window showed whenever the job let the events run; can
-// press its cancel button once the bar has reached `annule_a`.
-struct Vue {
-    QString titre, ligne1, ligne2, ligne3;
-    int valeur = 0, minimum = 0, maximum = 0;
-    Qt::WindowModality modalite = Qt::NonModal;
-    QWidget* parent = nullptr;
-    bool annule_visible = false;
-};
-
-class Observateur
-{
-public:
-    explicit Observateur(int annule_a = -1) : annule_a_(annule_a)
-    {
-        t_.setInterval(0);
-        QObject::connect(&t_, &QTimer::timeout, [this] {
-            TFormprogresswexo* f = Formprogresswexo;
-            if (!f || !f->isVisible())
-                return;
-            Vue v;
-            v.titre = f->windowTitle();
-            v.ligne1 = f->label1->text();
-            v.ligne2 = f->label2->text();
-            v.ligne3 = f->label3->text();
-            v.valeur = f->ProgressBar1->value();
-            v.minimum = f->ProgressBar1->minimum();
-            v.maximum = f->ProgressBar1->maximum();
-            v.modalite = f->windowModality();
-            v.parent = f->parentWidget();
-            v.annule_visible = f->annule->isVisible();
-            vues << v;
-            if (annule_a_ >= 0 && !annule_presse && v.valeur >= annule_a_)
-                annule_presse = press_button(f, QStringLiteral("annule"));
-        });
-        t_.start();
-    }
-    QList<Vue> vues;
-    bool annule_presse = false;
-
-private:
-    int annule_a_;
-    QTimer t_;
-};
-
-QVariantMap cols(std::initializer_list<std::pair<QString, QVariant>> l)
-{
-    QVariantMap m;
-    for (const auto& [k, v] : l)
-        m.insert(k, v);
-    return m;
-}
-
-#define OK(expr)                                       \
-    do {                                               \
-        const QString e_ = (expr);                     \
-        QVERIFY2(e_.isEmpty(), qPrintable(e_));        \
-    } while (0)
+serveur_mariadb serveur(QStringLiteral("tst_indexation"));
 
 } // namespace
 
@@ -401,21 +29,16 @@ class TstIndexation : public QObject
     Q_OBJECT
 
 private Q_SLOTS:
-    void initTestCase() { detecte_serveur(); }
+    void initTestCase() { serveur.connecte(); }
 
     void cleanup()
     {
         QCOMPARE(Formprogresswexo, nullptr);
         QCOMPARE(QApplication::overrideCursor(), nullptr);
-        supprime_bases();
+        serveur.supprime_bases();
     }
 
-    void cleanupTestCase()
-    {
-        supprime_bases();
-        QSqlDatabase::database(connexion_admin, false).close();
-        QSqlDatabase::removeDatabase(connexion_admin);
-    }
+    void cleanupTestCase() { serveur.deconnecte(); }
 
     // Indexing "loyer" twice: the first run appends LOYER to the pages that
     // hold it (in any case, spaced out, or with a zero read for the O), the
@@ -646,11 +269,11 @@ private Q_SLOTS:
 
     void dossier_serveur()
     {
-        BESOIN_MARIADB();
-        const QString base = nouvelle_base();
+        BESOIN_MARIADB(serveur);
+        const QString base = serveur.nouvelle_base();
         QVERIFY(!base.isEmpty());
         Dossier d;
-        OK(d.ouvre(base));
+        OK(d.ouvre(serveur, base));
         QCOMPARE(d.db().driverName(), QStringLiteral("QMYSQL"));
         OK(d.page(1, 1, cols({{"ENTETE_COL", "L'ANCIEN 100%_"}}), "LOYER DE MARS"));
         OK(d.page(1, 2, {}, "QUITTANCE DE L0YER"));

@@ -1,0 +1,99 @@
+#include "programme_test.h"
+
+#include "Udatamodule1.h"
+#include "Utools.h"
+
+#include <QDir>
+#include <QDirIterator>
+#include <QFile>
+
+namespace {
+
+QString lit(const QString& chemin)
+{
+    QFile f(chemin);
+    return f.open(QIODevice::ReadOnly) ? QString::fromUtf8(f.readAll()) : QString();
+}
+
+} // namespace
+
+bool copie_scripts(const QString& programme, bool avec_plans)
+{
+    bool ok = true;
+    for (const QString& d : {QStringLiteral("sql"), QStringLiteral("SQL_sqlite")}) {
+        const QString cible = programme + QLatin1Char('/') + d;
+        QDir().mkpath(cible);
+        QDirIterator it(QStringLiteral(TALVANE_SOURCE_DIR "/") + d, QDir::Files);
+        while (it.hasNext()) {
+            it.next();
+            if (!avec_plans && it.fileName().endsWith(QLatin1String(".csv")))
+                continue;
+            if (!QFile::copy(it.filePath(), cible + QLatin1Char('/') + it.fileName()))
+                ok = false;
+        }
+    }
+    return ok;
+}
+
+programme_test::programme_test()
+{
+    prog = tmp.path() + QStringLiteral("/programme");
+    copie_scripts(prog);
+    nom_log_histo = tmp.path() + QStringLiteral("/histo");
+    nom_log_erreurs = nom_log_histo + QStringLiteral("_erreurs");
+    dm = std::make_unique<TDataModule1>(prog);
+}
+
+programme_test::~programme_test()
+{
+    dm->dossier_base_disconnect();
+    dm->import_base_disconnect();
+    dm.reset();
+}
+
+QString programme_test::histo() const
+{
+    return lit(nom_log_histo + QStringLiteral(".log"));
+}
+
+QString programme_test::erreurs() const
+{
+    return lit(nom_log_erreurs + QStringLiteral(".log"));
+}
+
+const QStringList tables_dossier = {
+    QStringLiteral("identification_societe"),         QStringLiteral("exercice"),
+    QStringLiteral("plan_comptable2014"),             QStringLiteral("famille_compte"),
+    QStringLiteral("batch_numerisation"),             QStringLiteral("batch_numerisation_page"),
+    QStringLiteral("batch_numerisation_element"),     QStringLiteral("batch_numerisation_page_ligne"),
+    QStringLiteral("batch_numerisation_page_detail"), QStringLiteral("guide_achats"),
+    QStringLiteral("parametres_fournisseurs"),        QStringLiteral("parametres_colonnes"),
+};
+
+const QList<QPair<QString, QStringList>> colonnes_ajoutees = {
+    {QStringLiteral("batch_numerisation_page"),
+     {"option1", "option2", "option3", "autorise_compta", "autorise_gestion", "REF_COMPTA", "REF_GESTION", "type_doc",
+      "ifs1", "ifs2", "ifs3"}},
+    {QStringLiteral("identification_societe"),
+     {"EXO_TVA", "TX_TVA_01", "TX_TVA_02", "TX_TVA_03", "TX_TVA_04", "TX_TVA_05", "TX_TVA_06", "TX_TVA_07",
+      "CPTE_TVA_ACH", "CPTE_TVA_IMO", "CODE_JO", "CPTE_TVA_VTE1", "CPTE_TVA_VTE2", "CODE_JOVTE"}},
+    {QStringLiteral("parametres_fournisseurs"),
+     {"CLE_PUBLIC", "CLE_PRIVE", "Num_fact_yb", "date_yb", "HT_yb", "TVA_yb", "TVA2_yb", "TTC_yb", "ACC1_yb",
+      "ACC2_yb", "ACC3_yb", "ACC1_immo", "ACC1_seuil_immo", "ACC1_immo2", "ACC1_seuil_immo2", "ACC1_immo3",
+      "ACC1_seuil_immo3"}},
+};
+
+QString message_echec(const QString& nom, int etape)
+{
+    return QStringLiteral("Connection au dossier ") + nom + QStringLiteral(" impossible.\r\r")
+           + QStringLiteral("Les parametres de votre serveur ont changé.\r")
+           + QStringLiteral("Contactez votre administrateur réseau.\rErreur numéro ") + QString::number(etape)
+           + QStringLiteral("\r\n");
+}
+
+QString message_echec_import(const QString& nom)
+{
+    return QStringLiteral("Connection au dossier ") + nom
+           + QStringLiteral(" impossible.\r\rDossier obsolète ou moteur serveur arreté.\r"
+                            "Contactez votre administrateur réseau.\r\n");
+}
