@@ -7,6 +7,7 @@
 
 #include <QCheckBox>
 #include <QElapsedTimer>
+#include <QTimer>
 
 #include "fmocr_engine.h"
 
@@ -25,6 +26,7 @@ private slots:
     void echec_arrete_la_tache_data();
     void echec_arrete_la_tache();
     void annulation_par_l_operateur();
+    void erreur_moteur_pendant_une_page();
 
 private:
     // Runs the background window on `fichier` as the scan-folder task does,
@@ -43,6 +45,7 @@ void tst_batch_fond::initTestCase()
     surveille_ = banc_.dossier.racine() + QStringLiteral("/surveille/TRAITES");
     QVERIFY(ecrit_pdf(surveille_ + QStringLiteral("/scan1.pdf"), 2).isEmpty());
     QVERIFY(ecrit_pdf(surveille_ + QStringLiteral("/scan2.pdf"), 3).isEmpty());
+    QVERIFY(ecrit_pdf(surveille_ + QStringLiteral("/scan3.pdf"), 3).isEmpty());
 }
 
 void tst_batch_fond::init()
@@ -204,6 +207,44 @@ void tst_batch_fond::annulation_par_l_operateur()
     QCOMPARE(pages_du_batch(id), QList<int>{1});
     QCOMPARE(banc_.hote.v_TFnombre_batch, 1);
     QCOMPARE(banc_.hote.v_TFnombre_doc, 1);
+}
+
+void tst_batch_fond::erreur_moteur_pendant_une_page()
+{
+    const QString journal_avant = journal();
+    banc_.hote.v_nom_batch_a_traiter_fond = surveille_ + QStringLiteral("/scan3.pdf");
+    TfmVURK_engine w;
+    w.AdvTaskDialog1->delai_fermeture = 150;
+    // The engine reports a failed step while page 2 is being prepared (the
+    // third wait: two for page 1).
+    int attentes = 0;
+    bool vu = false;
+    QTimer guet;
+    guet.setInterval(5);
+    QObject::connect(&guet, &QTimer::timeout, &w, [&] {
+        const bool visible = fmWait && fmWait->isVisible();
+        if (visible && !vu && ++attentes == 3) {
+            guet.stop();
+            w.ShowError(QStringLiteral("Img_OCR"), NSOCR_ERROR_RECOGNIZER);
+        }
+        vu = visible;
+    });
+    guet.start();
+    const int r = execute_modal(w, [] {});
+    QVERIFY2(r != -1, "la fenêtre ne s'est pas fermée");
+    QCOMPARE(attentes, 3);
+
+    const int id = dernier_batch();
+    const QString m = QStringLiteral("Img_OCR Error #70000008 dans  batch numéro %1").arg(id);
+    // The run went on to its end: every page has its row.
+    QCOMPARE(pages_du_batch(id), (QList<int>{1, 2, 3}));
+    QCOMPARE(w.AdvTaskDialog1->messages_vus,
+             (QStringList{m, QStringLiteral("Fin de tache de fond"),
+                          QStringLiteral("Importation batch  n° %1 terminé 3 page(s) traitée(s)").arg(id)}));
+    QCOMPARE(banc_.hote.v_okfermer, true);
+    QCOMPARE(liste_erreurs, m);
+    QVERIFY(journal().mid(journal_avant.size()).contains(QStringLiteral("tache de fond stoppée du à une erreur")));
+    QCOMPARE(banc_.hote.v_TFnombre_doc, 3);
 }
 
 QTEST_MAIN(tst_batch_fond)
