@@ -6,6 +6,7 @@
 #include "Utoolscrypt.h"
 #include "dataset.h"
 #include "memtable.h"
+#include "programme_test.h"
 #include "sqlscript.h"
 
 #include <QDir>
@@ -15,44 +16,11 @@
 #include <QSqlError>
 #include <QSqlQuery>
 #include <QSqlRecord>
-#include <QTemporaryDir>
 #include <QTest>
 
 #include <functional>
 
 namespace {
-
-const QStringList tables_dossier = {
-    QStringLiteral("identification_societe"),       QStringLiteral("exercice"),
-    QStringLiteral("plan_comptable2014"),           QStringLiteral("famille_compte"),
-    QStringLiteral("batch_numerisation"),           QStringLiteral("batch_numerisation_page"),
-    QStringLiteral("batch_numerisation_element"),   QStringLiteral("batch_numerisation_page_ligne"),
-    QStringLiteral("batch_numerisation_page_detail"), QStringLiteral("guide_achats"),
-    QStringLiteral("parametres_fournisseurs"),      QStringLiteral("parametres_colonnes"),
-};
-
-// The columns that dossiers of older versions lack.
-const QStringList colonnes_page = {
-    QStringLiteral("option1"), QStringLiteral("option2"), QStringLiteral("option3"),
-    QStringLiteral("autorise_compta"), QStringLiteral("autorise_gestion"), QStringLiteral("REF_COMPTA"),
-    QStringLiteral("REF_GESTION"), QStringLiteral("type_doc"), QStringLiteral("ifs1"),
-    QStringLiteral("ifs2"), QStringLiteral("ifs3"),
-};
-const QStringList colonnes_societe = {
-    QStringLiteral("EXO_TVA"),   QStringLiteral("TX_TVA_01"),    QStringLiteral("TX_TVA_02"),
-    QStringLiteral("TX_TVA_03"), QStringLiteral("TX_TVA_04"),    QStringLiteral("TX_TVA_05"),
-    QStringLiteral("TX_TVA_06"), QStringLiteral("TX_TVA_07"),    QStringLiteral("CPTE_TVA_ACH"),
-    QStringLiteral("CPTE_TVA_IMO"), QStringLiteral("CODE_JO"),   QStringLiteral("CPTE_TVA_VTE1"),
-    QStringLiteral("CPTE_TVA_VTE2"), QStringLiteral("CODE_JOVTE"),
-};
-const QStringList colonnes_cartes = {
-    QStringLiteral("CLE_PUBLIC"), QStringLiteral("CLE_PRIVE"), QStringLiteral("Num_fact_yb"),
-    QStringLiteral("date_yb"),    QStringLiteral("HT_yb"),     QStringLiteral("TVA_yb"),
-    QStringLiteral("TVA2_yb"),    QStringLiteral("TTC_yb"),    QStringLiteral("ACC1_yb"),
-    QStringLiteral("ACC2_yb"),    QStringLiteral("ACC3_yb"),   QStringLiteral("ACC1_immo"),
-    QStringLiteral("ACC1_seuil_immo"), QStringLiteral("ACC1_immo2"), QStringLiteral("ACC1_seuil_immo2"),
-    QStringLiteral("ACC1_immo3"), QStringLiteral("ACC1_seuil_immo3"),
-};
 
 QString lit(const QString& chemin)
 {
@@ -65,18 +33,6 @@ void ecrit(const QString& chemin, const QByteArray& contenu)
     QFile f(chemin);
     QVERIFY(f.open(QIODevice::WriteOnly | QIODevice::Truncate));
     f.write(contenu);
-}
-
-bool copie_dossier(const QString& source, const QString& cible)
-{
-    QDir().mkpath(cible);
-    QDirIterator it(source, QDir::Files);
-    while (it.hasNext()) {
-        it.next();
-        if (!QFile::copy(it.filePath(), cible + QLatin1Char('/') + it.fileName()))
-            return false;
-    }
-    return true;
 }
 
 // Runs `travail` on its own connection to a SQLite file, then closes it.
@@ -124,46 +80,24 @@ QVariant valeur(QSqlDatabase& db, const QString& sql)
     return q.value(0);
 }
 
-// A program folder holding the supplied scripts, a location for dossier files
-// and the logs in two files of its own.
-struct Programme {
-    QTemporaryDir tmp;
-    QString prog;
-    QString lieu;
-    QString scripts;
-    std::unique_ptr<TDataModule1> dm;
+// A program folder holding the supplied scripts, with a location for
+// dossier files.
+struct Programme : programme_test {
+    QString lieu = tmp.path() + QStringLiteral("/dossiers");
+    QString scripts = prog + QStringLiteral("/SQL_sqlite/");
 
-    Programme()
-    {
-        prog = tmp.path() + QStringLiteral("/programme");
-        lieu = tmp.path() + QStringLiteral("/dossiers");
-        scripts = prog + QStringLiteral("/SQL_sqlite/");
-        QDir().mkpath(lieu);
-        copie_dossier(QStringLiteral(TALVANE_SOURCE_DIR "/sql"), prog + QStringLiteral("/sql"));
-        copie_dossier(QStringLiteral(TALVANE_SOURCE_DIR "/SQL_sqlite"), prog + QStringLiteral("/SQL_sqlite"));
-        nom_log_histo = tmp.path() + QStringLiteral("/histo");
-        nom_log_erreurs = nom_log_histo + QStringLiteral("_erreurs");
-        charge_phrase_secrete(prog);
-        dm = std::make_unique<TDataModule1>(prog);
-    }
-    ~Programme()
-    {
-        dm->dossier_base_disconnect();
-        dm->import_base_disconnect();
-        dm.reset();
-    }
-    QString histo() const { return lit(nom_log_histo + QStringLiteral(".log")); }
-    QString erreurs() const { return lit(nom_log_erreurs + QStringLiteral(".log")); }
+    Programme() { QDir().mkpath(lieu); }
     QString fichier(const QString& nom) const { return lieu + QLatin1Char('/') + nom + QStringLiteral(".db"); }
 };
 
-// The message of a failed opening, as the pending error list keeps it.
-QString message_echec(const QString& nom, int etape)
+// Every column added since the older versions is in the dossier file.
+void verifie_colonnes_ajoutees(QSqlDatabase& db)
 {
-    return QStringLiteral("Connection au dossier ") + nom + QStringLiteral(" impossible.\r\r")
-           + QStringLiteral("Les parametres de votre serveur ont changé.\r")
-           + QStringLiteral("Contactez votre administrateur réseau.\rErreur numéro ") + QString::number(etape)
-           + QStringLiteral("\r\n");
+    for (const auto& [table, ajoutees] : colonnes_ajoutees) {
+        const QStringList presentes = colonnes(db, table);
+        for (const QString& c : ajoutees)
+            QVERIFY2(presentes.contains(c.toUpper()), qPrintable(table + QLatin1Char('.') + c));
+    }
 }
 
 // A dossier file as an older version left it: every table, but without the
@@ -176,12 +110,9 @@ void cree_ancien_dossier(const QString& fichier, const QString& scripts)
                                                                       + QStringLiteral(".sql.txt"))))
                 execute(db, s);
         }
-        for (const QString& c : colonnes_page)
-            execute(db, QStringLiteral("alter table Batch_numerisation_page drop column ") + c);
-        for (const QString& c : colonnes_societe)
-            execute(db, QStringLiteral("alter table identification_societe drop column ") + c);
-        for (const QString& c : colonnes_cartes)
-            execute(db, QStringLiteral("alter table parametres_fournisseurs drop column ") + c);
+        for (const auto& [table, ajoutees] : colonnes_ajoutees)
+            for (const QString& c : ajoutees)
+                execute(db, QStringLiteral("alter table ") + table + QStringLiteral(" drop column ") + c);
         execute(db, QStringLiteral("update identification_societe set RAISON_SOC = 'Martin SA', "
                                    "SIRET = '73282932000074', RENS_02 = '/srv/scans/martin' where ID_SOC = 1"));
         execute(db, QStringLiteral("insert into Plan_comptable2014 (Compte, Libelle) values ('6071000000', 'Achats')"));
@@ -225,12 +156,7 @@ private Q_SLOTS:
             const QStringList presentes = tables(db);
             for (const QString& t : tables_dossier)
                 QVERIFY2(presentes.contains(t), qPrintable(t));
-            for (const QString& c : colonnes_page)
-                QVERIFY2(colonnes(db, QStringLiteral("Batch_numerisation_page")).contains(c.toUpper()), qPrintable(c));
-            for (const QString& c : colonnes_societe)
-                QVERIFY2(colonnes(db, QStringLiteral("identification_societe")).contains(c.toUpper()), qPrintable(c));
-            for (const QString& c : colonnes_cartes)
-                QVERIFY2(colonnes(db, QStringLiteral("parametres_fournisseurs")).contains(c.toUpper()), qPrintable(c));
+            verifie_colonnes_ajoutees(db);
             QCOMPARE(valeur(db, QStringLiteral("select count(*) from sqlite_master where type = 'index' and "
                                                "name = 'batch_numerisation_page_ifs1'")).toInt(), 1);
             QCOMPARE(valeur(db, QStringLiteral("select count(*) from identification_societe")).toInt(), 1);
@@ -274,12 +200,7 @@ private Q_SLOTS:
         dm.dossier_base_disconnect();
 
         sur_fichier(p.fichier(QStringLiteral("Martin")), [&](QSqlDatabase& db) {
-            for (const QString& c : colonnes_page)
-                QVERIFY2(colonnes(db, QStringLiteral("Batch_numerisation_page")).contains(c.toUpper()), qPrintable(c));
-            for (const QString& c : colonnes_societe)
-                QVERIFY2(colonnes(db, QStringLiteral("identification_societe")).contains(c.toUpper()), qPrintable(c));
-            for (const QString& c : colonnes_cartes)
-                QVERIFY2(colonnes(db, QStringLiteral("parametres_fournisseurs")).contains(c.toUpper()), qPrintable(c));
+            verifie_colonnes_ajoutees(db);
             // ifs1 came back with its index.
             QCOMPARE(valeur(db, QStringLiteral("select count(*) from sqlite_master where type = 'index' and "
                                                "name = 'batch_numerisation_page_ifs1'")).toInt(), 1);
@@ -560,10 +481,11 @@ private Q_SLOTS:
         QVERIFY(dm.dossier_base_connect(QStringLiteral("Dupont"), p.lieu, 0, {}, {}));
         QVERIFY(dm.import_base_connect(QStringLiteral("Source"), p.lieu, 0, {}, {}));
         QVERIFY2(liste_erreurs.isEmpty(), qPrintable(liste_erreurs));
-        for (int i = 0; i < colonnes_cartes.size(); ++i) {
+        const QStringList cartes = colonnes_ajoutees.at(2).second;
+        for (int i = 0; i < cartes.size(); ++i) {
             // The source gets the zone and keyword columns; the fixed-asset
             // columns are the target's business.
-            QCOMPARE(dm.import_champsexists(QStringLiteral("parametres_fournisseurs"), colonnes_cartes.at(i)), i < 11);
+            QCOMPARE(dm.import_champsexists(QStringLiteral("parametres_fournisseurs"), cartes.at(i)), i < 11);
         }
         QVERIFY(dm.UniTablefournisseur_import->open());
         QCOMPARE(dm.UniTablefournisseur_import->recordCount(), 1);
@@ -599,9 +521,7 @@ private Q_SLOTS:
         QFETCH(QString, lieu);
         Programme p;
         QVERIFY(!p.dm->import_base_connect(nom, p.tmp.path() + lieu, 0, {}, {}));
-        QCOMPARE(liste_erreurs, QStringLiteral("Connection au dossier ") + nom
-                                    + QStringLiteral(" impossible.\r\rDossier obsolète ou moteur serveur arreté.\r"
-                                                     "Contactez votre administrateur réseau.\r\n"));
+        QCOMPARE(liste_erreurs, message_echec_import(nom));
     }
 };
 
