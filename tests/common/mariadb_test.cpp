@@ -91,13 +91,16 @@ QString serveur_mariadb::execute(const QString& sql) const
     return q.exec(sql) ? QString() : sql + QStringLiteral(" : ") + q.lastError().text();
 }
 
-QString serveur_mariadb::nouvelle_base(const QString& suffixe)
+QString serveur_mariadb::nouvelle_base(const QString& suffixe, QString* erreur)
 {
     const QString nom = prefixe_bases_ + QString::number(++compteur_) + suffixe;
-    const QString erreur = execute(QStringLiteral("CREATE DATABASE ") + identifiant_sql(nom)
-                                   + QStringLiteral(" CHARACTER SET utf8mb4 COLLATE utf8mb4_unicode_ci"));
-    if (!erreur.isEmpty()) {
-        qWarning("%s", qPrintable(erreur));
+    const QString e = execute(QStringLiteral("CREATE DATABASE ") + identifiant_sql(nom)
+                              + QStringLiteral(" CHARACTER SET utf8mb4 COLLATE utf8mb4_unicode_ci"));
+    if (!e.isEmpty()) {
+        if (erreur)
+            *erreur = e;
+        else
+            qWarning("%s", qPrintable(e));
         return QString();
     }
     bases_ << nom;
@@ -115,6 +118,13 @@ QString serveur_mariadb::cree_base(const QString& nom)
 void serveur_mariadb::a_supprimer(const QString& nom)
 {
     bases_ << nom;
+}
+
+void serveur_mariadb::supprime_base(const QString& nom)
+{
+    if (present)
+        execute(QStringLiteral("DROP DATABASE IF EXISTS ") + identifiant_sql(nom));
+    bases_.removeAll(nom);
 }
 
 void serveur_mariadb::supprime_bases()

@@ -58,9 +58,9 @@ public:
 
     // A new, empty utf8mb4 database whose name is unique to this run:
     // the prefix, the process, the start time, a serial number, then
-    // `suffixe`. Dropped by supprime_bases. Empty (with a warning) when
-    // the server refuses it.
-    QString nouvelle_base(const QString& suffixe = QString());
+    // `suffixe`. Dropped by supprime_bases. Empty when the server refuses
+    // it, with the reason in `erreur` when given, else in a warning.
+    QString nouvelle_base(const QString& suffixe = QString(), QString* erreur = nullptr);
     // The start of the names nouvelle_base gives, for a name no database
     // carries.
     QString prefixe_bases() const { return prefixe_bases_; }
@@ -69,6 +69,8 @@ public:
     QString cree_base(const QString& nom);
     // A database the code under test creates, to be dropped with the others.
     void a_supprimer(const QString& nom);
+    // Drops the database `nom` now.
+    void supprime_base(const QString& nom);
     // Drops every database made or recorded so far.
     void supprime_bases();
 

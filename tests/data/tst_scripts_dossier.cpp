@@ -23,6 +23,7 @@
 
 #include <memory>
 
+#include "mariadb_test.h"
 #include "sqlscript.h"
 
 namespace {
@@ -240,17 +241,8 @@ struct Colonne {
     bool cle = false;
 };
 
-struct Serveur {
-    bool present = false;
-    bool configure = false;  // the variables name a server
-    QString raison;
-    QString hote, utilisateur, mot_de_passe;
-    int port = 3306;
-};
-
-Serveur serveur;
+serveur_mariadb serveur(QStringLiteral("tst_scripts"));
 int compteur_bases = 0;
-const QString connexion_admin = QStringLiteral("tst_scripts_admin");
 
 // One fresh database: a SQLite file in its own folder, or a scratch database
 // on the MariaDB server, dropped again when the object goes.
@@ -267,24 +259,10 @@ public:
                 erreur_ = db.lastError().text();
             return;
         }
-        schema_ = QStringLiteral("tst_scripts_%1_%2")
-                      .arg(QCoreApplication::applicationPid())
-                      .arg(compteur_bases);
-        QSqlQuery q(QSqlDatabase::database(connexion_admin, false));
-        if (!q.exec(QStringLiteral("CREATE DATABASE `%1` CHARACTER SET utf8mb4 "
-                                   "COLLATE utf8mb4_unicode_ci").arg(schema_))) {
-            erreur_ = q.lastError().text();
-            schema_.clear();
+        schema_ = serveur.nouvelle_base(QString(), &erreur_);
+        if (schema_.isEmpty())
             return;
-        }
-        QSqlDatabase db = QSqlDatabase::addDatabase(QStringLiteral("QMYSQL"), connexion_);
-        db.setHostName(serveur.hote);
-        db.setPort(serveur.port);
-        db.setUserName(serveur.utilisateur);
-        db.setPassword(serveur.mot_de_passe);
-        db.setDatabaseName(schema_);
-        if (!db.open())
-            erreur_ = db.lastError().text();
+        erreur_ = serveur.ouvre(connexion_, schema_);
     }
 
     ~Base()
@@ -294,10 +272,8 @@ public:
             db.close();
         }
         QSqlDatabase::removeDatabase(connexion_);
-        if (!schema_.isEmpty()) {
-            QSqlQuery q(QSqlDatabase::database(connexion_admin, false));
-            q.exec(QStringLiteral("DROP DATABASE IF EXISTS `%1`").arg(schema_));
-        }
+        if (!schema_.isEmpty())
+            serveur.supprime_base(schema_);
     }
 
     Base(const Base&) = delete;
@@ -478,21 +454,10 @@ private:
 // The MariaDB cases need the server: without one they are skipped outside CI
 // and fail under CI; a server named by the variables but out of reach is a
 // failure everywhere.
-#define BESOIN_MARIADB()                                                               \
-    do {                                                                               \
-        if (!serveur.present) {                                                        \
-            if (serveur.configure)                                                     \
-                QFAIL(qPrintable(QStringLiteral("MariaDB injoignable : ") + serveur.raison)); \
-            if (qgetenv("CI") == "true")                                               \
-                QFAIL(qPrintable(QStringLiteral("MariaDB requis sous CI : ") + serveur.raison)); \
-            QSKIP(qPrintable(QStringLiteral("MariaDB absent : ") + serveur.raison));   \
-        }                                                                              \
-    } while (0)
-
-#define BESOIN_GENRE(g)          \
-    do {                         \
-        if ((g) == MariaDB)      \
-            BESOIN_MARIADB();    \
+#define BESOIN_GENRE(g)              \
+    do {                             \
+        if ((g) == MariaDB)          \
+            BESOIN_MARIADB(serveur); \
     } while (0)
 
 QList<Colonne> analyse(const QString& spec)
@@ -587,32 +552,7 @@ private:
 
 void tst_scripts_dossier::initTestCase()
 {
-    const QByteArray hote = qgetenv("TALVANE_TEST_MYSQL_HOST");
-    if (hote.isEmpty()) {
-        serveur.raison = QStringLiteral("TALVANE_TEST_MYSQL_HOST n'est pas défini "
-                                        "(scripts/test.sh démarre un serveur de test)");
-    } else {
-        serveur.configure = true;
-        serveur.hote = QString::fromLocal8Bit(hote);
-        bool ok = false;
-        const int port = qEnvironmentVariableIntValue("TALVANE_TEST_MYSQL_PORT", &ok);
-        if (ok)
-            serveur.port = port;
-        serveur.utilisateur = qEnvironmentVariable("TALVANE_TEST_MYSQL_USER");
-        serveur.mot_de_passe = qEnvironmentVariable("TALVANE_TEST_MYSQL_PASSWORD");
-        QSqlDatabase admin = QSqlDatabase::addDatabase(QStringLiteral("QMYSQL"), connexion_admin);
-        admin.setHostName(serveur.hote);
-        admin.setPort(serveur.port);
-        admin.setUserName(serveur.utilisateur);
-        admin.setPassword(serveur.mot_de_passe);
-        if (admin.open())
-            serveur.present = true;
-        else
-            serveur.raison = QStringLiteral("connexion à %1:%2 impossible : %3")
-                                 .arg(serveur.hote)
-                                 .arg(serveur.port)
-                                 .arg(admin.lastError().text());
-    }
+    serveur.connecte();
 
     // The full dossier of each kind, shared by the structure tests.
     sqlite_ = std::make_unique<Base>(SQLite);
@@ -628,7 +568,7 @@ void tst_scripts_dossier::cleanupTestCase()
 {
     sqlite_.reset();
     mariadb_.reset();
-    QSqlDatabase::removeDatabase(connexion_admin);
+    serveur.deconnecte();
 }
 
 // Every script the dossier code loads by name is present, spelled exactly as
@@ -717,7 +657,7 @@ void tst_scripts_dossier::memes_tables_et_colonnes_data()
 void tst_scripts_dossier::memes_tables_et_colonnes()
 {
     QFETCH(QString, table);
-    BESOIN_MARIADB();
+    BESOIN_MARIADB(serveur);
     QVERIFY2(erreur_sqlite_.isEmpty(), qPrintable(erreur_sqlite_));
     QVERIFY2(erreur_mariadb_.isEmpty(), qPrintable(erreur_mariadb_));
     if (table.isEmpty()) {
@@ -761,7 +701,7 @@ void tst_scripts_dossier::cles_et_index()
 // Server tables are InnoDB in utf8mb4, whatever the server's defaults.
 void tst_scripts_dossier::tables_mariadb_innodb_utf8mb4()
 {
-    BESOIN_MARIADB();
+    BESOIN_MARIADB(serveur);
     QVERIFY2(erreur_mariadb_.isEmpty(), qPrintable(erreur_mariadb_));
     QSqlQuery q(mariadb_->db());
     q.prepare(QStringLiteral("SELECT TABLE_NAME, ENGINE, TABLE_COLLATION FROM "
