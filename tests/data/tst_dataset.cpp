@@ -14,13 +14,9 @@
 #include <optional>
 
 #include "dataset.h"
+#include "mariadb_test.h"
 
 namespace {
-
-bool in_ci()
-{
-    return qEnvironmentVariable("CI").compare(QLatin1String("true"), Qt::CaseInsensitive) == 0;
-}
 
 struct Row {
     int id;
@@ -38,8 +34,9 @@ class TstDataset : public QObject
     QTemporaryDir m_tmp;
     QString m_conn;
     QString m_backend;
+    serveur_mariadb m_server{QStringLiteral("tst_dataset")};
     QString m_mysqlDb;
-    QString m_mysqlMissing;
+    QString m_mysqlError;  // why the scratch database could not be made
     QString m_err;
     int m_serial = 0;
 
@@ -156,39 +153,14 @@ void TstDataset::initTestCase_data()
 void TstDataset::initTestCase()
 {
     QVERIFY(m_tmp.isValid());
-    const QString host = qEnvironmentVariable("TALVANE_TEST_MYSQL_HOST");
-    if (host.isEmpty()) {
-        m_mysqlMissing = QStringLiteral("TALVANE_TEST_MYSQL_HOST is not set: no MariaDB server to test against");
-        return;
-    }
-    QSqlDatabase s = QSqlDatabase::addDatabase(QStringLiteral("QMYSQL"), QStringLiteral("tst_dataset_server"));
-    s.setHostName(host);
-    s.setPort(qEnvironmentVariableIntValue("TALVANE_TEST_MYSQL_PORT"));
-    s.setUserName(qEnvironmentVariable("TALVANE_TEST_MYSQL_USER"));
-    s.setPassword(qEnvironmentVariable("TALVANE_TEST_MYSQL_PASSWORD"));
-    if (!s.open()) {
-        m_mysqlMissing = QStringLiteral("cannot connect to the MariaDB server: ") + s.lastError().text();
-        return;
-    }
-    m_mysqlDb = QStringLiteral("tst_dataset_%1").arg(QCoreApplication::applicationPid());
-    QSqlQuery q(s);
-    if (!q.exec(QStringLiteral("CREATE DATABASE `%1` CHARACTER SET utf8mb4 COLLATE utf8mb4_unicode_ci").arg(m_mysqlDb))) {
-        m_mysqlMissing = QStringLiteral("cannot create the scratch database: ") + q.lastError().text();
-        m_mysqlDb.clear();
-    }
+    m_server.connecte();
+    if (m_server.present)
+        m_mysqlDb = m_server.nouvelle_base(QString(), &m_mysqlError);
 }
 
 void TstDataset::cleanupTestCase()
 {
-    if (!m_mysqlDb.isEmpty()) {
-        QSqlDatabase s = QSqlDatabase::database(QStringLiteral("tst_dataset_server"));
-        QSqlQuery q(s);
-        q.exec(QStringLiteral("DROP DATABASE `%1`").arg(m_mysqlDb));
-    }
-    if (QSqlDatabase::contains(QStringLiteral("tst_dataset_server"))) {
-        QSqlDatabase::database(QStringLiteral("tst_dataset_server"), false).close();
-        QSqlDatabase::removeDatabase(QStringLiteral("tst_dataset_server"));
-    }
+    m_server.deconnecte();
 }
 
 void TstDataset::init()
@@ -197,18 +169,10 @@ void TstDataset::init()
     m_backend = backend;
     m_conn = QStringLiteral("tst_dataset_%1").arg(++m_serial);
     if (mysql()) {
-        if (!m_mysqlMissing.isEmpty()) {
-            if (in_ci())
-                QFAIL(qPrintable(m_mysqlMissing));
-            QSKIP(qPrintable(m_mysqlMissing));
-        }
-        QSqlDatabase d = QSqlDatabase::addDatabase(QStringLiteral("QMYSQL"), m_conn);
-        d.setHostName(qEnvironmentVariable("TALVANE_TEST_MYSQL_HOST"));
-        d.setPort(qEnvironmentVariableIntValue("TALVANE_TEST_MYSQL_PORT"));
-        d.setUserName(qEnvironmentVariable("TALVANE_TEST_MYSQL_USER"));
-        d.setPassword(qEnvironmentVariable("TALVANE_TEST_MYSQL_PASSWORD"));
-        d.setDatabaseName(m_mysqlDb);
-        QVERIFY2(d.open(), qPrintable(d.lastError().text()));
+        BESOIN_MARIADB(m_server);
+        QVERIFY2(!m_mysqlDb.isEmpty(), qPrintable(QStringLiteral("cannot create the scratch database: ") + m_mysqlError));
+        const QString e = m_server.ouvre(m_conn, m_mysqlDb);
+        QVERIFY2(e.isEmpty(), qPrintable(e));
         for (const char* t : {"Batch", "Page", "Journal"})
             QVERIFY2(run(QStringLiteral("DROP TABLE IF EXISTS %1").arg(QLatin1String(t))), qPrintable(m_err));
         QVERIFY2(run(QStringLiteral(
