@@ -444,6 +444,7 @@ private:
     bool insertion_page_ = false;   // the page row being written is a new one
     void applique_filtre_erreurs();
     void compte_ajout(bool batch);
+    bool saisie_utilisateur() const;
 public:
     // ---- end of batch processing ----
 

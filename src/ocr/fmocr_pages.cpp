@@ -789,6 +789,14 @@ void fenetre_ocr::branche_traitement()
 // ---------------------------------------------------------------------------
 // Dataset handlers
 
+// The page list's rules apply to what the user enters, not to the rows the
+// window writes itself: while a processing run or another long job is under
+// way (also after a stop reported during the run has cleared en_traitement).
+bool fenetre_ocr::saisie_utilisateur() const
+{
+    return !en_traitement && !travail_en_cours();
+}
+
 void fenetre_ocr::UniTablebatchCalcFields(Dataset& ds)
 {
     const QString nom = ds.fieldByName(QStringLiteral("Nom_fichier")).asString();
@@ -827,7 +835,7 @@ void fenetre_ocr::UniTablebatch_pageBeforePost(Dataset& ds)
     insertion_page_ = ds.state() == DatasetState::Insert;
     if (ds.state() == DatasetState::Edit)
         UniTablebatch_pageAfterEdit(ds);
-    if (en_traitement)
+    if (!saisie_utilisateur())
         return;
     if (ds.fieldByName(k_option1).asString() != QLatin1String("NO EXP") &&
         ds.fieldByName(k_autorise).asString() != QLatin1String("N")) {
@@ -858,7 +866,7 @@ void fenetre_ocr::UniTablebatch_pageAfterPost(Dataset& ds)
         insertion_page_ = false;
         compte_ajout(false);
     }
-    if (en_traitement)
+    if (!saisie_utilisateur())
         return;
     const QString nom = ds.fieldByName(k_nom).asString();
     const QString ref = ds.fieldByName(k_ref).asString();
@@ -899,7 +907,7 @@ void fenetre_ocr::UniTablebatch_pageCalcFields(Dataset& ds)
 
 bool fenetre_ocr::UniTablebatch_pageREF_fournisseurValidate(const QString& valeur)
 {
-    if (en_traitement || valeur.isEmpty())
+    if (!saisie_utilisateur() || valeur.isEmpty())
         return true;
     QString nom = cherche_fournisseur(valeur);
     if (nom.isEmpty()) {
@@ -921,7 +929,7 @@ bool fenetre_ocr::UniTablebatch_pageREF_fournisseurValidate(const QString& valeu
 
 void fenetre_ocr::UniTablebatch_pageNom_fournisseurValidate(const QString& valeur)
 {
-    if (en_traitement)
+    if (!saisie_utilisateur())
         return;
     const QString nom = valeur.trimmed();
     const QString ref = UniTablebatch_page->fieldByName(k_ref).asString();

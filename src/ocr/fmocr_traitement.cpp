@@ -207,9 +207,6 @@ void fenetre_ocr::initialise_pages(bool xreset, int option_passage, bool xverbos
     for (int p = 1; p <= n; ++p) {
         if (UniTablebatch_page->locate(QStringLiteral("Page_BATCH"), p))
             continue;
-        // A stop reported during an earlier page does not end the run: its
-        // pages are still written as processing results.
-        en_traitement = true;
         if (traitementocr_page(p)) {
             ++traitees;
             if (politique.tache_de_fond && UniTablebatch_page->locate(QStringLiteral("Page_BATCH"), p) &&

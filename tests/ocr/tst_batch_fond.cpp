@@ -236,11 +236,11 @@ void tst_batch_fond::erreur_moteur_pendant_une_page()
 
     const int id = dernier_batch();
     const QString m = QStringLiteral("Img_OCR Error #70000008 dans  batch numéro %1").arg(id);
-    // The run went on to its end: every page has its row.
-    QCOMPARE(pages_du_batch(id), (QList<int>{1, 2, 3}));
     QCOMPARE(w.AdvTaskDialog1->messages_vus,
              (QStringList{m, QStringLiteral("Fin de tache de fond"),
                           QStringLiteral("Importation batch  n° %1 terminé 3 page(s) traitée(s)").arg(id)}));
+    // The run went on to its end: every page has its row.
+    QCOMPARE(pages_du_batch(id), (QList<int>{1, 2, 3}));
     QCOMPARE(banc_.hote.v_okfermer, true);
     QCOMPARE(liste_erreurs, m);
     QVERIFY(journal().mid(journal_avant.size()).contains(QStringLiteral("tache de fond stoppée du à une erreur")));
