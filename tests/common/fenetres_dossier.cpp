@@ -1,9 +1,16 @@
 #include "fenetres_dossier.h"
 
+#include <QAbstractButton>
 #include <QApplication>
+#include <QCheckBox>
 #include <QDialog>
 #include <QDir>
 #include <QLineEdit>
+#include <QPointer>
+#include <QRadioButton>
+#include <QStyle>
+#include <QStyleOptionButton>
+#include <QToolButton>
 #include <QPixmap>
 #include <QTest>
 #include <QTimer>
@@ -140,14 +147,60 @@ void tape(QWidget* editeur, const QString& texte)
     if (texte.isEmpty())
         QTest::keyClick(editeur, Qt::Key_Delete);
     else
-        for (const QChar c : texte) {
-            // Accented letters come as the key of their upper-case form with
-            // the character as text, as a French keyboard sends them.
-            if (c.unicode() < 0x80)
-                QTest::keyClick(editeur, c.toLatin1());
-            else
-                QTest::sendKeyEvent(QTest::Click, editeur, Qt::Key(c.toUpper().unicode()), QString(c), Qt::NoModifier);
+        tape_suite(editeur, texte);
+}
+
+void tape_suite(QWidget* editeur, const QString& texte)
+{
+    for (const QChar c : texte) {
+        // Accented letters come as the key of their upper-case form with
+        // the character as text, as a French keyboard sends them.
+        if (c.unicode() < 0x80)
+            QTest::keyClick(editeur, c.toLatin1());
+        else
+            QTest::sendKeyEvent(QTest::Click, editeur, Qt::Key(c.toUpper().unicode()), QString(c), Qt::NoModifier);
+    }
+}
+
+void clique(QAbstractButton* bouton)
+{
+    QTest::mouseClick(bouton, Qt::LeftButton, Qt::NoModifier, bouton->rect().center());
+}
+
+void clique_plus_tard(QAbstractButton* bouton)
+{
+    QPointer<QAbstractButton> p(bouton);
+    QTimer::singleShot(0, bouton, [p] {
+        if (p)
+            clique(p);
+    });
+}
+
+void clique_radio(QRadioButton* bouton)
+{
+    QStyleOptionButton opt;
+    opt.initFrom(bouton);
+    const QRect r = bouton->style()->subElementRect(QStyle::SE_RadioButtonIndicator, &opt, bouton);
+    QTest::mouseClick(bouton, Qt::LeftButton, Qt::NoModifier, r.center());
+}
+
+void clique_case(QCheckBox* cases)
+{
+    QStyleOptionButton opt;
+    opt.initFrom(cases);
+    const QRect r = cases->style()->subElementRect(QStyle::SE_CheckBoxIndicator, &opt, cases);
+    QTest::mouseClick(cases, Qt::LeftButton, Qt::NoModifier, r.center());
+}
+
+bool clique_action(QLineEdit* editeur, QAction* action)
+{
+    for (QToolButton* b : editeur->findChildren<QToolButton*>()) {
+        if (b->defaultAction() == action) {
+            QTest::mouseClick(b, Qt::LeftButton);
+            return true;
         }
+    }
+    return false;
 }
 
 bool capture(QWidget* fenetre, const QString& nom)

@@ -5,6 +5,7 @@
 // - execute_modal: runs a dialog with exec() and plays the user's steps from
 //   its event loop.
 // - attend_message: answers the next shared message box and keeps its text.
+// - tape, clique and the like: typing and clicking as a user does.
 #pragma once
 
 #include <QString>
@@ -17,7 +18,12 @@
 
 #include "modal.h"
 
+class QAbstractButton;
+class QAction;
+class QCheckBox;
 class QDialog;
+class QLineEdit;
+class QRadioButton;
 class QWidget;
 
 // Shows `dialogue` modally and, once it shows, runs `etapes` from its event
@@ -36,6 +42,20 @@ message_vu attend_message(const QString& bouton = QStringLiteral("OK"));
 
 // Types `texte` into the widget as keystrokes, after selecting what it holds.
 void tape(QWidget* editeur, const QString& texte);
+// Types `texte` into the widget as keystrokes, after what it holds.
+void tape_suite(QWidget* editeur, const QString& texte);
+
+// Clicks the middle of a button.
+void clique(QAbstractButton* bouton);
+// The same click from the event loop, once the current step is done (for a
+// button that opens a modal dialog from a step of Reponses).
+void clique_plus_tard(QAbstractButton* bouton);
+// Clicks a radio button or a check box on its indicator.
+void clique_radio(QRadioButton* bouton);
+void clique_case(QCheckBox* cases);
+// Clicks the button a line editor shows for one of its actions; false when
+// it shows none for it.
+bool clique_action(QLineEdit* editeur, QAction* action);
 
 // Saves a picture of the widget as screenshots/<nom>.png in the working
 // folder; false when it cannot be written.

@@ -3,6 +3,8 @@
 #include <QAbstractButton>
 #include <QApplication>
 #include <QDeadlineTimer>
+#include <QEvent>
+#include <QLabel>
 #include <QTest>
 #include <QTimer>
 
@@ -109,4 +111,79 @@ std::shared_ptr<ModalReply> answer_modal(const QString& button, int after_ms,
     });
     poll->start();
     return reply;
+}
+
+Reponses::Reponses(const QList<Etape>& etapes) : etapes_(etapes)
+{
+    echeance_ = QDeadlineTimer(20000);
+    connect(&minuterie_, &QTimer::timeout, this, &Reponses::tic);
+    minuterie_.start(20);
+}
+
+QString Reponses::bilan() const
+{
+    QString b = erreurs_.join(QLatin1Char('\n'));
+    if (!finies())
+        b += QStringLiteral("\nstep %1 of %2 never came; dialogs seen: %3")
+                 .arg(suivante_ + 1)
+                 .arg(etapes_.size())
+                 .arg(textes.join(QStringLiteral(" | ")));
+    return b;
+}
+
+QString Reponses::texte_de(QWidget* w)
+{
+    QStringList t;
+    for (QLabel* l : w->findChildren<QLabel*>())
+        if (l->isVisible() && !l->text().isEmpty())
+            t << l->text();
+    return t.join(QLatin1Char('\n'));
+}
+
+bool Reponses::eventFilter(QObject* o, QEvent* e)
+{
+    if (o == derniere_ && e->type() == QEvent::Hide)
+        partie_ = true;
+    return false;
+}
+
+void Reponses::tic()
+{
+    if (finies() || echeance_.hasExpired()) {
+        minuterie_.stop();
+        return;
+    }
+    QWidget* w = QApplication::activeModalWidget();
+    if (derniere_ && w != derniere_)
+        partie_ = true;
+    if (!w || !w->isVisible() || (w == derniere_ && !partie_))
+        return;
+    const Etape& e = etapes_[suivante_++];
+    const QString texte = texte_de(w);
+    textes << texte;
+    QString attendu = e.contient;
+    attendu.replace(QLatin1Char('\r'), QLatin1Char('\n'));
+    if (!attendu.isEmpty() && !texte.contains(attendu))
+        erreurs_ << QStringLiteral("step %1: expected \"%2\" in \"%3\"").arg(suivante_).arg(attendu, texte);
+    if (derniere_)
+        derniere_->removeEventFilter(this);
+    derniere_ = w;
+    partie_ = false;
+    w->installEventFilter(this);
+    if (e.action) {
+        e.action(w);
+        return;
+    }
+    QPointer<QWidget> cible(w);
+    const QString bouton = e.bouton;
+    const int n = suivante_;
+    QTimer::singleShot(0, this, [this, cible, bouton, n] {
+        if (!press_button(cible, bouton))
+            erreurs_ << QStringLiteral("step %1: no button \"%2\"").arg(n).arg(bouton);
+    });
+}
+
+std::unique_ptr<Reponses> repond(const QList<Etape>& etapes)
+{
+    return std::make_unique<Reponses>(etapes);
 }

@@ -12,8 +12,13 @@
 // pressed with a real mouse click.
 #pragma once
 
+#include <QDeadlineTimer>
+#include <QList>
+#include <QObject>
 #include <QPointer>
 #include <QString>
+#include <QStringList>
+#include <QTimer>
 #include <QWidget>
 
 #include <functional>
@@ -43,3 +48,54 @@ QWidget* wait_modal(int timeout_ms = 5000);
 // Clicks the visible, enabled button of `dialog` named `button` (object name
 // or caption); false when there is none.
 bool press_button(QWidget* dialog, const QString& button);
+
+// Answers the modal dialogs that show one after the other while the code
+// under test runs: each step waits for the next modal widget (a shared box
+// shown again counts as a new one), checks the text it shows and presses a
+// button, or hands the widget to an action. Presses are deferred to the
+// event loop, so that a dialog opened by the press is answered by the next
+// step. The steps are given up 20 s after the answers were armed.
+//
+//     auto r = repond({{"Oui", "Confirmer la création"}, {"OK"}});
+//     clique(fenetre.BitBtn1);
+//     QTRY_VERIFY2(r->finies(), qPrintable(r->bilan()));
+//     QVERIFY2(r->ok(), qPrintable(r->bilan()));
+struct Etape {
+    Etape(const QString& b, const QString& c = QString(), std::function<void(QWidget*)> a = {})
+        : bouton(b), contient(c), action(std::move(a))
+    {
+    }
+    QString bouton;
+    QString contient;  // text the dialog shows ("\r" as a line break); empty: any
+    std::function<void(QWidget*)> action;
+};
+
+class Reponses : public QObject
+{
+public:
+    explicit Reponses(const QList<Etape>& etapes);
+    bool finies() const { return suivante_ >= etapes_.size(); }
+    bool ok() const { return finies() && erreurs_.isEmpty(); }
+    // The errors met, and the step that never came with what was seen.
+    QString bilan() const;
+    QStringList textes;  // what each answered dialog showed
+
+    // The visible labels of a dialog, one a line.
+    static QString texte_de(QWidget* w);
+
+protected:
+    bool eventFilter(QObject* o, QEvent* e) override;
+
+private:
+    void tic();
+
+    QList<Etape> etapes_;
+    int suivante_ = 0;
+    QTimer minuterie_;
+    QDeadlineTimer echeance_;
+    QPointer<QWidget> derniere_;
+    bool partie_ = false;
+    QStringList erreurs_;
+};
+
+std::unique_ptr<Reponses> repond(const QList<Etape>& etapes);

@@ -359,7 +359,8 @@ private Q_SLOTS:
         const QString source = ancien_dossier(p);
         QVERIFY(!source.isEmpty());
         const QString vide = serveur.nouvelle_base();
-        const QString e = serveur.execute(QStringLiteral("CREATE TABLE ") + identifiant_sql(vide) + QStringLiteral(".autre (x INT)"));
+        const QString e =
+            serveur.execute(QStringLiteral("CREATE TABLE ") + identifiant_sql(vide) + QStringLiteral(".autre (x INT)"));
         QVERIFY2(e.isEmpty(), qPrintable(e));
         TDataModule1& dm = *p.dm;
         QVERIFY(dm.import_base_connect(source, serveur.hote, serveur.port, serveur.utilisateur, serveur.mot_de_passe));

@@ -170,7 +170,8 @@ void TstDataset::init()
     m_conn = QStringLiteral("tst_dataset_%1").arg(++m_serial);
     if (mysql()) {
         BESOIN_MARIADB(m_server);
-        QVERIFY2(!m_mysqlDb.isEmpty(), qPrintable(QStringLiteral("cannot create the scratch database: ") + m_mysqlError));
+        QVERIFY2(!m_mysqlDb.isEmpty(),
+                 qPrintable(QStringLiteral("cannot create the scratch database: ") + m_mysqlError));
         const QString e = m_server.ouvre(m_conn, m_mysqlDb);
         QVERIFY2(e.isEmpty(), qPrintable(e));
         for (const char* t : {"Batch", "Page", "Journal"})

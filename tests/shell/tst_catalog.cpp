@@ -12,11 +12,11 @@
 #include "Utools.h"
 #include "Utoolscrypt.h"
 #include "inifile.h"
+#include "fenetres_dossier.h"
+#include "mariadb_test.h"
 #include "memtable.h"
-#include "modal.h"
+#include "programme_test.h"
 
-#include <QAbstractButton>
-#include <QApplication>
 #include <QComboBox>
 #include <QDir>
 #include <QFile>
@@ -24,7 +24,6 @@
 #include <QGroupBox>
 #include <QLabel>
 #include <QLineEdit>
-#include <QPointer>
 #include <QPrintPreviewDialog>
 #include <QPrinter>
 #include <QProcess>
@@ -40,149 +39,8 @@
 #include <QToolButton>
 
 #include <functional>
-#include <memory>
 
 namespace {
-
-// Answers the modal dialogs that show one after the other while the code
-// under test runs: each step waits for the next modal widget (a shared box
-// shown again counts as a new one), checks the text it shows and presses a
-// button, or hands the widget to an action. Presses are deferred to the
-// event loop, so that a dialog opened by the press is answered by the next
-// step.
-struct Etape {
-    Etape(const QString& b, const QString& c = QString(), std::function<void(QWidget*)> a = {})
-        : bouton(b), contient(c), action(std::move(a))
-    {
-    }
-    QString bouton;
-    QString contient;  // text the dialog shows ("\r" as a line break); empty: any
-    std::function<void(QWidget*)> action;
-};
-
-class Reponses : public QObject
-{
-public:
-    explicit Reponses(const QList<Etape>& etapes) : etapes_(etapes)
-    {
-        echeance_ = QDeadlineTimer(20000);
-        connect(&minuterie_, &QTimer::timeout, this, &Reponses::tic);
-        minuterie_.start(20);
-    }
-    bool finies() const { return suivante_ >= etapes_.size(); }
-    bool ok() const { return finies() && erreurs_.isEmpty(); }
-    QString bilan() const
-    {
-        QString b = erreurs_.join(QLatin1Char('\n'));
-        if (!finies())
-            b += QStringLiteral("\nstep %1 of %2 never came; dialogs seen: %3")
-                     .arg(suivante_ + 1)
-                     .arg(etapes_.size())
-                     .arg(textes.join(QStringLiteral(" | ")));
-        return b;
-    }
-    QStringList textes;
-
-    static QString texte_de(QWidget* w)
-    {
-        QStringList t;
-        for (QLabel* l : w->findChildren<QLabel*>())
-            if (l->isVisible() && !l->text().isEmpty())
-                t << l->text();
-        return t.join(QLatin1Char('\n'));
-    }
-
-protected:
-    bool eventFilter(QObject* o, QEvent* e) override
-    {
-        if (o == derniere_ && e->type() == QEvent::Hide)
-            partie_ = true;
-        return false;
-    }
-
-private:
-    void tic()
-    {
-        if (finies() || echeance_.hasExpired()) {
-            minuterie_.stop();
-            return;
-        }
-        QWidget* w = QApplication::activeModalWidget();
-        if (derniere_ && w != derniere_)
-            partie_ = true;
-        if (!w || !w->isVisible() || (w == derniere_ && !partie_))
-            return;
-        const Etape& e = etapes_[suivante_++];
-        const QString texte = texte_de(w);
-        textes << texte;
-        QString attendu = e.contient;
-        attendu.replace(QLatin1Char('\r'), QLatin1Char('\n'));
-        if (!attendu.isEmpty() && !texte.contains(attendu))
-            erreurs_ << QStringLiteral("step %1: expected \"%2\" in \"%3\"").arg(suivante_).arg(attendu, texte);
-        if (derniere_)
-            derniere_->removeEventFilter(this);
-        derniere_ = w;
-        partie_ = false;
-        w->installEventFilter(this);
-        if (e.action) {
-            e.action(w);
-            return;
-        }
-        QPointer<QWidget> cible(w);
-        const QString bouton = e.bouton;
-        const int n = suivante_;
-        QTimer::singleShot(0, this, [this, cible, bouton, n] {
-            if (!press_button(cible, bouton))
-                erreurs_ << QStringLiteral("step %1: no button \"%2\"").arg(n).arg(bouton);
-        });
-    }
-
-    QList<Etape> etapes_;
-    int suivante_ = 0;
-    QTimer minuterie_;
-    QDeadlineTimer echeance_;
-    QPointer<QWidget> derniere_;
-    bool partie_ = false;
-    QStringList erreurs_;
-};
-
-std::unique_ptr<Reponses> repond(const QList<Etape>& etapes)
-{
-    return std::make_unique<Reponses>(etapes);
-}
-
-void clique(QAbstractButton* b)
-{
-    QTest::mouseClick(b, Qt::LeftButton, Qt::NoModifier, b->rect().center());
-}
-
-void clique_plus_tard(QAbstractButton* b)
-{
-    QPointer<QAbstractButton> p(b);
-    QTimer::singleShot(0, b, [p] {
-        if (p)
-            clique(p);
-    });
-}
-
-void tape(QWidget* editeur, const QString& texte)
-{
-    editeur->setFocus();
-    QTest::keyClick(editeur, Qt::Key_A, Qt::ControlModifier);
-    QTest::keyClick(editeur, Qt::Key_Delete);
-    for (const QChar c : texte) {
-        if (c.unicode() < 0x80)
-            QTest::keyClick(editeur, c.toLatin1());
-        else
-            QTest::sendKeyEvent(QTest::Click, editeur, Qt::Key_unknown, QString(c), Qt::NoModifier);
-    }
-}
-
-void capture(QWidget* w, const QString& nom)
-{
-    QDir().mkpath(QStringLiteral("screenshots"));
-    w->grab().save(QStringLiteral("screenshots/") + nom + QStringLiteral(".png"), "PNG");
-}
 
 // The names the grid shows, top to bottom.
 QStringList noms_affiches(TFcatalog& c)
@@ -219,27 +77,6 @@ std::function<void(QWidget*)> lieu(const QString& adresse, int port = 0, const Q
     };
 }
 
-struct Serveur {
-    QString hote, utilisateur, mdp;
-    int port = 0;
-    QString absent;
-};
-
-Serveur serveur_de_test()
-{
-    Serveur s;
-    s.hote = qEnvironmentVariable("TALVANE_TEST_MYSQL_HOST");
-    if (s.hote.isEmpty()) {
-        s.absent = QStringLiteral("TALVANE_TEST_MYSQL_HOST is not set: no MariaDB server to rebuild the catalogue "
-                                  "from (scripts/test.sh starts one)");
-        return s;
-    }
-    s.port = qEnvironmentVariableIntValue("TALVANE_TEST_MYSQL_PORT");
-    s.utilisateur = qEnvironmentVariable("TALVANE_TEST_MYSQL_USER");
-    s.mdp = qEnvironmentVariable("TALVANE_TEST_MYSQL_PASSWORD");
-    return s;
-}
-
 struct Ligne {
     QString nom, lieu, utilisateur, mdp;
     int port = 0;
@@ -247,21 +84,12 @@ struct Ligne {
 
 } // namespace
 
-#define EXIGE_SERVEUR(s)                                                                          \
-    do {                                                                                          \
-        if (!(s).absent.isEmpty()) {                                                              \
-            if (qEnvironmentVariable("CI") == QLatin1String("true"))                              \
-                QFAIL(qPrintable((s).absent));                                                    \
-            QSKIP(qPrintable((s).absent));                                                        \
-        }                                                                                         \
-    } while (false)
-
 class TstCatalog : public QObject
 {
     Q_OBJECT
     QTemporaryDir tmp_;
     QString dossiers_;
-    QStringList bases_a_supprimer_;
+    serveur_mariadb serveur_{QStringLiteral("tst_catalog")};
 
     // The catalogue file, reached apart from the program's own connection.
     QSqlDatabase catalogue() const
@@ -329,12 +157,8 @@ class TstCatalog : public QObject
 private Q_SLOTS:
     void initTestCase()
     {
-        for (const char* d : {"sql", "SQL_sqlite"}) {
-            QDir src(QStringLiteral(TALVANE_SOURCE_DIR "/") + QLatin1String(d));
-            QDir().mkpath(tmp_.filePath(QLatin1String(d)));
-            for (const QString& f : src.entryList(QDir::Files))
-                QFile::copy(src.filePath(f), tmp_.filePath(QLatin1String(d) + QLatin1Char('/') + f));
-        }
+        QVERIFY(copie_scripts(tmp_.path()));
+        serveur_.connecte();
         DataModule1 = new TDataModule1(tmp_.path());
         Fmain = new TFmain({});
         QVERIFY(phrase_secrete_chargee());
@@ -344,19 +168,7 @@ private Q_SLOTS:
 
     void cleanupTestCase()
     {
-        const Serveur s = serveur_de_test();
-        if (s.absent.isEmpty() && !bases_a_supprimer_.isEmpty()) {
-            QSqlDatabase db = QSqlDatabase::addDatabase(QStringLiteral("QMYSQL"), QStringLiteral("tst_admin"));
-            db.setHostName(s.hote);
-            db.setPort(s.port);
-            db.setUserName(s.utilisateur);
-            db.setPassword(s.mdp);
-            if (db.open()) {
-                QSqlQuery q(db);
-                for (const QString& b : std::as_const(bases_a_supprimer_))
-                    q.exec(QStringLiteral("DROP DATABASE IF EXISTS `") + b + QLatin1Char('`'));
-            }
-        }
+        serveur_.deconnecte();
         DataModule1->dossier_base_disconnect();
         deconnecte_serveur();
         delete Fmain;
@@ -699,25 +511,15 @@ private Q_SLOTS:
 
     void rebuild_from_the_server()
     {
-        const Serveur s = serveur_de_test();
-        EXIGE_SERVEUR(s);
+        BESOIN_MARIADB(serveur_);
         const QString n = QString::number(QRandomGenerator::global()->bounded(100000000));
         const QString connu = QStringLiteral("fc_cat_") + n;
         const QString nouveau = QStringLiteral("fc_neuf_") + n;
         const QString systemes = QStringLiteral("fc_systemes_") + n;
         const QString kvo = QStringLiteral("kvo_") + n;
-        {
-            QSqlDatabase db = QSqlDatabase::addDatabase(QStringLiteral("QMYSQL"), QStringLiteral("tst_admin"));
-            db.setHostName(s.hote);
-            db.setPort(s.port);
-            db.setUserName(s.utilisateur);
-            db.setPassword(s.mdp);
-            QVERIFY2(db.open(), qPrintable(db.lastError().text()));
-            QSqlQuery q(db);
-            for (const QString& b : {connu, nouveau, systemes, kvo}) {
-                QVERIFY2(q.exec(QStringLiteral("CREATE DATABASE `") + b + QLatin1Char('`')), qPrintable(q.lastError().text()));
-                bases_a_supprimer_ << b;
-            }
+        for (const QString& b : {connu, nouveau, systemes, kvo}) {
+            const QString e = serveur_.cree_base(b);
+            QVERIFY2(e.isEmpty(), qPrintable(e));
         }
         // The known dossier is recorded upper-cased, on an old server.
         remplit({{connu.toUpper(), "ancien", "x", "y", 1}});
@@ -725,20 +527,20 @@ private Q_SLOTS:
         c.show();
         QVERIFY(QTest::qWaitForWindowExposed(&c));
         auto r = repond({{QStringLiteral("Oui")},
-                         {QString(), QString(), lieu(s.hote, s.port, s.utilisateur, s.mdp)},
-                         {QStringLiteral("OK"), QStringLiteral("Serveur ") + s.hote + QStringLiteral(" connecté.")},
+                         {QString(), QString(), lieu(serveur_.hote, serveur_.port, serveur_.utilisateur, serveur_.mot_de_passe)},
+                         {QStringLiteral("OK"), QStringLiteral("Serveur ") + serveur_.hote + QStringLiteral(" connecté.")},
                          {QStringLiteral("Non"), QStringLiteral("Paramêtrage connection serveur par defaut?")},
                          {QStringLiteral("Non"), QStringLiteral("RAZ liste antérieure des dossiers du catalogue")}});
         clique(c.SpeedButton2);
         QTRY_VERIFY2(r->finies(), qPrintable(r->bilan()));
         QVERIFY2(r->ok(), qPrintable(r->bilan()));
         QTRY_VERIFY(!serveur_connecte());
-        const QString port = QString::number(s.port);
+        const QString port = QString::number(serveur_.port);
         const QStringList l = lignes();
         const QString trace = l.join(QStringLiteral(" ; "));
-        QVERIFY2(l.contains(connu.toUpper() + "|" + s.hote + "|" + s.utilisateur + "|" + s.mdp + "|" + port),
+        QVERIFY2(l.contains(connu.toUpper() + "|" + serveur_.hote + "|" + serveur_.utilisateur + "|" + serveur_.mot_de_passe + "|" + port),
                  qPrintable(trace));
-        QVERIFY2(l.contains(nouveau + "|" + s.hote + "|" + s.utilisateur + "|" + s.mdp + "|" + port),
+        QVERIFY2(l.contains(nouveau + "|" + serveur_.hote + "|" + serveur_.utilisateur + "|" + serveur_.mot_de_passe + "|" + port),
                  qPrintable(trace));
         for (const QString& ecarte : {systemes, kvo, QStringLiteral("mysql"), QStringLiteral("sys"),
                                       QStringLiteral("information_schema"), QStringLiteral("performance_schema")})
@@ -748,7 +550,7 @@ private Q_SLOTS:
         QSqlQuery q(catalogue());
         QVERIFY(q.exec(QStringLiteral("SELECT RENS_04 FROM liste_dossiers2023")));
         while (q.next())
-            QVERIFY(q.value(0).toString() != s.mdp);
+            QVERIFY(q.value(0).toString() != serveur_.mot_de_passe);
         QVERIFY(noms_affiches(c).contains(nouveau));
         c.close();
     }

@@ -8,8 +8,10 @@
 #include "Utools.h"
 #include "Utoolscrypt.h"
 #include "inifile.h"
+#include "fenetres_dossier.h"
+#include "mariadb_test.h"
 #include "memtable.h"
-#include "modal.h"
+#include "programme_test.h"
 
 #include <QAbstractButton>
 #include <QApplication>
@@ -36,137 +38,6 @@
 
 namespace {
 
-// Answers the modal dialogs that show one after the other while the code
-// under test runs: each step waits for the next modal widget (a shared box
-// shown again counts as a new one), checks the text it shows and presses a
-// button, or hands it to an action. Presses are deferred to the event loop,
-// so that a dialog opened by the press is answered by the next step.
-struct Etape {
-    Etape(const QString& b, const QString& c = QString(), std::function<void(QWidget*)> a = {})
-        : bouton(b), contient(c), action(std::move(a))
-    {
-    }
-    QString bouton;
-    QString contient;  // text the dialog shows ("\r" as a line break); empty: any
-    std::function<void(QWidget*)> action;
-};
-
-class Reponses : public QObject
-{
-public:
-    explicit Reponses(const QList<Etape>& etapes) : etapes_(etapes)
-    {
-        echeance_ = QDeadlineTimer(15000);
-        connect(&minuterie_, &QTimer::timeout, this, &Reponses::tic);
-        minuterie_.start(20);
-    }
-    bool finies() const { return suivante_ >= etapes_.size(); }
-    QString bilan() const
-    {
-        QString b = erreurs_.join(QLatin1Char('\n'));
-        if (!finies())
-            b += QStringLiteral("\nstep %1 of %2 never came; dialogs seen: %3")
-                     .arg(suivante_ + 1)
-                     .arg(etapes_.size())
-                     .arg(textes.join(QStringLiteral(" | ")));
-        return b;
-    }
-    bool ok() const { return finies() && erreurs_.isEmpty(); }
-    QStringList textes;  // what each answered dialog showed
-
-    static QString texte_de(QWidget* w)
-    {
-        QStringList t;
-        for (QLabel* l : w->findChildren<QLabel*>())
-            if (l->isVisible() && !l->text().isEmpty())
-                t << l->text();
-        return t.join(QLatin1Char('\n'));
-    }
-
-protected:
-    bool eventFilter(QObject* o, QEvent* e) override
-    {
-        if (o == derniere_ && e->type() == QEvent::Hide)
-            partie_ = true;
-        return false;
-    }
-
-private:
-    void tic()
-    {
-        if (finies() || echeance_.hasExpired()) {
-            minuterie_.stop();
-            return;
-        }
-        QWidget* w = QApplication::activeModalWidget();
-        if (derniere_ && w != derniere_)
-            partie_ = true;
-        if (!w || !w->isVisible() || (w == derniere_ && !partie_))
-            return;
-        const Etape& e = etapes_[suivante_++];
-        const QString texte = texte_de(w);
-        textes << texte;
-        QString attendu = e.contient;
-        attendu.replace(QLatin1Char('\r'), QLatin1Char('\n'));
-        if (!attendu.isEmpty() && !texte.contains(attendu))
-            erreurs_ << QStringLiteral("step %1: expected \"%2\" in \"%3\"").arg(suivante_).arg(attendu, texte);
-        if (derniere_)
-            derniere_->removeEventFilter(this);
-        derniere_ = w;
-        partie_ = false;
-        w->installEventFilter(this);
-        QPointer<QWidget> cible(w);
-        if (e.action) {
-            e.action(w);
-            return;
-        }
-        const QString bouton = e.bouton;
-        const int n = suivante_;
-        QTimer::singleShot(0, this, [this, cible, bouton, n] {
-            if (!press_button(cible, bouton))
-                erreurs_ << QStringLiteral("step %1: no button \"%2\"").arg(n).arg(bouton);
-        });
-    }
-
-    QList<Etape> etapes_;
-    int suivante_ = 0;
-    QTimer minuterie_;
-    QDeadlineTimer echeance_;
-    QPointer<QWidget> derniere_;
-    bool partie_ = false;
-    QStringList erreurs_;
-};
-
-std::unique_ptr<Reponses> repond(const QList<Etape>& etapes)
-{
-    return std::make_unique<Reponses>(etapes);
-}
-
-void clique(QAbstractButton* b)
-{
-    QTest::mouseClick(b, Qt::LeftButton, Qt::NoModifier, b->rect().center());
-}
-
-// Types the text, accented letters included.
-void tape_suite(QWidget* editeur, const QString& texte)
-{
-    for (const QChar c : texte) {
-        if (c.unicode() < 0x80)
-            QTest::keyClick(editeur, c.toLatin1());
-        else
-            QTest::sendKeyEvent(QTest::Click, editeur, Qt::Key_unknown, QString(c), Qt::NoModifier);
-    }
-}
-
-// Replaces the text of an editor by typing.
-void tape(QWidget* editeur, const QString& texte)
-{
-    editeur->setFocus();
-    QTest::keyClick(editeur, Qt::Key_A, Qt::ControlModifier);
-    QTest::keyClick(editeur, Qt::Key_Delete);
-    tape_suite(editeur, texte);
-}
-
 QStringList liste(TFconnection_database& f)
 {
     QStringList l;
@@ -179,50 +50,14 @@ QStringList liste(TFconnection_database& f)
     return l;
 }
 
-void capture(QWidget* w, const QString& nom)
-{
-    QDir().mkpath(QStringLiteral("screenshots"));
-    w->grab().save(QStringLiteral("screenshots/") + nom + QStringLiteral(".png"), "PNG");
-}
-
-struct Serveur {
-    QString hote, utilisateur, mdp;
-    int port = 0;
-    QString absent;  // why there is none
-};
-
-Serveur serveur_de_test()
-{
-    Serveur s;
-    s.hote = qEnvironmentVariable("TALVANE_TEST_MYSQL_HOST");
-    if (s.hote.isEmpty()) {
-        s.absent = QStringLiteral("TALVANE_TEST_MYSQL_HOST is not set: no MariaDB server to test the server "
-                                  "location against (scripts/test.sh starts one)");
-        return s;
-    }
-    s.port = qEnvironmentVariableIntValue("TALVANE_TEST_MYSQL_PORT");
-    s.utilisateur = qEnvironmentVariable("TALVANE_TEST_MYSQL_USER");
-    s.mdp = qEnvironmentVariable("TALVANE_TEST_MYSQL_PASSWORD");
-    return s;
-}
-
 } // namespace
-
-#define EXIGE_SERVEUR(s)                                                                          \
-    do {                                                                                          \
-        if (!(s).absent.isEmpty()) {                                                              \
-            if (qEnvironmentVariable("CI") == QLatin1String("true"))                              \
-                QFAIL(qPrintable((s).absent));                                                    \
-            QSKIP(qPrintable((s).absent));                                                        \
-        }                                                                                         \
-    } while (false)
 
 class TstConnexionFenetre : public QObject
 {
     Q_OBJECT
     QTemporaryDir tmp_;
     QString dossiers_;  // a folder of dossier files
-    QStringList bases_a_supprimer_;
+    serveur_mariadb serveur_{QStringLiteral("tst_connexion_fenetre")};
     QStringList utilisateurs_a_supprimer_;
 
     QString ini() const { return fichier_ini_utilisateur(); }
@@ -234,45 +69,25 @@ class TstConnexionFenetre : public QObject
         f.write(contenu);
     }
 
-    // An administration connection to the test server, apart from the
-    // program's own connections.
-    static QSqlDatabase admin(const Serveur& s)
-    {
-        const QString nom = QStringLiteral("tst_admin");
-        QSqlDatabase db = QSqlDatabase::contains(nom) ? QSqlDatabase::database(nom, false)
-                                                      : QSqlDatabase::addDatabase(QStringLiteral("QMYSQL"), nom);
-        db.setHostName(s.hote);
-        db.setPort(s.port);
-        db.setUserName(s.utilisateur);
-        db.setPassword(s.mdp);
-        if (!db.isOpen())
-            db.open();
-        return db;
-    }
-
     static QString unique(const QString& prefixe)
     {
         return prefixe + QString::number(QRandomGenerator::global()->bounded(100000000));
     }
 
     // Fills in the first page for the test server.
-    static void adresse_serveur(TFconnection_database& f, const Serveur& s, const QString& mdp)
+    void adresse_serveur(TFconnection_database& f, const QString& utilisateur, const QString& mdp) const
     {
-        tape(f.adresse_serveur->lineEdit(), s.hote);
-        tape(f.port_serveur, QString::number(s.port));
-        tape(f.utilisateur_serveur, s.utilisateur);
+        tape(f.adresse_serveur->lineEdit(), serveur_.hote);
+        tape(f.port_serveur, QString::number(serveur_.port));
+        tape(f.utilisateur_serveur, utilisateur);
         tape(f.mdp_serveur, mdp);
     }
 
 private Q_SLOTS:
     void initTestCase()
     {
-        for (const char* d : {"sql", "SQL_sqlite"}) {
-            QDir src(QStringLiteral(TALVANE_SOURCE_DIR "/") + QLatin1String(d));
-            QDir().mkpath(tmp_.filePath(QLatin1String(d)));
-            for (const QString& f : src.entryList(QDir::Files))
-                QFile::copy(src.filePath(f), tmp_.filePath(QLatin1String(d) + QLatin1Char('/') + f));
-        }
+        QVERIFY(copie_scripts(tmp_.path()));
+        serveur_.connecte();
         DataModule1 = new TDataModule1(tmp_.path());
         Fmain = new TFmain({});
         QVERIFY(phrase_secrete_chargee());
@@ -282,16 +97,10 @@ private Q_SLOTS:
 
     void cleanupTestCase()
     {
-        const Serveur s = serveur_de_test();
-        if (s.absent.isEmpty() && (!bases_a_supprimer_.isEmpty() || !utilisateurs_a_supprimer_.isEmpty())) {
-            QSqlDatabase db = admin(s);
-            QSqlQuery q(db);
-            for (QString b : std::as_const(bases_a_supprimer_))
-                q.exec(QStringLiteral("DROP DATABASE IF EXISTS `") + b.replace(QLatin1Char('`'), QStringLiteral("``"))
-                       + QLatin1Char('`'));
+        if (serveur_.present)
             for (const QString& u : std::as_const(utilisateurs_a_supprimer_))
-                q.exec(QStringLiteral("DROP USER IF EXISTS '") + u + QStringLiteral("'@'%'"));
-        }
+                serveur_.execute(QStringLiteral("DROP USER IF EXISTS '") + u + QStringLiteral("'@'%'"));
+        serveur_.deconnecte();
         deconnecte_serveur();
         delete Fmain;
         Fmain = nullptr;
@@ -580,33 +389,27 @@ private Q_SLOTS:
 
     void server_location_lists_databases_without_the_system_ones()
     {
-        const Serveur s = serveur_de_test();
-        EXIGE_SERVEUR(s);
+        BESOIN_MARIADB(serveur_);
         const QString base = unique(QStringLiteral("fc_dossier_"));
         const QString systemes = unique(QStringLiteral("fc_systemes_"));
         const QString mysqlx = unique(QStringLiteral("fc_mysqlx_"));
-        {
-            QSqlDatabase db = admin(s);
-            QVERIFY2(db.isOpen(), qPrintable(db.lastError().text()));
-            QSqlQuery q(db);
-            for (const QString& b : {base, systemes, mysqlx}) {
-                QVERIFY2(q.exec(QStringLiteral("CREATE DATABASE `") + b + QLatin1Char('`')), qPrintable(q.lastError().text()));
-                bases_a_supprimer_ << b;
-            }
+        for (const QString& b : {base, systemes, mysqlx}) {
+            const QString e = serveur_.cree_base(b);
+            QVERIFY2(e.isEmpty(), qPrintable(e));
         }
         TFconnection_database f;
         f.show();
         QVERIFY(QTest::qWaitForWindowExposed(&f));
-        adresse_serveur(f, s, s.mdp);
+        adresse_serveur(f, serveur_.utilisateur, serveur_.mot_de_passe);
         {
-            auto r = repond({{QStringLiteral("OK"), QStringLiteral("Serveur ") + s.hote + QStringLiteral(" connecté.")},
+            auto r = repond({{QStringLiteral("OK"), QStringLiteral("Serveur ") + serveur_.hote + QStringLiteral(" connecté.")},
                         {QStringLiteral("Non"), QStringLiteral("Paramêtrage connection serveur par defaut?")}});
             clique(f.BitBtn1);
             QTRY_VERIFY2(r->finies(), qPrintable(r->bilan()));
             QVERIFY2(r->ok(), qPrintable(r->bilan()));
         }
         QTRY_COMPARE(f.cxPageControl1->currentIndex(), 1);
-        QCOMPARE(f.Labelserveur->text(), s.hote);
+        QCOMPARE(f.Labelserveur->text(), serveur_.hote);
         const QStringList l = liste(f);
         QVERIFY2(l.contains(base), qPrintable(l.join(QLatin1Char(','))));
         QVERIFY2(l.contains(systemes), qPrintable(l.join(QLatin1Char(','))));  // "SYS" inside is listed here
@@ -620,14 +423,13 @@ private Q_SLOTS:
 
     void server_database_created_with_a_backquote_in_its_name()
     {
-        const Serveur s = serveur_de_test();
-        EXIGE_SERVEUR(s);
+        BESOIN_MARIADB(serveur_);
         const QString nom = unique(QStringLiteral("fc_d`artagnan_"));
-        bases_a_supprimer_ << nom;
+        serveur_.a_supprimer(nom);
         TFconnection_database f;
         f.show();
         QVERIFY(QTest::qWaitForWindowExposed(&f));
-        adresse_serveur(f, s, s.mdp);
+        adresse_serveur(f, serveur_.utilisateur, serveur_.mot_de_passe);
         {
             auto r = repond({{QStringLiteral("OK")}, {QStringLiteral("Non")}});
             clique(f.BitBtn1);
@@ -645,7 +447,7 @@ private Q_SLOTS:
         QTRY_VERIFY(!f.isVisible());
         QCOMPARE(f.result(), 1);
         QCOMPARE(f.memdatabasesdatabases(), nom);
-        QSqlQuery q(admin(s));
+        QSqlQuery q(serveur_.admin());
         QVERIFY(q.exec(QStringLiteral("SHOW DATABASES")));
         QStringList noms;
         while (q.next())
@@ -656,7 +458,7 @@ private Q_SLOTS:
         TFconnection_database g;
         g.show();
         QVERIFY(QTest::qWaitForWindowExposed(&g));
-        adresse_serveur(g, s, s.mdp);
+        adresse_serveur(g, serveur_.utilisateur, serveur_.mot_de_passe);
         {
             auto r = repond({{QStringLiteral("OK")}, {QStringLiteral("Non")}});
             clique(g.BitBtn1);
@@ -676,14 +478,13 @@ private Q_SLOTS:
 
     void wrong_server_password_keeps_the_first_page()
     {
-        const Serveur s = serveur_de_test();
-        EXIGE_SERVEUR(s);
+        BESOIN_MARIADB(serveur_);
         TFconnection_database f;
         f.show();
         QVERIFY(QTest::qWaitForWindowExposed(&f));
-        adresse_serveur(f, s, s.mdp + QStringLiteral("-faux"));
+        adresse_serveur(f, serveur_.utilisateur, serveur_.mot_de_passe + QStringLiteral("-faux"));
         {
-            auto r = repond({{QStringLiteral("OK"), QStringLiteral("Connection serveur base de données ") + s.hote
+            auto r = repond({{QStringLiteral("OK"), QStringLiteral("Connection serveur base de données ") + serveur_.hote
                                                     + QStringLiteral(" impossible \rDemandez à l'administrateur "
                                                                      "les bons paramêtres de connection")}});
             clique(f.BitBtn1);
@@ -699,12 +500,11 @@ private Q_SLOTS:
 
     void no_new_name_and_an_empty_list_closes_with_no_choice()
     {
-        const Serveur s = serveur_de_test();
-        EXIGE_SERVEUR(s);
+        BESOIN_MARIADB(serveur_);
         // A server user who sees no database but the system ones.
         const QString utilisateur = unique(QStringLiteral("fc_vide_"));
         {
-            QSqlQuery q(admin(s));
+            QSqlQuery q(serveur_.admin());
             QVERIFY2(q.exec(QStringLiteral("CREATE USER '") + utilisateur + QStringLiteral("'@'%' IDENTIFIED BY 'vide'")),
                      qPrintable(q.lastError().text()));
             utilisateurs_a_supprimer_ << utilisateur;
@@ -712,9 +512,7 @@ private Q_SLOTS:
         TFconnection_database f;
         f.show();
         QVERIFY(QTest::qWaitForWindowExposed(&f));
-        Serveur autre = s;
-        autre.utilisateur = utilisateur;
-        adresse_serveur(f, autre, QStringLiteral("vide"));
+        adresse_serveur(f, utilisateur, QStringLiteral("vide"));
         {
             auto r = repond({{QStringLiteral("OK"), QStringLiteral(" connecté.")}, {QStringLiteral("Non")}});
             clique(f.BitBtn1);
@@ -731,8 +529,7 @@ private Q_SLOTS:
 
     void refresh_mode_leaves_the_server_connection_open()
     {
-        const Serveur s = serveur_de_test();
-        EXIGE_SERVEUR(s);
+        BESOIN_MARIADB(serveur_);
         TFconnection_database f;
         f.setWindowTitle(QStringLiteral("Rafraichir la liste dossiers du serveur"));
         f.testconnect = true;
@@ -742,7 +539,7 @@ private Q_SLOTS:
         QVERIFY(f.BitBtn6->isHidden());
         QVERIFY(f.cxPageControl1->tabBar()->isHidden());
         capture(&f, QStringLiteral("connexion_rafraichir"));
-        adresse_serveur(f, s, s.mdp);
+        adresse_serveur(f, serveur_.utilisateur, serveur_.mot_de_passe);
         {
             auto r = repond({{QStringLiteral("OK"), QStringLiteral(" connecté.")},
                         {QStringLiteral("Oui"), QStringLiteral("Paramêtrage connection serveur par defaut?")}});
@@ -755,17 +552,17 @@ private Q_SLOTS:
         QVERIFY(serveur_connecte());
         const QSqlDatabase db = QSqlDatabase::database(TDataModule1::UniConnectionserveur, false);
         QCOMPARE(db.driverName(), QStringLiteral("QMYSQL"));
-        QCOMPARE(db.hostName(), s.hote);
+        QCOMPARE(db.hostName(), serveur_.hote);
         // The defaults now name this server; its password is kept encrypted.
         const IniFile lu(ini());
-        QCOMPARE(lu.readString("Config", "Adresse serveur"), s.hote);
-        QCOMPARE(lu.readString("Config", "port serveur"), QString::number(s.port));
-        QCOMPARE(lu.readString("Config", "utilisateur serveur"), s.utilisateur);
-        QVERIFY(lu.readString("Config", "mdp serveur") != s.mdp);
-        QCOMPARE(decrypte_texte(lu.readString("Config", "mdp serveur")), s.mdp);
+        QCOMPARE(lu.readString("Config", "Adresse serveur"), serveur_.hote);
+        QCOMPARE(lu.readString("Config", "port serveur"), QString::number(serveur_.port));
+        QCOMPARE(lu.readString("Config", "utilisateur serveur"), serveur_.utilisateur);
+        QVERIFY(lu.readString("Config", "mdp serveur") != serveur_.mot_de_passe);
+        QCOMPARE(decrypte_texte(lu.readString("Config", "mdp serveur")), serveur_.mot_de_passe);
         QFile brut(ini());
         QVERIFY(brut.open(QIODevice::ReadOnly));
-        QVERIFY(!brut.readAll().contains("mdp serveur=" + s.mdp.toUtf8() + "\n"));
+        QVERIFY(!brut.readAll().contains("mdp serveur=" + serveur_.mot_de_passe.toUtf8() + "\n"));
     }
 };
 

@@ -22,13 +22,10 @@
 #include <QRadioButton>
 #include <QSpinBox>
 #include <QSqlDatabase>
-#include <QStyle>
-#include <QStyleOptionButton>
 #include <QTabBar>
 #include <QTabWidget>
 #include <QTest>
 #include <QTimer>
-#include <QToolButton>
 #include <QUrl>
 
 class TstFormsoc : public QObject
@@ -50,27 +47,6 @@ class TstFormsoc : public QObject
     {
         QTabBar* barre = f.PageControl1->tabBar();
         QTest::mouseClick(barre, Qt::LeftButton, Qt::NoModifier, barre->tabRect(page).center());
-    }
-
-    // Clicks a radio button on its round indicator.
-    static void clique_radio(QRadioButton* b)
-    {
-        QStyleOptionButton opt;
-        opt.initFrom(b);
-        const QRect r = b->style()->subElementRect(QStyle::SE_RadioButtonIndicator, &opt, b);
-        QTest::mouseClick(b, Qt::LeftButton, Qt::NoModifier, r.center());
-    }
-
-    // Clicks the button a line editor shows for one of its actions.
-    static bool clique_action(QLineEdit* editeur, QAction* action)
-    {
-        for (QToolButton* b : editeur->findChildren<QToolButton*>()) {
-            if (b->defaultAction() == action) {
-                QTest::mouseClick(b, Qt::LeftButton);
-                return true;
-            }
-        }
-        return false;
     }
 
     static bool a_le_focus(QWidget* fenetre, QWidget* editeur)

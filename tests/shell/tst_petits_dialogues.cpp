@@ -22,10 +22,7 @@
 #include <QPushButton>
 #include <QRadioButton>
 #include <QSpinBox>
-#include <QStyle>
-#include <QStyleOptionButton>
 #include <QTest>
-#include <QToolButton>
 
 #include <cmath>
 
@@ -33,33 +30,6 @@ class TstPetitsDialogues : public QObject
 {
     Q_OBJECT
     dossier_sqlite dossier_;
-
-    static void clique_radio(QRadioButton* b)
-    {
-        QStyleOptionButton opt;
-        opt.initFrom(b);
-        const QRect r = b->style()->subElementRect(QStyle::SE_RadioButtonIndicator, &opt, b);
-        QTest::mouseClick(b, Qt::LeftButton, Qt::NoModifier, r.center());
-    }
-
-    static void clique_case(QCheckBox* c)
-    {
-        QStyleOptionButton opt;
-        opt.initFrom(c);
-        const QRect r = c->style()->subElementRect(QStyle::SE_CheckBoxIndicator, &opt, c);
-        QTest::mouseClick(c, Qt::LeftButton, Qt::NoModifier, r.center());
-    }
-
-    static bool clique_action(QLineEdit* editeur, QAction* action)
-    {
-        for (QToolButton* b : editeur->findChildren<QToolButton*>()) {
-            if (b->defaultAction() == action) {
-                QTest::mouseClick(b, Qt::LeftButton);
-                return true;
-            }
-        }
-        return false;
-    }
 
 private Q_SLOTS:
     void initTestCase()
