@@ -56,6 +56,24 @@ class TstGridModel : public QObject
         t.setTableName(table);
     }
 
+    // Opens `t` on the Batch table, in `order` when one is given.
+    bool openBatch(Table& t, const QString& order = QString())
+    {
+        setUp(t);
+        if (!order.isEmpty())
+            t.setOrderBy(order);
+        return t.open();
+    }
+
+    // Shows `m` in `view` at the given size; false when it never showed.
+    static bool showGrid(QTableView& view, QAbstractItemModel& m, int width = 600, int height = 400)
+    {
+        view.setModel(&m);
+        view.resize(width, height);
+        view.show();
+        return QTest::qWaitForWindowExposed(&view);
+    }
+
     // Types like a keyboard, accented letters included.
     static void typeText(QWidget* w, const QString& text)
     {
@@ -118,9 +136,7 @@ void TstGridModel::showsRecordsWithoutMovingCursor()
 {
     fill(450);
     Table t;
-    setUp(t);
-    t.setOrderBy(QStringLiteral("Nom DESC"));
-    QVERIFY(t.open());
+    QVERIFY(openBatch(t, QStringLiteral("Nom DESC")));
     QVERIFY(t.moveTo(10));
     DatasetModel m(&t);
     QAbstractItemModelTester tester(&m, QAbstractItemModelTester::FailureReportingMode::QtTest);
@@ -141,8 +157,7 @@ void TstGridModel::chosenColumnsAndCaptions()
 {
     fill(3);
     Table t;
-    setUp(t);
-    QVERIFY(t.open());
+    QVERIFY(openBatch(t));
     DatasetModel m(&t);
     m.setColumns({QStringLiteral("Code"), QStringLiteral("nom"), QStringLiteral("Absent")},
                  {QStringLiteral("Code"), QStringLiteral("Raison sociale")});
@@ -167,16 +182,11 @@ void TstGridModel::editCellThroughView()
 {
     fill(250);
     Table t;
-    setUp(t);
-    t.setOrderBy(QStringLiteral("Nom"));
-    QVERIFY(t.open());
+    QVERIFY(openBatch(t, QStringLiteral("Nom")));
     DatasetModel m(&t);
     QAbstractItemModelTester tester(&m, QAbstractItemModelTester::FailureReportingMode::QtTest);
     QTableView view;
-    view.setModel(&m);
-    view.resize(600, 400);
-    view.show();
-    QVERIFY(QTest::qWaitForWindowExposed(&view));
+    QVERIFY(showGrid(view, m));
 
     const QModelIndex cell = m.index(3, m.columnOfField(QStringLiteral("Nom")));
     view.setCurrentIndex(cell);
@@ -248,8 +258,7 @@ void TstGridModel::editJoinsPendingCodeEdit()
 {
     fill(5);
     Table t;
-    setUp(t);
-    QVERIFY(t.open());
+    QVERIFY(openBatch(t));
     DatasetModel m(&t);
     QVERIFY(t.moveTo(1));
     QVERIFY(t.edit());
@@ -278,9 +287,7 @@ void TstGridModel::followsDataset()
 {
     fill(300);
     Table t;
-    setUp(t);
-    t.setOrderBy(QStringLiteral("Nom"));
-    QVERIFY(t.open());
+    QVERIFY(openBatch(t, QStringLiteral("Nom")));
     DatasetModel m(&t);
     QAbstractItemModelTester tester(&m, QAbstractItemModelTester::FailureReportingMode::QtTest);
     QSignalSpy reset(&m, &QAbstractItemModel::modelReset);
@@ -353,8 +360,7 @@ void TstGridModel::controlsDisabled()
 {
     fill(20);
     Table t;
-    setUp(t);
-    QVERIFY(t.open());
+    QVERIFY(openBatch(t));
     DatasetModel m(&t);
     QAbstractItemModelTester tester(&m, QAbstractItemModelTester::FailureReportingMode::QtTest);
     QSignalSpy reset(&m, &QAbstractItemModel::modelReset);
@@ -383,8 +389,7 @@ void TstGridModel::styleHook()
 {
     fill(6);
     Table t;
-    setUp(t);
-    QVERIFY(t.open());
+    QVERIFY(openBatch(t));
     DatasetModel m(&t);
     const QBrush pending(QColor(255, 230, 200));
     QFont bold;
@@ -410,10 +415,7 @@ void TstGridModel::styleHook()
     QCOMPARE(m.data(m.index(1, 2), Qt::EditRole).toDouble(), 2.5);  // editing sees the value
     // The view paints with it.
     QTableView view;
-    view.setModel(&m);
-    view.resize(800, 400);
-    view.show();
-    QVERIFY(QTest::qWaitForWindowExposed(&view));
+    QVERIFY(showGrid(view, m, 800, 400));
     const QImage shot = view.grab().toImage();
     const QRect r = view.visualRect(m.index(3, 3));  // ID 4, Statut 1
     QVERIFY(r.isValid());
@@ -520,15 +522,10 @@ void TstGridModel::largeTableScrolled()
 {
     fill(60000);
     Table t;
-    setUp(t);
-    t.setOrderBy(QStringLiteral("Montant DESC"));
-    QVERIFY(t.open());
+    QVERIFY(openBatch(t, QStringLiteral("Montant DESC")));
     DatasetModel m(&t);
     QTableView view;
-    view.setModel(&m);
-    view.resize(600, 400);
-    view.show();
-    QVERIFY(QTest::qWaitForWindowExposed(&view));
+    QVERIFY(showGrid(view, m));
     QCOMPARE(m.rowCount(), 60000);
     view.scrollToBottom();
     view.grab();
