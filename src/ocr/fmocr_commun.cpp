@@ -490,6 +490,15 @@ void fenetre_ocr::FormClose()
     if (ferme_)
         return;
     ferme_ = true;
+    // A page row the user was still editing is saved with its checks, as
+    // leaving the row would have saved it; a row they refuse is reported.
+    if (UniTablebatch_page && UniTablebatch_page->active()
+        && (UniTablebatch_page->state() == DatasetState::Edit || UniTablebatch_page->state() == DatasetState::Insert)
+        && !UniTablebatch_page->post()) {
+        if (DataModule1)
+            DataModule1->ecriteverreur(UniTablebatch_page->lastError());
+        UniTablebatch_page->cancel();
+    }
     en_traitement = true;
     ID_batch_selection = 0;
     fermer_batch();

@@ -87,6 +87,7 @@ private slots:
     void liste_des_erreurs();
     void pied_et_ligne_d_etat();
     void legende_et_destruction_du_batch();
+    void saisie_en_cours_gardee_a_la_fermeture();
 
 private:
     int ligne(int page) const;
@@ -538,6 +539,18 @@ void tst_batch_pages::legende_et_destruction_du_batch()
     QVERIFY(journal().mid(avant.size()).contains(
         QStringLiteral("Destruction batch n° %1 a supprimer.pdf").arg(autre)));
     QCOMPARE(id_batch(QStringLiteral("anciens/a supprimer.pdf")), 0);
+}
+
+void tst_batch_pages::saisie_en_cours_gardee_a_la_fermeture()
+{
+    // A value typed in a row the user has not left yet is saved when the
+    // window closes, as leaving the row would have saved it.
+    if (ligne(9) < 0)
+        QSKIP("page 9 is no longer in the list");
+    saisit(9, QStringLiteral("REF_document"), QStringLiteral("D9BIS"));
+    QCOMPARE(w_->UniTablebatch_page->state(), DatasetState::Edit);
+    w_->close();
+    QCOMPARE(en_base(9, QStringLiteral("REF_document")).toString(), QStringLiteral("D9BIS"));
 }
 
 QTEST_MAIN(tst_batch_pages)
