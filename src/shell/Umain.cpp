@@ -8,6 +8,9 @@
 #include "Utools.h"
 #include "dataset.h"
 #include "ocr_hote.h"
+#include "fmocr_commun.h"
+#include "UOKcherche_batch.h"
+#include <QSpinBox>
 #include "memtable.h"
 
 #include <QApplication>
@@ -54,6 +57,17 @@ struct hote_fenetre_principale : ocr_hote
     }
     void ferme_programme() override { w->ferme_apres_fenetres(); }
 };
+
+// The batch number asked by the batch window's go-to, in the batch dialog.
+bool demande_numero_batch(QWidget* parent, int& numero)
+{
+    TOKcherche_batch dlg(parent);
+    dlg.cxSpinEdit1->setValue(numero);
+    if (dlg.exec() != 1)
+        return false;
+    numero = dlg.cxSpinEdit1->value();
+    return true;
+}
 
 } // namespace
 
@@ -168,6 +182,7 @@ TFmain::TFmain(const QStringList& arguments, QWidget* parent)
     arguments_ = arguments;
     hote_ = std::make_unique<hote_fenetre_principale>(this);
     hote_ocr = hote_.get();
+    fenetre_ocr::saisie_numero_batch = &demande_numero_batch;
     FormCreate(arguments);
 }
 
