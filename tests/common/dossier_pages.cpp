@@ -4,7 +4,6 @@
 #include "Udatamodule1.h"
 #include "Utools.h"
 #include "formprogress.h"
-#include "mariadb_test.h"
 #include "modal.h"
 #include "programme_test.h"
 
@@ -17,6 +16,7 @@
 #include <QSqlError>
 #include <QSqlQuery>
 #include <QSqlRecord>
+#include <QTest>
 
 namespace pages_test {
 
@@ -238,6 +238,23 @@ Observateur::Observateur(int annule_a) : annule_a_(annule_a)
             annule_presse = press_button(f, QStringLiteral("annule"));
     });
     t_.start();
+}
+
+void banc_pages::initTestCase()
+{
+    serveur.connecte();
+}
+
+void banc_pages::cleanup()
+{
+    QCOMPARE(Formprogresswexo, nullptr);
+    QCOMPARE(QApplication::overrideCursor(), nullptr);
+    serveur.supprime_bases();
+}
+
+void banc_pages::cleanupTestCase()
+{
+    serveur.deconnecte();
 }
 
 QVariantMap cols(std::initializer_list<std::pair<QString, QVariant>> l)

@@ -2,11 +2,12 @@
 // the jobs that walk the pages (customer allocation, indexing): the program
 // folder with its scripts, the data module, the dossier file or server
 // database, rows written and read back with SQL, the history log; a
-// responder that answers the shared message boxes, and an observer of the
-// progress window.
+// responder that answers the shared message boxes, an observer of the
+// progress window, and the frame of such a test program.
 #pragma once
 
 #include <QList>
+#include <QObject>
 #include <QPair>
 #include <QSqlDatabase>
 #include <QString>
@@ -21,9 +22,10 @@
 #include <memory>
 #include <utility>
 
+#include "mariadb_test.h"
+
 class QWidget;
 class TDataModule1;
-class serveur_mariadb;
 
 namespace pages_test {
 
@@ -122,6 +124,26 @@ private:
 };
 
 QVariantMap cols(std::initializer_list<std::pair<QString, QVariant>> l);
+
+// The frame of a test program on such dossiers: the test server is reached
+// once for all cases, and every case ends with no progress window and no
+// busy cursor left, its scratch databases dropped.
+class banc_pages : public QObject
+{
+    Q_OBJECT
+
+public:
+    // `prefixe` names the scratch databases of the program.
+    explicit banc_pages(const QString& prefixe) : serveur(prefixe) {}
+
+protected:
+    serveur_mariadb serveur;
+
+private Q_SLOTS:
+    void initTestCase();
+    void cleanup();
+    void cleanupTestCase();
+};
 
 } // namespace pages_test
 

@@ -8,7 +8,6 @@
 #include "Utools.h"
 #include "dossier_pages.h"
 #include "formprogress.h"
-#include "mariadb_test.h"
 #include "memtable.h"
 
 #include <QApplication>
@@ -18,28 +17,14 @@
 
 using namespace pages_test;
 
-namespace {
-
-serveur_mariadb serveur(QStringLiteral("tst_indexation"));
-
-} // namespace
-
-class TstIndexation : public QObject
+class TstIndexation : public banc_pages
 {
     Q_OBJECT
 
+public:
+    TstIndexation() : banc_pages(QStringLiteral("tst_indexation")) {}
+
 private Q_SLOTS:
-    void initTestCase() { serveur.connecte(); }
-
-    void cleanup()
-    {
-        QCOMPARE(Formprogresswexo, nullptr);
-        QCOMPARE(QApplication::overrideCursor(), nullptr);
-        serveur.supprime_bases();
-    }
-
-    void cleanupTestCase() { serveur.deconnecte(); }
-
     // Indexing "loyer" twice: the first run appends LOYER to the pages that
     // hold it (in any case, spaced out, or with a zero read for the O), the
     // second run changes nothing.

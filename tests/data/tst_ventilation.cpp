@@ -7,7 +7,6 @@
 #include "Utools.h"
 #include "dossier_pages.h"
 #include "formprogress.h"
-#include "mariadb_test.h"
 #include "memtable.h"
 
 #include <QApplication>
@@ -20,8 +19,6 @@ namespace {
 
 // Character codes of a page as (Item, item2) pairs.
 using Codes = QList<QPair<int, int>>;
-
-serveur_mariadb serveur(QStringLiteral("tst_ventilation"));
 
 // The chart of most cases: generic accounts and named customers.
 QString plan_de_base(Dossier& d)
@@ -49,22 +46,14 @@ QString plan_de_base(Dossier& d)
 
 } // namespace
 
-class TstVentilation : public QObject
+class TstVentilation : public banc_pages
 {
     Q_OBJECT
 
+public:
+    TstVentilation() : banc_pages(QStringLiteral("tst_ventilation")) {}
+
 private Q_SLOTS:
-    void initTestCase() { serveur.connecte(); }
-
-    void cleanup()
-    {
-        QCOMPARE(Formprogresswexo, nullptr);
-        QCOMPARE(QApplication::overrideCursor(), nullptr);
-        serveur.supprime_bases();
-    }
-
-    void cleanupTestCase() { serveur.deconnecte(); }
-
     // ---- customer search ------------------------------------------------------
 
     void recherche_client_data()
