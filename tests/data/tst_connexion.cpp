@@ -90,7 +90,8 @@ struct Programme : programme_test {
     QString fichier(const QString& nom) const { return lieu + QLatin1Char('/') + nom + QStringLiteral(".db"); }
 };
 
-// Every column added since the older versions is in the dossier file.
+// Every column added since the older versions is in the dossier file, and
+// ifs1 has its index.
 void verifie_colonnes_ajoutees(QSqlDatabase& db)
 {
     for (const auto& [table, ajoutees] : colonnes_ajoutees) {
@@ -98,6 +99,8 @@ void verifie_colonnes_ajoutees(QSqlDatabase& db)
         for (const QString& c : ajoutees)
             QVERIFY2(presentes.contains(c.toUpper()), qPrintable(table + QLatin1Char('.') + c));
     }
+    QCOMPARE(valeur(db, QStringLiteral("select count(*) from sqlite_master where type = 'index' and "
+                                       "name = 'batch_numerisation_page_ifs1'")).toInt(), 1);
 }
 
 // A dossier file as an older version left it: every table, but without the
@@ -157,8 +160,6 @@ private Q_SLOTS:
             for (const QString& t : tables_dossier)
                 QVERIFY2(presentes.contains(t), qPrintable(t));
             verifie_colonnes_ajoutees(db);
-            QCOMPARE(valeur(db, QStringLiteral("select count(*) from sqlite_master where type = 'index' and "
-                                               "name = 'batch_numerisation_page_ifs1'")).toInt(), 1);
             QCOMPARE(valeur(db, QStringLiteral("select count(*) from identification_societe")).toInt(), 1);
             // Nobody answers the chart question in an unattended run: it
             // takes its default, the default chart.
@@ -200,10 +201,7 @@ private Q_SLOTS:
         dm.dossier_base_disconnect();
 
         sur_fichier(p.fichier(QStringLiteral("Martin")), [&](QSqlDatabase& db) {
-            verifie_colonnes_ajoutees(db);
-            // ifs1 came back with its index.
-            QCOMPARE(valeur(db, QStringLiteral("select count(*) from sqlite_master where type = 'index' and "
-                                               "name = 'batch_numerisation_page_ifs1'")).toInt(), 1);
+            verifie_colonnes_ajoutees(db);  // ifs1 came back with its index
             QCOMPARE(valeur(db, QStringLiteral("select SIRET from identification_societe")).toString(),
                      QStringLiteral("73282932000074"));
             // A chart that holds accounts is left as it is.

@@ -64,6 +64,20 @@ QStringList colonnes_de(const QString& base, const QString& table)
     return r;
 }
 
+// Every column added since the older versions is in the server dossier
+// `base`, and ifs1 has its index.
+void verifie_colonnes_ajoutees(const QString& base)
+{
+    for (const auto& [table, colonnes] : colonnes_ajoutees) {
+        const QStringList presentes = colonnes_de(base, table);
+        for (const QString& c : colonnes)
+            QVERIFY2(presentes.contains(c.toUpper()), qPrintable(table + QLatin1Char('.') + c));
+    }
+    QCOMPARE(valeur(QStringLiteral("select count(*) from information_schema.statistics where table_schema = ? "
+                                   "and index_name = 'batch_numerisation_page_ifs1'"),
+                    {base}).toInt(), 1);
+}
+
 // A program folder holding the supplied scripts, opening server dossiers.
 struct Programme : programme_test {
     bool ouvre(const QString& base, const QString& mot_de_passe = serveur.mot_de_passe, int port = serveur.port)
@@ -155,14 +169,7 @@ private Q_SLOTS:
         }
         trouvees.sort();
         QCOMPARE(trouvees, attendues);
-        for (const auto& [table, colonnes] : colonnes_ajoutees) {
-            const QStringList presentes = colonnes_de(base, table);
-            for (const QString& c : colonnes)
-                QVERIFY2(presentes.contains(c.toUpper()), qPrintable(table + QLatin1Char('.') + c));
-        }
-        QCOMPARE(valeur(QStringLiteral("select count(*) from information_schema.statistics where table_schema = ? "
-                                       "and index_name = 'batch_numerisation_page_ifs1'"),
-                        {base}).toInt(), 1);
+        verifie_colonnes_ajoutees(base);
 
         // The company row, and the default chart (the unattended answer),
         // its labels whole.
@@ -225,14 +232,7 @@ private Q_SLOTS:
         QCOMPARE(p.dm->UniTable_societe->fieldByName(QStringLiteral("SIRET")).asString(),
                  QStringLiteral("73282932000074"));
         QVERIFY(p.dm->UniTable_societe->fieldByName(QStringLiteral("CODE_JOVTE")).isNull());
-        for (const auto& [table, colonnes] : colonnes_ajoutees) {
-            const QStringList presentes = colonnes_de(base, table);
-            for (const QString& c : colonnes)
-                QVERIFY2(presentes.contains(c.toUpper()), qPrintable(table + QLatin1Char('.') + c));
-        }
-        QCOMPARE(valeur(QStringLiteral("select count(*) from information_schema.statistics where table_schema = ? "
-                                       "and index_name = 'batch_numerisation_page_ifs1'"),
-                        {base}).toInt(), 1);
+        verifie_colonnes_ajoutees(base);
     }
 
     void reopening_changes_nothing()
