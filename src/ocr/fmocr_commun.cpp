@@ -269,8 +269,7 @@ void fenetre_ocr::cree_tables()
 // ---------------------------------------------------------------------------
 // FormCreate
 
-namespace {
-
+// A date column of the company row as DD/MM/YYYY, empty when not set.
 QString texte_date_societe(const char* colonne)
 {
     if (!DataModule1 || !DataModule1->UniTable_societe || !DataModule1->UniTable_societe->active())
@@ -281,6 +280,8 @@ QString texte_date_societe(const char* colonne)
     const QDate d = f.asDate();
     return d.isValid() ? d.toString(QStringLiteral("dd/MM/yyyy")) : f.asString();
 }
+
+namespace {
 
 QString texte_societe(const char* colonne)
 {

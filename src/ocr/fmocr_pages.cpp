@@ -181,17 +181,6 @@ QString borne_periode(const QString& t)
     return iso.isValid() ? iso.toString(QStringLiteral("dd/MM/yyyy")) : t.trimmed();
 }
 
-QString texte_societe_date(const char* colonne)
-{
-    if (!DataModule1 || !DataModule1->UniTable_societe || !DataModule1->UniTable_societe->active())
-        return QString();
-    const Field f = DataModule1->UniTable_societe->fieldByName(QString::fromLatin1(colonne));
-    if (!f.isValid() || f.isNull())
-        return QString();
-    const QDate d = f.asDate();
-    return d.isValid() ? d.toString(QStringLiteral("dd/MM/yyyy")) : f.asString();
-}
-
 // ---- styles ----
 
 bool style_vide(const style_ocr& s)
@@ -846,8 +835,8 @@ void fenetre_ocr::UniTablebatch_pageBeforePost(Dataset& ds)
         }
         const QString date = texte_date(ds.fieldByName(k_date).value());
         if (!DataModule1 || !DataModule1->controle_date(date, QString(), false)) {
-            ds.abort(QStringLiteral("Date hors période\r(") + texte_societe_date("PER_DEBUT") + QLatin1Char(' ') +
-                     texte_societe_date("PER_FIN") + QLatin1Char(')'));
+            ds.abort(QStringLiteral("Date hors période\r(") + texte_date_societe("PER_DEBUT") + QLatin1Char(' ') +
+                     texte_date_societe("PER_FIN") + QLatin1Char(')'));
             return;
         }
     }

@@ -113,7 +113,7 @@ TFmain::TFmain(const QStringList& arguments, QWidget* parent)
     UniTablefournisseur->setObjectName(QStringLiteral("UniTablefournisseur"));
     UniTablefournisseur->setConnectionName(TDataModule1::UNconnection_dossier);
     UniTablefournisseur->setTableName(QStringLiteral("parametres_fournisseurs"));
-    Membatch_fond = new MemTable({ColonneMem{QStringLiteral("xfile"), QMetaType::QString, 250}}, this);
+    Membatch_fond = new MemTable({ColonneMem{QStringLiteral("xfile"), QMetaType::QString, 250, QVariant(), QString()}}, this);
     Membatch_fond->setObjectName(QStringLiteral("Membatch_fond"));
     dxRibbon1 = ui->dxRibbon1;
     dxTileControl1 = ui->dxTileControl1;
