@@ -460,10 +460,10 @@ private:
             BESOIN_MARIADB(serveur); \
     } while (0)
 
-QList<Colonne> analyse(const QString& spec)
+QList<Colonne> analyse(const QString& description)
 {
     QList<Colonne> l;
-    for (const QString& p : spec.split(u' ', Qt::SkipEmptyParts)) {
+    for (const QString& p : description.split(u' ', Qt::SkipEmptyParts)) {
         const qsizetype i = p.indexOf(u':');
         l.append({p.left(i), p.mid(i + 1)});
     }
