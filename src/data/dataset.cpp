@@ -663,33 +663,24 @@ bool Dataset::first()
 
 bool Dataset::next()
 {
-    if (!requireActive() || !leaveRecord())
-        return false;
-    const int cur = resolvePos();
-    if (cur < 0) {
-        m_eof = true;
-        return false;
-    }
-    if (!positionAt(cur + 1)) {
-        m_eof = true;
-        return false;
-    }
-    m_bof = m_eof = false;
-    emit afterScroll();
-    return true;
+    return step(1);
 }
 
 bool Dataset::prior()
 {
+    return step(-1);
+}
+
+// One record forward (1) or back (-1); at the end of that side eof (or bof)
+// is set and the cursor stays.
+bool Dataset::step(int delta)
+{
     if (!requireActive() || !leaveRecord())
         return false;
     const int cur = resolvePos();
-    if (cur <= 0) {
-        m_bof = true;
-        return false;
-    }
-    if (!positionAt(cur - 1)) {
-        m_bof = true;
+    bool& bord = delta > 0 ? m_eof : m_bof;
+    if ((delta > 0 ? cur < 0 : cur <= 0) || !positionAt(cur + delta)) {
+        bord = true;
         return false;
     }
     m_bof = m_eof = false;

@@ -254,6 +254,7 @@ private:
     void setFieldValue(int i, const QVariant& v);
     bool positionAt(int row);
     int resolvePos();
+    bool step(int delta);  // next (1) or prior (-1)
     void setState(DatasetState s);
     bool leaveRecord();  // posts pending edits (the details' ones too)
     bool startInsert(bool appendMode);
