@@ -527,9 +527,7 @@ bool Dataset::open()
     m_recNo = -1;
     m_posKnown = true;
     m_state = DatasetState::Browse;
-    const bool any = positionAt(0);
-    m_bof = true;
-    m_eof = !any;
+    toFirstRow();
     emit stateChanged();
     emit dataChanged();
     emit afterScroll();
@@ -649,6 +647,15 @@ bool Dataset::first()
 {
     if (!requireActive() || !leaveRecord())
         return false;
+    const bool ok = toFirstRow();
+    emit afterScroll();
+    return ok;
+}
+
+// On the first row, or on no row at all when there is none; bof is set, and
+// eof when the dataset is empty.
+bool Dataset::toFirstRow()
+{
     const bool ok = positionAt(0);
     if (!ok) {
         m_recNo = -1;
@@ -657,7 +664,6 @@ bool Dataset::first()
     }
     m_bof = true;
     m_eof = !ok;
-    emit afterScroll();
     return ok;
 }
 
@@ -1463,14 +1469,7 @@ void Table::refilter()
         m_error = msg;
     }
     invalidate();
-    const bool any = positionAt(0);
-    if (!any) {
-        m_recNo = -1;
-        m_current = Row();
-        m_posKnown = true;
-    }
-    m_bof = true;
-    m_eof = !any;
+    toFirstRow();
     emit dataChanged();
     emit afterScroll();
 }

@@ -255,6 +255,7 @@ private:
     bool positionAt(int row);
     int resolvePos();
     bool step(int delta);  // next (1) or prior (-1)
+    bool toFirstRow();
     void setState(DatasetState s);
     bool leaveRecord();  // posts pending edits (the details' ones too)
     bool startInsert(bool appendMode);
