@@ -1,1 +1,0 @@
-// Recognition-result services shared by the OCR windows.
