@@ -1,0 +1,234 @@
+// The analysis of one recognised page: its characters become cells, the cells
+// rows, the rows a header, a body and a footer, and the rows search lines on
+// which the field searches read the supplier identifier, the document number,
+// the date and the totals. The analyser holds the whole run state under the
+// names the OCR windows use; the windows keep thin members that forward to it
+// and write the page row from its result.
+#pragma once
+
+#include "extraction_types.h"
+#include "sources_analyse.h"
+
+#include <QHash>
+#include <QString>
+#include <QStringList>
+#include <QVector>
+
+#include <optional>
+
+// State of the page row when the analysis starts.
+enum class etat_ligne_page { consultation, edition, insertion };
+
+// The page row fields the analysis reads and writes. A total without a value
+// is Null.
+struct valeurs_page {
+    QString autorise_compta = QStringLiteral("O");
+    QString option1;
+    std::optional<double> Total_TTC;
+    std::optional<double> Total_HT;
+    std::optional<double> Total_TVA;
+    // Read only (the VAT check of the row).
+    std::optional<double> Total_accessoire1;
+    std::optional<double> Total_accessoire2;
+    std::optional<double> Total_accessoire3;
+    QString Date_document;  // DD/MM/YYYY or empty
+    QString REF_document;
+    QString REF_fournisseur;
+    QString Nom_fournisseur;
+};
+
+// The row's VAT check: "#" when the row's amounts do not add up, else empty.
+QString erreur_tva(const valeurs_page &ligne);
+
+// The current page of the window: its keys, resolution, state and values.
+struct page_courante {
+    bool presente = true;  // the page table has a current row
+    int ID_BATCH = 0;
+    int Page_BATCH = 0;
+    int Resolution_PPP = 0;
+    etat_ligne_page etat = etat_ligne_page::consultation;
+    valeurs_page ligne;
+};
+
+// What a run leaves for the page row.
+struct resultat_page {
+    bool ecrit = false;            // the run wrote the fields of `ligne` into the row
+    bool edition_ouverte = false;  // the run opened the edit: the caller saves the row
+    bool avoir = false;            // read as a credit note
+    bool avis_prelevement = false; // a direct-debit notice: totals kept as stored
+    valeurs_page ligne;            // the row as the run leaves it
+};
+
+// The fields found on a page, as the second-pass rules weigh them.
+struct champs_trouves {
+    QString lsiret;
+    QString lfacture;
+    QString ldate;
+    double lht = 0;
+    double ltva = 0;
+    double lttc = 0;
+};
+
+// True when the date text is longer than 6 characters and lies inside the
+// period (DD/MM/YYYY texts compared as YYYYMMDD).
+bool controle_periode(const QString &date, const QString &per_debut, const QString &per_fin);
+
+// Page-level rules, as pure functions of their texts.
+bool est_page_de_suite(const QString &texte_total_du_scan);
+bool est_page_presque_vide(const QString &texte_total_du_scan);
+bool est_texte_avoir(const QString &texte_cellule);
+bool est_avis_prelevement(const QString &texte_pour_recherche);
+
+// On the second recognition pass of a page, the values stored by the first
+// pass take precedence over the new ones as far as they are sound: the
+// stored totals win unless the new ones add up with the same total before
+// tax, a longer stored number wins, a stored date inside the work period
+// wins over a new one outside it, a stored supplier fills an empty one.
+void regles_deuxieme_passage(valeurs_page &ligne, champs_trouves &champs, const QString &per_debut,
+                             const QString &per_fin);
+
+// A search line normalised: total and VAT labels rewritten into a few fixed
+// forms, printed VAT rates erased, blanks inside numbers repaired. The scan
+// text is read by the rule on MONTANT NON SOUMIS A TVA.
+QString normalise_ligne_tva(const QString &texte, const QString &texte_total_du_scan);
+
+// Keyword form of a text: letters A to Z and digits, upper case, no blank.
+QString forme_mot_cle(const QString &texte);
+
+// Substring test of the analysis: an empty needle never matches.
+bool contient(const QString &texte, const QString &cherche);
+
+class analyseur_page : public etat_recherche {
+public:
+    analyseur_page();
+    virtual ~analyseur_page() = default;
+
+    // --- What the analysis reads ---------------------------------------
+    source_page *source = nullptr;
+    source_corrections *source_filtres = nullptr;
+    source_societe *source_dossier = nullptr;
+
+    page_courante page;            // the window's current page row
+    int document_resolution = 0;   // `document.resolution`, 0 until known
+    bool cest_le_deuxieme_passage = false;
+    QString per_debut;             // work period, DD/MM/YYYY
+    QString per_fin;
+
+    // Reloads `table_element` from the stored characters of the current page
+    // (sorted on ID_nbre). False when the read fails; the table is then empty.
+    bool recharge_elements(QString *erreur = nullptr);
+    // Reads the company values (own SIREN, work period).
+    void charge_societe();
+
+    // --- The run ---------------------------------------------------------
+    // One analysis of the current page. With `edition` the page row fields
+    // are written into the result; without it only what the window shows is
+    // rebuilt.
+    const resultat_page &analyse_page(bool edition);
+    resultat_page resultat;
+
+    // --- Tables and fields of the run --------------------------------------
+    QVector<element_page> table_element;
+    QVector<cellule_page> tablecells;
+    QVector<ligne_page> tablerow;
+    QStringList Memobrut;  // raw text, one line per recognised line
+    QStringList Memo1;     // search lines as shown
+
+    int corpsdebut = 0;
+    int corpsfin = 0;
+    double postionenteteenmm = 0;
+    double positionbasdepageenmm = 0;
+    int lecorpspourraitdebuterla = 0;
+    int lecorpspourraitfinirla = 0;
+
+    static constexpr int max_regles = 1000;
+    QVector<regle_page> vline;
+    int nbvline = 0;
+    QVector<regle_page> vlinecorps;
+    int nbvlinecorps = 0;
+
+    // Body row positions, numbered from 1 (entry 0 unused).
+    QVector<int> yrow1;
+    QVector<int> yrow;
+    int tmarge_gauche = 0;
+    int rowdebutcorps = 0;
+    int rowfincorps = 0;
+    int rowsoldefin = 0;
+    int rowdebutcorpspixel = 0;
+    int rowfincorpspixel = 0;
+
+    record_cell rcell;
+    bool maj_tablecol = false;
+
+    // Run state.
+    bool entete_trouvee = false;
+    bool bas_de_page_trouve = false;
+    int nbre_lignes_corps = 0;
+    bool edition_ouverte = false;
+
+    // Body model values read by the model keyword tests.
+    int marge_haute = 0;
+    QString editmotsclesdebut;
+    QString editmotsclesfin;
+    QStringList debut_zone_corps;
+    QStringList fin_zone_corps;
+
+    // The word corrections of the run.
+    QVector<correction_ocr> corrections;
+
+    // --- Stages ------------------------------------------------------------
+    void construit_cellules();
+    void construit_lignes();
+    void classe_lignes(int passe);
+    void charge_regles_corps(bool edition);
+    void prepare_texte_recherche();
+
+    QString type_mot(const QString &mot) const;
+    QString corrige_texte_ocr(const QString &texte) const;
+    QString analyse_lignes_tva(const QString &texte) const;
+    static QString place_texte_cellule(const QString &texte, int x);
+    QString est_entete_corps(const QString &texte, double ymm);
+    QString est_bas_de_page(const QString &texte, double ymm);
+    QString ligne_debut_corps(const QString &texte) const;
+    QString ligne_fin_corps(const QString &texte) const;
+    bool controle_periode(const QString &date) const;
+
+    // Units at the page resolution.
+    int resolution_page();
+    int pixel_en_dixmm(int x);
+    int pixel_en_mm(int x);
+    int pixel_en_mm_bis(int x);
+    int mm_en_pixel(int x);
+    static int enmm(int x);
+
+    // --- Steps that later stages supply ---------------------------------------
+    // The cell holding a keyword, within the top `limite_mm` of the page,
+    // whose text holds none of the excluded words; an empty cell when none.
+    virtual record_cell cherche_cellule_mot_cle(const QString &mot, const QStringList &exclus, int limite_mm);
+    virtual QString recherche_fournisseur_par_mot_cle(const QString &texte);
+    virtual QString cherche_fournisseur(const QString &identifiant);
+    virtual void applique_zones_fournisseur(bool force);
+    virtual void affecte_tva();
+    virtual void init_modele();
+    virtual void chargons_modele(int option, const QString &identifiant);
+    virtual void analyse_corps(bool edition);
+
+private:
+    void ajoute_cellule();
+    void reinitialise_cellules();
+    void etapes_edition(bool edition);
+
+    // Cell builder state.
+    int nrow = 1;
+    QString xword;
+    int minx = 0;
+    int minxpixel = 0;
+    int oldx = 0;
+    int olddimension_char = 0;
+    int oldy = 0;
+    int pix = 0;
+    QString oldtype;
+    bool debut_ligne = false;
+    // Cells of the current line by right edge: the first cell with that edge.
+    QHash<int, int> cellules_ligne;
+};

@@ -1,0 +1,140 @@
+#include "sources_sql.h"
+
+#include "dataset.h"
+
+#include <QDate>
+#include <QDateTime>
+#include <QSqlDatabase>
+#include <QSqlError>
+#include <QSqlQuery>
+#include <QVariant>
+
+namespace {
+
+bool echec(QSqlQuery &q, QString *erreur)
+{
+    if (erreur)
+        *erreur = q.lastError().text();
+    return false;
+}
+
+}  // namespace
+
+bool pages_sql::elements(int id_batch, int id_page, QVector<element_page> &resultat, QString *erreur)
+{
+    resultat.clear();
+    QSqlQuery q(QSqlDatabase::database(connexion_, false));
+    q.setForwardOnly(true);
+    if (!q.prepare(QStringLiteral("SELECT ID_BATCH, ID_PAGE, ID_nbre, Ypixel, Xpixel, Ydim, Xdim, Item, Qualite, "
+                                  "item2, Qualite2, item3, Qualite3 FROM Batch_numerisation_element "
+                                  "WHERE ID_BATCH = ? AND ID_PAGE = ? ORDER BY ID_nbre")))
+        return echec(q, erreur);
+    q.addBindValue(id_batch);
+    q.addBindValue(id_page);
+    if (!q.exec())
+        return echec(q, erreur);
+    while (q.next()) {
+        element_page e;
+        e.ID_BATCH = q.value(0).toInt();
+        e.ID_PAGE = q.value(1).toInt();
+        e.ID_nbre = q.value(2).toInt();
+        e.Ypixel = q.value(3).toInt();
+        e.Xpixel = q.value(4).toInt();
+        e.Ydim = q.value(5).toInt();
+        e.Xdim = q.value(6).toInt();
+        e.Item = q.value(7).toInt();
+        e.Qualite = q.value(8).toInt();
+        e.item2 = q.value(9).toInt();
+        e.Qualite2 = q.value(10).toInt();
+        e.item3 = q.value(11).toInt();
+        e.Qualite3 = q.value(12).toInt();
+        resultat << e;
+    }
+    if (q.lastError().isValid())
+        return echec(q, erreur);
+    return true;
+}
+
+bool pages_sql::regles(int id_batch, int id_page, QVector<regle_page> &resultat, QString *erreur)
+{
+    resultat.clear();
+    QSqlQuery q(QSqlDatabase::database(connexion_, false));
+    q.setForwardOnly(true);
+    if (!q.prepare(QStringLiteral("SELECT X1pixel, X2pixel, Y1pixel, Y2pixel, X1dixmm, X2dixmm, Y1dixmm, Y2dixmm "
+                                  "FROM Batch_numerisation_page_ligne WHERE ID_BATCH = ? AND ID_Page = ? "
+                                  "ORDER BY ID_ligne")))
+        return echec(q, erreur);
+    q.addBindValue(id_batch);
+    q.addBindValue(id_page);
+    if (!q.exec())
+        return echec(q, erreur);
+    while (q.next()) {
+        regle_page r;
+        for (int i = 0; i < 4; ++i) {
+            r.v[i] = q.value(i).toInt();
+            r.v[9 + i] = q.value(4 + i).toInt();
+        }
+        resultat << r;
+    }
+    if (q.lastError().isValid())
+        return echec(q, erreur);
+    return true;
+}
+
+QString date_colonne_en_texte(const QVariant &v)
+{
+    if (v.isNull())
+        return QString();
+    if (v.typeId() == QMetaType::QDate)
+        return v.toDate().toString(QStringLiteral("dd/MM/yyyy"));
+    if (v.typeId() == QMetaType::QDateTime)
+        return v.toDateTime().date().toString(QStringLiteral("dd/MM/yyyy"));
+    const QString t = v.toString().trimmed();
+    QDate d = QDate::fromString(t.left(10), QStringLiteral("yyyy-MM-dd"));
+    if (!d.isValid())
+        d = QDate::fromString(t.left(10), QStringLiteral("dd/MM/yyyy"));
+    return d.isValid() ? d.toString(QStringLiteral("dd/MM/yyyy")) : QString();
+}
+
+societe_analyse societe_sql::societe()
+{
+    societe_analyse s;
+    QSqlQuery q(QSqlDatabase::database(connexion_, false));
+    q.setForwardOnly(true);
+    if (q.exec(QStringLiteral("SELECT SIREN, SIRET, PER_DEBUT, PER_FIN FROM identification_societe")) && q.next()) {
+        s.SIREN = q.value(0).toString().trimmed();
+        s.SIRET = q.value(1).toString().trimmed();
+        s.PER_DEBUT = date_colonne_en_texte(q.value(2));
+        s.PER_FIN = date_colonne_en_texte(q.value(3));
+    }
+    return s;
+}
+
+QVector<correction_ocr> corrections_table::corrections()
+{
+    QVector<correction_ocr> r;
+    if (!table_ || !table_->active())
+        return r;
+    const int mot = table_->fieldIndex(QStringLiteral("Mot_a_corriger"));
+    const int correction = table_->fieldIndex(QStringLiteral("Correction"));
+    const int debut = table_->fieldIndex(QStringLiteral("Debut_ligne"));
+    if (mot < 0 || correction < 0)
+        return r;
+    const int n = table_->recordCount();
+    r.reserve(n);
+    for (int i = 0; i < n; ++i) {
+        correction_ocr c;
+        c.Mot_a_corriger = table_->valueAt(i, mot).toString();
+        c.Correction = table_->valueAt(i, correction).toString();
+        if (debut >= 0) {
+            const QVariant d = table_->valueAt(i, debut);
+            const QString t = d.toString().trimmed().toUpper();
+            c.Debut_ligne = d.typeId() == QMetaType::Bool ? d.toBool()
+                                                            : (t == QLatin1String("1") || t == QLatin1String("TRUE")
+                                                               || t == QLatin1String("-1") || t == QLatin1String("T")
+                                                               || t == QLatin1String("O") || t == QLatin1String("Y"));
+        }
+        r << c;
+    }
+    return r;
+}
