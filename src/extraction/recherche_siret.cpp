@@ -167,6 +167,9 @@ void recherche_siret::cherche_libelle(const QString &libelle, const QString &exc
             break;
         const int pos_libelle = position;
         const int len = longueur(texte);
+        // The number is sought after the label: the digit of a misread label
+        // (S1RET, 1NSEE) is not its first digit.
+        position += int(libelle.size());
         while (position <= len && !chiffre(car(texte, position)))
             ++position;
         // After SIRET 123 / 456 the number after the slash is read.
