@@ -257,7 +257,9 @@ resultat_generation generation_ecritures(const QVector<page_compta>& pages, cons
             centimes v2 = 0;
             bool tva_conforme = true;
             QString journal = journal_achat;
-            const centimes ecart = ttc - ht - ht2 - htexo - tva;
+            // The fold moves the VAT into the amount before tax: the page's
+            // own balance holds for the amounts booked.
+            const centimes ecart = ecart_page(p);
 
             const bool vente = est_compte_client(p.CPTE_TTC);
             if (vente && compte_ht.startsWith(u'7')) {
