@@ -1,5 +1,8 @@
 #include "dataset.h"
 
+#include "sqlscript.h"
+
+#include <QCoreApplication>
 #include <QDebug>
 #include <QMetaMethod>
 #include <QRegularExpression>
@@ -61,7 +64,10 @@ QDate parse_date(const QVariant& v)
     const QString s = v.toString().trimmed();
     if (s.size() < 10)
         return QDate();
-    return QDate::fromString(s.left(10), QStringLiteral("yyyy-MM-dd"));
+    const QDate iso = QDate::fromString(s.left(10), QStringLiteral("yyyy-MM-dd"));
+    if (iso.isValid())
+        return iso;
+    return QDate::fromString(s.left(10), QStringLiteral("dd/MM/yyyy"));
 }
 
 QDateTime parse_datetime(const QVariant& v)
@@ -74,6 +80,21 @@ QDateTime parse_datetime(const QVariant& v)
     default: break;
     }
     QString s = v.toString().trimmed();
+    if (s.size() >= 10 && s.at(2) == QLatin1Char('/')) {
+        // Day first: "dd/MM/yyyy", with a time "HH:mm[:ss]" after a blank.
+        const QDate d = QDate::fromString(s.left(10), QStringLiteral("dd/MM/yyyy"));
+        if (!d.isValid())
+            return QDateTime();
+        if (s.size() == 10)
+            return d.startOfDay();
+        if (s.at(10) != QLatin1Char(' '))
+            return QDateTime();
+        const QString h = s.mid(11).trimmed();
+        QTime t = QTime::fromString(h, QStringLiteral("HH:mm:ss"));
+        if (!t.isValid())
+            t = QTime::fromString(h, QStringLiteral("HH:mm"));
+        return t.isValid() ? QDateTime(d, t) : QDateTime();
+    }
     if (s.size() == 10) {
         const QDate d = QDate::fromString(s, QStringLiteral("yyyy-MM-dd"));
         return d.isValid() ? d.startOfDay() : QDateTime();
@@ -81,6 +102,44 @@ QDateTime parse_datetime(const QVariant& v)
     if (s.size() > 10 && s.at(10) == QLatin1Char(' '))
         s[10] = QLatin1Char('T');
     return QDateTime::fromString(s, Qt::ISODateWithMs);
+}
+
+// A value set into a date (QDate) or date-time (QDateTime) column, as that
+// type: a QDate/QDateTime, or a text "dd/MM/yyyy" or ISO "yyyy-MM-dd"
+// (with a time for a date-time: "dd/MM/yyyy HH:mm[:ss]", ISO). A blank text
+// is NULL. False for anything else (a text that is no calendar date).
+bool to_date_value(const QVariant& v, QMetaType::Type type, QVariant& out)
+{
+    if (is_null(v)) {
+        out = QVariant(QMetaType(type));
+        return true;
+    }
+    if (v.typeId() == QMetaType::QString && v.toString().trimmed().isEmpty()) {
+        out = QVariant(QMetaType(type));
+        return true;
+    }
+    QDateTime dt;
+    switch (v.typeId()) {
+    case QMetaType::QDate: dt = v.toDate().startOfDay(); break;
+    case QMetaType::QDateTime: dt = v.toDateTime(); break;
+    case QMetaType::QString: case QMetaType::QByteArray: {
+        const QString s = v.toString().trimmed();
+        if (type == QMetaType::QDate) {
+            // A date column takes a date; a time of midnight is accepted.
+            const QDateTime full = parse_datetime(s);
+            if (full.isValid() && (s.size() <= 10 || full.time() == QTime(0, 0)))
+                dt = full;
+        } else {
+            dt = parse_datetime(s);
+        }
+        break;
+    }
+    default: break;
+    }
+    if (!dt.isValid())
+        return false;
+    out = type == QMetaType::QDate ? QVariant(dt.date()) : QVariant(dt);
+    return true;
 }
 
 // Dates as the texts stored in SQLite files; booleans as integers.
@@ -168,6 +227,31 @@ QString db_message(const QSqlError& e)
     if (t.isEmpty())
         t = e.text().trimmed();
     return t;
+}
+
+// The type a declared SQLite column type stands for: its affinity, and the
+// dates and date-times that SQLite keeps as ISO texts (DATE, DATETIME,
+// TIMESTAMP), so that they read as QDate/QDateTime as on MariaDB.
+QMetaType::Type sqlite_declared_type(const QString& declared)
+{
+    const QString decl = declared.trimmed().toUpper();
+    if (decl.contains(QLatin1String("INT")))
+        return QMetaType::LongLong;
+    if (decl.startsWith(QLatin1String("DATETIME")) || decl.startsWith(QLatin1String("TIMESTAMP")))
+        return QMetaType::QDateTime;
+    if (decl.startsWith(QLatin1String("DATE")))
+        return QMetaType::QDate;
+    if (decl.contains(QLatin1String("CHAR")) || decl.contains(QLatin1String("CLOB")) || decl.contains(QLatin1String("TEXT"))
+        || decl.contains(QLatin1String("TIME")))
+        return QMetaType::QString;
+    if (decl.contains(QLatin1String("BLOB")))
+        return QMetaType::QByteArray;
+    if (decl.contains(QLatin1String("REAL")) || decl.contains(QLatin1String("FLOA")) || decl.contains(QLatin1String("DOUB"))
+        || decl.contains(QLatin1String("DEC")) || decl.contains(QLatin1String("NUM")))
+        return QMetaType::Double;
+    if (decl.contains(QLatin1String("BOOL")))
+        return QMetaType::Bool;
+    return QMetaType::UnknownType;
 }
 
 struct Cond {
@@ -322,15 +406,15 @@ void Field::set(const QVariant& v)
 {
     if (!m_ds)
         return;
-    m_ds->setFieldValue(m_index, v);
+    m_ds->setFieldValue(m_index, v, m_name);
 }
 
 void Field::clear()
 {
     if (isValid())
-        m_ds->setFieldValue(m_index, null_of(type()));
+        m_ds->setFieldValue(m_index, null_of(type()), m_name);
     else if (m_ds)
-        m_ds->setFieldValue(m_index, QVariant());
+        m_ds->setFieldValue(m_index, QVariant(), m_name);
 }
 
 bool Field::isValid() const { return m_ds && m_index >= 0 && m_index < m_ds->m_columns.size(); }
@@ -406,6 +490,12 @@ QVariant Dataset::fromDb(int col, const QVariant& v) const
     // SQLite keeps a whole amount of a DECIMAL column as an integer.
     if (c.type == QMetaType::Double && v.typeId() == QMetaType::LongLong)
         return v.toDouble();
+    // SQLite keeps dates as ISO texts; a text that is no date stays as read.
+    if ((c.type == QMetaType::QDate || c.type == QMetaType::QDateTime) && v.typeId() == QMetaType::QString) {
+        QVariant d;
+        if (to_date_value(v, c.type, d))
+            return d;
+    }
     return v;
 }
 
@@ -512,6 +602,7 @@ bool Dataset::open()
     if (active())
         return true;
     clearError();
+    m_lostWrite.clear();
     m_columns.clear();
     m_keyIdx.clear();
     m_names.clear();
@@ -536,6 +627,7 @@ bool Dataset::open()
 
 void Dataset::close()
 {
+    m_lostWrite.clear();
     if (!active())
         return;
     m_buffer = Row();
@@ -820,7 +912,10 @@ Field Dataset::fieldByName(const QString& name)
     const int i = fieldIndex(name);
     if (i < 0)
         setError(tr("Champ inconnu : %1").arg(name));
-    return Field(this, i);
+    Field f(this, i);
+    if (i < 0)
+        f.m_name = name;
+    return f;
 }
 
 Field Dataset::field(int i)
@@ -927,6 +1022,13 @@ void Dataset::abort(const QString& reason)
 
 bool Dataset::post()
 {
+    if (!m_lostWrite.isEmpty()) {
+        // A value set since the last post was refused: this post reports it
+        // (the record stays in edit with what was accepted).
+        m_error = m_lostWrite;
+        m_lostWrite.clear();
+        return false;
+    }
     if (!requireActive())
         return false;
     if (m_state == DatasetState::Browse)
@@ -1117,6 +1219,7 @@ bool Dataset::post()
 
 void Dataset::cancel()
 {
+    m_lostWrite.clear();
     if (m_state != DatasetState::Edit && m_state != DatasetState::Insert)
         return;
     m_buffer = Row();
@@ -1249,24 +1352,39 @@ QVariant Dataset::fieldValue(int i)
     return r->v.at(i);
 }
 
-void Dataset::setFieldValue(int i, const QVariant& v)
+void Dataset::refuseWrite(const QString& msg)
+{
+    setError(msg);
+    if (m_lostWrite.isEmpty())
+        m_lostWrite = msg;
+}
+
+void Dataset::setFieldValue(int i, const QVariant& v, const QString& name)
 {
     if (i < 0 || i >= m_columns.size()) {
-        setError(tr("Champ inconnu"));
+        refuseWrite(name.isEmpty() ? tr("Champ inconnu") : tr("Champ inconnu : %1").arg(name));
         return;
     }
     const Column& c = m_columns.at(i);
-    const QVariant value = v.isValid() ? v : null_of(c.type);
+    QVariant value = v.isValid() ? v : null_of(c.type);
+    if (c.type == QMetaType::QDate || c.type == QMetaType::QDateTime) {
+        QVariant d;
+        if (!to_date_value(value, c.type, d)) {
+            refuseWrite(tr("Champ %1 : date invalide « %2 »").arg(c.name, text_of(value)));
+            return;
+        }
+        value = d;
+    }
     if (m_calcRow) {
         if (!c.calculated) {
-            setError(tr("Champ %1 : seuls les champs calculés se modifient pendant le calcul").arg(c.name));
+            refuseWrite(tr("Champ %1 : seuls les champs calculés se modifient pendant le calcul").arg(c.name));
             return;
         }
         m_calcRow->v[i] = value;
         return;
     }
     if (m_state != DatasetState::Edit && m_state != DatasetState::Insert) {
-        setError(tr("Champ %1 : l'ensemble de données n'est pas en modification").arg(c.name));
+        refuseWrite(tr("Champ %1 : l'ensemble de données n'est pas en modification").arg(c.name));
         return;
     }
     m_buffer.v[i] = value;
@@ -1764,21 +1882,7 @@ bool Table::doOpen()
             while (q.next()) {
                 const QString name = q.value(1).toString();
                 const QString decl = q.value(2).toString().toUpper();
-                QMetaType::Type t = QMetaType::UnknownType;
-                if (decl.contains(QLatin1String("INT")))
-                    t = QMetaType::LongLong;
-                else if (decl.contains(QLatin1String("CHAR")) || decl.contains(QLatin1String("CLOB"))
-                         || decl.contains(QLatin1String("TEXT")) || decl.contains(QLatin1String("DATE"))
-                         || decl.contains(QLatin1String("TIME")))
-                    t = QMetaType::QString;
-                else if (decl.contains(QLatin1String("BLOB")))
-                    t = QMetaType::QByteArray;
-                else if (decl.contains(QLatin1String("REAL")) || decl.contains(QLatin1String("FLOA"))
-                         || decl.contains(QLatin1String("DOUB")) || decl.contains(QLatin1String("DEC"))
-                         || decl.contains(QLatin1String("NUM")))
-                    t = QMetaType::Double;
-                else if (decl.contains(QLatin1String("BOOL")))
-                    t = QMetaType::Bool;
+                const QMetaType::Type t = sqlite_declared_type(decl);
                 if (t == QMetaType::UnknownType)
                     continue;
                 for (Column& c : m_columns) {
@@ -2103,6 +2207,8 @@ int Table::doFindKey(const QVariantList& key, int hint)
 
 struct Query::Impl {
     QString sql;
+    QString splitFor;    // the text `split` was made from
+    QStringList split;   // its statements
     QVariantMap params;  // lower-case names
     QVector<Row> rows;
     QString updateTable;
@@ -2183,6 +2289,19 @@ bool Query::exec()
     clearError();
     if (active())
         close();
+    // A text of several statements runs whole, in one transaction.
+    if (d->sql.contains(QLatin1Char(';'))) {
+        if (d->splitFor != d->sql) {
+            d->split = decoupe_script_sql(d->sql);
+            d->splitFor = d->sql;
+        }
+        if (d->split.size() > 1) {
+            QList<BoundStatement> all;
+            for (const QString& st : std::as_const(d->split))
+                all << BoundStatement{st, d->params};
+            return execAll(all);
+        }
+    }
     QSqlQuery q(database());
     q.setForwardOnly(true);
     if (!runStatement(q))
@@ -2190,6 +2309,24 @@ bool Query::exec()
     d->rowsAffected = q.numRowsAffected();
     d->lastInsertId = q.lastInsertId();
     q.finish();
+    return true;
+}
+
+bool Query::execAll(const QList<BoundStatement>& statements)
+{
+    clearError();
+    if (active())
+        close();
+    QString error;
+    QSqlError sqlError;
+    qint64 rows = 0;
+    QVariant insertId;
+    if (!exec_statements(database(), statements, &error, &rows, &insertId, &sqlError)) {
+        setError(error, sqlError);
+        return false;
+    }
+    d->rowsAffected = rows;
+    d->lastInsertId = insertId;
     return true;
 }
 
@@ -2222,6 +2359,34 @@ bool Query::doOpen()
         c.type = QMetaType::Type(f.metaType().id());
         c.writable = !tableRec.isEmpty() && tableRec.indexOf(c.name) >= 0;
         m_columns << c;
+    }
+    if (!isMysql()) {
+        // SQLite gives its dates as texts: a column of a table whose declared
+        // type is a date or a date-time reads as QDate/QDateTime, as on
+        // MariaDB.
+        QHash<QString, QHash<QString, QMetaType::Type>> declared;  // table -> lower-case column -> type
+        auto declaredOf = [&](const QString& table) -> const QHash<QString, QMetaType::Type>& {
+            auto it = declared.find(table.toLower());
+            if (it != declared.end())
+                return *it;
+            QHash<QString, QMetaType::Type> types;
+            QSqlQuery p(database());
+            p.setForwardOnly(true);
+            if (p.exec(QLatin1String("PRAGMA table_info(") + quoteTable(table) + QLatin1Char(')')))
+                while (p.next())
+                    types.insert(p.value(1).toString().toLower(), sqlite_declared_type(p.value(2).toString()));
+            return *declared.insert(table.toLower(), types);
+        };
+        for (int i = 0; i < rec.count(); ++i) {
+            QString table = rec.field(i).tableName();
+            if (table.isEmpty() && m_columns.at(i).writable)
+                table = d->updateTable;
+            if (table.isEmpty())
+                continue;
+            const QMetaType::Type t = declaredOf(table).value(m_columns.at(i).name.toLower(), QMetaType::UnknownType);
+            if (t == QMetaType::QDate || t == QMetaType::QDateTime)
+                m_columns[i].type = t;
+        }
     }
     if (isMysql() && !d->updateTable.isEmpty()) {
         QSqlQuery w(database());
@@ -2335,4 +2500,107 @@ int Query::doFindKey(const QVariantList& key, int hint)
         if (keyOf(d->rows.at(i)) == key)
             return i;
     return -1;
+}
+
+// ---------------------------------------------------------------------------
+// Statements in one transaction
+
+namespace {
+
+bool in_mysql_transaction(QSqlDatabase& db)
+{
+    QSqlQuery q(db);
+    q.setForwardOnly(true);
+    return q.exec(QStringLiteral("SELECT @@in_transaction")) && q.next() && q.value(0).toInt() == 1;
+}
+
+}  // namespace
+
+bool exec_statements(QSqlDatabase db, const QList<BoundStatement>& statements, QString* error, qint64* rowsAffected,
+                     QVariant* lastInsertId, QSqlError* sqlError)
+{
+    auto fail = [&](const QString& msg, const QSqlError& e) {
+        if (error)
+            *error = msg;
+        if (sqlError)
+            *sqlError = e;
+        qWarning().noquote() << "dataset:" << msg;
+        return false;
+    };
+    if (!db.isValid() || !db.isOpen())
+        return fail(QCoreApplication::translate("Dataset", "La connexion %1 n'est pas ouverte").arg(db.connectionName()),
+                    QSqlError());
+    if (rowsAffected)
+        *rowsAffected = 0;
+    if (statements.isEmpty())
+        return true;
+    const QString driver = db.driverName();
+    const bool mysql = driver.startsWith(QLatin1String("QMYSQL")) || driver.startsWith(QLatin1String("QMARIADB"));
+
+    // Our own transaction, or a savepoint inside the caller's, so that a
+    // failure undoes exactly these statements. (SQLite: a savepoint outside a
+    // transaction is one.)
+    static int counter = 0;
+    const QString savepoint = QStringLiteral("talvane_lot_%1").arg(++counter);
+    const bool useSavepoint = !mysql || in_mysql_transaction(db);
+    {
+        QSqlQuery b(db);
+        const bool begun = useSavepoint ? b.exec(QStringLiteral("SAVEPOINT ") + savepoint) : db.transaction();
+        if (!begun) {
+            const QSqlError e = useSavepoint ? b.lastError() : db.lastError();
+            return fail(QCoreApplication::translate("Dataset", "Transaction impossible : %1").arg(db_message(e)), e);
+        }
+    }
+    auto undo = [&] {
+        if (useSavepoint) {
+            QSqlQuery r(db);
+            r.exec(QStringLiteral("ROLLBACK TO SAVEPOINT ") + savepoint);
+            r.exec(QStringLiteral("RELEASE SAVEPOINT ") + savepoint);
+        } else {
+            db.rollback();
+        }
+    };
+    qint64 total = 0;
+    for (const BoundStatement& st : statements) {
+        QSqlQuery q(db);
+        q.setForwardOnly(true);
+        const NamedSql ns = parse_named_sql(st.sql, mysql);
+        bool ok = false;
+        if (st.sql.trimmed().isEmpty()) {
+            ok = true;
+        } else if (ns.names.isEmpty()) {
+            ok = q.exec(st.sql);
+        } else {
+            QHash<QString, QVariant> byName;
+            for (auto it = st.params.cbegin(); it != st.params.cend(); ++it)
+                byName.insert(it.key().toLower(), it.value());
+            ok = q.prepare(ns.sql);
+            if (ok) {
+                for (const QString& n : ns.names)
+                    q.addBindValue(to_bind(byName.value(n.toLower()), !mysql));
+                ok = q.exec();
+            }
+        }
+        if (!ok) {
+            const QSqlError e = q.lastError();
+            q.finish();
+            undo();
+            return fail(QCoreApplication::translate("Dataset", "Erreur SQL : %1").arg(db_message(e)), e);
+        }
+        if (q.numRowsAffected() > 0)
+            total += q.numRowsAffected();
+        if (lastInsertId)
+            *lastInsertId = q.lastInsertId();
+        q.finish();
+    }
+    QSqlQuery c(db);
+    const bool done = useSavepoint ? c.exec(QStringLiteral("RELEASE SAVEPOINT ") + savepoint) : db.commit();
+    if (!done) {
+        const QSqlError e = useSavepoint ? c.lastError() : db.lastError();
+        undo();
+        return fail(QCoreApplication::translate("Dataset", "Validation impossible : %1").arg(db_message(e)), e);
+    }
+    if (rowsAffected)
+        *rowsAffected = total;
+    return true;
 }

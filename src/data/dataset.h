@@ -111,6 +111,7 @@ private:
     Field(Dataset* ds, int index) : m_ds(ds), m_index(index) {}
     Dataset* m_ds = nullptr;
     int m_index = -1;
+    QString m_name;  // the name asked for, when the dataset has no such field
 };
 
 class Dataset : public QObject
@@ -251,7 +252,8 @@ private:
     friend class Table;
     friend class Query;
     QVariant fieldValue(int i);
-    void setFieldValue(int i, const QVariant& v);
+    void setFieldValue(int i, const QVariant& v, const QString& name = QString());
+    void refuseWrite(const QString& msg);  // a refused set/clear: reported by the next post
     bool positionAt(int row);
     int resolvePos();
     bool step(int delta);  // next (1) or prior (-1)
@@ -279,6 +281,7 @@ private:
     int m_disabled = 0;
     QString m_error;
     QSqlError m_sqlError;
+    QString m_lostWrite;  // first refused set/clear since the last post/cancel
     QHash<QString, int> m_names;  // lower-case name -> index
     QVector<QPair<QString, QMetaType::Type>> m_calcDefs;
     QList<QPointer<class Table>> m_details;
@@ -357,6 +360,12 @@ private:
     bool isMember(const Row& row);
 };
 
+// One statement of a batch, with the values of its :named parameters.
+struct BoundStatement {
+    QString sql;
+    QVariantMap params;  // names without regard to case
+};
+
 // An SQL statement with :named parameters (values always bound). open() runs
 // a statement that returns rows and holds its result in memory (select only
 // the rows and columns needed; walk large tables with a Table); exec() runs
@@ -377,7 +386,15 @@ public:
     void setParam(const QString& name, const QVariant& value);
     QVariant param(const QString& name) const;
     QStringList paramNames() const;  // in order of first appearance
+    // A text of several statements (split on ";" outside quotes and
+    // comments) runs them all, as execAll with the query's parameters.
     bool exec();
+    // Runs the statements in one transaction, all or nothing: on the first
+    // failure everything they did is undone and false + lastError() say why.
+    // Inside a transaction of the caller they run in a savepoint of it.
+    // (MariaDB commits by itself around CREATE/ALTER/DROP: keep those
+    // apart.)
+    bool execAll(const QList<BoundStatement>& statements);
     qint64 rowsAffected() const;
     QVariant lastInsertId() const;
     void setUpdateTable(const QString& table);
@@ -414,3 +431,9 @@ struct NamedSql {
     QStringList names;
 };
 NamedSql parse_named_sql(const QString& sql, bool backslashEscapes = false);
+
+// The runner behind Query::execAll, for code that holds only a connection:
+// the statements in one transaction (a savepoint inside the caller's), all
+// or nothing. False with the database's message in `error` on failure.
+bool exec_statements(QSqlDatabase db, const QList<BoundStatement>& statements, QString* error = nullptr,
+                     qint64* rowsAffected = nullptr, QVariant* lastInsertId = nullptr, QSqlError* sqlError = nullptr);

@@ -422,6 +422,33 @@ QString MemTable::libelle(const QString& nom) const
     return m_colonnes[i].libelle.isEmpty() ? m_colonnes[i].nom : m_colonnes[i].libelle;
 }
 
+bool MemTable::doOpen()
+{
+    if (!Table::doOpen())
+        return false;
+    // Dates are kept as ISO texts (a STRICT table has no date type); they
+    // read as dates.
+    for (const ColonneMem& c : std::as_const(m_colonnes)) {
+        const Sorte s = sorte(c.type);
+        if (s != Sorte::Date && s != Sorte::DateHeure)
+            continue;
+        for (Column& col : m_columns)
+            if (col.name.compare(c.nom, Qt::CaseInsensitive) == 0)
+                col.type = s == Sorte::Date ? QMetaType::QDate : QMetaType::QDateTime;
+    }
+    return true;
+}
+
+void MemTable::doClose()
+{
+    Table::doClose();
+    if (m_garde_lignes)
+        return;
+    QSqlQuery q(database());
+    if (!q.exec(QStringLiteral("DELETE FROM ") + ident(nom_table)))
+        setError(QStringLiteral("Vidage de la table en mémoire impossible"), q.lastError());
+}
+
 bool MemTable::cree_table()
 {
     QStringList defs{ident(cle_enregistrement) + QStringLiteral(" INTEGER PRIMARY KEY AUTOINCREMENT")};
@@ -478,8 +505,11 @@ bool MemTable::remplace_lignes(const QVector<QVector<QVariant>>& lignes, const Q
         marques << QStringLiteral("?");
     }
     const bool etait_ouverte = active();
-    if (etait_ouverte)
+    if (etait_ouverte) {
+        m_garde_lignes = true;  // a failed load leaves the rows as they were
         close();
+        m_garde_lignes = false;
+    }
     QSqlDatabase db = database();
     if (!db.transaction()) {
         setError(QStringLiteral("Chargement de la table en mémoire impossible"), db.lastError());

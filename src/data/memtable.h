@@ -6,7 +6,8 @@
 // (INTEGER PRIMARY KEY AUTOINCREMENT), so that rows can be edited and
 // removed; it is never written to a file. Rows come in the order set with
 // setOrderBy (column list, "DESC" allowed), else in the order they were added.
-// emptyTable() (inherited) removes every row.
+// emptyTable() (inherited) removes every row, and so does close(): a table
+// closed and opened again is empty (the loads keep what they load).
 //
 // Value types of a column: QMetaType::QString (text), Int or LongLong
 // (integer), Bool (stored as 0/1), Double, QDate ("yyyy-MM-dd") and QDateTime
@@ -116,6 +117,10 @@ public:
     bool chargeDat(const QString& fichier);
     bool sauveDat(const QString& fichier);
 
+protected:
+    bool doOpen() override;
+    void doClose() override;
+
 private:
     bool cree_table();
     bool remplace_lignes(const QVector<QVector<QVariant>>& lignes, const QVector<int>& colonnes_fichier);
@@ -126,4 +131,5 @@ private:
 
     QVector<ColonneMem> m_colonnes;
     QString m_fichier_refuse;  // last file whose loading failed
+    bool m_garde_lignes = false;  // a load closes the table without emptying it
 };

@@ -141,6 +141,13 @@ private slots:
     void tableWithoutPrimaryKey();
     void readOnlyAndUnknownField();
     void largeTableWalk();
+    void datesSetAsText_data();
+    void datesSetAsText();
+    void datesReadAlikeOnBothKinds();
+    void refusedWritesFailThePost_data();
+    void refusedWritesFailThePost();
+    void scriptTextRunsAllOrNothing();
+    void boundStatementsAllOrNothing();
 };
 
 void TstDataset::initTestCase_data()
@@ -1331,6 +1338,254 @@ void TstDataset::largeTableWalk()
     QCOMPARE(t.fieldByName(QStringLiteral("Texte")).asString(), QStringLiteral("t123455"));
     QVERIFY(t.locate({QStringLiteral("ID_BATCH"), QStringLiteral("Page_BATCH")}, {150, 7}));
     QCOMPARE(t.recNo(), 149 * 1000 + 7);
+}
+
+// A text set into a date or date-time column is that date; a text that is no
+// date is refused, the post that follows fails and nothing is written.
+void TstDataset::datesSetAsText_data()
+{
+    QTest::addColumn<QString>("column");
+    QTest::addColumn<QVariant>("value");
+    QTest::addColumn<QDateTime>("expected");  // invalid: refused
+    const QDateTime d16 = QDate(2026, 12, 16).startOfDay();
+    QTest::newRow("day first") << "Date_doc" << QVariant(QStringLiteral("16/12/2026")) << d16;
+    QTest::newRow("day first with blanks") << "Date_doc" << QVariant(QStringLiteral(" 16/12/2026 ")) << d16;
+    QTest::newRow("ISO") << "Date_doc" << QVariant(QStringLiteral("2026-12-16")) << d16;
+    QTest::newRow("QDate") << "Date_doc" << QVariant(QDate(2026, 12, 16)) << d16;
+    QTest::newRow("midnight date-time") << "Date_doc" << QVariant(d16) << d16;
+    QTest::newRow("29 February of a leap year") << "Date_doc" << QVariant(QStringLiteral("29/02/2028"))
+                                                << QDate(2028, 2, 29).startOfDay();
+    QTest::newRow("31 February") << "Date_doc" << QVariant(QStringLiteral("31/02/2026")) << QDateTime();
+    QTest::newRow("month 13") << "Date_doc" << QVariant(QStringLiteral("16/13/2026")) << QDateTime();
+    QTest::newRow("ISO 30 February") << "Date_doc" << QVariant(QStringLiteral("2026-02-30")) << QDateTime();
+    QTest::newRow("word") << "Date_doc" << QVariant(QStringLiteral("demain")) << QDateTime();
+    QTest::newRow("digits only") << "Date_doc" << QVariant(QStringLiteral("16122026")) << QDateTime();
+    QTest::newRow("number") << "Date_doc" << QVariant(20261216) << QDateTime();
+    QTest::newRow("time in a date") << "Date_doc" << QVariant(QStringLiteral("16/12/2026 10:30:00")) << QDateTime();
+    QTest::newRow("date-time day first") << "Date_import" << QVariant(QStringLiteral("16/12/2026 08:30:15"))
+                                         << QDateTime(QDate(2026, 12, 16), QTime(8, 30, 15));
+    QTest::newRow("date-time ISO") << "Date_import" << QVariant(QStringLiteral("2026-12-16 08:30:15"))
+                                   << QDateTime(QDate(2026, 12, 16), QTime(8, 30, 15));
+    QTest::newRow("date-time of a date") << "Date_import" << QVariant(QStringLiteral("16/12/2026")) << d16;
+    QTest::newRow("date-time 25 h") << "Date_import" << QVariant(QStringLiteral("16/12/2026 25:00:00"))
+                                    << QDateTime();
+}
+
+void TstDataset::datesSetAsText()
+{
+    QFETCH(QString, column);
+    QFETCH(QVariant, value);
+    QFETCH(QDateTime, expected);
+    QVERIFY(run(QStringLiteral("INSERT INTO Batch (Nom) VALUES ('a')")));
+    Table t;
+    openTable(t);
+    QVERIFY(t.open());
+    QVERIFY(t.edit());
+    t.fieldByName(QStringLiteral("Nom")).set(QStringLiteral("b"));
+    t.fieldByName(column).set(value);
+    if (!expected.isValid()) {
+        QVERIFY(t.lastError().contains(column));
+        QVERIFY(!t.post());
+        QVERIFY2(t.lastError().contains(QStringLiteral("date invalide")), qPrintable(t.lastError()));
+        t.cancel();
+        QCOMPARE(scalar(QStringLiteral("SELECT Nom FROM Batch")).toString(), QStringLiteral("a"));
+        QVERIFY(scalar(QStringLiteral("SELECT %1 FROM Batch").arg(column)).isNull());
+        return;
+    }
+    QVERIFY2(t.post(), qPrintable(t.lastError()));
+    const Field f = t.fieldByName(column);
+    if (column == QLatin1String("Date_doc")) {
+        QCOMPARE(f.value().typeId(), int(QMetaType::QDate));
+        QCOMPARE(f.asDate(), expected.date());
+        QCOMPARE(f.asString(), expected.date().toString(Qt::ISODate));
+        QCOMPARE(scalar(QStringLiteral("SELECT COUNT(*) FROM Batch WHERE Date_doc = ?"), {expected.date()}).toInt(), 1);
+    } else {
+        QCOMPARE(f.value().typeId(), int(QMetaType::QDateTime));
+        QCOMPARE(f.asDateTime(), expected);
+        QCOMPARE(f.asString(), expected.toString(QStringLiteral("yyyy-MM-dd HH:mm:ss")));
+    }
+    // What the database holds: a date on MariaDB, its ISO text on SQLite.
+    const QVariant stored = scalar(QStringLiteral("SELECT %1 FROM Batch").arg(column));
+    if (mysql())
+        QCOMPARE(stored.toDateTime(), expected);
+    else if (column == QLatin1String("Date_doc"))
+        QCOMPARE(stored.toString(), expected.date().toString(Qt::ISODate));
+    else
+        QCOMPARE(stored.toString(), expected.toString(QStringLiteral("yyyy-MM-dd HH:mm:ss")));
+}
+
+// Dates read the same way on both kinds, through a table and through a
+// query, and a date range with date parameters finds them.
+void TstDataset::datesReadAlikeOnBothKinds()
+{
+    Table t;
+    openTable(t);
+    QVERIFY(t.open());
+    const QDate dates[] = {QDate(2026, 1, 31), QDate(2026, 2, 1), QDate(2026, 2, 28), QDate(2026, 3, 1)};
+    for (const QDate& d : dates) {
+        QVERIFY(t.append());
+        t.fieldByName(QStringLiteral("Date_doc")).set(d.toString(QStringLiteral("dd/MM/yyyy")));
+        t.fieldByName(QStringLiteral("Date_import")).set(QDateTime(d, QTime(23, 59, 59)));
+        QVERIFY2(t.post(), qPrintable(t.lastError()));
+    }
+    QVERIFY(t.append());
+    QVERIFY(t.post());  // no date
+    Query q;
+    q.setConnectionName(m_conn);
+    q.setSql(QStringLiteral("SELECT * FROM Batch WHERE Date_doc BETWEEN :a AND :b ORDER BY Date_doc"));
+    q.setParam(QStringLiteral("a"), QDate(2026, 2, 1));
+    q.setParam(QStringLiteral("b"), QDate(2026, 2, 28));
+    QVERIFY2(q.open(), qPrintable(q.lastError()));
+    QCOMPARE(q.recordCount(), 2);
+    QCOMPARE(q.fieldByName(QStringLiteral("Date_doc")).value().typeId(), int(QMetaType::QDate));
+    QCOMPARE(q.fieldByName(QStringLiteral("Date_doc")).asDate(), QDate(2026, 2, 1));
+    QCOMPARE(q.fieldByName(QStringLiteral("Date_doc")).asString(), QStringLiteral("2026-02-01"));
+    QCOMPARE(q.fieldByName(QStringLiteral("Date_doc")).asDateTime(), QDate(2026, 2, 1).startOfDay());
+    QCOMPARE(q.fieldByName(QStringLiteral("Date_import")).value().typeId(), int(QMetaType::QDateTime));
+    QCOMPARE(q.fieldByName(QStringLiteral("Date_import")).asDateTime(), QDateTime(QDate(2026, 2, 1), QTime(23, 59, 59)));
+    QVERIFY(q.next());
+    QCOMPARE(q.fieldByName(QStringLiteral("Date_doc")).asDate(), QDate(2026, 2, 28));
+    // A date-time parameter against a date-time column.
+    q.setSql(QStringLiteral("SELECT ID FROM Batch WHERE Date_import >= :d"));
+    q.setParam(QStringLiteral("d"), QDateTime(QDate(2026, 2, 28), QTime(12, 0)));
+    QVERIFY(q.open());
+    QCOMPARE(q.recordCount(), 2);
+    // The row without a date reads NULL, empty and invalid on both kinds.
+    QVERIFY(t.last());
+    const Field f = t.fieldByName(QStringLiteral("Date_doc"));
+    QVERIFY(f.isNull());
+    QCOMPARE(f.asString(), QString());
+    QVERIFY(!f.asDate().isValid());
+    QCOMPARE(f.type(), QMetaType::QDate);
+    // The located row by its date, given as a date.
+    QVERIFY(t.locate(QStringLiteral("Date_doc"), QDate(2026, 2, 28)));
+    QCOMPARE(t.fieldByName(QStringLiteral("Date_import")).asDateTime(), QDateTime(QDate(2026, 2, 28), QTime(23, 59, 59)));
+}
+
+// A value that cannot be set never vanishes: the set is an error and the
+// post that follows fails, writing nothing.
+void TstDataset::refusedWritesFailThePost_data()
+{
+    QTest::addColumn<QString>("how");
+    QTest::newRow("set in browse") << "browse";
+    QTest::newRow("clear in browse") << "clear browse";
+    QTest::newRow("unknown field in edit") << "unknown edit";
+    QTest::newRow("unknown field in insert") << "unknown insert";
+    QTest::newRow("invalid date in insert") << "date insert";
+}
+
+void TstDataset::refusedWritesFailThePost()
+{
+    QFETCH(QString, how);
+    QVERIFY(run(QStringLiteral("INSERT INTO Batch (Nom, Code) VALUES ('avant', 'K1')")));
+    Table t;
+    openTable(t);
+    QVERIFY(t.open());
+    const bool inserting = how.endsWith(QLatin1String("insert"));
+    if (how == QLatin1String("browse")) {
+        t.fieldByName(QStringLiteral("Nom")).set(QStringLiteral("perdu"));
+        QVERIFY2(t.lastError().contains(QStringLiteral("Nom")), qPrintable(t.lastError()));
+        QCOMPARE(t.fieldByName(QStringLiteral("Nom")).asString(), QStringLiteral("avant"));
+    } else if (how == QLatin1String("clear browse")) {
+        t.fieldByName(QStringLiteral("Nom")).clear();
+    } else {
+        QVERIFY(inserting ? t.append() : t.edit());
+        t.fieldByName(QStringLiteral("Nom")).set(QStringLiteral("après"));
+        if (how.startsWith(QLatin1String("unknown"))) {
+            t.fieldByName(QStringLiteral("Nom_inconnu")).set(QStringLiteral("perdu"));
+            QVERIFY2(t.lastError().contains(QStringLiteral("Nom_inconnu")), qPrintable(t.lastError()));
+        } else {
+            t.fieldByName(QStringLiteral("Date_doc")).set(QStringLiteral("32/01/2026"));
+        }
+    }
+    const QString why = t.lastError();
+    QVERIFY(!why.isEmpty());
+    QVERIFY(!t.post());
+    QCOMPARE(t.lastError(), why);
+    QCOMPARE(scalar(QStringLiteral("SELECT COUNT(*) FROM Batch")).toInt(), 1);
+    QCOMPARE(scalar(QStringLiteral("SELECT Nom FROM Batch")).toString(), QStringLiteral("avant"));
+    if (how.contains(QLatin1String("browse"))) {
+        QCOMPARE(t.state(), DatasetState::Browse);
+    } else {
+        // The record stays in edit with what was accepted; once the failure
+        // has been reported, posting again writes it.
+        QCOMPARE(t.state(), inserting ? DatasetState::Insert : DatasetState::Edit);
+        QCOMPARE(t.fieldByName(QStringLiteral("Nom")).asString(), QStringLiteral("après"));
+        QVERIFY2(t.post(), qPrintable(t.lastError()));
+        QCOMPARE(scalar(QStringLiteral("SELECT COUNT(*) FROM Batch WHERE Nom = 'après'")).toInt(), 1);
+    }
+    // A cancel forgets a refused set: the next edit posts normally.
+    t.fieldByName(QStringLiteral("Nom")).set(QStringLiteral("encore perdu"));
+    t.cancel();
+    QVERIFY(t.first());
+    QVERIFY(t.edit());
+    t.fieldByName(QStringLiteral("Qte")).set(9);
+    QVERIFY2(t.post(), qPrintable(t.lastError()));
+}
+
+// A text of several statements run by a query runs them all, in one
+// transaction: a failing statement undoes the ones before it.
+void TstDataset::scriptTextRunsAllOrNothing()
+{
+    Query q;
+    q.setConnectionName(m_conn);
+    q.setSql(QStringLiteral("INSERT INTO Batch (Nom, Code) VALUES ('un', 'C1');\n"
+                            "-- the second one names its value\n"
+                            "INSERT INTO Batch (Nom, Code) VALUES (:nom, 'C2');\n"
+                            "UPDATE Batch SET Qte = 3 WHERE Code = 'C1';"));
+    q.setParam(QStringLiteral("nom"), QStringLiteral("deux; toujours"));
+    QVERIFY2(q.exec(), qPrintable(q.lastError()));
+    QCOMPARE(scalar(QStringLiteral("SELECT COUNT(*) FROM Batch")).toInt(), 2);
+    QCOMPARE(scalar(QStringLiteral("SELECT Nom FROM Batch WHERE Code = 'C2'")).toString(), QStringLiteral("deux; toujours"));
+    QCOMPARE(scalar(QStringLiteral("SELECT Qte FROM Batch WHERE Code = 'C1'")).toInt(), 3);
+    QCOMPARE(q.rowsAffected(), 3);
+
+    // The third statement breaks the unique code: nothing of the text stays.
+    q.setSql(QStringLiteral("UPDATE Batch SET Nom = 'changé';\n"
+                            "INSERT INTO Batch (Nom, Code) VALUES ('trois', 'C3');\n"
+                            "INSERT INTO Batch (Nom, Code) VALUES ('double', 'C1')"));
+    QVERIFY(!q.exec());
+    QVERIFY(!q.lastError().isEmpty());
+    QCOMPARE(scalar(QStringLiteral("SELECT COUNT(*) FROM Batch")).toInt(), 2);
+    QCOMPARE(scalar(QStringLiteral("SELECT COUNT(*) FROM Batch WHERE Nom = 'changé'")).toInt(), 0);
+    // The connection is usable afterwards, outside any transaction.
+    QVERIFY(run(QStringLiteral("INSERT INTO Batch (Nom, Code) VALUES ('après', 'C4')")));
+    QVERIFY(db().transaction());
+    QVERIFY(db().commit());
+}
+
+// A list of bound statements runs all or nothing; inside a transaction of
+// the caller it undoes only its own statements, and the caller decides.
+void TstDataset::boundStatementsAllOrNothing()
+{
+    Query q;
+    q.setConnectionName(m_conn);
+    const QString insert = QStringLiteral("INSERT INTO Batch (Nom, Code, Date_doc) VALUES (:nom, :code, :d)");
+    QList<BoundStatement> lot;
+    lot << BoundStatement{insert, {{"nom", "a'b"}, {"CODE", "L1"}, {"d", QDate(2026, 12, 16)}}}
+        << BoundStatement{insert, {{"nom", "c"}, {"code", "L2"}, {"d", QVariant()}}};
+    QVERIFY2(q.execAll(lot), qPrintable(q.lastError()));
+    QCOMPARE(scalar(QStringLiteral("SELECT COUNT(*) FROM Batch")).toInt(), 2);
+    QCOMPARE(scalar(QStringLiteral("SELECT Nom FROM Batch WHERE Date_doc = ?"), {QDate(2026, 12, 16)}).toString(),
+             QStringLiteral("a'b"));
+
+    QList<BoundStatement> casse = lot;
+    casse[0].params[QStringLiteral("code")] = QStringLiteral("L3");  // new
+    casse[1].params[QStringLiteral("code")] = QStringLiteral("L1");  // taken
+    QVERIFY(!q.execAll(casse));
+    QVERIFY(!q.lastError().isEmpty());
+    QCOMPARE(scalar(QStringLiteral("SELECT COUNT(*) FROM Batch")).toInt(), 2);
+
+    // Inside the caller's transaction.
+    QVERIFY(db().transaction());
+    QVERIFY(run(QStringLiteral("INSERT INTO Batch (Nom, Code) VALUES ('appelant', 'A1')")));
+    QVERIFY(!q.execAll(casse));
+    QCOMPARE(scalar(QStringLiteral("SELECT COUNT(*) FROM Batch WHERE Code = 'L3'")).toInt(), 0);
+    QCOMPARE(scalar(QStringLiteral("SELECT COUNT(*) FROM Batch WHERE Code = 'A1'")).toInt(), 1);
+    QList<BoundStatement> bon{BoundStatement{insert, {{"nom", "d"}, {"code", "L5"}, {"d", QDate(2026, 1, 2)}}}};
+    QVERIFY2(q.execAll(bon), qPrintable(q.lastError()));
+    QVERIFY(db().rollback());
+    QCOMPARE(scalar(QStringLiteral("SELECT COUNT(*) FROM Batch")).toInt(), 2);
 }
 
 QTEST_GUILESS_MAIN(TstDataset)

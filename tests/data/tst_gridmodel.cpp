@@ -121,7 +121,7 @@ void TstGridModel::init()
     QSqlQuery q(d);
     QVERIFY(q.exec(QStringLiteral("CREATE TABLE Batch (ID INTEGER PRIMARY KEY AUTOINCREMENT, Nom VARCHAR(20), "
                                   "Montant DECIMAL(15,2), Statut INTEGER NOT NULL DEFAULT 0, Code VARCHAR(10) UNIQUE, "
-                                  "Apercu BLOB)")));
+                                  "Apercu BLOB, Date_doc DATE)")));
     QVERIFY(q.exec(QStringLiteral("CREATE TABLE Page (ID_BATCH INTEGER NOT NULL, Page_BATCH INTEGER NOT NULL, "
                                   "Texte VARCHAR(50), PRIMARY KEY (ID_BATCH, Page_BATCH))")));
 }
@@ -141,7 +141,7 @@ void TstGridModel::showsRecordsWithoutMovingCursor()
     DatasetModel m(&t);
     QAbstractItemModelTester tester(&m, QAbstractItemModelTester::FailureReportingMode::QtTest);
     QCOMPARE(m.rowCount(), 450);
-    QCOMPARE(m.columnCount(), 6);
+    QCOMPARE(m.columnCount(), 7);
     QCOMPARE(m.headerData(1, Qt::Horizontal).toString(), QStringLiteral("Nom"));
     for (int row : {0, 1, 199, 200, 201, 449, 300, 5}) {
         QCOMPARE(m.data(m.index(row, 1)).toString(), QStringLiteral("nom%1").arg(450 - row, 6, 10, QLatin1Char('0')));
@@ -214,6 +214,15 @@ void TstGridModel::editCellThroughView()
     QVERIFY(m.setData(m.index(0, m.columnOfField(QStringLiteral("Code"))), QString()));
     QCOMPARE(scalar(QStringLiteral("SELECT Code FROM Batch WHERE ID = 1")).toString(), QString(""));
     QVERIFY(!scalar(QStringLiteral("SELECT Code IS NULL FROM Batch WHERE ID = 1")).toBool());
+
+    // A date typed day first in a date cell is stored as that date and shown
+    // as a date; an emptied date cell is NULL.
+    const QModelIndex date = m.index(0, m.columnOfField(QStringLiteral("Date_doc")));
+    QVERIFY(m.setData(date, QStringLiteral("16/12/2026")));
+    QCOMPARE(scalar(QStringLiteral("SELECT Date_doc FROM Batch WHERE ID = 1")).toString(), QStringLiteral("2026-12-16"));
+    QCOMPARE(m.data(date, Qt::EditRole).toDate(), QDate(2026, 12, 16));
+    QVERIFY(m.setData(date, QString()));
+    QVERIFY(scalar(QStringLiteral("SELECT Date_doc IS NULL FROM Batch WHERE ID = 1")).toBool());
 }
 
 void TstGridModel::refusedEditRestoresCell_data()
@@ -223,6 +232,7 @@ void TstGridModel::refusedEditRestoresCell_data()
     QTest::newRow("refused by beforePost") << "Nom" << QVariant(QString(""));
     QTest::newRow("refused by the database (unique)") << "Code" << QVariant("C1");
     QTest::newRow("refused by the database (NOT NULL)") << "Statut" << QVariant(QString(""));
+    QTest::newRow("refused: no date") << "Date_doc" << QVariant(QStringLiteral("31/02/2026"));
 }
 
 void TstGridModel::refusedEditRestoresCell()
@@ -248,7 +258,11 @@ void TstGridModel::refusedEditRestoresCell()
         QCOMPARE(failed.first().first().toString(), QStringLiteral("Nom obligatoire"));
     QCOMPARE(t.state(), DatasetState::Browse);
     QCOMPARE(m.data(cell), before);
-    QCOMPARE(scalar(QStringLiteral("SELECT %1 FROM Batch WHERE ID = 3").arg(field)), before);
+    const QVariant stored = scalar(QStringLiteral("SELECT %1 FROM Batch WHERE ID = 3").arg(field));
+    if (before.isNull())
+        QVERIFY(stored.isNull());
+    else
+        QCOMPARE(stored, before);
     // The grid still works afterwards.
     QVERIFY(m.setData(m.index(1, m.columnOfField(QStringLiteral("Nom"))), QStringLiteral("ok")));
     QCOMPARE(scalar(QStringLiteral("SELECT Nom FROM Batch WHERE ID = 2")).toString(), QStringLiteral("ok"));

@@ -161,6 +161,63 @@ private Q_SLOTS:
         QVERIFY(t.isEmpty());
     }
 
+    // Closing a table and opening it again empties it; a pending new row is
+    // cancelled with the close. A load opens the table on what it loaded.
+    void closing_and_opening_again_empties_the_table()
+    {
+        QTemporaryDir tmp;
+        MemTable t(colonnes_essai());
+        QVERIFY(t.open());
+        QVERIFY(ajoute(t, {QStringLiteral("a"), 1}));
+        QVERIFY(ajoute(t, {QStringLiteral("b"), 2}));
+        const QString fichier = tmp.filePath(QStringLiteral("liste.csv"));
+        QVERIFY2(t.sauveCsv(fichier), qPrintable(t.lastError()));
+        t.close();
+        QVERIFY(t.open());
+        QVERIFY(t.isEmpty());
+        QCOMPARE(t.recordCount(), 0);
+
+        QVERIFY(t.append());
+        t.fieldByName(QStringLiteral("Nom")).set(QStringLiteral("en cours"));
+        t.close();
+        QVERIFY(t.open());
+        QCOMPARE(t.recordCount(), 0);
+
+        t.close();
+        QVERIFY2(t.chargeCsv(fichier), qPrintable(t.lastError()));
+        QVERIFY(t.active());
+        QCOMPARE(t.recordCount(), 2);
+        // A reload over an open table replaces its rows, once.
+        QVERIFY(t.chargeCsv(fichier));
+        QCOMPARE(t.recordCount(), 2);
+        t.close();
+        QVERIFY(t.open());
+        QCOMPARE(t.recordCount(), 0);
+    }
+
+    // A date column reads as a date; a day-first text is that date and a text
+    // that is no date is refused.
+    void dates_read_as_dates()
+    {
+        QTemporaryDir tmp;
+        MemTable t(colonnes_essai());
+        QVERIFY(t.open());
+        QVERIFY2(ajoute(t, {QStringLiteral("a"), 1, true, 1.5, QStringLiteral("16/12/2026")}), qPrintable(t.lastError()));
+        QCOMPARE(t.fieldByName(QStringLiteral("Jour")).value().typeId(), int(QMetaType::QDate));
+        QCOMPARE(t.fieldByName(QStringLiteral("Jour")).asDate(), QDate(2026, 12, 16));
+        QCOMPARE(t.fieldByName(QStringLiteral("Jour")).asString(), QStringLiteral("2026-12-16"));
+        QVERIFY(!ajoute(t, {QStringLiteral("b"), 2, true, 1.5, QStringLiteral("31/02/2026")}));
+        QVERIFY2(t.lastError().contains(QStringLiteral("Jour")), qPrintable(t.lastError()));
+        t.cancel();
+        QCOMPARE(t.recordCount(), 1);
+        const QString fichier = tmp.filePath(QStringLiteral("liste.dat"));
+        QVERIFY(t.sauveDat(fichier));
+        QVERIFY2(lit(fichier).contains(",2026-12-16\r\n"), lit(fichier).constData());
+        MemTable u(colonnes_essai());
+        QVERIFY(u.chargeDat(fichier));
+        QCOMPARE(u.fieldByName(QStringLiteral("Jour")).asDate(), QDate(2026, 12, 16));
+    }
+
     void tables_are_independent()
     {
         auto* a = new MemTable(colonnes_essai());
