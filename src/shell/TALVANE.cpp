@@ -50,11 +50,54 @@ void close_on_termination_signals()
         sigaction(s, &sa, nullptr);
 }
 
+// The message of the exception being handled.
+QString cause_exception()
+{
+    try {
+        throw;
+    } catch (const std::exception& e) {
+        return QString::fromUtf8(e.what());
+    } catch (...) {
+        return QStringLiteral("erreur inconnue");
+    }
+}
+
+// An error that no window handled ends the program cleanly: it is caught
+// where the event was delivered, logged, and the main window closes as it
+// does for the user (scan task stopped, dossier closed, logs written).
+void erreur_non_traitee(const QString& cause)
+{
+    if (Fmain) {
+        Fmain->arret_sur_erreur(cause);
+        return;
+    }
+    if (DataModule1)
+        DataModule1->ecriteverreur(QStringLiteral("Erreur pendant traitement : ") + cause);
+    else
+        qCritical("%s", qPrintable(cause));
+    QCoreApplication::exit(1);
+}
+
+class TApplication : public QApplication
+{
+public:
+    using QApplication::QApplication;
+    bool notify(QObject* receiver, QEvent* event) override
+    {
+        try {
+            return QApplication::notify(receiver, event);
+        } catch (...) {
+            erreur_non_traitee(cause_exception());
+            return false;
+        }
+    }
+};
+
 } // namespace
 
 int main(int argc, char** argv)
 {
-    QApplication app(argc, argv);
+    TApplication app(argc, argv);
     app.setApplicationName(QStringLiteral("TALVANE"));
     app.setApplicationDisplayName(QStringLiteral("TALVANE"));
     const QLocale francais(QLocale::French, QLocale::France);
@@ -86,7 +129,9 @@ int main(int argc, char** argv)
     OKdialogtimer = new TOKdialogtimer();
 
     Fmain->showMaximized();
-    const int rc = app.exec();
+    int rc = app.exec();
+    if (Fmain && Fmain->arrete_sur_erreur())
+        rc = 1;
 
     delete OKdialogtimer;
     OKdialogtimer = nullptr;

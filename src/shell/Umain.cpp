@@ -24,6 +24,7 @@
 #include <QMessageBox>
 #include <QNetworkAccessManager>
 #include <QNetworkReply>
+#include <QPointer>
 #include <QPushButton>
 #include <QSettings>
 #include <QSqlDatabase>
@@ -204,7 +205,8 @@ const GridStyle* TFmain::style_grille(const QString& nom) const
         {QStringLiteral("cxStyleNOEXP"), &cxStyleNOEXP}, {QStringLiteral("cxStylegreenb"), &cxStylegreenb},
         {QStringLiteral("cxStyleredb"), &cxStyleredb}, {QStringLiteral("cxStyleexport_compta"), &cxStyleexport_compta},
         {QStringLiteral("cxStyledesactive"), &cxStyledesactive}, {QStringLiteral("cxStyle3"), &cxStyle3},
-        {QStringLiteral("cxStyle51"), &cxStyle51}};
+        {QStringLiteral("cxStyle51"), &cxStyle51}, {QStringLiteral("cxStyleredx"), &cxStyleredx},
+        {QStringLiteral("cxStyle16"), &cxStyle16}, {QStringLiteral("cxStyleREDG"), &cxStyleREDG}};
     for (const auto& [n, g] : styles) {
         if (n == nom)
             return g;
@@ -220,6 +222,49 @@ void TFmain::ferme_apres_fenetres()
     auto* sonde = new QTimer(this);
     connect(sonde, &QTimer::timeout, this, [this, sonde] {
         if (QApplication::activeModalWidget())
+            return;
+        sonde->stop();
+        sonde->deleteLater();
+        close();
+    });
+    sonde->start(50);
+}
+
+void TFmain::arret_sur_erreur(const QString& cause)
+{
+    const bool premiere = !arrete_sur_erreur_;
+    arrete_sur_erreur_ = true;
+    if (DataModule1) {
+        DataModule1->ecriteverreur(QStringLiteral("Erreur pendant traitement : ") + cause);
+        if (premiere)
+            DataModule1->ecritev(QStringLiteral("Programme arrêté sur une erreur, voir le fichier TALVANE ERREURS log"));
+        // With a dossier open its close writes the pending lines; without
+        // one they are written now.
+        const QSqlDatabase db = QSqlDatabase::database(TDataModule1::UNconnection_dossier, false);
+        if (!liste_erreurs.isEmpty() && !(db.isValid() && db.isOpen())) {
+            DataModule1->ecriteverreur(QStringLiteral("Erreur(s) : ") + QStringLiteral("\r\n") + liste_erreurs);
+            liste_erreurs.clear();
+        }
+    }
+    erreurs_signalees = true;
+    if (!premiere)
+        return;
+    // A scan-folder run stops at its next pass; the windows still open are
+    // asked to close, once each, so that nothing waits for an answer.
+    okfermer = true;
+    if (tache_en_cours_)
+        fermeture_demandee_ = true;
+    auto* sonde = new QTimer(this);
+    auto fermees = std::make_shared<QList<QPointer<QWidget>>>();
+    connect(sonde, &QTimer::timeout, this, [this, sonde, fermees] {
+        if (QWidget* m = QApplication::activeModalWidget()) {
+            if (!fermees->contains(m)) {
+                fermees->append(m);
+                m->close();
+            }
+            return;
+        }
+        if (tache_en_cours_)
             return;
         sonde->stop();
         sonde->deleteLater();
@@ -259,6 +304,13 @@ void TFmain::init_styles()
     cxStyledesactive = {QBrush(Qt::black), QApplication::palette().brush(QPalette::Dark), QFont()};
     cxStyle3 = {QBrush(Qt::black), QBrush(Qt::white), QFont()};
     cxStyle51 = {QApplication::palette().brush(QPalette::WindowText), QBrush(QColor(221, 245, 255)), QFont()};
+    cxStyleredx = texte(Qt::red);
+    // Document numbers stand out in bold navy; the error count in bold red on
+    // a pale red ground, so a non-zero count is seen at a glance.
+    QFont gras;
+    gras.setBold(true);
+    cxStyle16 = {QBrush(QColor(0, 0, 128)), QBrush(), gras};
+    cxStyleREDG = {QBrush(Qt::red), QBrush(QColor(255, 228, 228)), gras};
     cxEditStyleController1 = QFont(QStringLiteral("Tahoma"));
     cxEditStyleController1.setBold(true);
     cxEditStyleController1.setPixelSize(16);

@@ -73,7 +73,9 @@ public:
     // Row and cell styles the grids of the other windows apply.
     GridStyle cxStylered, cxStylegreen, cxStyleorange, cxStylefaach, cxStyleAVACH, cxStyleIMMO,
         cxStyleNOEXP, cxStylegreenb, cxStyleredb, cxStyleexport_compta, cxStyledesactive, cxStyle3,
-        cxStyle51;
+        cxStyle51, cxStyleredx,
+        cxStyle16,    // document-number columns
+        cxStyleREDG;  // error-count column
     QFont cxEditStyleController1;  // editor font: Tahoma, bold, 16 pixels
 
     // Value lists of the editors (value, caption).
@@ -102,6 +104,11 @@ public:
     QString prochain_scan_fond(const QString& dossier, const QString& traites);
     bool controle_version();
     void voiemenu(bool xvoi);
+    // An error that no window handled: logged with the pending error lines,
+    // then the program closes through its normal close path.
+    void arret_sur_erreur(const QString& cause);
+    // The program stopped on such an error (its exit status is then 1).
+    bool arrete_sur_erreur() const { return arrete_sur_erreur_; }
 
     // Ribbon commands.
     QToolButton* dxBarLargeButton3 = nullptr;   // "Charge dossier"
@@ -200,6 +207,7 @@ private:
     bool tache_en_cours_ = false;       // the scan-folder loop is running
     bool fermeture_demandee_ = false;   // a close came while it was running
     QSet<QString> fichiers_ecartes_;    // files that could be moved nowhere this run
+    bool arrete_sur_erreur_ = false;
 };
 
 extern TFmain* Fmain;

@@ -105,6 +105,12 @@ void TFmain::dxBarLargeButton11Click()
     if (mode_tache_de_fond)
         commandes_pendant_tache(false);
     tache_en_cours_ = true;
+    // However the run ends, the window no longer counts it as running.
+    struct fin_de_tache
+    {
+        bool& en_cours;
+        ~fin_de_tache() { en_cours = false; }
+    } garde{tache_en_cours_};
     QCoreApplication::processEvents();
     DataModule1->ecritev(QStringLiteral("Début tache de fond"));
 
@@ -133,6 +139,9 @@ void TFmain::dxBarLargeButton11Click()
             }
         } catch (const std::exception& e) {
             DataModule1->ecriteverreur(QString::fromUtf8(e.what()));
+            erreur = true;
+        } catch (...) {
+            DataModule1->ecriteverreur(QStringLiteral("erreur inconnue"));
             erreur = true;
         }
         if (erreur) {

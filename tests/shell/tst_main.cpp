@@ -4,6 +4,7 @@
 #include "Utools.h"
 #include "Uokapropos.h"
 #include "modal.h"
+#include "ocr_hote.h"
 
 #include <QApplication>
 #include <QDir>
@@ -155,6 +156,55 @@ private Q_SLOTS:
         QTest::mouseClick(w.Button1, Qt::LeftButton);
         QVERIFY(w.okfermer);
         QVERIFY(w.Paneltraitementfond->isHidden());
+    }
+
+    // The shared styles the grids of the other windows ask for by name: each
+    // is known to the lookup and to the OCR windows' host, with its look.
+    void grid_styles_by_name_data()
+    {
+        QTest::addColumn<QString>("nom");
+        QTest::addColumn<QColor>("texte");
+        QTest::addColumn<QColor>("fond");  // invalid: no background of its own
+        QTest::addColumn<bool>("gras");
+        const QColor aucun;
+        QTest::newRow("cxStylered") << "cxStylered" << QColor(Qt::red) << aucun << false;
+        QTest::newRow("cxStylegreen") << "cxStylegreen" << QColor(0, 128, 0) << aucun << false;
+        QTest::newRow("cxStylegreenb") << "cxStylegreenb" << QColor(0, 128, 0) << QColor(232, 255, 232) << false;
+        QTest::newRow("cxStyleredb") << "cxStyleredb" << QColor(Qt::red) << QColor(255, 200, 200) << false;
+        QTest::newRow("cxStyleorange") << "cxStyleorange" << QColor(173, 135, 1) << aucun << false;
+        QTest::newRow("cxStylefaach") << "cxStylefaach" << QColor(0, 128, 0) << aucun << false;
+        QTest::newRow("cxStyleAVACH") << "cxStyleAVACH" << QColor(128, 0, 255) << aucun << false;
+        QTest::newRow("cxStyleIMMO") << "cxStyleIMMO" << QColor(0, 128, 128) << aucun << false;
+        QTest::newRow("cxStyleNOEXP") << "cxStyleNOEXP" << QColor(Qt::red) << aucun << false;
+        QTest::newRow("cxStyleredx") << "cxStyleredx" << QColor(Qt::red) << aucun << false;
+        QTest::newRow("cxStyle3") << "cxStyle3" << QColor(Qt::black) << QColor(Qt::white) << false;
+        QTest::newRow("cxStyle16") << "cxStyle16" << QColor(0, 0, 128) << aucun << true;
+        QTest::newRow("cxStyleREDG") << "cxStyleREDG" << QColor(Qt::red) << QColor(255, 228, 228) << true;
+    }
+    void grid_styles_by_name()
+    {
+        QFETCH(QString, nom);
+        QFETCH(QColor, texte);
+        QFETCH(QColor, fond);
+        QFETCH(bool, gras);
+        TFmain w({});
+        const GridStyle* s = w.style_grille(nom);
+        QVERIFY2(s, qPrintable(nom));
+        QCOMPARE(s->foreground.color(), texte);
+        if (fond.isValid()) {
+            QVERIFY(s->background.style() != Qt::NoBrush);
+            QCOMPARE(s->background.color(), fond);
+        } else {
+            QCOMPARE(s->background.style(), Qt::NoBrush);
+        }
+        QCOMPARE(s->font.bold(), gras);
+        // What an OCR or accounting grid receives through the main window.
+        QVERIFY(hote_ocr);
+        const style_ocr o = hote_ocr->style(nom);
+        QCOMPARE(o.foreground.color(), texte);
+        QCOMPARE(o.background.style(), s->background.style());
+        QCOMPARE(o.font.bold(), gras);
+        QVERIFY(!w.style_grille(nom.toLower() + QStringLiteral("x")));
     }
 
     void launch_file_data()

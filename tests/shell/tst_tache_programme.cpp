@@ -1,7 +1,8 @@
 // The real program run unattended on a watched folder: talvane base=...
 // tache=TFONDSTOP processes every PDF that waits there into the dossier, sets
 // a copy already processed aside, writes its end-of-run lines and closes by
-// itself.
+// itself. An error no window handles (an unreadable chart in the customer
+// allocation) is logged and ends the run through the normal close.
 #include "../ocr/tst_fenetres_pages.h"
 
 #include "Udatamodule1.h"
@@ -12,6 +13,7 @@
 #include <QFile>
 #include <QProcess>
 #include <QSqlDatabase>
+#include <QSqlError>
 #include <QSqlQuery>
 #include <QTemporaryDir>
 #include <QTest>
@@ -47,6 +49,84 @@ QString lit(const QString& chemin)
     return f.open(QIODevice::ReadOnly) ? QString::fromUtf8(f.readAll()) : QString();
 }
 
+// A program folder of its own in `racine`: the program, its scripts, engines
+// and common files.
+bool copie_programme(const QString& prog)
+{
+    const QString app = QStringLiteral(TALVANE_APP_DIR);
+    QDir().mkpath(prog);
+    if (!QFile::copy(app + QStringLiteral("/talvane"), prog + QStringLiteral("/talvane")))
+        return false;
+    QFile::setPermissions(prog + QStringLiteral("/talvane"), QFile::permissions(app + QStringLiteral("/talvane")));
+    for (const char* d : {"sql", "SQL_sqlite", "bin_64", "bin", "datas/commun"}) {
+        if (!copie_arbre(app + QLatin1Char('/') + QLatin1String(d), prog + QLatin1Char('/') + QLatin1String(d)))
+            return false;
+    }
+    return true;
+}
+
+// The dossier `nom`, created as the catalogue window would, with its SIRET
+// and watched folder; `sql` then runs on it. Empty on success.
+QString cree_dossier(const QString& prog, const QString& nom, const QString& surveille,
+                     const QStringList& sql = {})
+{
+    QString erreur;
+    mode_tache_de_fond = true;  // the chart question takes its default
+    {
+        TDataModule1 dm(prog);
+        DataModule1 = &dm;
+        if (!dm.dossier_base_connect(nom, dm.chemin_dossiers, 0, QString(), QString())) {
+            erreur = QStringLiteral("dossier_base_connect a échoué");
+        } else {
+            QSqlQuery q(QSqlDatabase::database(TDataModule1::UNconnection_dossier));
+            q.prepare(QStringLiteral("update identification_societe set SIRET = ?, RENS_07 = ?"));
+            q.addBindValue(QStringLiteral("73282932000074"));
+            q.addBindValue(surveille);
+            if (!q.exec())
+                erreur = q.lastError().text();
+            for (const QString& s : sql) {
+                if (erreur.isEmpty() && !q.exec(s))
+                    erreur = s + QStringLiteral(" : ") + q.lastError().text();
+            }
+        }
+        dm.dossier_base_disconnect();
+        DataModule1 = nullptr;
+    }
+    mode_tache_de_fond = false;
+    liste_erreurs.clear();
+    return erreur;
+}
+
+struct fin_programme
+{
+    bool fini = false;
+    QProcess::ExitStatus statut = QProcess::CrashExit;
+    int code = -1;
+};
+
+// Runs the program headless with `args`, until it ends by itself or `ms` pass.
+fin_programme lance(const QString& prog, const QStringList& args, int ms)
+{
+    fin_programme r;
+    QProcess p;
+    QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+    env.insert(QStringLiteral("QT_QPA_PLATFORM"), QStringLiteral("offscreen"));
+    p.setProcessEnvironment(env);
+    p.setProcessChannelMode(QProcess::ForwardedErrorChannel);
+    p.start(prog + QStringLiteral("/talvane"), args);
+    if (!p.waitForStarted(10000))
+        return r;
+    r.fini = p.waitForFinished(ms);
+    if (!r.fini) {
+        p.kill();
+        p.waitForFinished(5000);
+        return r;
+    }
+    r.statut = p.exitStatus();
+    r.code = p.exitCode();
+    return r;
+}
+
 } // namespace
 
 class TstTacheProgramme : public QObject
@@ -55,35 +135,13 @@ class TstTacheProgramme : public QObject
 private Q_SLOTS:
     void unattended_run_processes_the_watched_folder_and_closes()
     {
-        // A program folder of its own: the program, its scripts, engines and common files.
         QTemporaryDir tmp;
-        const QString app = QStringLiteral(TALVANE_APP_DIR);
         const QString prog = tmp.path() + QStringLiteral("/programme");
-        QDir().mkpath(prog);
-        QVERIFY(QFile::copy(app + QStringLiteral("/talvane"), prog + QStringLiteral("/talvane")));
-        QFile::setPermissions(prog + QStringLiteral("/talvane"),
-                              QFile::permissions(app + QStringLiteral("/talvane")));
-        for (const char* d : {"sql", "SQL_sqlite", "bin_64", "bin", "datas/commun"})
-            QVERIFY2(copie_arbre(app + QLatin1Char('/') + QLatin1String(d), prog + QLatin1Char('/') + QLatin1String(d)), d);
-
-        // The dossier, created as the catalogue window would, with its SIRET and watched folder.
+        QVERIFY(copie_programme(prog));
         const QString surveille = tmp.path() + QStringLiteral("/scans");
         QVERIFY(QDir().mkpath(surveille + QStringLiteral("/TRAITES")));
-        {
-            mode_tache_de_fond = true;  // the chart question takes its default
-            TDataModule1 dm(prog);
-            DataModule1 = &dm;
-            QVERIFY(dm.dossier_base_connect(QStringLiteral("Dupont"), dm.chemin_dossiers, 0, QString(), QString()));
-            QSqlQuery q(QSqlDatabase::database(TDataModule1::UNconnection_dossier));
-            q.prepare(QStringLiteral("update identification_societe set SIRET = ?, RENS_07 = ?"));
-            q.addBindValue(QStringLiteral("73282932000074"));
-            q.addBindValue(surveille);
-            QVERIFY(q.exec());
-            dm.dossier_base_disconnect();
-            DataModule1 = nullptr;
-            mode_tache_de_fond = false;
-            liste_erreurs.clear();
-        }
+        const QString erreur = cree_dossier(prog, QStringLiteral("Dupont"), surveille);
+        QVERIFY2(erreur.isEmpty(), qPrintable(erreur));
 
         // Two invoices waiting, and a copy of one already processed earlier.
         QVERIFY(fenetres::ecrit_pdf(surveille + QStringLiteral("/a facture.pdf")));
@@ -94,22 +152,15 @@ private Q_SLOTS:
             vieillit(surveille + QLatin1String(f));
 
         const QString log = tmp.path() + QStringLiteral("/run");
-        QProcess p;
-        QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
-        env.insert(QStringLiteral("QT_QPA_PLATFORM"), QStringLiteral("offscreen"));
-        p.setProcessEnvironment(env);
-        p.setProcessChannelMode(QProcess::ForwardedErrorChannel);
-        p.start(prog + QStringLiteral("/talvane"),
-                {QStringLiteral("base=Dupont"), QStringLiteral("tache=TFONDSTOP"), QStringLiteral("perd=01/01/2026"),
-                 QStringLiteral("perf=31/12/2026"), QStringLiteral("log=") + log});
-        QVERIFY2(p.waitForStarted(10000), qPrintable(p.errorString()));
         // 21 idle looks of 2 seconds after the last file, plus the recognition.
-        const bool fini = p.waitForFinished(240000);
-        if (!fini)
-            p.kill();
-        QVERIFY2(fini, "the unattended run did not end by itself");
-        QCOMPARE(p.exitStatus(), QProcess::NormalExit);
-        QCOMPARE(p.exitCode(), 0);
+        const fin_programme fin = lance(prog,
+                                        {QStringLiteral("base=Dupont"), QStringLiteral("tache=TFONDSTOP"),
+                                         QStringLiteral("perd=01/01/2026"), QStringLiteral("perf=31/12/2026"),
+                                         QStringLiteral("log=") + log},
+                                        240000);
+        QVERIFY2(fin.fini, "the unattended run did not end by itself");
+        QCOMPARE(fin.statut, QProcess::NormalExit);
+        QCOMPARE(fin.code, 0);
 
         // The files were moved, nothing was deleted.
         QVERIFY(QFile::exists(surveille + QStringLiteral("/TRAITES/a facture.pdf")));
@@ -151,6 +202,54 @@ private Q_SLOTS:
         QVERIFY(h.contains(QStringLiteral(" Fermeture TALVANE")));
         QVERIFY(lit(log + QStringLiteral("_erreurs.log"))
                     .contains(QStringLiteral("Dans TF doublon ou erreur fichier scan c deja.pdf\r\n")));
+    }
+
+    // The customer allocation of a TFONDVCLTSTOP run cannot read the chart:
+    // the error is logged with the pending lines, the dossier is closed and
+    // the program ends by itself with status 1, instead of aborting.
+    void unreadable_chart_ends_the_run_cleanly()
+    {
+        QTemporaryDir tmp;
+        const QString prog = tmp.path() + QStringLiteral("/programme");
+        QVERIFY(copie_programme(prog));
+        const QString surveille = tmp.path() + QStringLiteral("/scans");
+        QVERIFY(QDir().mkpath(surveille + QStringLiteral("/TRAITES")));
+        // A chart table that holds accounts but has lost its label column.
+        const QString erreur =
+            cree_dossier(prog, QStringLiteral("Durand"), surveille,
+                         {QStringLiteral("drop table Plan_comptable2014"),
+                          QStringLiteral("create table Plan_comptable2014 (Compte varchar(20) primary key)"),
+                          QStringLiteral("insert into Plan_comptable2014 (Compte) values ('4110000000')")});
+        QVERIFY2(erreur.isEmpty(), qPrintable(erreur));
+        QVERIFY(fenetres::ecrit_pdf(surveille + QStringLiteral("/a facture.pdf")));
+        // A copy already processed: a pending error line of the run.
+        QVERIFY(fenetres::ecrit_pdf(surveille + QStringLiteral("/TRAITES/c deja.pdf")));
+        QVERIFY(QFile::copy(surveille + QStringLiteral("/TRAITES/c deja.pdf"), surveille + QStringLiteral("/c deja.pdf")));
+        for (const char* f : {"/a facture.pdf", "/c deja.pdf"})
+            vieillit(surveille + QLatin1String(f));
+
+        const QString log = tmp.path() + QStringLiteral("/run");
+        const fin_programme fin = lance(prog,
+                                        {QStringLiteral("base=Durand"), QStringLiteral("tache=TFONDVCLTSTOP"),
+                                         QStringLiteral("perd=01/01/2026"), QStringLiteral("perf=31/12/2026"),
+                                         QStringLiteral("log=") + log},
+                                        240000);
+        QVERIFY2(fin.fini, "the unattended run did not end by itself");
+        QCOMPARE(fin.statut, QProcess::NormalExit);
+        QCOMPARE(fin.code, 1);
+
+        // The invoice was imported before the allocation failed.
+        QVERIFY(QFile::exists(surveille + QStringLiteral("/TRAITES/a facture.pdf")));
+        const QString e = lit(log + QStringLiteral("_erreurs.log"));
+        QVERIFY2(e.contains(QStringLiteral("Erreur pendant traitement : ")), qPrintable(e));
+        QVERIFY2(e.contains(QStringLiteral("Libelle")), qPrintable(e));  // the database's reason
+        // The pending lines, written when the dossier closed.
+        QVERIFY2(e.contains(QStringLiteral("Liste des erreurs dans dossier : ")), qPrintable(e));
+        QVERIFY(e.contains(QStringLiteral("Dans TF doublon ou erreur fichier scan c deja.pdf\r\n")));
+        const QString h = lit(log + QStringLiteral(".log"));
+        QVERIFY2(h.contains(QStringLiteral(" Ventilation client\r\n")), qPrintable(h));
+        QVERIFY(h.contains(QStringLiteral(" fermeture dossier ")));
+        QVERIFY(h.contains(QStringLiteral(" Fermeture TALVANE")));
     }
 };
 
