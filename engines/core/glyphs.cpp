@@ -194,7 +194,7 @@ std::vector<int> cuts_between_bodies(const std::vector<int>& column, const Exten
 
 }  // namespace
 
-void fit_symbol_boxes(PIX* ink, Word& word) {
+void fit_symbol_boxes(PIX* ink, Word& word, int room_left, int room_right) {
     const int n = static_cast<int>(word.symbols.size());
     if (!ink || n == 0) return;
     const int page_w = pixGetWidth(ink), page_h = pixGetHeight(ink);
@@ -202,19 +202,54 @@ void fit_symbol_boxes(PIX* ink, Word& word) {
     if (wb.empty())
         for (const Symbol& s : word.symbols) wb = wb.united(s.box);
     if (wb.empty()) return;
-    const int left = std::max(0, wb.x - MARGIN), top = std::max(0, wb.y - MARGIN);
-    const int right = std::min(page_w - 1, wb.right() + MARGIN), bottom = std::min(page_h - 1, wb.bottom() + MARGIN);
-    if (right < left || bottom < top) return;
-    const Rect crop = Rect::from_edges(left, top, right, bottom);
 
-    const std::vector<Component> comps = components_in(ink, crop);
+    // The ink of the word: components whose centre lies in the word box (give
+    // or take MARGIN), or in the wider area `reach` when one is asked for.
+    Rect crop;
+    std::vector<Component> comps;
     std::vector<int> kept;
-    for (int i = 0; i < static_cast<int>(comps.size()); ++i) {
-        const Extent& e = comps[i].extent;
-        const int cx = crop.x + (e.left + e.right) / 2, cy = crop.y + (e.top + e.bottom) / 2;
-        if (static_cast<int>(comps[i].pixels.size()) >= MIN_PIXELS && cx >= wb.x - MARGIN &&
-            cx <= wb.right() + MARGIN && cy >= wb.y - MARGIN && cy <= wb.bottom() + MARGIN)
-            kept.push_back(i);
+    auto gather = [&](int reach) {
+        const int lo = std::max(0, std::min(wb.x - MARGIN, std::max(wb.x - MARGIN - reach, room_left)));
+        const int hi = std::min(page_w - 1, std::max(wb.right() + MARGIN, std::min(wb.right() + MARGIN + reach, room_right)));
+        const int top = std::max(0, wb.y - MARGIN), bottom = std::min(page_h - 1, wb.bottom() + MARGIN);
+        if (hi < lo || bottom < top) return false;
+        // A mark found further out is taken whole.
+        crop = Rect::from_edges(std::max(0, lo - reach), top, std::min(page_w - 1, hi + reach), bottom);
+        comps = components_in(ink, crop);
+        kept.clear();
+        for (int i = 0; i < static_cast<int>(comps.size()); ++i) {
+            const Extent& e = comps[i].extent;
+            const int cx = crop.x + (e.left + e.right) / 2, cy = crop.y + (e.top + e.bottom) / 2;
+            if (static_cast<int>(comps[i].pixels.size()) >= MIN_PIXELS && cx >= lo && cx <= hi &&
+                cy >= wb.y - MARGIN && cy <= wb.bottom() + MARGIN)
+                kept.push_back(i);
+        }
+        return true;
+    };
+    if (!gather(0)) return;
+    std::vector<Group> groups = glyph_groups(comps, kept);
+    if (static_cast<int>(groups.size()) < n) {
+        // The recognizer read more characters than the word box holds glyphs:
+        // a small mark beside the word (a degree sign, a closing quote) was
+        // left out of the box. It is looked for half a word height further,
+        // short of the neighbouring words.
+        const Rect narrow = crop;
+        std::vector<Component> narrow_comps = comps;
+        std::vector<int> narrow_kept = kept;
+        if (gather(std::max(1, wb.h / 2))) {
+            std::vector<Group> wider = glyph_groups(comps, kept);
+            if (wider.size() > groups.size() && static_cast<int>(wider.size()) <= n) {
+                groups = std::move(wider);
+            } else {
+                crop = narrow;
+                comps = std::move(narrow_comps);
+                kept = std::move(narrow_kept);
+            }
+        } else {
+            crop = narrow;
+            comps = std::move(narrow_comps);
+            kept = std::move(narrow_kept);
+        }
     }
 
     // Symbol positions given by the recognizer, in crop coordinates.
@@ -234,7 +269,6 @@ void fit_symbol_boxes(PIX* ink, Word& word) {
     };
 
     std::vector<Extent> found(n);
-    const std::vector<Group> groups = glyph_groups(comps, kept);
     if (static_cast<int>(groups.size()) == n) {
         // One glyph per symbol: they match in reading order.
         for (int i = 0; i < n; ++i) found[i] = groups[i].extent;
@@ -291,6 +325,26 @@ void fit_symbol_boxes(PIX* ink, Word& word) {
         a = Rect::from_edges(a.x, a.y, a_right, a.bottom());
         const int b_left = std::min(std::max(a_right + 1, b.x), b.right());
         b = Rect::from_edges(b_left, b.y, b.right(), b.bottom());
+    }
+}
+
+}  // namespace engine
+
+namespace engine {
+
+void fit_line_boxes(PIX* ink, TextLine& line) {
+    const int n = static_cast<int>(line.words.size());
+    std::vector<Rect> boxes(n);
+    for (int i = 0; i < n; ++i) {
+        Rect b = line.words[i].box;
+        if (b.empty())
+            for (const Symbol& s : line.words[i].symbols) b = b.united(s.box);
+        boxes[i] = b;
+    }
+    for (int i = 0; i < n; ++i) {
+        const int left = i > 0 && !boxes[i - 1].empty() ? boxes[i - 1].right() + 1 : INT_MIN;
+        const int right = i + 1 < n && !boxes[i + 1].empty() ? boxes[i + 1].x - 1 : INT_MAX;
+        fit_symbol_boxes(ink, line.words[i], left, right);
     }
 }
 

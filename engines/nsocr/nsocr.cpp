@@ -434,7 +434,7 @@ int run_recognition(Image& im, const Options& options, const std::function<void(
                              line.words.end());
     }
     for (TextLine& line : lines)
-        for (Word& w : line.words) fit_symbol_boxes(im.prep.ink.get(), w);
+        fit_line_boxes(im.prep.ink.get(), line);
     finish_lines(lines);
     im.lines = std::move(lines);
     im.recognised = true;

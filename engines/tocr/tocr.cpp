@@ -220,7 +220,7 @@ std::int32_t run_job(const JobInput& in, std::atomic<float>& progress, std::vect
     release_recognizer(std::move(recognizer));
     if (rc != 0) return TOCRERR_RECOGNIZER;
     for (TextLine& line : lines)
-        for (Word& w : line.words) fit_symbol_boxes(prep.ink.get(), w);
+        fit_line_boxes(prep.ink.get(), line);
     finish_lines(lines);
     results = build_results(lines);
     progress.store(1.0f);

@@ -1,6 +1,7 @@
 // Page preparation and ruling lines, the choice of engine, NSOCR recognition
 // and the TOCR recognition job.
 #include "fmocr_commun.h"
+#include "bitmap_travail.h"
 
 #include <QApplication>
 #include <QCheckBox>
@@ -537,18 +538,7 @@ bool fenetre_ocr::ecrit_bitmap_travail()
         dossier_bitmap_ = dossier.path();
         QFile::setPermissions(dossier_bitmap_, QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);
     }
-    int w = 0, h = 0;
-    if (nsocr_error(NSOCR->Img_GetSize(ImgObj, w, h)) || w <= 0 || h <= 0)
-        return false;
-    bmpsave = QImage(w, h, QImage::Format_Grayscale8);
-    bmpsave.fill(255);
-    NSOCR->Img_DrawToDC(ImgObj, bmpsave, 0, 0, w, h, 0);
-    // Saved as an 8-bit grey bitmap.
-    QVector<QRgb> gris(256);
-    for (int i = 0; i < 256; ++i)
-        gris[i] = qRgb(i, i, i);
-    QImage indexee = bmpsave.convertToFormat(QImage::Format_Indexed8, gris);
-    return indexee.save(fichier_bitmap_travail(), "BMP");
+    return ecrit_bitmap_page(*NSOCR, ImgObj, bmpsave, fichier_bitmap_travail());
 }
 
 void fenetre_ocr::transym()

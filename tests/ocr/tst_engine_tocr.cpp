@@ -3,6 +3,7 @@
 // result), the result records, the processing options, and the job errors.
 
 #include "TOCRDllDYNAMIQUE.h"
+#include "bitmap_travail.h"
 #include "tst_engine_pages.h"
 
 #include <QGuiApplication>
@@ -37,6 +38,39 @@ bool on_vertical_rule(const TTOCRResultsItem& it, const Layout& layout) {
     return false;
 }
 
+// The words of the items: the characters up to each word end.
+QVector<ReadWord> words_of(const QVector<TTOCRResultsItem>& items) {
+    QVector<ReadWord> words;
+    ReadWord word;
+    for (const TTOCRResultsItem& it : items) {
+        if (it.OCRCha == 32 || it.OCRCha == 13) {
+            if (!word.chars.isEmpty()) words << word;
+            word = ReadWord{};
+            continue;
+        }
+        ReadChar c;
+        c.text = QChar(static_cast<char16_t>(it.OCRCha));
+        c.box = QRect(it.XPos, it.YPos, it.XDim, it.YDim);
+        word.text += c.text;
+        word.chars << c;
+    }
+    if (!word.chars.isEmpty()) words << word;
+    return words;
+}
+
+QRect box_of(const ReadWord& w) {
+    QRect r;
+    for (const ReadChar& c : w.chars) r = r.united(c.box);
+    return r;
+}
+
+// The read word of a drawn one: same text, overlapping place.
+const ReadWord* word_at(const QVector<ReadWord>& words, const DrawnWord& drawn) {
+    for (const ReadWord& w : words)
+        if (w.text == drawn.text && QRectF(box_of(w)).intersects(drawn.box())) return &w;
+    return nullptr;
+}
+
 }  // namespace
 
 class tst_engine_tocr : public QObject {
@@ -48,6 +82,8 @@ private slots:
     void tiffSecondPage();
     void bitmapJob_data();
     void bitmapJob();
+    void workBitmapInPagePixels_data();
+    void workBitmapInPagePixels();
     void disabledCharacters();
     void linesRemovedBeforeReading();
     void jobErrors();
@@ -70,6 +106,8 @@ void tst_engine_tocr::initTestCase() {
     const QImage page = invoice_image(300, &layout_);
     QVERIFY(write_tiff(path("two.tif"), {page, second_page_image()}));
     QVERIFY(page.save(path("invoice.bmp")));
+    QVERIFY(page.save(path("invoice.png")));
+    write_invoice_pdf(path("invoice.pdf"));
 }
 
 std::int32_t tst_engine_tocr::run(const QString& file, std::int32_t type, std::int32_t page, JobResult& out,
@@ -206,6 +244,73 @@ void tst_engine_tocr::bitmapJob() {
             if (it.OCRCha == 'S' && std::abs(it.XPos - d.left()) <= 3 && std::abs(it.YPos - d.top()) <= 3) found = true;
         QVERIFY(found);
     }
+}
+
+void tst_engine_tocr::workBitmapInPagePixels_data() {
+    QTest::addColumn<QString>("document");
+    QTest::newRow("PDF read through Ghostscript") << "invoice.pdf";
+    QTest::newRow("PNG image") << "invoice.png";
+}
+
+// A document the TOCR engine cannot read itself reaches it as the work bitmap
+// the OCR windows write from the NSOCR page: the engine reads it in the page's
+// own pixels, so both engines place every character at the same spot, on its
+// drawn glyph.
+void tst_engine_tocr::workBitmapInPagePixels() {
+    QFETCH(QString, document);
+    Session s;
+    QVERIFY(s.open());
+    QCOMPARE(s.lib.Img_LoadFile(s.img, path(document)), 0);
+    QCOMPARE(s.recognise(), 0);
+    QVector<ReadWord> nsocr;
+    for (const ReadLine& l : s.lines()) nsocr += l.words;
+
+    QImage drawn;
+    const QString work = path("work.bmp");
+    QVERIFY(ecrit_bitmap_page(s.lib, s.img, drawn, work));
+    int w = 0, h = 0;
+    QCOMPARE(s.lib.Img_GetSize(s.img, w, h), 0);
+    QCOMPARE(drawn.size(), QSize(w, h));
+    JobResult r;
+    QCOMPARE(run(work, 1, 0, r), 0);
+    QCOMPARE(r.status, TOCRJOBSTATUS_DONE);
+    QCOMPARE(r.header.XPixelsPerInch, 300);
+    const QVector<ReadWord> tocr = words_of(r.items);
+    for (const ReadWord& word : tocr)
+        for (const ReadChar& c : word.chars)
+            QVERIFY2(QRect(0, 0, w, h).contains(c.box),
+                     qPrintable(QStringLiteral("%1 at %2,%3").arg(c.text).arg(c.box.x()).arg(c.box.y())));
+
+    QStringList compared;
+    for (const DrawnWord& d : layout_.words) {
+        const ReadWord* a = word_at(nsocr, d);
+        const ReadWord* b = word_at(tocr, d);
+        if (!a || !b || a->chars.size() != b->chars.size()) continue;
+        for (int i = 0; i < a->chars.size(); ++i) {
+            const QRect ra = a->chars[i].box, rb = b->chars[i].box;
+            QVERIFY2(std::abs(ra.left() - rb.left()) <= 3 && std::abs(ra.top() - rb.top()) <= 3 &&
+                         std::abs(ra.right() - rb.right()) <= 3 && std::abs(ra.bottom() - rb.bottom()) <= 3,
+                     qPrintable(QStringLiteral("%1[%2]: NSOCR %3,%4 %5x%6, TOCR %7,%8 %9x%10")
+                                    .arg(d.text)
+                                    .arg(i)
+                                    .arg(ra.x())
+                                    .arg(ra.y())
+                                    .arg(ra.width())
+                                    .arg(ra.height())
+                                    .arg(rb.x())
+                                    .arg(rb.y())
+                                    .arg(rb.width())
+                                    .arg(rb.height())));
+        }
+        const QRect g = d.box().toAlignedRect();
+        const QRect rb = box_of(*b);
+        QVERIFY2(std::abs(rb.left() - g.left()) <= 4 && std::abs(rb.top() - g.top()) <= 4 &&
+                     std::abs(rb.right() - g.right()) <= 4 && std::abs(rb.bottom() - g.bottom()) <= 4,
+                 qPrintable(d.text));
+        compared << d.text;
+    }
+    for (const char* word : {"FACTURE", "N°", "SIRET", "Montant", "Quantité", "Règlement"})
+        QVERIFY2(compared.contains(QString::fromUtf8(word)), qPrintable(compared.join(QLatin1Char(' '))));
 }
 
 // A character switched off is never reported.
