@@ -31,6 +31,17 @@ QVariant date_jma(const QString& texte)
     return d.isValid() ? QVariant(d) : QVariant();
 }
 
+// Empties a period text of the command line that is no valid date, with a
+// line in the error log naming the switch as it was given.
+void ecarte_periode_incorrecte(QString& texte, const QString& interrupteur)
+{
+    if (texte.isEmpty() || !date_jma(texte).isNull())
+        return;
+    DataModule1->ecriteverreur(QStringLiteral("Ligne de commande : ") + interrupteur + texte
+                               + QStringLiteral(" n'est pas une date JJ/MM/AAAA, ignoré (période du dossier conservée)"));
+    texte.clear();
+}
+
 } // namespace
 
 void TFmain::dxBarLargeButton3Click()
@@ -82,6 +93,10 @@ void TFmain::dxBarLargeButton3Click()
 
     controle_tiersclients();
 
+    // A period switch that is not a real day/month/year date is left out, so
+    // that it never erases the period the company row holds.
+    ecarte_periode_incorrecte(periode_debut_a_lancer, QStringLiteral("perd="));
+    ecarte_periode_incorrecte(periode_fin_a_lancer, QStringLiteral("perf="));
     if (periode_debut_a_lancer.length() == 10 || periode_fin_a_lancer.length() == 10) {
         societe->edit();
         if (periode_debut_a_lancer.length() == 10)

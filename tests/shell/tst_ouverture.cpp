@@ -221,6 +221,57 @@ private Q_SLOTS:
         QCOMPARE(dossier_.colonne(QStringLiteral("PER_DEBUT")).toDate(), QDate(2025, 3, 15));
     }
 
+    // A period switch that is not a real date is left out with a line in the
+    // error log; the stored date stays, the other switch is still taken.
+    void malformed_period_switch_keeps_the_stored_period_data()
+    {
+        QTest::addColumn<QString>("interrupteur");
+        QTest::addColumn<bool>("fond");  // unattended: no period dialog at all
+        for (const char* v : {"perd=2017-06-01", "perd=31/02/2017", "perd=abc", "perf=2017-12-31", "perf=32/12/2017"}) {
+            QTest::addRow("%s", v) << QString::fromLatin1(v) << false;
+            QTest::addRow("%s unattended", v) << QString::fromLatin1(v) << true;
+        }
+    }
+    void malformed_period_switch_keeps_the_stored_period()
+    {
+        QFETCH(QString, interrupteur);
+        QFETCH(bool, fond);
+        QVERIFY(dossier_.ecrit({{QStringLiteral("PER_DEBUT"), QDate(2024, 3, 1)},
+                                {QStringLiteral("PER_FIN"), QDate(2024, 10, 31)}})
+                    .isEmpty());
+        const bool debut = interrupteur.startsWith(QLatin1String("perd"));
+        // The other end of the period is given well-formed.
+        const QString autre = debut ? QStringLiteral("perf=30/11/2024") : QStringLiteral("perd=01/02/2024");
+        const QString log = dossier_.racine() + QStringLiteral("/periode");
+        QFile::remove(log + QStringLiteral("_erreurs.log"));
+        QStringList args = {QStringLiteral("base=Ouverture"), interrupteur, autre, QStringLiteral("log=") + log};
+        if (fond)
+            args << QStringLiteral("tache=TFOND");  // no watched folder: the task stops at once
+        TFmain w(args);
+        Fmain = &w;
+        w.show();
+        w.Timerlance->stop();
+        utilisateur u;
+        u.mots_de_passe = {QStringLiteral("principal")};
+        w.dxBarLargeButton3Click();
+        Fmain = nullptr;
+        mode_tache_de_fond = false;
+        // Interactive: the period dialog is asked, since one date is missing.
+        QCOMPARE(u.vus.contains(QStringLiteral("periode")), !fond);
+        if (!fond)
+            DataModule1->dossier_base_disconnect();  // the dossier as the program leaves it
+        const QString e = [&] {
+            QFile f(log + QStringLiteral("_erreurs.log"));
+            return f.open(QIODevice::ReadOnly) ? QString::fromUtf8(f.readAll()) : QString();
+        }();
+        QVERIFY2(e.contains(QStringLiteral("Ligne de commande : ") + interrupteur
+                            + QStringLiteral(" n'est pas une date JJ/MM/AAAA")),
+                 qPrintable(e));
+        QVERIFY(dossier_.ouvre(QStringLiteral("Ouverture")).isEmpty());
+        QCOMPARE(dossier_.colonne(QStringLiteral("PER_DEBUT")).toDate(), debut ? QDate(2024, 3, 1) : QDate(2024, 2, 1));
+        QCOMPARE(dossier_.colonne(QStringLiteral("PER_FIN")).toDate(), debut ? QDate(2024, 11, 30) : QDate(2024, 10, 31));
+    }
+
     void unattended_task_skips_the_password()
     {
         const QString log = dossier_.racine() + QStringLiteral("/fond");
