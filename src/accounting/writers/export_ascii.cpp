@@ -68,8 +68,8 @@ sortie_export export_point_virgule(const table_ecritures& table, const contexte_
 {
     sortie_export s;
     const QChar sep = u';';
-    const QString client = collectif_clients(ctx.societe, 8);
-    const QString fournisseur = collectif_fournisseurs(ctx.societe, 8);
+    const QString client = texte_export(collectif_clients(ctx.societe, 8), sep);
+    const QString fournisseur = texte_export(collectif_fournisseurs(ctx.societe, 8), sep);
     s.lignes.reserve(table.size());
     int j = 0;
     for (const ligne_ecriture& l : table) {
