@@ -638,19 +638,46 @@ QString fusion_batch_pdf(const QString& repertoire_source, const QString& repert
         const QString fichier_batch = chemin_et_fichier(sortie, nom + QStringLiteral(".PDF"));
         const QString sous_dossier = chemin_et_fichier(sauvegarde, nom);
 
-        const bool ok = !pris() && QDir().mkpath(sous_dossier) && fusionne(liste, fichier_batch);
-        if (!ok) {
+        auto echec = [&] {
             QDir().rmdir(sous_dossier);  // only when empty
             attente.leve();
             affiche_message(QStringLiteral("Erreur pendant la création du batch de fusion des documents")
                                 + QStringLiteral("\r\r")
                                 + QStringLiteral("Evitez les noms de documents trop longs et avec des caracteres spéciaux."),
                             true, 0);
+        };
+        const bool ok = !pris() && QDir().mkpath(sous_dossier) && fusionne(liste, fichier_batch);
+        if (!ok) {
+            echec();
             return resultat;
         }
 
-        for (const QString& original : liste)
-            QFile::rename(original, chemin_et_fichier(sous_dossier, QFileInfo(original).fileName()));
+        // Every merged original leaves the drop folder, or none does: an
+        // original left there would be merged again by the next batch.
+        QStringList deplaces;
+        QString refuse;
+        for (const QString& original : liste) {
+            if (!QFile::rename(original, chemin_et_fichier(sous_dossier, QFileInfo(original).fileName()))) {
+                refuse = original;
+                break;
+            }
+            deplaces << original;
+        }
+        if (!refuse.isEmpty()) {
+            // The moved ones go back and the batch that holds them goes: the
+            // drop folder is as it was before the merge.
+            for (const QString& original : std::as_const(deplaces)) {
+                const QString sauve = chemin_et_fichier(sous_dossier, QFileInfo(original).fileName());
+                if (!QFile::rename(sauve, original))
+                    liste_erreurs += QStringLiteral("Fusion batch : document resté dans ") + sauve
+                                     + QStringLiteral("\r\n");
+            }
+            QFile::remove(fichier_batch);
+            liste_erreurs += QStringLiteral("Fusion batch annulée, document impossible à déplacer : ")
+                             + QFileInfo(refuse).fileName() + QStringLiteral("\r\n");
+            echec();
+            return resultat;
+        }
         resultat = fichier_batch;
     }
     return resultat;

@@ -848,6 +848,57 @@ private slots:
             QCOMPARE(references(d + QLatin1Char('/') + n + QStringLiteral(".pdf")), refs(n.toUpper(), 4));
     }
 
+    // A merged original that cannot go to the backup folder undoes the
+    // merge: the originals moved before it come back, the batch file goes,
+    // and the next merge takes every one of them once. The move is refused
+    // by the system itself (the file's path in the backup subfolder would be
+    // longer than a path may be), which holds for every user, root included.
+    void fusion_batch_pdf_sauvegarde_impossible()
+    {
+        // A drop folder of 4000 characters: the backup subfolder lies 34
+        // characters deeper, so an 80-character name fits in the drop folder
+        // (4081) and in "batchout", but not in the backup (4115 > 4095).
+        QString d = nouveau_dossier();
+        while (d.size() < 4000)
+            d += QLatin1Char('/') + QString(qMin<qsizetype>(200, 3999 - d.size()), QLatin1Char('p'));
+        QCOMPARE(d.size(), 4000);
+        QVERIFY(QDir().mkpath(d));
+        const QString court = QStringLiteral("a.pdf");
+        const QString long_ = QLatin1Char('b') + QString(75, QLatin1Char('x')) + QStringLiteral(".pdf");
+        QVERIFY(ecrit_facture(d + QLatin1Char('/') + court, 5, QStringLiteral("A")));
+        QVERIFY(ecrit_facture(d + QLatin1Char('/') + long_, 5, QStringLiteral("B")));
+        const QByteArray avant_a = empreinte(d + QLatin1Char('/') + court);
+        const QByteArray avant_b = empreinte(d + QLatin1Char('/') + long_);
+        liste_erreurs.clear();
+
+        QString vu;
+        auto ok = answer_modal(QStringLiteral("OK"), 0, [&](QWidget* w) { vu = texte_dialogue(w); });
+        int ajoutees = 0, trouvees = 0;
+        QCOMPARE(fusion_batch_pdf(d, QString(), ajoutees, trouvees), QString());
+        QVERIFY2(ok->pressed, qPrintable(ok->error));
+        QCOMPARE(vu, QStringLiteral("Erreur pendant la création du batch de fusion des documents\r\r"
+                                    "Evitez les noms de documents trop longs et avec des caracteres spéciaux."));
+        QVERIFY(!QGuiApplication::overrideCursor());
+        // Both originals in the drop folder, unchanged; no batch, no backup.
+        QCOMPARE(empreinte(d + QLatin1Char('/') + court), avant_a);
+        QCOMPARE(empreinte(d + QLatin1Char('/') + long_), avant_b);
+        QCOMPARE(contenu(d + QStringLiteral("/batchout")), QStringList());
+        QCOMPARE(contenu(d + QStringLiteral("/backup batchs")), QStringList());
+        QCOMPARE(liste_erreurs,
+                 QStringLiteral("Fusion batch annulée, document impossible à déplacer : ") + long_ + QStringLiteral("\r\n"));
+        liste_erreurs.clear();
+
+        // Renamed shorter, it merges with the other one, each once.
+        QVERIFY(QFile::rename(d + QLatin1Char('/') + long_, d + QStringLiteral("/b.pdf")));
+        const QString batch = fusion_batch_pdf(d, QString(), ajoutees, trouvees);
+        QVERIFY(!batch.isEmpty());
+        QCOMPARE(references(batch), refs("A", 5) + refs("B", 5));
+        QCOMPARE(contenu(d + QStringLiteral("/batchout")), QStringList{QFileInfo(batch).fileName()});
+        QCOMPARE(contenu(d + QStringLiteral("/backup batchs/") + QFileInfo(batch).completeBaseName()),
+                 (QStringList{court, QStringLiteral("b.pdf")}));
+        QCOMPARE(QDir(d).entryList({QStringLiteral("*.pdf")}, QDir::Files), QStringList());
+    }
+
     // An output folder given by the caller is used as it is: never created.
     void fusion_batch_pdf_dossier_de_sortie()
     {
