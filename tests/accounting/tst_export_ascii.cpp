@@ -432,6 +432,8 @@ void tst_export_ascii::noms_par_defaut()
                                 QStringLiteral("Ecritures comptables DU 01032024 AU 31032024"), heure, societe_test()),
              nom);
     QCOMPARE(nombre_formats_export(), 13);
+    QCOMPARE(nom_base_export(QStringLiteral("01/03/2024"), QStringLiteral("31/03/2024")),
+             QStringLiteral("Ecritures comptables DU 01032024 AU 31032024"));
 
     // The dossier code: RENS_19 first, else the name without blanks.
     societe_compta s;

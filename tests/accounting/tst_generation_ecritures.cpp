@@ -438,6 +438,7 @@ void tst_generation_ecritures::pieces_numerotees_dans_l_ordre_de_la_grille()
         QCOMPARE(l.nbre_ligne, l.lip == 1 ? 3 : 0);
     }
     QCOMPARE(r.table.pages(), (QSet<std::pair<int, int>>{{9, 4}, {2, 7}, {1, 3}}));
+    QCOMPARE(r.table.pages_dans_l_ordre(), (QVector<std::pair<int, int>>{{9, 4}, {2, 7}, {1, 3}}));
     QCOMPARE(r.res.messages(), QStringList{QStringLiteral("1 doublon(s) non exportable(s))")});
 }
 

@@ -133,6 +133,20 @@ QSet<std::pair<int, int>> table_ecritures::pages() const
     return r;
 }
 
+QVector<std::pair<int, int>> table_ecritures::pages_dans_l_ordre() const
+{
+    QVector<std::pair<int, int>> r;
+    QSet<std::pair<int, int>> vues;
+    for (const ligne_ecriture& l : m_lignes) {
+        const std::pair<int, int> page{l.NUM_IMPORT, l.NUM_PAGE};
+        if (!vues.contains(page)) {
+            vues.insert(page);
+            r.append(page);
+        }
+    }
+    return r;
+}
+
 QVector<int> pieces_non_soldees(const table_ecritures& t)
 {
     QMap<int, centimes> solde;

@@ -75,8 +75,10 @@ public:
     int nombre_lignes_en_erreur() const;
     centimes total_debit() const;
     centimes total_credit() const;
-    // The pages (ID_BATCH, Page_BATCH) that gave at least one line.
+    // The pages (ID_BATCH, Page_BATCH) that gave at least one line, as a set
+    // and in the order of their first line.
     QSet<std::pair<int, int>> pages() const;
+    QVector<std::pair<int, int>> pages_dans_l_ordre() const;
 
 private:
     QVector<ligne_ecriture> m_lignes;

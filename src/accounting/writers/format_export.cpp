@@ -1,5 +1,7 @@
 #include "format_export.h"
 
+#include "Utools_texte.h"
+
 #include <QFileInfo>
 
 #include <array>
@@ -88,6 +90,12 @@ QString chiffres_date_heure(const QDateTime& heure)
     const QTime t = heure.time();
     return QString::asprintf("%02d%02d%04d%02d%02d%02d", d.day(), d.month(), d.year(), t.hour(), t.minute(),
                              t.second());
+}
+
+QString nom_base_export(const QString& date_debut, const QString& date_fin)
+{
+    return QStringLiteral("Ecritures comptables ")
+           + texte_nom_fichier(QStringLiteral(" du ") + date_debut + QStringLiteral(" au ") + date_fin);
 }
 
 QString nom_fichier_export(int index, const QString& dossier_export, const QString& nom_base,

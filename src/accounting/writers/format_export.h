@@ -50,6 +50,10 @@ void libere_heure_export();
 // day, month, four-digit year, hour, minute, second.
 QString chiffres_date_heure(const QDateTime& heure);
 
+// The stem of the export file names for a period: "Ecritures comptables "
+// and " du " + start + " au " + end in file-name form (no slashes, capitals).
+QString nom_base_export(const QString& date_debut, const QString& date_fin);
+
 // The default file name of a layout: the export folder (ending with "/"),
 // the caller's stem, the export time for the layouts that write into a new
 // sub-folder, the dossier code for INFORCE.
