@@ -319,9 +319,19 @@ public:
     // Merges the pixel line (X1, Y1)-(X2, Y2) into the rule on the same
     // millimetre column, when there is one.
     bool fusionne_regle_verticale(int X1, int Y1, int X2, int Y2);
-    void traitement_ocr();
-    void reconnaissance_nsocr();
-    void transym();
+    // Recognition, storage and extraction of the current page. False when the
+    // recognition failed: nothing is stored, the page keeps its characters
+    // and its fields.
+    bool traitement_ocr();
+    // The recognition alone (the engine of the edition, then the result
+    // tables of the window); nothing is written to the dossier. False when
+    // the engine failed or the page could not be read.
+    bool reconnait_page();
+    // False when a step of the engine failed (reported by ShowError).
+    bool reconnaissance_nsocr();
+    // False when the job could not run to its end (written to the error
+    // log); a page read without characters is a success with no items.
+    bool transym();
     // The TOCR work bitmap: a file of a private temporary folder, removed
     // after the job.
     QString fichier_bitmap_travail() const;
@@ -468,6 +478,12 @@ private:
     bool charge_nsocr();
     void libere_moteurs();
     void reinitialise_analyse();
+    // Waits for the engine's background step on the image to end and gives
+    // its final result (0 or an error code).
+    int resultat_etape_fond();
+    // Writes the failed step of a TOCR job to the error log.
+    void journal_echec_tocr(const QString& etape, int code);
+    int page_traitee_ = 0;  // page being processed by traitementocr_page, 0 otherwise
     bool ecrit_bitmap_travail();
     int resolution_page();
 

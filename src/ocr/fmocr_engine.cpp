@@ -115,6 +115,9 @@ void TfmVURK_engine::ShowError(const QString& FuncName, int err)
     QString id;
     if (UniTablebatch_page->active() && !UniTablebatch_page->isEmpty())
         id = UniTablebatch_page->fieldByName(QStringLiteral("ID_BATCH")).asString();
+    else if (ID_batch_selection > 0)
+        // A page is read before its row is written: the batch being processed.
+        id = QString::number(ID_batch_selection);
     const QString m = FuncName + QStringLiteral(" Error #") + code_hex(err) + QStringLiteral(" dans  batch numéro ") + id;
     politique_arret({m, QStringLiteral("Fin de tache de fond")}, true, m);
 }

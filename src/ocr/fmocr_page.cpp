@@ -13,6 +13,7 @@
 #include <QSqlError>
 #include <QTableWidget>
 #include <QTemporaryDir>
+#include <QThread>
 
 #include <cstring>
 
@@ -125,6 +126,37 @@ bool fenetre_ocr::IsImgLoaded()
     return !nsocr_error(r) && w > 0 && h > 0;
 }
 
+int fenetre_ocr::resultat_etape_fond()
+{
+    if (!NSOCR)
+        return NSOCR_ERROR_NOT_LOADED;
+    // The wait dialog returns when the step has ended; it may have watched
+    // another window's engine, so the step of this image is asked itself.
+    int r = NSOCR->Img_OCR(ImgObj, 0, 0, OCRFLAG_GETRESULT);
+    while (r == NSOCR_ERROR_STEP_RUNNING) {
+        QCoreApplication::processEvents(QEventLoop::ExcludeUserInputEvents);
+        QThread::msleep(10);
+        r = NSOCR->Img_OCR(ImgObj, 0, 0, OCRFLAG_GETRESULT);
+    }
+    return r;
+}
+
+void fenetre_ocr::journal_echec_tocr(const QString& etape, int code)
+{
+    if (!DataModule1)
+        return;
+    DataModule1->ecriteverreur(QStringLiteral("Reconnaissance TOCR impossible, batch numéro ") +
+                               QString::number(ID_batch_selection) + QStringLiteral(" page ") +
+                               QString::number(page_traitee_ > 0 ? page_traitee_
+                                                                 : (UniTablebatch_page->active() &&
+                                                                            !UniTablebatch_page->isEmpty()
+                                                                        ? UniTablebatch_page->fieldByName(
+                                                                              QStringLiteral("Page_BATCH")).asInteger()
+                                                                        : 0)) +
+                               QStringLiteral(" : ") + etape +
+                               (code != 0 ? QStringLiteral(" Error #") + code_hex(code) : QString()));
+}
+
 // ---------------------------------------------------------------------------
 // Page preparation
 
@@ -159,6 +191,13 @@ void fenetre_ocr::traitement_image_initial(int xpage)
                       QString::number(pages));
     f->ypage = xpage;
     f->exec();
+    // The step's own outcome: a page whose preparation failed is not measured.
+    r = resultat_etape_fond();
+    if (nsocr_error(r)) {
+        QApplication::restoreOverrideCursor();
+        ShowError(QStringLiteral("Img_OCR: OCRSTEP_FIRST...OCRSTEP_ZONING-1"), r);
+        return;
+    }
     // 6.
     document.inclinaison = 0;
     r = NSOCR->Img_GetSkewAngle(ImgObj);
@@ -304,26 +343,39 @@ void fenetre_ocr::detecte_lignes_verticales()
 // ---------------------------------------------------------------------------
 // Recognition of the page
 
-void fenetre_ocr::traitement_ocr()
+bool fenetre_ocr::traitement_ocr()
+{
+    travail garde(*this);
+    // 1. to 3. A failed recognition is not an empty page: nothing of the
+    // page is replaced.
+    const bool lue = reconnait_page();
+    // 4.
+    if (lue)
+        stocke_elements();
+    // 5.
+    cest_tres_degrade = false;
+    return lue;
+}
+
+bool fenetre_ocr::reconnait_page()
 {
     // 1.
     if (!IsImgLoaded())
-        return;
+        return false;
     travail garde(*this);
-    // 2.
-    vide_table(tableresultocr);
-    // 3.
+    // 3. The result tables take the new result only once the engine has
+    // given one.
     if (moteur_ocr == 0 || moteur_ocr == 1) {
-        if (moteur_ocr == 1 && Checkpro->isChecked())
-            transym();
-        else
-            reconnaissance_nsocr();
+        const bool lue = moteur_ocr == 1 && Checkpro->isChecked() ? transym() : reconnaissance_nsocr();
+        if (!lue)
+            return false;
+        // 2.
+        vide_table(tableresultocr);
         charge_resultats_ocr(1);
+    } else {
+        vide_table(tableresultocr);
     }
-    // 4.
-    stocke_elements();
-    // 5.
-    cest_tres_degrade = false;
+    return true;
 }
 
 void fenetre_ocr::reinitialise_analyse()
@@ -359,23 +411,27 @@ void fenetre_ocr::reinitialise_analyse()
     }
 }
 
-void fenetre_ocr::reconnaissance_nsocr()
+bool fenetre_ocr::reconnaissance_nsocr()
 {
     if (!NSOCR)
-        return;
+        return false;
     travail garde(*this);
     // 1.
     const int m = qMax(0, marge_gauche);
     // 2. From here on the page's unit conversions work at 300 DPI.
     basnet.clear();
     reinitialise_analyse();
-    // 3.
+    // 3. The page cannot be read without its document.
     if (!QFileInfo(opFile.FileName).isFile())
-        return;
+        return false;
     // 4.
     curseur_attente curseur;
     NSOCR->Img_DeleteAllBlocks(ImgObj);
-    NSOCR->Img_OCR(ImgObj, OCRSTEP_ZONING, OCRSTEP_ZONING, OCRFLAG_THISTHREAD);
+    const int zonage = NSOCR->Img_OCR(ImgObj, OCRSTEP_ZONING, OCRSTEP_ZONING, OCRFLAG_THISTHREAD);
+    if (nsocr_error(zonage)) {
+        ShowError(QStringLiteral("Img_OCR: OCRSTEP_ZONING"), zonage);
+        return false;
+    }
     // 5. Text inside pictures is read too.
     const int blocs = nombre_ok(NSOCR->Img_GetBlockCnt(ImgObj));
     for (int i = 0; i < blocs; ++i) {
@@ -386,16 +442,22 @@ void fenetre_ocr::reconnaissance_nsocr()
             NSOCR->Blk_SetType(blk, BT_TEXT);
     }
     // 6.
-    const int r = NSOCR->Img_OCR(ImgObj, OCRSTEP_ZONING, OCRSTEP_LAST, OCRFLAG_BACKGROUND);
+    int r = NSOCR->Img_OCR(ImgObj, OCRSTEP_ZONING, OCRSTEP_LAST, OCRFLAG_BACKGROUND);
     if (nsocr_error(r)) {
         ShowError(QStringLiteral("Ocr_OcrImg"), r);
-        return;
+        return false;
     }
     // 7.
     TfmWait* f = attente();
     f->exec();
     f->setWindowTitle(QStringLiteral("Traitement OCR en cours"));
     QCoreApplication::processEvents();
+    // The recognition's own outcome, read once it has ended.
+    r = resultat_etape_fond();
+    if (nsocr_error(r)) {
+        ShowError(QStringLiteral("Ocr_OcrImg"), r);
+        return false;
+    }
     // 8.
     QString texte;
     NSOCR->Img_GetImgText(ImgObj, texte, 1);
@@ -514,6 +576,7 @@ void fenetre_ocr::reconnaissance_nsocr()
                                    static_cast<std::int16_t>(w), static_cast<std::int16_t>(h)};
         }
     }
+    return true;
 }
 
 // ---------------------------------------------------------------------------
@@ -541,17 +604,19 @@ bool fenetre_ocr::ecrit_bitmap_travail()
     return ecrit_bitmap_page(*NSOCR, ImgObj, bmpsave, fichier_bitmap_travail());
 }
 
-void fenetre_ocr::transym()
+bool fenetre_ocr::transym()
 {
     // On return numitems is the number of items, 0 on any failure.
     numitems = 0;
     if (!OCR4 || !OCR4->IsDllLoaded())
-        return;
+        return false;
     travail garde(*this);
-    // 1.
+    // 1. The page being processed (its row may not be written yet), else
+    // the current page row.
     if (Memobrut)
         Memobrut->clear();
-    int page_job = (UniTablebatch_page->active() && !UniTablebatch_page->isEmpty()
+    int page_job = (page_traitee_ > 0 ? page_traitee_
+                    : UniTablebatch_page->active() && !UniTablebatch_page->isEmpty()
                         ? UniTablebatch_page->fieldByName(QStringLiteral("Page_BATCH")).asInteger()
                         : 1) -
                    1;
@@ -583,8 +648,10 @@ void fenetre_ocr::transym()
         }
     } efface{bitmap ? entree : QString()};
     // 4.
-    if (entree.isEmpty() || !QFileInfo(entree).isFile())
-        return;
+    if (entree.isEmpty() || !QFileInfo(entree).isFile()) {
+        journal_echec_tocr(QStringLiteral("fichier de la page illisible ") + (entree.isEmpty() ? nom_document : entree), 0);
+        return false;
+    }
     // 5. The input name is handed whole, in the file system's encoding.
     std::int32_t statut = 0;
     std::int32_t taille = 0;
@@ -594,13 +661,20 @@ void fenetre_ocr::transym()
     OCRResults.clear();
     const QByteArray nom_entree = QFile::encodeName(entree);
     ConfidenceAvg = 0.0000000001f;
-    // 6.
-    if (OCR4->TOCRSetErrorMode(-1, 1) != 0)
-        return;
+    // 6. Every step's result is read: a job that does not run to its end
+    // leaves the page as it was.
+    std::int32_t code = OCR4->TOCRSetErrorMode(-1, 1);
+    if (code != 0) {
+        journal_echec_tocr(QStringLiteral("TOCRSetErrorMode"), code);
+        return false;
+    }
     // 7.
     std::int32_t JobNo = 0;
-    if (OCR4->TOCRInitialise(JobNo) != 0)
-        return;
+    code = OCR4->TOCRInitialise(JobNo);
+    if (code != 0) {
+        journal_echec_tocr(QStringLiteral("TOCRInitialise"), code);
+        return false;
+    }
     struct arret_job
     {
         TOCR4& tocr;
@@ -629,21 +703,32 @@ void fenetre_ocr::transym()
     o.LineRemoveOff = Checkremovelineon->isChecked() ? 0 : -1;
     o.SectioningOn = Checkcorrectzone->isChecked() ? -1 : 0;
     // 9.
-    if (OCR4->TOCRDoJob(JobNo, JobInfo) != 0)
-        return;
+    code = OCR4->TOCRDoJob(JobNo, JobInfo);
+    if (code != 0) {
+        journal_echec_tocr(QStringLiteral("TOCRDoJob"), code);
+        return false;
+    }
     QCoreApplication::processEvents();
     // 10.
-    if (OCR4->TOCRWaitForJob(JobNo, statut) != 0 || statut != TOCRJOBSTATUS_DONE)
-        return;
+    code = OCR4->TOCRWaitForJob(JobNo, statut);
+    if (code != 0 || statut != TOCRJOBSTATUS_DONE) {
+        journal_echec_tocr(QStringLiteral("TOCRWaitForJob (état %1)").arg(statut), code);
+        return false;
+    }
     // 11.
     QCoreApplication::processEvents();
-    if (OCR4->TOCRGetJobResults(JobNo, taille, nullptr) != 0 || taille == -1 ||
-        taille < static_cast<std::int32_t>(sizeof(TTOCRResultsHeader)))
-        return;
+    code = OCR4->TOCRGetJobResults(JobNo, taille, nullptr);
+    if (code != 0 || taille == -1 || taille < static_cast<std::int32_t>(sizeof(TTOCRResultsHeader))) {
+        journal_echec_tocr(QStringLiteral("TOCRGetJobResults (taille %1)").arg(taille), code);
+        return false;
+    }
     // 12. to 15.
     OCRResults.resize(taille + 1);
     OCRResults.fill('\0');
-    const bool resultat = OCR4->TOCRGetJobResults(JobNo, taille, OCRResults.data()) == 0 && taille != -1;
+    code = OCR4->TOCRGetJobResults(JobNo, taille, OCRResults.data());
+    const bool resultat = code == 0 && taille != -1;
+    if (!resultat)
+        journal_echec_tocr(QStringLiteral("TOCRGetJobResults"), code);
     if (resultat) {
         nrow = 1;
         QCoreApplication::processEvents();
@@ -663,4 +748,5 @@ void fenetre_ocr::transym()
     }
     if (politique.vide_resultat_brut)
         OCRResults.clear();
+    return resultat;
 }

@@ -260,6 +260,28 @@ bool fenetre_ocr::traitementocr_page(int xpage)
     traitement_image_initial(xpage);
     if (document.largeur_pix <= 0 || document.hauteur_pix <= 0)
         return false;
+    // The recognition starts the page analysis afresh; the page's own
+    // geometry goes to its row.
+    const rdoc geometrie = document;
+
+    // The page is read before anything of it is written: a page whose
+    // recognition fails keeps its row, its characters and its ruling lines
+    // as they were, and a page that had no row still has none, so a later
+    // run retries it.
+    struct page_en_cours
+    {
+        int& page;
+        page_en_cours(int& p, int valeur) : page(p) { page = valeur; }
+        ~page_en_cours() { page = 0; }
+    } en_cours(page_traitee_, xpage);
+    if (!reconnait_page()) {
+        cest_tres_degrade = false;
+        if (DataModule1)
+            DataModule1->ecriteverreur(QStringLiteral("Reconnaissance impossible, batch numéro ") +
+                                       QString::number(ID_batch_selection) + QStringLiteral(" page ") +
+                                       QString::number(xpage) + QStringLiteral(" : page non enregistrée"));
+        return false;
+    }
 
     Table* page = UniTablebatch_page;
     const QString cle = QStringLiteral("Page_BATCH");
@@ -280,14 +302,14 @@ bool fenetre_ocr::traitementocr_page(int xpage)
                 page->fieldByName(QString::fromLatin1(c)).clear();
     }
 
-    page->fieldByName(QStringLiteral("Largeur_pixel")).set(document.largeur_pix);
-    page->fieldByName(QStringLiteral("Hauteur_pixel")).set(document.hauteur_pix);
-    page->fieldByName(QStringLiteral("Inclinaison")).set(document.inclinaison);
-    page->fieldByName(QStringLiteral("Resolution_PPP")).set(document.resolution);
+    page->fieldByName(QStringLiteral("Largeur_pixel")).set(geometrie.largeur_pix);
+    page->fieldByName(QStringLiteral("Hauteur_pixel")).set(geometrie.hauteur_pix);
+    page->fieldByName(QStringLiteral("Inclinaison")).set(geometrie.inclinaison);
+    page->fieldByName(QStringLiteral("Resolution_PPP")).set(geometrie.resolution);
     page->fieldByName(QStringLiteral("option1")).set(QStringLiteral("FA"));
 
     // Preview: the page drawn at a third of its size, stored as grey JPEG.
-    const QSize apercu = taille_apercu(document.largeur_pix, document.hauteur_pix);
+    const QSize apercu = taille_apercu(geometrie.largeur_pix, geometrie.hauteur_pix);
     bmp = QImage(apercu, QImage::Format_Grayscale8);
     bmp.fill(255);
     if (NSOCR)
@@ -314,8 +336,14 @@ bool fenetre_ocr::traitementocr_page(int xpage)
         pbImg->update();
 
     if (page->locate(cle, xpage)) {
+        // The ruling lines are measured at the page's resolution.
+        const int resolution_analyse = document.resolution;
+        document.resolution = geometrie.resolution;
         detecte_lignes_verticales();
-        traitement_ocr();
+        document.resolution = resolution_analyse;
+        // The characters read above are stored, then the fields extracted.
+        stocke_elements();
+        cest_tres_degrade = false;
 
         page->locate(cle, xpage);
         const bool avec_erreur = !page->fieldByName(QStringLiteral("Erreur_saisie")).asString().isEmpty() ||
@@ -328,6 +356,8 @@ bool fenetre_ocr::traitementocr_page(int xpage)
             if (tableresultocr && tableresultocr->recordCount() < limite_deuxieme_passage) {
                 Checkpro->setChecked(false);
                 cest_le_deuxieme_passage = true;
+                // A failed second reading stores nothing: the first pass's
+                // characters and fields stay.
                 traitement_ocr();
             }
             if (cbBlur)
