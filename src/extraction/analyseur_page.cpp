@@ -510,8 +510,7 @@ void analyseur_page::construit_cellules()
     tablecells.clear();
     reinitialise_cellules();
     QString ligne_brute;
-    const int resolution = resolution_page();
-    (void)resolution;
+    resolution_page();
 
     for (element_page &e : table_element) {
         const int code = e.item_final();
@@ -570,9 +569,11 @@ void analyseur_page::construit_cellules()
 void analyseur_page::ajoute_cellule()
 {
     const int a = pix;
-    const int droite = oldx + olddimension_char;
+    // Edges of characters far outside the page must not overflow.
+    const int droite = int(std::clamp<qint64>(qint64(oldx) + olddimension_char, std::numeric_limits<int>::min(),
+                                              std::numeric_limits<int>::max()));
     pix = droite;
-    const int ecart = minx - a;
+    const qint64 ecart = qint64(minx) - a;
     const QString type = type_mot(xword);
     if (ecart < 12 || (ecart < 30 && oldtype == QLatin1String("A") && type == QLatin1String("A") && minx > 10))
         pix = a;
@@ -621,7 +622,8 @@ void analyseur_page::ajoute_cellule()
 QString analyseur_page::place_texte_cellule(const QString &texte, int x)
 {
     const double v = x / 13.0;
-    const int colonne = tronque_arrondi(v, 0.78);
+    // The row text holds 255 characters: a column beyond it pads no further.
+    const int colonne = std::min(tronque_arrondi(v, 0.78), largeur_texte_ligne);
     if (colonne > texte.size())
         return texte.leftJustified(colonne, u' ');
     return texte;
