@@ -217,6 +217,10 @@ public:
     // back to a real calendar day: DD/MM/YYYY, or empty when no valid date
     // can be made.
     QString maxdate(int xid_batch, const QString& debut_date);
+    // A date of the company row (PER_DEBUT, PER_FIN, DEBUT_EXER, FIN_EXER,
+    // ...) as the text DD/MM/YYYY; empty when it is not set, when the row has
+    // no such column or when no dossier is open.
+    QString texte_date_societe(const QString& colonne) const;
 
 private:
     void cree_tables_dossier(const QString& xnomdossier, const QString& xemplacement, int xport,
@@ -228,7 +232,6 @@ private:
                      const QString& xstsql2);
     void repare_comptes_courts();
     void charge_plan_defaut(const QStringList& lignes);
-    QString periode_texte(const QString& colonne);
 
 public:
     // ---- end of dossier connection ----

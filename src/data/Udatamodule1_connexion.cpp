@@ -141,6 +141,13 @@ QString texte_erreur(const QSqlError& e)
     return t;
 }
 
+void execute_une(QSqlDatabase& db, const QString& sql)
+{
+    QSqlQuery q(db);
+    if (!q.exec(sql))
+        throw erreur_donnees(texte_erreur(q.lastError()));
+}
+
 // Table test by the database's catalogue of tables.
 bool table_existe(const QString& connexion, const QString& table)
 {
@@ -219,6 +226,104 @@ constexpr int colonnes_fournisseurs_import = 11;
 
 const QString script_index_ifs1 = QStringLiteral("create_index_batch_numerisation_page_ifs1.sql.txt");
 
+// The SQL text of a name read from the database's own catalogue.
+QString nom_sql(const QString& nom, bool serveur)
+{
+    QString n = nom;
+    if (serveur)
+        return QLatin1Char('`') + n.replace(QLatin1Char('`'), QStringLiteral("``")) + QLatin1Char('`');
+    return QLatin1Char('"') + n.replace(QLatin1Char('"'), QStringLiteral("\"\"")) + QLatin1Char('"');
+}
+
+QStringList lit_liste(QSqlDatabase& db, const QString& sql)
+{
+    QSqlQuery q(db);
+    q.setForwardOnly(true);
+    if (!q.exec(sql))
+        throw erreur_donnees(texte_erreur(q.lastError()));
+    QStringList r;
+    while (q.next())
+        r << q.value(0).toString();
+    return r;
+}
+
+// Dossier files keep their dates as ISO texts ("yyyy-MM-dd", date-times
+// "yyyy-MM-dd HH:mm:ss"), so that they sort and compare as dates. Files of
+// earlier versions may hold the day-first text typed in a grid
+// ("dd/MM/yyyy", with a time after it) or a date-time in a date column:
+// they are rewritten in that form, all in one transaction. Texts that are no
+// date are left as they are.
+void convertit_dates_fichier(QSqlDatabase& db)
+{
+    const QString jour_en_tete = QStringLiteral("'[0-3][0-9]/[0-1][0-9]/[0-9][0-9][0-9][0-9]*'");
+    const QString iso = QStringLiteral("'[0-9][0-9][0-9][0-9]-[0-1][0-9]-[0-3][0-9]");
+    const QString date_valide = QStringLiteral("date(%1) = %1");
+    const QString date_heure_valide = QStringLiteral("datetime(%1) = %1 or date(%1) = %1");
+    QList<BoundStatement> lot;
+    // update t set c = <new> where c glob <pattern> and <new> is a real date
+    // (SQLite's date() gives back the same text only for a calendar date)
+    auto reecrit = [&lot](const QString& t, const QString& c, const QString& nouveau, const QString& motif,
+                          const QString& controle) {
+        lot << BoundStatement{QStringLiteral("update ") + t + QStringLiteral(" set ") + c + QStringLiteral(" = ") + nouveau
+                                  + QStringLiteral(" where ") + c + QStringLiteral(" glob ") + motif + QStringLiteral(" and (")
+                                  + controle.arg(nouveau) + QLatin1Char(')'),
+                              {}};
+    };
+    const QStringList tables =
+        lit_liste(db, QStringLiteral("select name from sqlite_master where type = 'table' and name not like 'sqlite%'"));
+    for (const QString& table : tables) {
+        QSqlQuery q(db);
+        q.setForwardOnly(true);
+        if (!q.exec(QStringLiteral("PRAGMA table_info(") + nom_sql(table, false) + QLatin1Char(')')))
+            throw erreur_donnees(texte_erreur(q.lastError()));
+        while (q.next()) {
+            const QString type = q.value(2).toString().trimmed().toUpper();
+            const bool date_heure = type.startsWith(QLatin1String("DATETIME")) || type.startsWith(QLatin1String("TIMESTAMP"));
+            if (!date_heure && !type.startsWith(QLatin1String("DATE")))
+                continue;
+            const QString c = nom_sql(q.value(1).toString(), false);
+            const QString t = nom_sql(table, false);
+            const QString jour_iso = QStringLiteral("substr(%1, 7, 4) || '-' || substr(%1, 4, 2) || '-' || substr(%1, 1, 2)").arg(c);
+            if (date_heure) {
+                reecrit(t, c, jour_iso + QStringLiteral(" || substr(%1, 11)").arg(c), jour_en_tete, date_heure_valide);
+                reecrit(t, c, QStringLiteral("substr(%1, 1, 10) || ' ' || substr(%1, 12)").arg(c), iso + QStringLiteral("T*'"),
+                        date_heure_valide);
+            } else {
+                reecrit(t, c, QStringLiteral("substr(%1, 1, 10)").arg(c), iso + QStringLiteral("?*'"), date_valide);
+                reecrit(t, c, jour_iso, jour_en_tete, date_valide);
+            }
+        }
+    }
+    QString erreur;
+    if (!exec_statements(db, lot, &erreur))
+        throw erreur_donnees(erreur);
+}
+
+// Server dossiers compare their texts exactly, as dossier files do: every
+// table of the dossier and its text columns take the binary collation
+// utf8mb4_bin. Tables of earlier versions (case- and accent-blind
+// collations) are converted once; a table already binary is left alone.
+void collation_binaire_serveur(QSqlDatabase& db)
+{
+    const QStringList a_convertir = lit_liste(
+        db, QStringLiteral("select distinct c.table_name from information_schema.columns c "
+                           "join information_schema.tables t on t.table_schema = c.table_schema "
+                           "and t.table_name = c.table_name and t.table_type = 'BASE TABLE' "
+                           "where c.table_schema = database() and c.collation_name is not null "
+                           "and c.collation_name <> 'utf8mb4_bin'"));
+    const QStringList par_defaut = lit_liste(
+        db, QStringLiteral("select table_name from information_schema.tables where table_schema = database() "
+                           "and table_type = 'BASE TABLE' and (table_collation is null or table_collation <> 'utf8mb4_bin')"));
+    for (const QString& table : a_convertir)
+        execute_une(db, QStringLiteral("alter table ") + nom_sql(table, true)
+                            + QStringLiteral(" convert to character set utf8mb4 collate utf8mb4_bin"));
+    for (const QString& table : par_defaut) {
+        if (!a_convertir.contains(table))
+            execute_une(db, QStringLiteral("alter table ") + nom_sql(table, true)
+                                + QStringLiteral(" default character set utf8mb4 collate utf8mb4_bin"));
+    }
+}
+
 } // namespace
 
 bool TDataModule1::execute_sql(const QString& connexion, const QString& xstsql, const QString& xstsql1,
@@ -237,26 +342,15 @@ bool TDataModule1::execute_sql(const QString& connexion, const QString& xstsql, 
     if (instructions.isEmpty())
         return true;
 
-    // Several statements run all or nothing. Inside a transaction of the
-    // caller they simply join it.
-    const bool transaction = instructions.size() > 1 && db.transaction();
-    QSqlQuery q(db);
-    q.setForwardOnly(true);
-    for (const QString& instruction : instructions) {
-        if (!q.exec(instruction)) {
-            const QString erreur = texte_erreur(q.lastError());
-            q.finish();
-            if (transaction)
-                db.rollback();
-            throw erreur_donnees(erreur);
-        }
-        q.finish();
-    }
-    if (transaction && !db.commit()) {
-        const QString erreur = texte_erreur(db.lastError());
-        db.rollback();
-        throw erreur_donnees(erreur);
-    }
+    // Several statements run all or nothing (inside a transaction of the
+    // caller, as a savepoint of it).
+    QList<BoundStatement> lot;
+    for (const QString& instruction : instructions)
+        lot << BoundStatement{instruction, {}};
+    QString erreur;
+    QSqlError erreur_sql;
+    if (!exec_statements(db, lot, &erreur, nullptr, nullptr, &erreur_sql))
+        throw erreur_donnees(erreur_sql.isValid() ? texte_erreur(erreur_sql) : erreur);
     return true;
 }
 
@@ -332,6 +426,13 @@ void TDataModule1::cree_tables_dossier(const QString& xnomdossier, const QString
     }
 
     ajoute_colonnes_manquantes();
+    {
+        QSqlDatabase db = QSqlDatabase::database(d, false);
+        if (est_fichier(db))
+            convertit_dates_fichier(db);
+        else
+            collation_binaire_serveur(db);
+    }
     memorise_dossier_catalogue(xnomdossier, xemplacement, xport, xuser, xmdp);
     charge_filtres(true);
     charge_filtres(false);

@@ -63,11 +63,9 @@ QString jour_dans_le_mois(QString r)
 
 } // namespace
 
-// A bound of the work period in the user's layout DD/MM/YYYY, empty when not
-// set or when no dossier is open.
-QString TDataModule1::periode_texte(const QString& colonne)
+QString TDataModule1::texte_date_societe(const QString& colonne) const
 {
-    if (!UniTable_societe->active())
+    if (!UniTable_societe || !UniTable_societe->active() || UniTable_societe->fieldIndex(colonne) < 0)
         return QString();
     const QDate d = UniTable_societe->fieldByName(colonne).asDate();
     return d.isValid() ? d.toString(QStringLiteral("dd/MM/yyyy")) : QString();
@@ -81,8 +79,8 @@ bool TDataModule1::controle_date(const QString& xdate, const QString& xlib, bool
             affiche_message(xlib + QStringLiteral(" obligatoire"), true, 0);
         return false;
     }
-    const QString debut = periode_texte(QStringLiteral("PER_DEBUT"));
-    const QString fin = periode_texte(QStringLiteral("PER_FIN"));
+    const QString debut = texte_date_societe(QStringLiteral("PER_DEBUT"));
+    const QString fin = texte_date_societe(QStringLiteral("PER_FIN"));
     const QString date = date_aaaammjj(t, 8);
     // A text of no date shape is outside any period.
     if (!date.isEmpty() && date >= date_aaaammjj(debut, 8) && date <= date_aaaammjj(fin, 8))
@@ -125,12 +123,12 @@ QString TDataModule1::maxdate(int xid_batch, const QString& debut_date)
             r.clear();
         } else {
             const QString a = date_aaaammjj(r, 8);
-            if (a < date_aaaammjj(periode_texte(QStringLiteral("PER_DEBUT")), 8)
-                || a > date_aaaammjj(periode_texte(QStringLiteral("PER_FIN")), 8))
+            if (a < date_aaaammjj(texte_date_societe(QStringLiteral("PER_DEBUT")), 8)
+                || a > date_aaaammjj(texte_date_societe(QStringLiteral("PER_FIN")), 8))
                 r.clear();
         }
         if (r.isEmpty())
-            r = garde_chiffres(periode_texte(QStringLiteral("PER_FIN")));
+            r = garde_chiffres(texte_date_societe(QStringLiteral("PER_FIN")));
         if (r.size() != 8)
             return r;
         if (d.size() == 2)

@@ -245,37 +245,15 @@ QString texte_ecrit(const QString& s)
 }
 
 // One update of the script: a statement and its bound values.
-struct instruction
-{
-    QString sql;
-    QVariantMap valeurs;
-};
+using instruction = BoundStatement;
 
 // Runs the script in one transaction on the dossier connection, through
 // `sql`. Empty on success, else the reason (everything rolled back).
 QString execute_mises_a_jour(Query& sql, const QVector<instruction>& script)
 {
-    QSqlDatabase db = sql.database();
-    if (!db.isValid() || !db.isOpen())
-        return QStringLiteral("connexion fermée");
-    if (!db.transaction())
-        return db.lastError().text();
-    for (const instruction& i : script) {
-        sql.setSql(i.sql);
-        for (auto it = i.valeurs.cbegin(); it != i.valeurs.cend(); ++it)
-            sql.setParam(it.key(), it.value());
-        if (!sql.exec()) {
-            const QString erreur = sql.lastError();
-            db.rollback();
-            return erreur;
-        }
-    }
-    if (!db.commit()) {
-        const QString erreur = db.lastError().text();
-        db.rollback();
-        return erreur;
-    }
-    return QString();
+    if (sql.execAll(QList<BoundStatement>(script.cbegin(), script.cend())))
+        return QString();
+    return sql.lastError();
 }
 
 QString numero_page(const QString& prefixe, int id_batch, int page)

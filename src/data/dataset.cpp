@@ -229,6 +229,15 @@ QString db_message(const QSqlError& e)
     return t;
 }
 
+// A MariaDB column type (information_schema DATA_TYPE) that holds text.
+bool mysql_text_type(const QString& type)
+{
+    static const QStringList texts{QStringLiteral("char"),     QStringLiteral("varchar"),    QStringLiteral("tinytext"),
+                                   QStringLiteral("text"),     QStringLiteral("mediumtext"), QStringLiteral("longtext"),
+                                   QStringLiteral("enum"),     QStringLiteral("set")};
+    return texts.contains(type);
+}
+
 // The type a declared SQLite column type stands for: its affinity, and the
 // dates and date-times that SQLite keeps as ISO texts (DATE, DATETIME,
 // TIMESTAMP), so that they read as QDate/QDateTime as on MariaDB.
@@ -487,6 +496,9 @@ QVariant Dataset::fromDb(int col, const QVariant& v) const
         if (ok)
             return d;
     }
+    // A text of a binary collation comes from MariaDB as bytes (UTF-8).
+    if (c.type == QMetaType::QString && v.typeId() == QMetaType::QByteArray)
+        return QString::fromUtf8(v.toByteArray());
     // SQLite keeps a whole amount of a DECIMAL column as an integer.
     if (c.type == QMetaType::Double && v.typeId() == QMetaType::LongLong)
         return v.toDouble();
@@ -1895,19 +1907,29 @@ bool Table::doOpen()
         }
     }
     if (isMysql()) {
-        // Text widths, so that a text is cut to its column before it is written.
+        // Text widths, so that a text is cut to its column before it is
+        // written; and the texts of a binary collation (utf8mb4_bin), which
+        // the driver would give as bytes, are texts.
         QSqlQuery q(db);
         q.setForwardOnly(true);
-        q.prepare(QStringLiteral("SELECT COLUMN_NAME, CHARACTER_MAXIMUM_LENGTH FROM information_schema.COLUMNS "
-                                 "WHERE TABLE_SCHEMA = DATABASE() AND LOWER(TABLE_NAME) = LOWER(?) "
-                                 "AND DATA_TYPE IN ('char', 'varchar')"));
+        q.prepare(QStringLiteral("SELECT COLUMN_NAME, CHARACTER_MAXIMUM_LENGTH, DATA_TYPE FROM information_schema.COLUMNS "
+                                 "WHERE TABLE_SCHEMA = DATABASE() AND LOWER(TABLE_NAME) = LOWER(?)"));
         q.addBindValue(d->table);
         if (q.exec()) {
             while (q.next()) {
                 const QString name = q.value(0).toString();
-                for (Column& c : m_columns)
-                    if (c.name.compare(name, Qt::CaseInsensitive) == 0)
+                const QString type = q.value(2).toString().toLower();
+                const bool text = mysql_text_type(type);
+                for (Column& c : m_columns) {
+                    if (c.name.compare(name, Qt::CaseInsensitive) != 0)
+                        continue;
+                    if (type == QLatin1String("char") || type == QLatin1String("varchar"))
                         c.width = q.value(1).toInt();
+                    if (text && c.type == QMetaType::QByteArray) {
+                        c.type = QMetaType::QString;
+                        c.lazy = false;
+                    }
+                }
             }
         }
     }
@@ -2386,6 +2408,38 @@ bool Query::doOpen()
             const QMetaType::Type t = declaredOf(table).value(m_columns.at(i).name.toLower(), QMetaType::UnknownType);
             if (t == QMetaType::QDate || t == QMetaType::QDateTime)
                 m_columns[i].type = t;
+        }
+    }
+    if (isMysql()) {
+        // Texts of a binary collation come as bytes: a column is a text when
+        // its table's column is one, or, for an alias or an expression, when
+        // no column of that name in the dossier holds bytes.
+        QVector<int> bytes;
+        for (int i = 0; i < m_columns.size(); ++i)
+            if (m_columns.at(i).type == QMetaType::QByteArray)
+                bytes << i;
+        if (!bytes.isEmpty()) {
+            QHash<QString, QString> byTable;  // "table.column" (lower case) -> type
+            QHash<QString, bool> binaryName;  // lower-case column name -> some table holds bytes under it
+            QSqlQuery w(database());
+            w.setForwardOnly(true);
+            if (w.exec(QStringLiteral("SELECT LOWER(TABLE_NAME), LOWER(COLUMN_NAME), LOWER(DATA_TYPE) "
+                                      "FROM information_schema.COLUMNS WHERE TABLE_SCHEMA = DATABASE()"))) {
+                while (w.next()) {
+                    const QString type = w.value(2).toString();
+                    byTable.insert(w.value(0).toString() + QLatin1Char('.') + w.value(1).toString(), type);
+                    if (type.contains(QLatin1String("blob")) || type.contains(QLatin1String("binary")))
+                        binaryName[w.value(1).toString()] = true;
+                }
+            }
+            for (int i : std::as_const(bytes)) {
+                const QString col = m_columns.at(i).name.toLower();
+                const QString table = rec.field(i).tableName().toLower();
+                const auto it = byTable.constFind(table + QLatin1Char('.') + col);
+                const bool text = it != byTable.constEnd() ? mysql_text_type(*it) : !binaryName.value(col);
+                if (text)
+                    m_columns[i].type = QMetaType::QString;
+            }
         }
     }
     if (isMysql() && !d->updateTable.isEmpty()) {

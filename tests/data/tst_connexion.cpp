@@ -443,6 +443,124 @@ private Q_SLOTS:
         QVERIFY(!dm.dossier_champsexists(QStringLiteral("absente"), QStringLiteral("ID")));
     }
 
+    // Dates an earlier version stored day first (or as a date-time in a date
+    // column) are rewritten as ISO dates when the dossier is opened; they
+    // read as dates, filter by date parameters and are offered day first.
+    void old_dates_are_stored_as_dates_at_opening()
+    {
+        Programme p;
+        const QString fichier = p.fichier(QStringLiteral("Martin"));
+        cree_ancien_dossier(fichier, p.scripts);
+        sur_fichier(fichier, [&](QSqlDatabase& db) {
+            execute(db, QStringLiteral("update identification_societe set PER_DEBUT = '01/01/2026', "
+                                       "PER_FIN = '2026-12-31 00:00:00', DEBUT_EXER = '2026-01-01', FIN_EXER = NULL, "
+                                       "DATE_CLOT = 'inconnue'"));
+            execute(db, QStringLiteral("insert into Batch_numerisation (ID, Nom_fichier, Date_import) values "
+                                       "(1, 'a.pdf', '16/03/2026 08:30:15'), (2, 'b.pdf', '2026-03-17T09:00:00'), (3, 'c.pdf', '18/03/2026')"));
+            execute(db, QStringLiteral("insert into Batch_numerisation_page (ID_BATCH, Page_BATCH, Date_document) values "
+                                       "(1, 1, '15/03/2026'), (1, 2, '2026-03-16 00:00:00'), (1, 3, '2026-04-01'), "
+                                       "(1, 4, '31/13/2026')"));
+        });
+        TDataModule1& dm = *p.dm;
+        QVERIFY(dm.dossier_base_connect(QStringLiteral("Martin"), p.lieu, 0, {}, {}));
+        QVERIFY2(liste_erreurs.isEmpty(), qPrintable(liste_erreurs));
+        QCOMPARE(dm.texte_date_societe(QStringLiteral("PER_DEBUT")), QStringLiteral("01/01/2026"));
+        QCOMPARE(dm.texte_date_societe(QStringLiteral("PER_FIN")), QStringLiteral("31/12/2026"));
+        QCOMPARE(dm.texte_date_societe(QStringLiteral("DEBUT_EXER")), QStringLiteral("01/01/2026"));
+        QCOMPARE(dm.texte_date_societe(QStringLiteral("FIN_EXER")), QString());
+        QCOMPARE(dm.texte_date_societe(QStringLiteral("DATE_CLOT")), QString());
+        QCOMPARE(dm.texte_date_societe(QStringLiteral("PAS_DE_COLONNE")), QString());
+        QVERIFY(dm.controle_date(QStringLiteral("16/03/2026"), QString(), false));
+
+        Query q;
+        q.setConnectionName(TDataModule1::UNconnection_dossier);
+        q.setSql(QStringLiteral("select * from Batch_numerisation_page where Date_document between :a and :b "
+                                "order by Page_BATCH"));
+        q.setParam(QStringLiteral("a"), QDate(2026, 3, 15));
+        q.setParam(QStringLiteral("b"), QDate(2026, 3, 16));
+        QVERIFY2(q.open(), qPrintable(q.lastError()));
+        QCOMPARE(q.recordCount(), 2);
+        QCOMPARE(q.fieldByName(QStringLiteral("Date_document")).asDate(), QDate(2026, 3, 15));
+        dm.dossier_base_disconnect();
+
+        sur_fichier(fichier, [&](QSqlDatabase& db) {
+            QCOMPARE(valeur(db, QStringLiteral("select PER_DEBUT || '|' || PER_FIN || '|' || DEBUT_EXER || '|' || "
+                                               "DATE_CLOT from identification_societe")).toString(),
+                     QStringLiteral("2026-01-01|2026-12-31|2026-01-01|inconnue"));
+            QCOMPARE(valeur(db, QStringLiteral("select group_concat(Date_document, '|') from "
+                                               "(select Date_document from Batch_numerisation_page order by Page_BATCH)"))
+                         .toString(),
+                     QStringLiteral("2026-03-15|2026-03-16|2026-04-01|31/13/2026"));
+            QCOMPARE(valeur(db, QStringLiteral("select group_concat(Date_import, '|') from "
+                                               "(select Date_import from Batch_numerisation order by ID)")).toString(),
+                     QStringLiteral("2026-03-16 08:30:15|2026-03-17 09:00:00|2026-03-18"));
+        });
+    }
+
+    // A date set day first into the company row is stored as a date.
+    void company_dates_set_day_first_are_dates()
+    {
+        Programme p;
+        TDataModule1& dm = *p.dm;
+        QVERIFY(dm.dossier_base_connect(QStringLiteral("Dupont"), p.lieu, 0, {}, {}));
+        Table& societe = *dm.UniTable_societe;
+        QVERIFY(societe.edit());
+        societe.fieldByName(QStringLiteral("PER_DEBUT")).set(QStringLiteral("01/02/2026"));
+        societe.fieldByName(QStringLiteral("PER_FIN")).set(QDate(2026, 2, 28));
+        QVERIFY2(societe.post(), qPrintable(societe.lastError()));
+        QVERIFY(societe.edit());
+        societe.fieldByName(QStringLiteral("FIN_EXER")).set(QStringLiteral("30/02/2026"));
+        QVERIFY(!societe.post());
+        societe.cancel();
+        dm.reinit_societe();
+        QCOMPARE(dm.texte_date_societe(QStringLiteral("PER_DEBUT")), QStringLiteral("01/02/2026"));
+        QCOMPARE(dm.texte_date_societe(QStringLiteral("PER_FIN")), QStringLiteral("28/02/2026"));
+        QCOMPARE(dm.texte_date_societe(QStringLiteral("FIN_EXER")), QString());
+        dm.dossier_base_disconnect();
+        QCOMPARE(dm.texte_date_societe(QStringLiteral("PER_DEBUT")), QString());
+        sur_fichier(p.fichier(QStringLiteral("Dupont")), [&](QSqlDatabase& db) {
+            QCOMPARE(valeur(db, QStringLiteral("select PER_DEBUT || '|' || PER_FIN from identification_societe")).toString(),
+                     QStringLiteral("2026-02-01|2026-02-28"));
+        });
+    }
+
+    // Texts compare exactly: two cards whose names differ only by case and
+    // accents are two cards, and a lookup finds only its own.
+    void cards_differing_by_case_are_two_cards()
+    {
+        Programme p;
+        TDataModule1& dm = *p.dm;
+        QVERIFY(dm.dossier_base_connect(QStringLiteral("Dupont"), p.lieu, 0, {}, {}));
+        Table& cartes = *dm.UniTablefournisseur;
+        if (!cartes.active())
+            QVERIFY(cartes.open());
+        const QString noms[][2] = {{QStringLiteral("SGABC"), QStringLiteral("Société Générale")},
+                                   {QStringLiteral("sgabc"), QStringLiteral("SOCIETE GENERALE")}};
+        for (const auto& n : noms) {
+            QVERIFY(cartes.append());
+            cartes.fieldByName(QStringLiteral("Identification")).set(n[0]);
+            cartes.fieldByName(QStringLiteral("Raison_sociale")).set(n[1]);
+            QVERIFY2(cartes.post(), qPrintable(cartes.lastError()));
+        }
+        Query q;
+        q.setConnectionName(TDataModule1::UNconnection_dossier);
+        q.setSql(QStringLiteral("select Raison_sociale from parametres_fournisseurs where Identification = :i"));
+        q.setParam(QStringLiteral("i"), QStringLiteral("sgabc"));
+        QVERIFY(q.open());
+        QCOMPARE(q.recordCount(), 1);
+        QCOMPARE(q.fieldByName(QStringLiteral("Raison_sociale")).asString(), QStringLiteral("SOCIETE GENERALE"));
+        q.setSql(QStringLiteral("select count(*) as n from parametres_fournisseurs where Raison_sociale = :r"));
+        q.setParam(QStringLiteral("r"), QStringLiteral("Société Générale"));
+        QVERIFY(q.open());
+        QCOMPARE(q.fieldByName(QStringLiteral("n")).asInteger(), 1);
+        // The same name again is refused by the uniqueness of the name.
+        QVERIFY(cartes.append());
+        cartes.fieldByName(QStringLiteral("Identification")).set(QStringLiteral("AUTRE"));
+        cartes.fieldByName(QStringLiteral("Raison_sociale")).set(QStringLiteral("Société Générale"));
+        QVERIFY(!cartes.post());
+        cartes.cancel();
+    }
+
     void execsql_runs_its_texts_all_or_nothing()
     {
         Programme p;

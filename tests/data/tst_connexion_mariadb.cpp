@@ -78,6 +78,15 @@ void verifie_colonnes_ajoutees(const QString& base)
                     {base}).toInt(), 1);
 }
 
+// The text columns of `base` that do not compare exactly (table.column|collation).
+QStringList colonnes_non_binaires(const QString& base)
+{
+    return liste(QStringLiteral("select concat(lower(table_name), '.', column_name, '|', collation_name) "
+                                "from information_schema.columns where table_schema = ? and collation_name is not null "
+                                "and collation_name <> 'utf8mb4_bin' order by 1"),
+                 {base});
+}
+
 // A program folder holding the supplied scripts, opening server dossiers.
 struct Programme : programme_test {
     bool ouvre(const QString& base, const QString& mot_de_passe = serveur.mot_de_passe, int port = serveur.port)
@@ -152,23 +161,25 @@ private Q_SLOTS:
                  QStringLiteral("QMYSQL"));
         QCOMPARE(dm.nom_dossier, majuscule_initiale(base));
 
-        // Every table, InnoDB in utf8mb4.
+        // Every table, InnoDB in utf8mb4 with the binary collation, and so is
+        // every text column.
         const QStringList tables = liste(QStringLiteral("select lower(table_name), engine, table_collation "
                                                         "from information_schema.tables where table_schema = ? "
                                                         "order by 1"),
                                          {base});
         QStringList attendues;
         for (const QString& t : tables_dossier)
-            attendues << t + QStringLiteral("|InnoDB|utf8mb4_unicode_ci");
+            attendues << t + QStringLiteral("|InnoDB|utf8mb4_bin");
         attendues.sort();
         QStringList trouvees;
         for (const QString& t : tables) {
             QStringList c = t.split(QLatin1Char('|'));
-            QVERIFY2(c.size() == 3 && c[2].startsWith(QStringLiteral("utf8mb4")), qPrintable(t));
-            trouvees << c[0] + QStringLiteral("|") + c[1] + QStringLiteral("|utf8mb4_unicode_ci");
+            QVERIFY2(c.size() == 3, qPrintable(t));
+            trouvees << t;
         }
         trouvees.sort();
         QCOMPARE(trouvees, attendues);
+        QCOMPARE(colonnes_non_binaires(base), QStringList());
         verifie_colonnes_ajoutees(base);
 
         // The company row, and the default chart (the unattended answer),
@@ -233,6 +244,104 @@ private Q_SLOTS:
                  QStringLiteral("73282932000074"));
         QVERIFY(p.dm->UniTable_societe->fieldByName(QStringLiteral("CODE_JOVTE")).isNull());
         verifie_colonnes_ajoutees(base);
+    }
+
+    // A server dossier whose tables compare texts without regard to case and
+    // accents (earlier scripts, or another character set) is converted to the
+    // binary collation when it is opened, its texts kept; then two cards that
+    // differ only by case and accents are two cards, as in a dossier file.
+    void old_server_dossier_gets_the_binary_collation()
+    {
+        BESOIN_MARIADB(serveur);
+        Programme p;
+        const QString base = ancien_dossier(p);
+        QVERIFY(!base.isEmpty());
+        const QString b = identifiant_sql(base);
+        for (const QString& t : tables_dossier)
+            QVERIFY2(serveur.execute(QStringLiteral("ALTER TABLE ") + b + QLatin1Char('.') + t
+                                     + QStringLiteral(" CONVERT TO CHARACTER SET utf8mb4 COLLATE utf8mb4_unicode_ci"))
+                         .isEmpty(),
+                     qPrintable(t));
+        // One table in the older three-byte character set.
+        QVERIFY(serveur.execute(QStringLiteral("ALTER TABLE ") + b
+                                + QStringLiteral(".famille_compte CONVERT TO CHARACTER SET utf8mb3 COLLATE utf8mb3_general_ci"))
+                    .isEmpty());
+        QVERIFY(serveur.execute(QStringLiteral("INSERT INTO ") + b
+                                + QStringLiteral(".parametres_fournisseurs (Identification, Raison_sociale) "
+                                                 "VALUES ('SGABC', 'Société Générale')"))
+                    .isEmpty());
+        // Before: the same card for the server.
+        QVERIFY(!serveur.execute(QStringLiteral("INSERT INTO ") + b
+                                 + QStringLiteral(".parametres_fournisseurs (Identification, Raison_sociale) "
+                                                  "VALUES ('sgabc', 'SOCIETE GENERALE')"))
+                     .isEmpty());
+        QVERIFY(!colonnes_non_binaires(base).isEmpty());
+
+        QVERIFY(p.ouvre(base));
+        QVERIFY2(liste_erreurs.isEmpty(), qPrintable(liste_erreurs));
+        QCOMPARE(colonnes_non_binaires(base), QStringList());
+        QCOMPARE(liste(QStringLiteral("select lower(table_name) from information_schema.tables where table_schema = ? "
+                                      "and table_collation <> 'utf8mb4_bin'"),
+                       {base}),
+                 QStringList());
+        QCOMPARE(p.dm->nom_dossier, QStringLiteral("Martin SA"));
+
+        Table& cartes = *p.dm->UniTablefournisseur;
+        if (!cartes.active())
+            QVERIFY(cartes.open());
+        QVERIFY(cartes.locate(QStringLiteral("Identification"), QStringLiteral("SGABC")));
+        QCOMPARE(cartes.fieldByName(QStringLiteral("Raison_sociale")).asString(), QStringLiteral("Société Générale"));
+        QVERIFY(cartes.append());
+        cartes.fieldByName(QStringLiteral("Identification")).set(QStringLiteral("sgabc"));
+        cartes.fieldByName(QStringLiteral("Raison_sociale")).set(QStringLiteral("SOCIETE GENERALE"));
+        QVERIFY2(cartes.post(), qPrintable(cartes.lastError()));
+        QCOMPARE(valeur(QStringLiteral("select count(*) from ") + b
+                            + QStringLiteral(".parametres_fournisseurs where Identification = ?"),
+                        {QStringLiteral("sgabc")}).toInt(), 1);
+        QCOMPARE(valeur(QStringLiteral("select count(*) from ") + b
+                            + QStringLiteral(".parametres_fournisseurs where Raison_sociale = ?"),
+                        {QStringLiteral("Société Générale")}).toInt(), 1);
+        // The exact same name is still refused.
+        QVERIFY(cartes.append());
+        cartes.fieldByName(QStringLiteral("Identification")).set(QStringLiteral("AUTRE"));
+        cartes.fieldByName(QStringLiteral("Raison_sociale")).set(QStringLiteral("Société Générale"));
+        QVERIFY(!cartes.post());
+        cartes.cancel();
+
+        // A second opening finds nothing more to convert.
+        p.dm->dossier_base_disconnect();
+        QVERIFY(p.ouvre(base));
+        QCOMPARE(colonnes_non_binaires(base), QStringList());
+    }
+
+    // The company dates are dates on the server too: set day first, stored
+    // as DATE, offered day first.
+    void company_dates_are_dates()
+    {
+        BESOIN_MARIADB(serveur);
+        Programme p;
+        const QString base = serveur.nouvelle_base();
+        QVERIFY(p.ouvre(base));
+        Table& societe = *p.dm->UniTable_societe;
+        QVERIFY(societe.edit());
+        societe.fieldByName(QStringLiteral("PER_DEBUT")).set(QStringLiteral("01/02/2026"));
+        societe.fieldByName(QStringLiteral("PER_FIN")).set(QDate(2026, 2, 28));
+        societe.fieldByName(QStringLiteral("DEBUT_EXER")).set(QStringLiteral("2026-01-01"));
+        QVERIFY2(societe.post(), qPrintable(societe.lastError()));
+        QVERIFY(societe.edit());
+        societe.fieldByName(QStringLiteral("FIN_EXER")).set(QStringLiteral("31/04/2026"));
+        QVERIFY(!societe.post());
+        societe.cancel();
+        p.dm->reinit_societe();
+        QCOMPARE(p.dm->texte_date_societe(QStringLiteral("PER_DEBUT")), QStringLiteral("01/02/2026"));
+        QCOMPARE(p.dm->texte_date_societe(QStringLiteral("PER_FIN")), QStringLiteral("28/02/2026"));
+        QCOMPARE(p.dm->texte_date_societe(QStringLiteral("DEBUT_EXER")), QStringLiteral("01/01/2026"));
+        QCOMPARE(p.dm->texte_date_societe(QStringLiteral("FIN_EXER")), QString());
+        QVERIFY(p.dm->controle_date(QStringLiteral("15/02/2026"), QString(), false));
+        QVERIFY(!p.dm->controle_date(QStringLiteral("01/03/2026"), QString(), false));
+        QCOMPARE(liste(QStringLiteral("select concat(PER_DEBUT, '|', PER_FIN, '|', DEBUT_EXER) from ")
+                       + identifiant_sql(base) + QStringLiteral(".identification_societe")),
+                 QStringList{QStringLiteral("2026-02-01|2026-02-28|2026-01-01")});
     }
 
     void reopening_changes_nothing()

@@ -148,6 +148,7 @@ private slots:
     void refusedWritesFailThePost();
     void scriptTextRunsAllOrNothing();
     void boundStatementsAllOrNothing();
+    void exactTextsReadAsTexts();
 };
 
 void TstDataset::initTestCase_data()
@@ -1586,6 +1587,64 @@ void TstDataset::boundStatementsAllOrNothing()
     QVERIFY2(q.execAll(bon), qPrintable(q.lastError()));
     QVERIFY(db().rollback());
     QCOMPARE(scalar(QStringLiteral("SELECT COUNT(*) FROM Batch")).toInt(), 2);
+}
+
+// Texts compare exactly on both kinds (binary collation on MariaDB): keys
+// that differ by case or accents are distinct rows, and such texts read as
+// texts (the driver gives them as bytes), through tables and queries, while a
+// blob stays bytes.
+void TstDataset::exactTextsReadAsTexts()
+{
+    QVERIFY(run(QStringLiteral("DROP TABLE IF EXISTS Carte")));
+    QVERIFY2(run(mysql() ? QStringLiteral("CREATE TABLE Carte (Identification VARCHAR(20) NOT NULL PRIMARY KEY, "
+                                          "Nom VARCHAR(60) UNIQUE, Note TEXT, Apercu BLOB) ENGINE=InnoDB "
+                                          "DEFAULT CHARSET=utf8mb4 COLLATE=utf8mb4_bin")
+                         : QStringLiteral("CREATE TABLE Carte (Identification VARCHAR(20) NOT NULL PRIMARY KEY, "
+                                          "Nom VARCHAR(60) UNIQUE, Note TEXT, Apercu BLOB)")),
+             qPrintable(m_err));
+    Table t;
+    openTable(t, QStringLiteral("Carte"));
+    QVERIFY(t.open());
+    const QString cartes[][2] = {{QStringLiteral("SG"), QStringLiteral("Société Générale")},
+                                 {QStringLiteral("sg"), QStringLiteral("SOCIETE GENERALE")},
+                                 {QStringLiteral("Sg"), QStringLiteral("société générale")}};
+    for (const auto& c : cartes) {
+        QVERIFY(t.append());
+        t.fieldByName(QStringLiteral("Identification")).set(c[0]);
+        t.fieldByName(QStringLiteral("Nom")).set(c[1]);
+        t.fieldByName(QStringLiteral("Note")).set(c[1] + QStringLiteral(" – note"));
+        t.fieldByName(QStringLiteral("Apercu")).set(QByteArray("\xFF\xD8\x00", 3));
+        QVERIFY2(t.post(), qPrintable(t.lastError()));
+    }
+    QCOMPARE(t.recordCount(), 3);
+    QVERIFY(t.locate(QStringLiteral("Identification"), QStringLiteral("sg")));
+    QCOMPARE(t.fieldByName(QStringLiteral("Nom")).value().typeId(), int(QMetaType::QString));
+    QCOMPARE(t.fieldByName(QStringLiteral("Nom")).asString(), QStringLiteral("SOCIETE GENERALE"));
+    QCOMPARE(t.fieldByName(QStringLiteral("Note")).value().typeId(), int(QMetaType::QString));
+    QCOMPARE(t.fieldByName(QStringLiteral("Apercu")).value().toByteArray(), QByteArray("\xFF\xD8\x00", 3));
+    // The same name again is refused.
+    QVERIFY(t.append());
+    t.fieldByName(QStringLiteral("Identification")).set(QStringLiteral("autre"));
+    t.fieldByName(QStringLiteral("Nom")).set(QStringLiteral("Société Générale"));
+    QVERIFY(!t.post());
+    t.cancel();
+
+    Query q;
+    q.setConnectionName(m_conn);
+    q.setSql(QStringLiteral("SELECT c.Nom AS n, CONCAT(c.Identification, '/') AS k, c.Apercu, c.Note FROM Carte c "
+                            "WHERE c.Identification = :i"));
+    if (!mysql())
+        q.setSql(QStringLiteral("SELECT c.Nom AS n, c.Identification || '/' AS k, c.Apercu, c.Note FROM Carte c "
+                                "WHERE c.Identification = :i"));
+    q.setParam(QStringLiteral("i"), QStringLiteral("Sg"));
+    QVERIFY2(q.open(), qPrintable(q.lastError()));
+    QCOMPARE(q.recordCount(), 1);
+    QCOMPARE(q.fieldByName(QStringLiteral("n")).value().typeId(), int(QMetaType::QString));
+    QCOMPARE(q.fieldByName(QStringLiteral("n")).value().toString(), QStringLiteral("société générale"));
+    QCOMPARE(q.fieldByName(QStringLiteral("k")).value().toString(), QStringLiteral("Sg/"));
+    QCOMPARE(q.fieldByName(QStringLiteral("Note")).value().typeId(), int(QMetaType::QString));
+    QCOMPARE(q.fieldByName(QStringLiteral("Apercu")).value().typeId(), int(QMetaType::QByteArray));
+    QVERIFY(run(QStringLiteral("DROP TABLE Carte")));
 }
 
 QTEST_GUILESS_MAIN(TstDataset)

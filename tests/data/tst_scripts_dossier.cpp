@@ -698,7 +698,8 @@ void tst_scripts_dossier::cles_et_index()
     QVERIFY(raison.values().contains(true));
 }
 
-// Server tables are InnoDB in utf8mb4, whatever the server's defaults.
+// Server tables are InnoDB in utf8mb4 with the binary collation, whatever the
+// server's defaults.
 void tst_scripts_dossier::tables_mariadb_innodb_utf8mb4()
 {
     BESOIN_MARIADB(serveur);
@@ -714,7 +715,8 @@ void tst_scripts_dossier::tables_mariadb_innodb_utf8mb4()
         const QString table = q.value(0).toString();
         QVERIFY2(q.value(1).toString().compare(QLatin1String("InnoDB"), Qt::CaseInsensitive) == 0,
                  qPrintable(table + QStringLiteral(" : ") + q.value(1).toString()));
-        QVERIFY2(q.value(2).toString().startsWith(QLatin1String("utf8mb4")),
+        // Texts compare exactly, as in dossier files.
+        QVERIFY2(q.value(2).toString() == QLatin1String("utf8mb4_bin"),
                  qPrintable(table + QStringLiteral(" : ") + q.value(2).toString()));
     }
     QCOMPARE(n, int(tables_dossier().size()));
