@@ -247,8 +247,12 @@ void TFmain::arret_sur_erreur(const QString& cause)
         }
     }
     erreurs_signalees = true;
-    if (!premiere)
+    if (!premiere) {
+        // An error of the close itself: the close path has had its turn.
+        if (closed_)
+            QCoreApplication::exit(1);
         return;
+    }
     // A scan-folder run stops at its next pass; the windows still open are
     // asked to close, once each, so that nothing waits for an answer.
     okfermer = true;

@@ -387,6 +387,38 @@ private Q_SLOTS:
         }
     }
 
+    // An error that no window handled, while a dialog waits for an answer
+    // and no dossier is open: the dialog is closed, the error and the
+    // pending lines reach the error log, and the window closes with its
+    // usual end lines.
+    void error_nobody_handled_closes_the_program()
+    {
+        const QString log = tmp_.path() + QStringLiteral("/arret");
+        TFmain w({QStringLiteral("log=") + log});
+        w.show();
+        w.Timerlance->stop();  // no catalogue here
+        QVERIFY(QTest::qWaitForWindowExposed(&w));
+        liste_erreurs = QStringLiteral("LIGNE EN ATTENTE\r\n");
+        QMessageBox question(QMessageBox::Question, QStringLiteral("TALVANE"), QStringLiteral("Continuer ?"),
+                             QMessageBox::Yes | QMessageBox::No, &w);
+        QTimer::singleShot(100, &w, [&w] { w.arret_sur_erreur(QStringLiteral("Erreur SQL : panne")); });
+        QElapsedTimer t;
+        t.start();
+        question.exec();  // returns once the error closed it
+        QVERIFY2(t.elapsed() < 3000, qPrintable(QString::number(t.elapsed())));
+        QTRY_VERIFY_WITH_TIMEOUT(!w.isVisible(), 10000);
+        QVERIFY(w.arrete_sur_erreur());
+        QVERIFY(w.okfermer);
+        QVERIFY(liste_erreurs.isEmpty());
+        const QString e = lit(log + QStringLiteral("_erreurs.log"));
+        QVERIFY2(e.contains(QStringLiteral(" Erreur pendant traitement : Erreur SQL : panne\r\n")), qPrintable(e));
+        QVERIFY2(e.contains(QStringLiteral("LIGNE EN ATTENTE\r\n")), qPrintable(e));
+        const QString h = lit(log + QStringLiteral(".log"));
+        QVERIFY(h.contains(QStringLiteral(" Programme arrêté sur une erreur")));
+        QVERIFY(h.contains(QStringLiteral(" Fermeture TALVANE")));
+        erreurs_signalees = false;
+    }
+
     void close_notice_after_errors_closes_by_itself()
     {
         TFmain w({QStringLiteral("log=") + tmp_.path() + QStringLiteral("/notice")});
