@@ -812,28 +812,37 @@ void analyseur_page::classe_lignes(int passe)
     }
 }
 
+bool analyseur_page::recharge_regles(QString *erreur)
+{
+    vline.clear();
+    nbvline = 0;
+    if (!source || !page.presente)
+        return true;
+    QVector<regle_page> lues;
+    if (!source->regles(page.ID_BATCH, page.Page_BATCH, lues, erreur))
+        return false;
+    for (const regle_page &l : lues) {
+        if (nbvline >= max_regles)
+            break;  // more rules than a page can hold: the excess is ignored
+        regle_page r;
+        for (int i = 0; i < 4; ++i) {
+            r.v[i] = l.v[i];
+            r.v[9 + i] = l.v[9 + i];
+            r.v[5 + i] = pixel_en_mm(l.v[i]);
+        }
+        r.v[4] = 0;
+        vline << r;
+        ++nbvline;
+    }
+    return true;
+}
+
 void analyseur_page::charge_regles_corps(bool edition)
 {
     vlinecorps.clear();
     nbvlinecorps = 0;
-    if (!edition && nbvline == 0 && source && page.presente) {
-        QVector<regle_page> lues;
-        if (source->regles(page.ID_BATCH, page.Page_BATCH, lues)) {
-            for (const regle_page &l : lues) {
-                if (nbvline >= max_regles)
-                    break;  // more rules than a page can hold: the excess is ignored
-                regle_page r;
-                for (int i = 0; i < 4; ++i) {
-                    r.v[i] = l.v[i];
-                    r.v[9 + i] = l.v[9 + i];
-                    r.v[5 + i] = pixel_en_mm(l.v[i]);
-                }
-                r.v[4] = 0;
-                vline << r;
-                ++nbvline;
-            }
-        }
-    }
+    if (!edition && nbvline == 0)
+        recharge_regles();
     if (postionenteteenmm != 0 && positionbasdepageenmm != 0 && nbvline > 0) {
         for (int i = 0; i < nbvline && i < vline.size(); ++i) {
             const regle_page &r = vline[i];

@@ -119,6 +119,10 @@ public:
     bool recharge_elements(QString *erreur = nullptr);
     // Reads the company values (own SIREN, work period).
     void charge_societe();
+    // Replaces `vline` with the stored ruling lines of the current page (for
+    // a run with editing that does not follow the page's recognition, such
+    // as the recalculation of a batch). False when the read fails.
+    bool recharge_regles(QString *erreur = nullptr);
 
     // --- The run ---------------------------------------------------------
     // One analysis of the current page. With `edition` the page row fields
