@@ -77,35 +77,92 @@ QString texte_montant(double x)
 
 namespace {
 
-bool borne_gauche(const QString &texte, int p)
+// Whether a removed blank stood before a position: none in a plain text.
+const auto sans_coupure = [](int) { return false; };
+
+template <typename Coupure>
+bool borne_gauche(const QString &texte, int p, const Coupure &coupure_avant)
 {
+    if (coupure_avant(p))
+        return true;
     const QChar c = car(texte, p - 1);
     return !(chiffre(c) || c == u'.' || c == u',');
 }
 
 // After an amount: the end, a non-digit, or one 0 then a non-digit.
-bool borne_droite_montant(const QString &texte, int apres)
+template <typename Coupure>
+bool borne_droite_montant(const QString &texte, int apres, const Coupure &coupure_avant)
 {
     const QChar c = car(texte, apres);
-    if (!chiffre(c))
+    if (coupure_avant(apres) || !chiffre(c))
         return true;
-    return c == u'0' && !chiffre(car(texte, apres + 1));
+    return c == u'0' && (coupure_avant(apres + 1) || !chiffre(car(texte, apres + 1)));
 }
 
-}  // namespace
-
-int position_montant(const QString &montant, const QString &texte, const QString &prefixe)
+template <typename Coupure>
+int cherche_montant(const QString &montant, const QString &texte, const QString &prefixe, const Coupure &coupure)
 {
     if (montant.isEmpty())
         return 0;
     const QString cherche = prefixe + montant;
     for (int p = position(cherche, texte); p > 0; p = position(cherche, texte, p + 1)) {
-        if (prefixe.isEmpty() && !borne_gauche(texte, p))
+        if (prefixe.isEmpty() && !borne_gauche(texte, p, coupure))
             continue;
-        if (borne_droite_montant(texte, p + int(cherche.size())))
+        if (borne_droite_montant(texte, p + int(cherche.size()), coupure))
             return p;
     }
     return 0;
+}
+
+template <typename Coupure>
+int cherche_nombre_suivi(const QString &nombre, const QString &suffixe, const QString &texte, const Coupure &coupure)
+{
+    if (nombre.isEmpty())
+        return 0;
+    const QString cherche = nombre + suffixe;
+    for (int p = position(cherche, texte); p > 0; p = position(cherche, texte, p + 1))
+        if (borne_gauche(texte, p, coupure))
+            return p;
+    return 0;
+}
+
+bool blanc_retire(QChar c)
+{
+    switch (c.unicode()) {
+    case 0x0000: case 0x0009: case 0x000A: case 0x000B: case 0x000D: case 0x0014: case 0x0020:
+        return true;
+    default:
+        return false;
+    }
+}
+
+}  // namespace
+
+texte_sans_blancs::texte_sans_blancs(const QString &avec_blancs)
+{
+    texte.reserve(avec_blancs.size());
+    coupure.reserve(size_t(avec_blancs.size()) + 1);
+    bool blanc = false;
+    for (QChar c : avec_blancs) {
+        if (blanc_retire(c)) {
+            blanc = true;
+            continue;
+        }
+        texte.append(c);
+        coupure.push_back(blanc);
+        blanc = false;
+    }
+    coupure.push_back(blanc);
+}
+
+int position_montant(const QString &montant, const QString &texte, const QString &prefixe)
+{
+    return cherche_montant(montant, texte, prefixe, sans_coupure);
+}
+
+int position_montant(const QString &montant, const texte_sans_blancs &t, const QString &prefixe)
+{
+    return cherche_montant(montant, t.texte, prefixe, [&t](int p) { return t.coupure_avant(p); });
 }
 
 int position_nombre(const QString &nombre, const QString &texte, int depuis)
@@ -113,20 +170,19 @@ int position_nombre(const QString &nombre, const QString &texte, int depuis)
     if (nombre.isEmpty())
         return 0;
     for (int p = position(nombre, texte, depuis); p > 0; p = position(nombre, texte, p + 1))
-        if (borne_gauche(texte, p) && !chiffre(car(texte, p + int(nombre.size()))))
+        if (borne_gauche(texte, p, sans_coupure) && !chiffre(car(texte, p + int(nombre.size()))))
             return p;
     return 0;
 }
 
 int position_nombre_suivi(const QString &nombre, const QString &suffixe, const QString &texte)
 {
-    if (nombre.isEmpty())
-        return 0;
-    const QString cherche = nombre + suffixe;
-    for (int p = position(cherche, texte); p > 0; p = position(cherche, texte, p + 1))
-        if (borne_gauche(texte, p))
-            return p;
-    return 0;
+    return cherche_nombre_suivi(nombre, suffixe, texte, sans_coupure);
+}
+
+int position_nombre_suivi(const QString &nombre, const QString &suffixe, const texte_sans_blancs &t)
+{
+    return cherche_nombre_suivi(nombre, suffixe, t.texte, [&t](int p) { return t.coupure_avant(p); });
 }
 
 long long centimes(double x)
@@ -149,7 +205,7 @@ class controle_totaux {
 public:
     explicit controle_totaux(const etat_recherche &etat)
         : scan(etat.texte_total_du_scan),
-          sans_blancs(supprime_blancs(etat.texte_total_du_scan)),
+          sans_blancs(etat.texte_total_du_scan),
           majuscules(garde_majuscules(etat.texte_total_du_scan))
     {
     }
@@ -161,7 +217,7 @@ public:
     int position_sans_blancs(double x) const { return position_montant(texte_montant(x), sans_blancs); }
 
     const QString &scan;
-    const QString sans_blancs;
+    const texte_sans_blancs sans_blancs;
     const QString majuscules;
 };
 
@@ -289,7 +345,7 @@ void reconcilie_totaux(etat_recherche &e)
         if (superieur(lht, 0) && nul(ltva)) {
             const int p1 = ct.position_sans_blancs(lht * 0.085);
             if (p1 > 0) {
-                const int p2 = position(QStringLiteral("NONPERCU"), ct.sans_blancs);
+                const int p2 = position(QStringLiteral("NONPERCU"), ct.sans_blancs.texte);
                 if (p1 - p2 > 30)
                     ltva = r2(lht * 0.085);
             }

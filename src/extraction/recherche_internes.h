@@ -60,6 +60,23 @@ QString texte_montant(double x);
 // (a word written just before the amount), prefix + amount is sought and the
 // prefix stands for the left boundary. 0 when absent or empty.
 int position_montant(const QString &montant, const QString &texte, const QString &prefixe = QString());
+// A text without the blanks and control characters supprime_blancs removes,
+// which remembers where they stood: a removed blank still ends a number, so
+// amounts printed side by side ("100.00 8.50") stay apart.
+struct texte_sans_blancs {
+    explicit texte_sans_blancs(const QString &avec_blancs);
+    // A removed blank stood just before position p (1-based; p may be one
+    // past the end).
+    bool coupure_avant(int p) const
+    {
+        return p >= 1 && size_t(p - 1) < coupure.size() && coupure[size_t(p - 1)];
+    }
+    QString texte;
+    std::vector<bool> coupure;
+};
+int position_montant(const QString &montant, const texte_sans_blancs &texte, const QString &prefixe = QString());
+int position_nombre_suivi(const QString &nombre, const QString &suffixe, const texte_sans_blancs &texte);
+
 // Position of a whole number read on a line: not preceded by a digit, a point
 // or a comma, not followed by a digit.
 int position_nombre(const QString &nombre, const QString &texte, int depuis = 1);
@@ -208,7 +225,7 @@ private:
     void passe_ligne_suivante();
 
     const etat_recherche &etat;
-    QString scan_sans_blancs;
+    texte_sans_blancs scan_sans_blancs;
     std::vector<std::optional<QString>> nettoyees;
 };
 

@@ -232,7 +232,7 @@ recherche_total::recherche_total(const etat_recherche &e, int type_montant, doub
       pos_debut(e.Pos_debut_recherche_totaux_en_mm),
       lht(lht_trouve),
       etat(e),
-      scan_sans_blancs(supprime_blancs(e.texte_total_du_scan)),
+      scan_sans_blancs(e.texte_total_du_scan),
       nettoyees(size_t(qMax(0, e.nbre_lignes_recherche)) + 6)
 {
 }

@@ -5,6 +5,8 @@
 #include "recherche_champs.h"
 #include "recherche_internes.h"
 
+#include "Utools_texte.h"
+
 #include <QtTest>
 
 class tst_recherche_totaux : public QObject {
@@ -20,6 +22,8 @@ private slots:
     void nettoyage();
     void montant_ecrit_data();
     void montant_ecrit();
+    void montant_ecrit_sans_blancs_data();
+    void montant_ecrit_sans_blancs();
 };
 
 void tst_recherche_totaux::total_data()
@@ -216,6 +220,32 @@ void tst_recherche_totaux::montant_ecrit()
     QFETCH(bool, ecrit);
     QCOMPARE(champs::position_montant(champs::texte_montant(montant), texte) > 0, ecrit);
     QCOMPARE(champs::position_montant(QString(), texte), 0);
+}
+
+void tst_recherche_totaux::montant_ecrit_sans_blancs_data()
+{
+    QTest::addColumn<double>("montant");
+    QTest::addColumn<QString>("texte");
+    QTest::addColumn<bool>("ecrit");
+    QTest::newRow("amounts side by side: the first") << 100.0 << "100.00 8.50 108.50" << true;
+    QTest::newRow("amounts side by side: the second") << 8.5 << "100.00 8.50 108.50" << true;
+    QTest::newRow("amounts side by side: the third") << 108.5 << "100.00 8.50 108.50" << true;
+    QTest::newRow("13.0 inside 113.00") << 13.0 << "TOTAL TTC 113.00" << false;
+    QTest::newRow("thousands blank") << 1250.0 << "TOTAL HT 1 250.00" << true;
+    QTest::newRow("glued to a word") << 20.0 << "TVA20.00%" << true;
+    QTest::newRow("glued to a digit") << 20.0 << "N120.00" << false;
+    QTest::newRow("line ends between the amounts") << 20.0 << "TOTAL\r\n20.00" << true;
+}
+
+// In the blank-free page text a removed blank still ends a number.
+void tst_recherche_totaux::montant_ecrit_sans_blancs()
+{
+    QFETCH(double, montant);
+    QFETCH(QString, texte);
+    QFETCH(bool, ecrit);
+    const champs::texte_sans_blancs t(texte);
+    QCOMPARE(t.texte, supprime_blancs(texte));
+    QCOMPARE(champs::position_montant(champs::texte_montant(montant), t) > 0, ecrit);
 }
 
 QTEST_APPLESS_MAIN(tst_recherche_totaux)
