@@ -42,6 +42,13 @@ bool is_tiff_format(l_int32 format) {
 // Resolution of one axis as read from the file: below 50 counts as unknown.
 int usable_dpi(l_int32 res) { return res >= 50 ? res : 0; }
 
+// 72 and 96 DPI are what screens, cameras and image programs write when they
+// know nothing of the paper: such a tag says nothing about the page.
+bool screen_default(int dpi) { return dpi == 72 || dpi == 96; }
+
+// No paper page is larger than this on a side; a tag that would make one is wrong.
+constexpr double MAX_PAPER_METRES = 1.5;
+
 }  // namespace
 
 PixPtr to_delivered_page(PIX* source, int* source_dpi) {
@@ -64,10 +71,16 @@ PixPtr to_delivered_page(PIX* source, int* source_dpi) {
     int ydpi = usable_dpi(pixGetYRes(source));
     if (!xdpi && ydpi) xdpi = ydpi;
     if (!ydpi && xdpi) ydpi = xdpi;
-    if (source_dpi) *source_dpi = xdpi ? xdpi : PAGE_DPI;
 
     const l_int32 w = pixGetWidth(grey.get());
     const l_int32 h = pixGetHeight(grey.get());
+    // A page whose tag is missing, a screen default, or makes it larger than
+    // any paper is taken at its pixel size, as a 300-DPI page: resampling a
+    // camera picture tagged 72 DPI would make it 17 times larger for nothing.
+    if (xdpi && (screen_default(xdpi) || screen_default(ydpi) || w * 0.0254 / xdpi > MAX_PAPER_METRES ||
+                 h * 0.0254 / ydpi > MAX_PAPER_METRES))
+        xdpi = ydpi = 0;
+    if (source_dpi) *source_dpi = xdpi ? xdpi : PAGE_DPI;
     if (xdpi && (xdpi != PAGE_DPI || ydpi != PAGE_DPI)) {
         const double tw = std::round(double(w) * PAGE_DPI / xdpi);
         const double th = std::round(double(h) * PAGE_DPI / ydpi);
@@ -135,7 +148,11 @@ int Document::open(const std::string& path) {
         kind_ = Kind::raster;
         pages_ = 1;
     }
-    PixPtr raw(kind_ == Kind::tiff ? pixReadTiff(path.c_str(), 0) : pixRead(path.c_str()));
+    PixPtr raw(kind_ == Kind::tiff ? pixReadTiff(path.c_str(), 0)
+               // A JPEG picture is decoded straight to grey: a camera's colour
+               // picture would take four times the memory for nothing.
+               : format == IFF_JFIF_JPEG ? pixReadJpeg(path.c_str(), 0, 1, nullptr, L_JPEG_READ_LUMINANCE)
+                                         : pixRead(path.c_str()));
     first_ = to_delivered_page(raw.get(), &first_dpi_);
     if (!first_) {
         close();

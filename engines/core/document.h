@@ -25,8 +25,8 @@ public:
     const std::string& path() const { return path_; }
 
     // Decodes page `index` (0-based). `out` is 8-bit grey at 300 DPI.
-    // `source_dpi` receives the horizontal resolution read from the file
-    // (300 when the file gives none). Returns 0 or an error code.
+    // `source_dpi` receives the horizontal resolution the page was taken at
+    // (300 when the file gives none or one that is not used). Returns 0 or an error code.
     int read_page(int index, PixPtr& out, int* source_dpi = nullptr);
 
 private:
@@ -39,7 +39,9 @@ private:
 
 // Converts any Leptonica image to 8-bit grey at 300 DPI: colour and alpha are
 // flattened, and a page whose resolution is known (at least 50 DPI) and not 300
-// is resampled. Returns null when the page cannot be delivered (ERR_IMAGE).
+// is resampled. A page without a resolution, tagged 72 or 96 DPI, or whose tag
+// would make it larger than 1.5 m on a side is taken at its pixel size.
+// Returns null when the page cannot be delivered (ERR_IMAGE).
 PixPtr to_delivered_page(PIX* source, int* source_dpi = nullptr);
 
 // Largest page side: result coordinates are 16-bit values.

@@ -362,20 +362,41 @@ bool centre_in(const Rect& outer, const Rect& inner) {
     return outer.contains_point(inner.x + inner.w / 2, inner.y + inner.h / 2);
 }
 
+// Takes the dots of a halftone screen (specks of at most 4 x 4 pixels, smaller
+// than any glyph part but the finest) out of a grey picture, `ink` being its
+// binary image. Only dots that lie among many others, in an area of screen,
+// are taken: the dot of an i, a full stop, an accent or a dotted leader stay.
+void remove_screen_dots(PIX* grey, PIX* ink) {
+    PixPtr dots(pixSelectBySize(ink, 5, 5, 8, L_SELECT_IF_BOTH, L_SELECT_IF_LT, nullptr));
+    if (!dots) return;
+    PixPtr joined(pixCloseBrick(nullptr, dots.get(), 9, 9));
+    if (!joined) return;
+    PixPtr screen(pixSelectBySize(joined.get(), 40, 40, 8, L_SELECT_IF_BOTH, L_SELECT_IF_GTE, nullptr));
+    if (!screen) return;
+    PixPtr screen_dots(pixAnd(nullptr, dots.get(), screen.get()));
+    if (!screen_dots) return;
+    PixPtr wider(pixDilateBrick(nullptr, screen_dots.get(), 3, 3));
+    if (wider) pixPaintThroughMask(grey, wider.get(), 0, 0, 255);
+}
+
 // A picture block made a text block is read on its own, as one block of
-// text, once the dots of its screen (specks of at most 4 x 4 pixels, smaller
-// than any glyph part but the finest) are taken out.
-int read_picture_block(Recognizer& rec, Image& im, const Rect& area, std::vector<TextLine>& lines) {
+// text, once the dots of its screen are taken out and the words the page
+// recognition already read in it are blanked (they are not read twice).
+int read_picture_block(Recognizer& rec, Image& im, const Rect& area, const std::vector<TextLine>& known,
+                       std::vector<TextLine>& lines) {
     BOX* b = boxCreate(area.x, area.y, area.w, area.h);
     PixPtr grey(pixClipRectangle(im.prep.work.get(), b, nullptr));
     PixPtr ink(pixClipRectangle(im.prep.binary.get(), b, nullptr));
     boxDestroy(&b);
     if (!grey || !ink) return ERR_MEMORY;
-    PixPtr dots(pixSelectBySize(ink.get(), 5, 5, 8, L_SELECT_IF_BOTH, L_SELECT_IF_LT, nullptr));
-    if (dots) {
-        PixPtr wider(pixDilateBrick(nullptr, dots.get(), 3, 3));
-        if (wider) pixPaintThroughMask(grey.get(), wider.get(), 0, 0, 255);
-    }
+    remove_screen_dots(grey.get(), ink.get());
+    for (const TextLine& line : known)
+        for (const Word& w : line.words) {
+            const Rect r = Rect::from_edges(w.box.x - 2 - area.x, w.box.y - 2 - area.y, w.box.right() + 2 - area.x,
+                                            w.box.bottom() + 2 - area.y);
+            if (r.right() < 0 || r.bottom() < 0 || r.x >= area.w || r.y >= area.h) continue;
+            pixRasterop(grey.get(), r.x, r.y, r.w, r.h, PIX_SET, nullptr, 0, 0);
+        }
     pixSetResolution(grey.get(), PAGE_DPI, PAGE_DPI);
     const int rc = rec.read(grey.get(), Recognizer::new_page_key(), Rect{}, false, {}, lines);
     for (TextLine& line : lines)
@@ -400,24 +421,20 @@ int run_recognition(Image& im, const Options& options, const std::function<void(
     std::vector<TextLine> lines;
     rc = rec.read(im.prep.work.get(), im.key, Rect{}, true, progress, lines);
     if (rc != 0) return rc;
-    // Pictures are not read by the page recognition; a picture block that was
-    // made a text block is read on its own, one block of text.
-    for (TextLine& line : lines)
-        line.words.erase(std::remove_if(line.words.begin(), line.words.end(),
-                                        [&](const Word& w) {
-                                            for (const ZoneEntry& z : im.zones)
-                                                if (z.found_type == ZONE_PICTURE && centre_in(z.zone.box, w.box))
-                                                    return true;
-                                            return false;
-                                        }),
-                         line.words.end());
+    // The page recognition reads the text blocks only, and every word it read
+    // is kept, also where the box of a picture block reaches over it (the box
+    // of an irregular picture, or of the desk around a photographed sheet,
+    // often covers text). A picture block that was made a text block is read
+    // on its own for what the page recognition left in it.
+    std::vector<TextLine> more_lines;
     for (const ZoneEntry& z : im.zones) {
         if (z.found_type != ZONE_PICTURE || z.zone.type != ZONE_TEXT) continue;
         std::vector<TextLine> more;
-        rc = read_picture_block(rec, im, z.zone.box, more);
+        rc = read_picture_block(rec, im, z.zone.box, lines, more);
         if (rc != 0) return rc;
-        for (TextLine& l : more) lines.push_back(std::move(l));
+        for (TextLine& l : more) more_lines.push_back(std::move(l));
     }
+    for (TextLine& l : more_lines) lines.push_back(std::move(l));
     if (options.on("Linezer/RemoveGarbage")) {
         // A "word" without any ink of its own is what the recognizer makes of dirt.
         for (TextLine& line : lines)

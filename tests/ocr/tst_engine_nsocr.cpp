@@ -122,6 +122,9 @@ private slots:
     void rulingLines();
     void skewedPage();
     void lowResolutionDeliveredAt300();
+    void resolutionTags_data();
+    void resolutionTags();
+    void cameraPicture();
     void pdfThroughGhostscript();
     void ghostscriptMissing();
     void twoPageTiff();
@@ -166,11 +169,21 @@ void tst_engine_nsocr::initTestCase() {
     QVERIFY(junk.open(QIODevice::WriteOnly));
     junk.write("\x89PNG\r\n\x1a\n this is no picture at all");
     junk.close();
-    QImage wide(6000, 10, QImage::Format_Grayscale8);   // 36000 pixels wide once at 300 DPI
+    QImage wide(6000, 10, QImage::Format_Grayscale8);   // 3 m wide at its 50 DPI
     wide.fill(255);
     wide.setDotsPerMeterX(1969);
     wide.setDotsPerMeterY(1969);
     QVERIFY(wide.save(path("wide50.png")));
+    QImage wider(33000, 10, QImage::Format_Grayscale8);
+    wider.fill(255);
+    QVERIFY(wider.save(path("wider.png")));
+    // The invoice's pixels with tags that say nothing of its paper.
+    QImage tagged = page;
+    for (auto [name, dpi] : {std::pair{"invoice72.png", 72}, std::pair{"invoice96.bmp", 96}, std::pair{"invoice55.png", 55}}) {
+        tagged.setDotsPerMeterX(qRound(dpi / 0.0254));
+        tagged.setDotsPerMeterY(qRound(dpi / 0.0254));
+        QVERIFY(tagged.save(path(QString::fromLatin1(name))));
+    }
     QFile empty(path("empty.tif"));
     QVERIFY(empty.open(QIODevice::WriteOnly));
     empty.close();
@@ -226,7 +239,7 @@ void tst_engine_nsocr::loadErrors_data() {
     QTest::newRow("not an image") << "junk.png" << NSOCR_ERROR_IMAGE;
     QTest::newRow("empty file") << "empty.tif" << NSOCR_ERROR_IMAGE;
     // Result coordinates are 16-bit values: a page that cannot be described is refused.
-    QTest::newRow("wider than 32767 pixels at 300 DPI") << "wide50.png" << NSOCR_ERROR_IMAGE;
+    QTest::newRow("wider than 32767 pixels") << "wider.png" << NSOCR_ERROR_IMAGE;
 }
 
 // A failed load reports its code and leaves no image behind.
@@ -502,6 +515,101 @@ void tst_engine_nsocr::lowResolutionDeliveredAt300() {
         ++checked;
     }
     QCOMPARE(checked, 2);
+}
+
+void tst_engine_nsocr::resolutionTags_data() {
+    QTest::addColumn<QString>("file");
+    QTest::addColumn<QSize>("size");
+    QTest::addColumn<bool>("invoice");
+    const QSize a4(A4_W, A4_H);
+    QTest::newRow("tagged 72 DPI") << "invoice72.png" << a4 << true;
+    QTest::newRow("tagged 96 DPI") << "invoice96.bmp" << a4 << true;
+    QTest::newRow("without a tag") << "nores.tif" << a4 << true;
+    QTest::newRow("tag making the page 1.6 m high") << "invoice55.png" << a4 << true;
+    QTest::newRow("tag making the page 3 m wide") << "wide50.png" << QSize(6000, 10) << false;
+    QTest::newRow("tagged 150 DPI: resampled") << "invoice150.png" << a4 << true;
+}
+
+// A page whose tag is missing, a screen default or beyond any paper is taken
+// at its pixel size as a 300-DPI page, its words where they were drawn.
+void tst_engine_nsocr::resolutionTags() {
+    QFETCH(QString, file);
+    QFETCH(QSize, size);
+    QFETCH(bool, invoice);
+    Session s;
+    QVERIFY(s.open());
+    QCOMPARE(s.lib.Img_LoadFile(s.img, path(file)), 0);
+    int w = 0, h = 0;
+    QCOMPARE(s.lib.Img_GetSize(s.img, w, h), 0);
+    QCOMPARE(QSize(w, h), size);
+    QCOMPARE(s.lib.Img_GetProperty(s.img, 1), 300);
+    if (!invoice) return;
+    QCOMPARE(s.recognise(), 0);
+    const QVector<ReadLine> lines = s.lines();
+    for (const DrawnWord& drawn : layout_.words) {
+        if (drawn.text != QLatin1String("SIRET") && drawn.text != QLatin1String("Montant")) continue;
+        const ReadWord* read = read_word(lines, drawn);
+        QVERIFY2(read, qPrintable(drawn.text));
+        const QRect r = word_box(*read), d = drawn.box().toAlignedRect();
+        QVERIFY2(std::abs(r.left() - d.left()) <= 6 && std::abs(r.top() - d.top()) <= 6 &&
+                     std::abs(r.right() - d.right()) <= 6 && std::abs(r.bottom() - d.bottom()) <= 6,
+                 qPrintable(drawn.text));
+    }
+}
+
+// A telephone's picture of an invoice: 4032 x 3024 pixels, colour, tagged
+// 72 DPI. It is read at its own size (not resampled 4 times on each side)
+// and the invoice's words are found on it.
+void tst_engine_nsocr::cameraPicture() {
+    QImage photo(4032, 3024, QImage::Format_RGB32);
+    photo.fill(QColor(150, 120, 90));   // the desk around the sheet
+    Layout l;
+    const double scale = 0.85;
+    const QPointF sheet(900, 20);
+    {
+        QPainter p(&photo);
+        p.fillRect(QRectF(sheet.x(), sheet.y(), A4_W * scale, 3000), QColor(245, 243, 238));
+        p.translate(sheet);
+        l = paint_invoice(p, scale);
+    }
+    photo.setDotsPerMeterX(2835);
+    photo.setDotsPerMeterY(2835);
+    QVERIFY(photo.save(path("photo.jpg"), "JPEG", 90));
+
+    Session s;
+    QVERIFY(s.open());
+    QCOMPARE(s.lib.Img_LoadFile(s.img, path("photo.jpg")), 0);
+    int w = 0, h = 0;
+    QCOMPARE(s.lib.Img_GetSize(s.img, w, h), 0);
+    QCOMPARE(QSize(w, h), QSize(4032, 3024));
+    QCOMPARE(s.lib.Img_GetProperty(s.img, 1), 300);
+    // As the OCR windows do, picture blocks are made text blocks.
+    QCOMPARE(s.recognise([&](int blk) {
+                 if (s.lib.Blk_GetType(blk) == BT_PICTURE) s.lib.Blk_SetType(blk, BT_TEXT);
+             }),
+             0);
+    const QVector<ReadLine> lines = s.lines();
+    for (const DrawnWord& drawn : l.words) {
+        if (drawn.text != QLatin1String("SIRET") && drawn.text != QLatin1String("FACTURE")) continue;
+        const QRectF b = drawn.box();
+        const QRect d = QRectF(sheet.x() + b.x() * scale, sheet.y() + b.y() * scale, b.width() * scale,
+                               b.height() * scale)
+                            .toAlignedRect();
+        const ReadWord* read = nullptr;
+        for (const ReadLine& line : lines)
+            for (const ReadWord& word : line.words)
+                if (word.text == drawn.text) read = &word;
+        QVERIFY2(read, qPrintable(drawn.text));
+        const QRect r = word_box(*read);
+        QVERIFY2(std::abs(r.left() - d.left()) <= 6 && std::abs(r.top() - d.top()) <= 6 &&
+                     std::abs(r.right() - d.right()) <= 6 && std::abs(r.bottom() - d.bottom()) <= 6,
+                 qPrintable(drawn.text));
+    }
+    // The whole test program, with this page read, stays far from what a
+    // page resampled to 16800 x 12600 pixels would take.
+    struct rusage usage {};
+    getrusage(RUSAGE_SELF, &usage);
+    QVERIFY2(usage.ru_maxrss < 1024L * 1024L, qPrintable(QStringLiteral("%1 kB").arg(usage.ru_maxrss)));
 }
 
 // The main road for PDF files in the batch window: Ghostscript renders each
