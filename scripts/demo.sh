@@ -1,0 +1,64 @@
+#!/usr/bin/env bash
+# A short demonstration, headless, in a temporary folder: a SQLite dossier
+# made by the program's data module, three invoices dropped into its watched
+# folder, the unattended scan-folder task run on them by the real program,
+# then what the dossier holds (batches, pages, characters, page fields).
+# Usage: ./scripts/demo.sh   (KEEP=1 keeps its folder; JOBS=N limits the build)
+source "$(dirname "${BASH_SOURCE[0]}")/common.sh"
+install_missing_packages
+if [ ! -f "$BUILD/build.ninja" ]; then
+  cmake -S "$ROOT" -B "$BUILD" -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo
+fi
+cmake --build "$BUILD" -j "${JOBS:-$(nproc)}" --target talvane talvane_demo
+
+export QT_QPA_PLATFORM=offscreen
+OUTIL="$BUILD/tests/tools/talvane_demo"
+WORK="$(mktemp -d "${TMPDIR:-/tmp}/talvane-demo.XXXXXX")"
+if [ -z "${KEEP:-}" ]; then
+  trap 'rm -rf "$WORK"' EXIT
+fi
+mkdir -m 700 "$WORK/run"
+export XDG_RUNTIME_DIR="$WORK/run"
+PROG="$WORK/programme"
+SCANS="$WORK/scans"
+LOG="$WORK/demo"
+
+# A program folder of its own, so that the demonstration's catalogue and
+# dossier stay out of the build's.
+mkdir -p "$PROG/datas"
+for d in talvane sql SQL_sqlite bin_64 bin; do
+  [ -e "$BUILD/app/$d" ] && cp -a "$BUILD/app/$d" "$PROG/"
+done
+[ -d "$BUILD/app/datas/commun" ] && cp -a "$BUILD/app/datas/commun" "$PROG/datas/"
+
+echo "== Dossier"
+"$OUTIL" dossier "$PROG" Demo "$SCANS"
+echo
+echo "== Factures"
+"$OUTIL" factures "$SCANS"
+echo
+echo "== Tache de fond : talvane base=Demo tache=TFONDSTOP perd=01/01/2026 perf=31/12/2026"
+echo "   (chaque facture est importée et reconnue ; le programme se ferme après 21 passages sans fichier, ~45 s)"
+debut=$(date +%s)
+status=0
+"$PROG/talvane" base=Demo tache=TFONDSTOP perd=01/01/2026 perf=31/12/2026 "log=$LOG" 2>"$WORK/stderr.txt" || status=$?
+echo "   fin du programme : code $status, $(( $(date +%s) - debut )) s"
+if [ "$status" -ne 0 ]; then
+  echo "== Sortie d'erreur du programme"
+  grep -v propagateSizeHints "$WORK/stderr.txt" | sed 's/^/  /'
+fi
+echo
+echo "== Journal ($LOG.log)"
+sed 's/\r$//' "$LOG.log" | sed 's/^/  /'
+if [ -s "${LOG}_erreurs.log" ]; then
+  echo "== Erreurs (${LOG}_erreurs.log)"
+  sed 's/\r$//' "${LOG}_erreurs.log" | sed 's/^/  /'
+fi
+echo
+echo "== Contenu du dossier"
+"$OUTIL" contenu "$PROG/datas/dossiers/Demo.db"
+echo
+echo "== Fichiers"
+echo "  traités : $(ls "$SCANS/TRAITES" 2>/dev/null | tr '\n' ' ')"
+[ -n "${KEEP:-}" ] && echo "  dossier de la démonstration gardé : $WORK"
+exit "$status"
