@@ -8,6 +8,7 @@
 #include "page_compta.h"
 #include "societe_compta.h"
 
+#include <QRandomGenerator>
 #include <QStringList>
 
 inline societe_compta societe_test()
@@ -105,4 +106,44 @@ inline QStringList resume_table(const table_ecritures& t)
     for (const ligne_ecriture& l : t)
         r << resume_ligne(l);
     return r;
+}
+
+// A page of a random kind: purchase, sale, credit note, two rates, TVA 2,
+// fixed asset, exempt amount, empty accounts, odd signs, unbalanced totals.
+inline page_compta page_au_hasard(QRandomGenerator& g, int batch, int page)
+{
+    page_compta p = g.bounded(2) ? page_achat(batch, page) : page_vente(batch, page);
+    auto montant = [&g](int maxi) { return centimes(g.bounded(maxi)) - (g.bounded(8) == 0 ? maxi / 2 : 0); };
+    p.Total_HT = montant(200000);
+    p.Total_accessoire1 = g.bounded(3) == 0 ? montant(50000) : 0;
+    p.Total_accessoire2 = g.bounded(4) == 0 ? montant(30000) : 0;
+    p.Total_accessoire3 = g.bounded(6) == 0 ? montant(3000) : 0;
+    switch (g.bounded(4)) {
+    case 0: p.Total_TVA = part_taux(p.Total_HT, 20.0) + part_taux(p.Total_accessoire1, 5.5) + g.bounded(5) - 2; break;
+    case 1: p.Total_TVA = part_taux(p.Total_HT, 5.5); break;
+    case 2: p.Total_TVA = 0; break;
+    default: p.Total_TVA = montant(40000); break;
+    }
+    p.Total_TTC = total_hors_taxes(p) + total_taxes(p);
+    if (g.bounded(10) == 0)
+        p.Total_TTC += g.bounded(1, 500);
+    if (g.bounded(4) == 0) {
+        p.Total_HT = -p.Total_HT;
+        p.Total_accessoire1 = -p.Total_accessoire1;
+        p.Total_accessoire2 = -p.Total_accessoire2;
+        p.Total_accessoire3 = -p.Total_accessoire3;
+        p.Total_TVA = -p.Total_TVA;
+        p.Total_TTC = -p.Total_TTC;
+    }
+    p.CPTE_AC1 = g.bounded(3) ? QStringLiteral("7061000000") : QString();
+    p.CPTE_AC2 = g.bounded(3) ? QStringLiteral("7070000000") : QString();
+    if (g.bounded(5) == 0)
+        p.CPTE_HT = QStringLiteral("2183000000");
+    if (g.bounded(12) == 0)
+        p.REF_COMPTA = QStringLiteral("Doublon 1/1");
+    if (g.bounded(12) == 0)
+        p.Date_document = QDate(2024, 4, 1 + int(g.bounded(20)));
+    const QString types[] = {"FA", "AV", "IMMO", "NO EXP"};
+    p.option1 = types[g.bounded(4)];
+    return p;
 }
