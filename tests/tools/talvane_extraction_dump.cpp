@@ -164,7 +164,10 @@ int main(int argc, char **argv)
                         << (s.bas_de_page ? "B" : "") << ";" << s.yposmm << ";" << champ(s.libelle) << "\n";
                 }
             }
-            out << a.page.ID_BATCH << ";" << a.page.Page_BATCH << ";" << champ(a.lsiret) << ";" << champ(a.lfacture)
+            // The identifier as the page row gets it: the supplier lookup that
+            // follows the search may leave `lsiret` itself empty.
+            out << a.page.ID_BATCH << ";" << a.page.Page_BATCH << ";" << champ(r.ligne.REF_fournisseur) << ";"
+                << champ(a.lfacture)
                 << ";" << champ(a.ldate) << ";" << montant(a.lht) << ";" << montant(a.ltva) << ";" << montant(a.lttc)
                 << ";" << (r.avoir ? 1 : 0) << "\n";
         }
