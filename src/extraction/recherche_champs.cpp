@@ -185,6 +185,45 @@ int position_nombre_suivi(const QString &nombre, const QString &suffixe, const t
     return cherche_nombre_suivi(nombre, suffixe, t.texte, [&t](int p) { return t.coupure_avant(p); });
 }
 
+etape_masque::etape_masque(const QString &m, bool avant) : mot(m), efface_avant(avant)
+{
+    int debut = 0, longueur_max = 0;
+    for (int i = 0; i < m.size();) {
+        int j = i;
+        while (j < m.size() && majuscule(m.at(j)))
+            ++j;
+        if (j - i > longueur_max) {
+            longueur_max = j - i;
+            debut = i;
+        }
+        i = j + 1;
+    }
+    noyau = m.mid(debut, longueur_max);
+}
+
+std::vector<etape_masque> etapes_masque(const QStringList &mots, const QString &efface_avant)
+{
+    std::vector<etape_masque> r;
+    r.reserve(size_t(mots.size()));
+    for (const QString &m : mots)
+        r.emplace_back(m, !efface_avant.isEmpty() && m == efface_avant);
+    return r;
+}
+
+QString masque_quatre_tours(const QString &ligne, const std::vector<etape_masque> &etapes)
+{
+    std::vector<const etape_masque *> utiles;
+    utiles.reserve(etapes.size());
+    for (const etape_masque &e : etapes)
+        if (e.noyau.isEmpty() || ligne.contains(e.noyau))
+            utiles.push_back(&e);
+    QString t = ligne;
+    for (int tour = 0; tour < 4; ++tour)
+        for (const etape_masque *e : utiles)
+            t = e->efface_avant ? efface_montant_avant(e->mot, t) : masque_libelle_et_montant(e->mot, t);
+    return t;
+}
+
 long long centimes(double x)
 {
     if (!std::isfinite(x))

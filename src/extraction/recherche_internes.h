@@ -49,6 +49,22 @@ int nbre_chiffres(const QString &texte);
 // Replaces the characters p .. p + n - 1 (1-based, clipped to the text).
 void remplace_blancs(QString &texte, int p, int n);
 
+// --- Masking of a line in four rounds ------------------------------------
+
+// One word of a masking list: masque_libelle_et_montant, or
+// efface_montant_avant for the words that blank the amount before them.
+struct etape_masque {
+    etape_masque(const QString &m, bool avant = false);
+    QString mot;
+    QString noyau;  // its longest run of capital letters
+    bool efface_avant = false;
+};
+std::vector<etape_masque> etapes_masque(const QStringList &mots, const QString &efface_avant = QString());
+// Four rounds over the list, in order. A word whose capital letters are not
+// all in the line is passed over: masking never writes a capital letter, so
+// such a word cannot appear in a later round either.
+QString masque_quatre_tours(const QString &ligne, const std::vector<etape_masque> &etapes);
+
 // --- Amounts sought in a text ---------------------------------------------
 
 // Amount text of a value: rounded to cents, a decimal point, one final zero
@@ -138,11 +154,14 @@ public:
 private:
     // The cleaned text of a search line, cleaned once per search.
     const QString &ligne_nettoyee(int i);
+    // A line that holds a payment phrase or ARTICLE is never a label line.
+    bool ligne_ignoree(int i);
     void etape(const QString &libelle, const QString &exclusion1, const QString &exclusion2,
                bool chiffres, int ligne_debut);
 
     const etat_recherche &etat;
     std::vector<std::optional<QString>> nettoyees;
+    std::vector<signed char> ignorees;
 };
 
 // --- Date -------------------------------------------------------------------

@@ -102,7 +102,9 @@ const QStringList entetes_corps = {
 }  // namespace
 
 recherche_numero::recherche_numero(const etat_recherche &e)
-    : etat(e), nettoyees(size_t(qMax(0, e.nbre_lignes_recherche)) + 2)
+    : etat(e),
+      nettoyees(size_t(qMax(0, e.nbre_lignes_recherche)) + 2),
+      ignorees(size_t(qMax(0, e.nbre_lignes_recherche)) + 2, -1)
 {
 }
 
@@ -115,6 +117,16 @@ const QString &recherche_numero::ligne_nettoyee(int i)
     if (!n)
         n = nettoie_texte_facture(etat.ligne_recherche(i).libelle);
     return *n;
+}
+
+bool recherche_numero::ligne_ignoree(int i)
+{
+    if (i < 1 || size_t(i) >= ignorees.size())
+        return false;
+    signed char &v = ignorees[size_t(i)];
+    if (v < 0)
+        v = contient_un(etat.ligne_recherche(i).libelle, lignes_ignorees) ? 1 : 0;
+    return v == 1;
 }
 
 void recherche_numero::etape(const QString &libelle, const QString &exclusion1, const QString &exclusion2,
@@ -222,9 +234,7 @@ bool recherche_numero::cherche_libelle_numero(const QString &libelle, const QStr
     const QString ex2 = supprime_blancs(exclusion2);
     for (int i = qMax(1, ligne_debut); i <= n && ligne_trouvee == 0; ++i) {
         const rtexte_recherche &ligne = etat.ligne_recherche(i);
-        texte = ligne_nettoyee(i);
-        if (contient_un(ligne.libelle, lignes_ignorees))
-            texte.clear();
+        texte = ligne_ignoree(i) ? QString() : ligne_nettoyee(i);
         if (!ligne.entete && texte.trimmed().isEmpty())
             continue;
         // The number is read in the upper part of the page only.
@@ -233,6 +243,8 @@ bool recherche_numero::cherche_libelle_numero(const QString &libelle, const QStr
             return false;
         }
         position = champs::position(libelle, texte);
+        if (position <= 0)
+            continue;
         if (position > 1 && libelle == QStringLiteral("FA")) {
             if (texte.mid(position - 1, 5) == QStringLiteral("FACTU")) {
                 const int p = champs::position(QStringLiteral("FA"), texte, position + 5);
@@ -436,13 +448,9 @@ QString nettoie_texte_facture(const QString &ligne)
     t.replace(u'\u00B0', u' ');
     t.replace(u'\u00EF', u'I');
 
-    for (int tour = 0; tour < 4; ++tour) {
-        for (const QString &m : masques_avant_frf)
-            t = masque_libelle_et_montant(m, t);
-        t = efface_montant_avant(QStringLiteral("FRF"), t);
-        for (const QString &m : masques_apres_frf)
-            t = masque_libelle_et_montant(m, t);
-    }
+    static const std::vector<etape_masque> masques =
+        etapes_masque(masques_avant_frf + QStringList{QStringLiteral("FRF")} + masques_apres_frf, QStringLiteral("FRF"));
+    t = masque_quatre_tours(t, masques);
 
     if (contient(t, QStringLiteral("EST ATTENDU AVANT")) || contient(t, QStringLiteral("TVA ACQUITTEE SUR")))
         return QString();

@@ -174,19 +174,33 @@ const QStringList entetes_corps_totaux = {
     QStringLiteral("PVHT"),
 };
 
-const QStringList *masques_du_type(int type)
+// The masking of a line for each kind: the common words before, the words of
+// the kind, the common words after.
+const std::vector<etape_masque> &masques_du_type(int type)
 {
+    auto construit = [](const QStringList *du_type) {
+        QStringList mots = masques_communs_avant;
+        if (du_type)
+            mots += *du_type;
+        mots += masques_communs_apres;
+        return etapes_masque(mots, frf);
+    };
+    static const std::vector<etape_masque> ht = construit(&masques_ht);
+    static const std::vector<etape_masque> autres = construit(&masques_autres_taxes);
+    static const std::vector<etape_masque> tva = construit(&masques_tva);
+    static const std::vector<etape_masque> ttc = construit(&masques_ttc);
+    static const std::vector<etape_masque> communs = construit(nullptr);
     switch (type) {
     case type_total_ht:
-        return &masques_ht;
+        return ht;
     case type_autres_taxes:
-        return &masques_autres_taxes;
+        return autres;
     case type_total_tva:
-        return &masques_tva;
+        return tva;
     case type_total_ttc:
-        return &masques_ttc;
+        return ttc;
     default:
-        return nullptr;
+        return communs;
     }
 }
 
@@ -314,6 +328,8 @@ bool recherche_total::cherche_libelle(const QString &precedent1, const QString &
 
         // The last occurrence of the label on its line.
         position = derniere(libelle, t);
+        if (position <= 0)
+            continue;
         if (!borne && (contient(t, QStringLiteral("N PERC")) || contient(t, QStringLiteral("NON PERC"))))
             position = 0;
         if (contient(t, exclusion1) || contient(t, exclusion2))
@@ -712,16 +728,7 @@ QString nettoie_texte_totaux(const QString &ligne, int type)
     t.replace(QStringLiteral("EURO"), QStringLiteral("    "));
     t.replace(QStringLiteral("EUR"), QStringLiteral("   "));
 
-    const QStringList *masques = masques_du_type(type);
-    for (int tour = 0; tour < 4; ++tour) {
-        for (const QString &m : masques_communs_avant)
-            t = (m == frf) ? efface_montant_avant(m, t) : masque_libelle_et_montant(m, t);
-        if (masques)
-            for (const QString &m : *masques)
-                t = masque_libelle_et_montant(m, t);
-        for (const QString &m : masques_communs_apres)
-            t = masque_libelle_et_montant(m, t);
-    }
+    t = masque_quatre_tours(t, masques_du_type(type));
 
     if (contient(t, QStringLiteral("EST ATTENDU AVANT")) || contient(t, QStringLiteral("TVA ACQUITTEE SUR")))
         return QString();
