@@ -145,16 +145,15 @@ void fenetre_ocr::journal_echec_tocr(const QString& etape, int code)
 {
     if (!DataModule1)
         return;
-    DataModule1->ecriteverreur(QStringLiteral("Reconnaissance TOCR impossible, batch numéro ") +
-                               QString::number(ID_batch_selection) + QStringLiteral(" page ") +
-                               QString::number(page_traitee_ > 0 ? page_traitee_
-                                                                 : (UniTablebatch_page->active() &&
-                                                                            !UniTablebatch_page->isEmpty()
-                                                                        ? UniTablebatch_page->fieldByName(
-                                                                              QStringLiteral("Page_BATCH")).asInteger()
-                                                                        : 0)) +
-                               QStringLiteral(" : ") + etape +
-                               (code != 0 ? QStringLiteral(" Error #") + code_hex(code) : QString()));
+    int page = page_traitee_;
+    if (page <= 0 && UniTablebatch_page->active() && !UniTablebatch_page->isEmpty())
+        page = UniTablebatch_page->fieldByName(QStringLiteral("Page_BATCH")).asInteger();
+    QString texte = QStringLiteral("Reconnaissance TOCR impossible, batch numéro ") +
+                    QString::number(ID_batch_selection) + QStringLiteral(" page ") + QString::number(page) +
+                    QStringLiteral(" : ") + etape;
+    if (code != 0)
+        texte += QStringLiteral(" Error #") + code_hex(code);
+    DataModule1->ecriteverreur(texte);
 }
 
 // ---------------------------------------------------------------------------

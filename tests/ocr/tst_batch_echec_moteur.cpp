@@ -337,12 +337,12 @@ void tst_batch_echec_moteur::relecture_en_echec_garde_la_page()
             w.close();
         });
     }
-    QVERIFY(!lue);
-    QCOMPARE(boites.textes, QStringList{erreur_zonage});
     const etat_page apres = etat(id, 1);
     QCOMPARE(apres.ligne, avant.ligne);
     QCOMPARE(apres.caracteres, avant.caracteres);
     QCOMPARE(apres.regles, avant.regles);
+    QCOMPARE(boites.textes, QStringList{erreur_zonage});
+    QVERIFY(!lue);
     QVERIFY2(journal_erreurs().contains(QStringLiteral("Reconnaissance impossible, batch numéro %1 page 1").arg(id)),
              qPrintable(journal_erreurs()));
 }
