@@ -3,6 +3,7 @@
 // test and the totals fault, the customer-account rule, and the two files
 // that remember the last export.
 
+#include "generation_ecritures.h"
 #include "memoire_export.h"
 #include "montant.h"
 #include "page_compta.h"
@@ -28,6 +29,7 @@ private slots:
     void compte_client_data();
     void compte_client();
     void memoires_d_export();
+    void lecture_des_champs();
 };
 
 void tst_compta_base::en_centimes_data()
@@ -228,6 +230,71 @@ void tst_compta_base::memoires_d_export()
 
     // A folder where nothing can be written: skipped, the result says so.
     QVERIFY(!ecrit_memoires_export(principal + QStringLiteral("absent/"), principal, 1));
+}
+
+void tst_compta_base::lecture_des_champs()
+{
+    // A page row as a dataset gives it: nulls, an ISO date text, amounts as
+    // doubles or texts.
+    QVariantMap ligne{{"ID_BATCH", 12},
+                      {"Page_BATCH", QStringLiteral("3")},
+                      {"REF_fournisseur", QStringLiteral("38012986600021")},
+                      {"Nom_fournisseur", QVariant(QMetaType(QMetaType::QString))},
+                      {"Date_document", QStringLiteral("2024-03-15")},
+                      {"Total_HT", 100.0},
+                      {"Total_TVA", QStringLiteral("20,004")},
+                      {"Total_TTC", 120.0},
+                      {"Total_accessoire1", QVariant(QMetaType(QMetaType::Double))},
+                      {"CPTE_TTC", QStringLiteral("FDUPONT000")},
+                      {"autorise_compta", QStringLiteral("O")},
+                      {"Page_document", -2}};
+    auto champ = [&ligne](const QString& nom) { return ligne.value(nom); };
+    page_compta p = lit_page_compta(champ);
+    QCOMPARE(p.ID_BATCH, 12);
+    QCOMPARE(p.Page_BATCH, 3);
+    QCOMPARE(p.Nom_fournisseur, QString());
+    QCOMPARE(p.Date_document, QDate(2024, 3, 15));
+    QCOMPARE(p.Total_HT, centimes(10000));
+    QCOMPARE(p.Total_TVA, centimes(2000));
+    QCOMPARE(p.Total_accessoire1, centimes(0));
+    QCOMPARE(p.Total_accessoire3, centimes(0));
+    QCOMPARE(p.Page_document, -2);
+    QVERIFY(page_equilibree(p));
+
+    for (const QVariant& d : {QVariant(QDate(2024, 3, 15)), QVariant(QDateTime(QDate(2024, 3, 15), QTime(10, 0))),
+                              QVariant(QStringLiteral("15/03/2024")), QVariant(QStringLiteral("2024-03-15 00:00:00"))})
+        QCOMPARE(lit_date(d), QDate(2024, 3, 15));
+    for (const QVariant& d : {QVariant(), QVariant(QString()), QVariant(QStringLiteral("31/02/2024")),
+                              QVariant(QStringLiteral("demain"))})
+        QVERIFY(!lit_date(d).isValid());
+
+    // The company row: date columns become texts dd/mm/yyyy.
+    QVariantMap societe{{"PER_DEBUT", QDate(2024, 1, 1)},
+                        {"PER_FIN", QStringLiteral("2024-12-31")},
+                        {"DEBUT_EXER", QVariant(QMetaType(QMetaType::QDate))},
+                        {"TX_TVA_01", 20.0},
+                        {"TX_TVA_02", QStringLiteral("5,5")},
+                        {"option07", 1},
+                        {"CODE_JO", QStringLiteral("HA")},
+                        {"RENS_16", QStringLiteral("AB")}};
+    const societe_compta s = lit_societe_compta([&societe](const QString& nom) { return societe.value(nom); });
+    QCOMPARE(s.PER_DEBUT, QStringLiteral("01/01/2024"));
+    QCOMPARE(s.PER_FIN, QStringLiteral("31/12/2024"));
+    QCOMPARE(s.DEBUT_EXER, QString());
+    QCOMPARE(s.TX_TVA_01, 20.0);
+    QCOMPARE(s.TX_TVA_02, 5.5);
+    QCOMPARE(s.option07, 1);
+    QCOMPARE(s.option08, 0);
+    QCOMPARE(s.CODE_JO, QStringLiteral("HA"));
+    QCOMPARE(s.CODE_JOVTE, QString());
+
+    QVariantMap carte{{"ACC1_immo", QStringLiteral("2183000000")}, {"ACC1_seuil_immo", 500.0},
+                      {"ACC1_seuil_immo2", QVariant(QMetaType(QMetaType::Double))}};
+    const fiche_immo f = lit_fiche_immo([&carte](const QString& nom) { return carte.value(nom); });
+    QCOMPARE(f.ACC1_immo, QStringLiteral("2183000000"));
+    QCOMPARE(f.ACC1_seuil_immo, centimes(50000));
+    QCOMPARE(f.ACC1_immo2, QString());
+    QCOMPARE(f.ACC1_seuil_immo2, centimes(0));
 }
 
 QTEST_GUILESS_MAIN(tst_compta_base)

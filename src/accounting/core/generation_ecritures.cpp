@@ -146,6 +146,23 @@ bool plan_memoire::libelle(const QString& compte, QString& libelle) const
     return true;
 }
 
+fiche_immo lit_fiche_immo(const lecteur_champ& champ)
+{
+    auto texte = [&](const char* nom) {
+        const QVariant v = champ(QString::fromLatin1(nom));
+        return v.isNull() ? QString() : v.toString();
+    };
+    auto seuil = [&](const char* nom) { return en_centimes(champ(QString::fromLatin1(nom))); };
+    fiche_immo f;
+    f.ACC1_immo = texte("ACC1_immo");
+    f.ACC1_seuil_immo = seuil("ACC1_seuil_immo");
+    f.ACC1_immo2 = texte("ACC1_immo2");
+    f.ACC1_seuil_immo2 = seuil("ACC1_seuil_immo2");
+    f.ACC1_immo3 = texte("ACC1_immo3");
+    f.ACC1_seuil_immo3 = seuil("ACC1_seuil_immo3");
+    return f;
+}
+
 bool fiches_memoire::fiche(const QString& identification, fiche_immo& f) const
 {
     const auto it = m_fiches.constFind(identification);

@@ -56,6 +56,9 @@ struct fiche_immo {
     centimes ACC1_seuil_immo3 = 0;
 };
 
+// The fixed-asset pairs of a card read from its named field values.
+fiche_immo lit_fiche_immo(const lecteur_champ& champ);
+
 // The supplier cards as the generation reads them, by `Identification`.
 class fiches_immobilisations
 {

@@ -35,3 +35,59 @@ bool est_doublon(const page_compta& p)
 {
     return p.REF_COMPTA.contains(QLatin1String("Doublon"));
 }
+
+QDate lit_date(const QVariant& v)
+{
+    if (!v.isValid() || v.isNull())
+        return QDate();
+    if (v.typeId() == QMetaType::QDate)
+        return v.toDate();
+    if (v.typeId() == QMetaType::QDateTime)
+        return v.toDateTime().date();
+    const QString t = v.toString().trimmed();
+    QDate d = QDate::fromString(t.left(10), QStringLiteral("yyyy-MM-dd"));
+    if (!d.isValid())
+        d = QDate::fromString(t.left(10), QStringLiteral("dd/MM/yyyy"));
+    return d;
+}
+
+page_compta lit_page_compta(const lecteur_champ& champ)
+{
+    auto texte = [&](const char* nom) {
+        const QVariant v = champ(QString::fromLatin1(nom));
+        return v.isNull() ? QString() : v.toString();
+    };
+    auto entier = [&](const char* nom) {
+        const QVariant v = champ(QString::fromLatin1(nom));
+        bool ok = false;
+        const int i = v.toInt(&ok);
+        return ok ? i : 0;
+    };
+    auto montant = [&](const char* nom) { return en_centimes(champ(QString::fromLatin1(nom))); };
+
+    page_compta p;
+    p.ID_BATCH = entier("ID_BATCH");
+    p.Page_BATCH = entier("Page_BATCH");
+    p.REF_fournisseur = texte("REF_fournisseur");
+    p.Nom_fournisseur = texte("Nom_fournisseur");
+    p.REF_document = texte("REF_document");
+    p.Date_document = lit_date(champ(QStringLiteral("Date_document")));
+    p.Total_HT = montant("Total_HT");
+    p.Total_accessoire1 = montant("Total_accessoire1");
+    p.Total_accessoire2 = montant("Total_accessoire2");
+    p.Total_accessoire3 = montant("Total_accessoire3");
+    p.Total_TVA = montant("Total_TVA");
+    p.Total_TTC = montant("Total_TTC");
+    p.option1 = texte("option1");
+    p.CPTE_HT = texte("CPTE_HT");
+    p.CPTE_AC1 = texte("CPTE_AC1");
+    p.CPTE_AC2 = texte("CPTE_AC2");
+    p.CPTE_TTC = texte("CPTE_TTC");
+    p.autorise_compta = texte("autorise_compta");
+    p.OK_export_cpta = texte("OK_export_cpta");
+    p.Page_document = entier("Page_document");
+    p.REF_COMPTA = texte("REF_COMPTA");
+    p.nbre_erreur_cpta = entier("nbre_erreur_cpta");
+    p.traitee = entier("traitee");
+    return p;
+}

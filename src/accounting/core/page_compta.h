@@ -12,6 +12,9 @@
 
 #include <QDate>
 #include <QString>
+#include <QVariant>
+
+#include <functional>
 
 struct page_compta {
     int ID_BATCH = 0;
@@ -58,3 +61,12 @@ bool est_compte_client(const QString& compte);
 
 // The page carries a duplicate mark.
 bool est_doublon(const page_compta& p);
+
+// Reads a page from any source of named field values (a dataset row, a
+// grid row, a query record): a null value reads as empty or 0; the date may
+// come as a date, a date-time or a text YYYY-MM-DD or DD/MM/YYYY.
+using lecteur_champ = std::function<QVariant(const QString& nom)>;
+page_compta lit_page_compta(const lecteur_champ& champ);
+
+// A date field as the accounting reads it: null for an empty or invalid value.
+QDate lit_date(const QVariant& v);

@@ -1,5 +1,7 @@
 #include "societe_compta.h"
 
+#include "page_compta.h"
+
 #include "Utools_texte.h"
 
 namespace {
@@ -54,4 +56,56 @@ QString code_dossier(const societe_compta& s)
     if (!s.RENS_19.trimmed().isEmpty())
         return texte_largeur(s.RENS_19, 5);
     return texte_largeur(supprime_blancs(s.RAISON_SOC), 5);
+}
+
+societe_compta lit_societe_compta(const std::function<QVariant(const QString& nom)>& champ)
+{
+    auto texte = [&](const char* nom) {
+        const QVariant v = champ(QString::fromLatin1(nom));
+        return v.isNull() ? QString() : v.toString();
+    };
+    auto entier = [&](const char* nom) {
+        bool ok = false;
+        const int i = champ(QString::fromLatin1(nom)).toInt(&ok);
+        return ok ? i : 0;
+    };
+    auto reel = [&](const char* nom) {
+        const QVariant v = champ(QString::fromLatin1(nom));
+        bool ok = false;
+        double d = v.toDouble(&ok);
+        if (!ok)
+            d = v.toString().trimmed().replace(u',', u'.').toDouble(&ok);
+        return ok ? d : 0.0;
+    };
+    // The period and fiscal-year dates travel as texts dd/mm/yyyy.
+    auto date = [&](const char* nom) {
+        const QDate d = lit_date(champ(QString::fromLatin1(nom)));
+        return d.isValid() ? QString::asprintf("%02d/%02d/%04d", d.day(), d.month(), d.year()) : QString();
+    };
+    societe_compta s;
+    s.RAISON_SOC = texte("RAISON_SOC");
+    s.SIRET = texte("SIRET");
+    s.PER_DEBUT = date("PER_DEBUT");
+    s.PER_FIN = date("PER_FIN");
+    s.DEBUT_EXER = date("DEBUT_EXER");
+    s.FIN_EXER = date("FIN_EXER");
+    s.option07 = entier("option07");
+    s.option08 = entier("option08");
+    s.option09 = entier("option09");
+    s.TX_TVA_01 = reel("TX_TVA_01");
+    s.TX_TVA_02 = reel("TX_TVA_02");
+    s.CPTE_TVA_VTE1 = texte("CPTE_TVA_VTE1");
+    s.CPTE_TVA_VTE2 = texte("CPTE_TVA_VTE2");
+    s.CPTE_TVA_ACH = texte("CPTE_TVA_ACH");
+    s.CPTE_TVA_IMO = texte("CPTE_TVA_IMO");
+    s.CODE_JO = texte("CODE_JO");
+    s.CODE_JOVTE = texte("CODE_JOVTE");
+    s.RENS_02 = texte("RENS_02");
+    s.RENS_04 = texte("RENS_04");
+    s.RENS_14 = texte("RENS_14");
+    s.RENS_16 = texte("RENS_16");
+    s.RENS_17 = texte("RENS_17");
+    s.RENS_18 = texte("RENS_18");
+    s.RENS_19 = texte("RENS_19");
+    return s;
 }

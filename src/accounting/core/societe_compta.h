@@ -5,6 +5,9 @@
 #pragma once
 
 #include <QString>
+#include <QVariant>
+
+#include <functional>
 
 struct societe_compta {
     QString RAISON_SOC;
@@ -47,3 +50,8 @@ QString collectif_fournisseurs(const societe_compta& s, int largeur);
 // The 5-character dossier code: `RENS_19`, or the company name without
 // blanks when `RENS_19` is empty, cut or blank-padded to 5.
 QString code_dossier(const societe_compta& s);
+
+// Reads the company values from any source of named field values (the open
+// company row): a null value reads as empty or 0; the period and
+// fiscal-year dates (date columns) become texts dd/mm/yyyy.
+societe_compta lit_societe_compta(const std::function<QVariant(const QString& nom)>& champ);
