@@ -101,6 +101,33 @@ std::string TextLine::text() const {
     return r;
 }
 
+namespace {
+
+int vertical_overlap(const Rect& a, const Rect& b) {
+    return std::min(a.bottom(), b.bottom()) - std::max(a.y, b.y) + 1;
+}
+
+int horizontal_overlap(const Rect& a, const Rect& b) {
+    return std::min(a.right(), b.right()) - std::max(a.x, b.x) + 1;
+}
+
+// Whether `line` lies beside the lines of `row` on the same visual row: its
+// height overlaps that of one of them by more than half of the smaller, and
+// none of its words stands over or under a word of the row (two short lines
+// stacked beside a tall title are two rows, not one).
+bool beside(const std::vector<const TextLine*>& row, const TextLine& line) {
+    bool level = false;
+    for (const TextLine* m : row) {
+        if (2 * vertical_overlap(m->box, line.box) > std::min(m->box.h, line.box.h)) level = true;
+        for (const Word& a : m->words)
+            for (const Word& b : line.words)
+                if (2 * horizontal_overlap(a.box, b.box) > std::min(a.box.w, b.box.w)) return false;
+    }
+    return level;
+}
+
+}  // namespace
+
 void finish_lines(std::vector<TextLine>& lines) {
     for (TextLine& line : lines) {
         line.box = Rect{};
@@ -113,9 +140,37 @@ void finish_lines(std::vector<TextLine>& lines) {
     }
     lines.erase(std::remove_if(lines.begin(), lines.end(), [](const TextLine& l) { return l.words.empty(); }),
                 lines.end());
-    std::stable_sort(lines.begin(), lines.end(), [](const TextLine& a, const TextLine& b) {
+    auto reading_order = [](const TextLine& a, const TextLine& b) {
         return std::tie(a.box.y, a.box.x) < std::tie(b.box.y, b.box.x);
-    });
+    };
+    std::stable_sort(lines.begin(), lines.end(), reading_order);
+
+    // One line per visual row: the recognizer ends a line at a wide gap, so a
+    // label and the value printed beside it, or the columns of a table, come
+    // as lines of their own. Lines side by side on one row are joined, their
+    // words from left to right.
+    std::vector<std::vector<const TextLine*>> rows;
+    for (const TextLine& line : lines) {
+        auto row = std::find_if(rows.begin(), rows.end(), [&](const auto& r) { return beside(r, line); });
+        if (row == rows.end())
+            rows.push_back({&line});
+        else
+            row->push_back(&line);
+    }
+    std::vector<TextLine> joined;
+    joined.reserve(rows.size());
+    for (const auto& row : rows) {
+        TextLine out;
+        for (const TextLine* m : row) {
+            out.box = out.box.united(m->box);
+            out.words.insert(out.words.end(), m->words.begin(), m->words.end());
+        }
+        std::stable_sort(out.words.begin(), out.words.end(),
+                         [](const Word& a, const Word& b) { return a.box.x < b.box.x; });
+        joined.push_back(std::move(out));
+    }
+    std::stable_sort(joined.begin(), joined.end(), reading_order);
+    lines = std::move(joined);
 }
 
 std::vector<std::string> split_code_points(const std::string& utf8) {

@@ -42,8 +42,10 @@ struct TextLine {
     std::string text() const;   // words separated by one blank
 };
 
-// Recomputes word and line boxes from their symbols, and sorts the lines top
-// to bottom, then left to right.
+// Recomputes word and line boxes from their symbols, joins the lines that lie
+// side by side on one visual row (their heights overlap by more than half of
+// the smaller) into one line whose words run from left to right, and sorts
+// the lines top to bottom, then left to right.
 void finish_lines(std::vector<TextLine>& lines);
 
 // Splits a UTF-8 text into code points, composing a letter followed by a

@@ -539,8 +539,10 @@ public:
                 return;
             }
         }
+        // A line that runs over several blocks (a row joined from the
+        // columns of a page) belongs to the block of its first word.
         for (const TextLine& l : image_->lines)
-            if (!area || centre_in(*area, l.box)) lines_.push_back(&l);
+            if (!area || centre_in(*area, l.words.empty() ? l.box : l.words.front().box)) lines_.push_back(&l);
     }
     int error() const { return error_; }
     int line_count() const { return static_cast<int>(lines_.size()); }
