@@ -859,8 +859,13 @@ private slots:
         // characters deeper, so an 80-character name fits in the drop folder
         // (4081) and in "batchout", but not in the backup (4115 > 4095).
         QString d = nouveau_dossier();
-        while (d.size() < 4000)
-            d += QLatin1Char('/') + QString(qMin<qsizetype>(200, 3999 - d.size()), QLatin1Char('p'));
+        if (d.size() > 3500)
+            QSKIP("the temporary folder's path is too long for this case");
+        const qsizetype reste = 4000 - d.size();
+        const qsizetype niveaux = (reste + 200) / 201;  // components of at most 200 characters
+        for (qsizetype i = 0; i < niveaux; ++i)
+            d += QLatin1Char('/')
+                 + QString(i + 1 < niveaux ? 200 : reste - niveaux - 200 * (niveaux - 1), QLatin1Char('p'));
         QCOMPARE(d.size(), 4000);
         QVERIFY(QDir().mkpath(d));
         const QString court = QStringLiteral("a.pdf");
