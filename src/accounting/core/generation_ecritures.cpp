@@ -214,6 +214,177 @@ QStringList resultat_generation::messages() const
     return r;
 }
 
+namespace {
+
+// The settings of a run, trimmed and normalised once.
+struct reglages_run {
+    QString journal_achat;
+    QString journal_vente;
+    QString tva_achat;
+    QString tva_vente1;
+    QString tva_vente2;
+    QString tva_immo;
+    QString prefixe;
+    bool tva_incluse = false;
+    double taux1 = 0;
+    double taux2 = 0;
+    QString debut;  // YYYYMMDD
+    QString fin;
+};
+
+reglages_run prepare_reglages(const societe_compta& s, const periode_generation& periode)
+{
+    reglages_run r;
+    r.journal_achat = s.CODE_JO.trimmed();
+    r.journal_vente = s.CODE_JOVTE.trimmed();
+    r.tva_achat = normalise_compte(s.CPTE_TVA_ACH.trimmed());
+    r.tva_vente1 = normalise_compte(s.CPTE_TVA_VTE1.trimmed());
+    r.tva_vente2 = normalise_compte(s.CPTE_TVA_VTE2.trimmed());
+    r.tva_immo = normalise_compte(s.CPTE_TVA_IMO.trimmed());
+    r.prefixe = s.RENS_16.trimmed().left(2);
+    r.tva_incluse = s.option07 + s.option08 == 2;
+    r.taux1 = s.TX_TVA_01;
+    r.taux2 = s.TX_TVA_02;
+    r.debut = date_aaaammjj(periode.date_debut, 8);
+    r.fin = date_aaaammjj(periode.date_fin, 8);
+    return r;
+}
+
+// A line of a piece before it is written.
+struct ligne_prevue {
+    QString compte;
+    centimes debit = 0;
+    centimes credit = 0;
+};
+
+// The piece a page gives: no line when the page is not to be booked.
+struct piece_prevue {
+    QString journal;
+    QVector<ligne_prevue> lignes;
+};
+
+// Accounts, sides and amounts of the piece of one page (not a duplicate).
+piece_prevue prevoit_piece(const page_compta& p, const reglages_run& r, const fiches_immobilisations& fiches)
+{
+    piece_prevue piece;
+    centimes ttc = p.Total_TTC;
+    centimes ht = p.Total_HT;
+    centimes ht2 = p.Total_accessoire1;
+    centimes htexo = p.Total_accessoire2;
+    centimes tva = total_taxes(p);
+
+    if (r.tva_incluse) {
+        ht += tva;
+        tva = 0;
+    }
+
+    // A supplier card may send an amount above a threshold to a fixed-asset
+    // account; a later pair overrides an earlier one.
+    QString compte_ht = p.CPTE_HT.trimmed();
+    fiche_immo f;
+    if (!p.REF_fournisseur.trimmed().isEmpty() && fiches.fiche(p.REF_fournisseur, f)) {
+        const QString comptes[3] = {f.ACC1_immo.trimmed(), f.ACC1_immo2.trimmed(), f.ACC1_immo3.trimmed()};
+        const centimes seuils[3] = {f.ACC1_seuil_immo, f.ACC1_seuil_immo2, f.ACC1_seuil_immo3};
+        for (int k = 0; k < 3; ++k)
+            if (!comptes[k].isEmpty() && ht > seuils[k])
+                compte_ht = comptes[k];
+    }
+
+    QString compte_tva = r.tva_achat;
+    QString compte_tva2;
+    centimes v1 = 0;
+    centimes v2 = 0;
+    bool tva_conforme = true;
+    piece.journal = r.journal_achat;
+
+    const bool vente = est_compte_client(p.CPTE_TTC);
+    if (vente && compte_ht.startsWith(u'7')) {
+        piece.journal = r.journal_vente;
+        compte_tva = r.tva_vente1;
+        compte_tva2 = r.tva_vente2;
+        if (tva == 0) {
+            const QString exo = p.CPTE_AC2.trimmed();
+            compte_ht = exo.isEmpty() ? QString::fromLatin1(compte_attente_vente) : exo;
+        } else {
+            v1 = part_taux(ht, r.taux1);
+            v2 = part_taux(ht2, r.taux2);
+            if (valeur_absolue(tva - v1 - v2) > 2) {
+                v1 = 0;
+                v2 = 0;
+                tva_conforme = false;
+            }
+            if (!tva_conforme) {
+                // The whole amount at the second rate.
+                v2 = part_taux(ht, r.taux2);
+                if (valeur_absolue(tva - v2) < 2) {
+                    const QString ac1 = p.CPTE_AC1.trimmed();
+                    if (ac1.isEmpty()) {
+                        compte_ht = QString::fromLatin1(compte_attente_vente);
+                        tva_conforme = false;
+                    } else {
+                        compte_ht = ac1;
+                        tva_conforme = true;
+                    }
+                } else {
+                    v1 = 0;
+                    v2 = 0;
+                }
+            }
+        }
+    }
+    if (vente) {
+        repartit_ecart_tva(tva, v1, v2);
+        ttc = -ttc;
+        ht = -ht;
+        ht2 = -ht2;
+        htexo = -htexo;
+        tva = -tva;
+        v1 = -v1;
+        v2 = -v2;
+    } else if (compte_ht.startsWith(u'2')) {
+        compte_tva = r.tva_immo;
+    }
+
+    const QString date = aaaammjj(p.Date_document);
+    const bool eligible = !date.isEmpty() && date >= r.debut && date <= r.fin && !p.CPTE_TTC.trimmed().isEmpty()
+                          && !compte_ht.isEmpty() && ttc != 0 && ht + ht2 + htexo != 0
+                          && p.autorise_compta.trimmed() == QLatin1String("O");
+    if (!eligible)
+        return piece;
+
+    if (compte_tva.startsWith(QLatin1String("4457"))) {
+        // The two parts replace the total.
+        if (v1 + v2 != 0)
+            tva = 0;
+        if (!tva_conforme)
+            compte_tva = QString::fromLatin1(compte_attente_tva_vente);
+    }
+
+    // The counterpart against the total, then each part with its own sign,
+    // so that the piece balances whatever the signs of its parts.
+    if (ttc > 0)
+        piece.lignes.append({p.CPTE_TTC, 0, ttc});
+    else
+        piece.lignes.append({p.CPTE_TTC, -ttc, 0});
+    auto partie = [&](const QString& compte, centimes montant) {
+        if (montant == 0)
+            return;
+        if (ttc > 0)
+            piece.lignes.append({compte, montant, 0});
+        else
+            piece.lignes.append({compte, 0, -montant});
+    };
+    partie(compte_ht, ht);
+    partie(p.CPTE_AC1, ht2);
+    partie(p.CPTE_AC2, htexo);
+    partie(compte_tva, tva);
+    partie(compte_tva, v1);
+    partie(compte_tva2, v2);
+    return piece;
+}
+
+}  // namespace
+
 resultat_generation generation_ecritures(const QVector<page_compta>& pages, const societe_compta& societe,
                                          const periode_generation& periode, const plan_libelles& plan,
                                          const fiches_immobilisations& fiches, table_ecritures& table,
@@ -228,148 +399,22 @@ resultat_generation generation_ecritures(const QVector<page_compta>& pages, cons
 
     table.vide();
     etat_run etat;
-
-    const QString journal_achat = societe.CODE_JO.trimmed();
-    const QString journal_vente = societe.CODE_JOVTE.trimmed();
-    const QString tva_achat = normalise_compte(societe.CPTE_TVA_ACH.trimmed());
-    const QString tva_vente1 = normalise_compte(societe.CPTE_TVA_VTE1.trimmed());
-    const QString tva_vente2 = normalise_compte(societe.CPTE_TVA_VTE2.trimmed());
-    const QString tva_immo = normalise_compte(societe.CPTE_TVA_IMO.trimmed());
-    const QString prefixe = societe.RENS_16.trimmed().left(2);
-    const bool tva_incluse = societe.option07 + societe.option08 == 2;
-    const QString debut = date_aaaammjj(periode.date_debut, 8);
-    const QString fin = date_aaaammjj(periode.date_fin, 8);
+    const reglages_run reglages = prepare_reglages(societe, periode);
     const int total = int(pages.size());
 
     for (int i = 0; i < total; ++i) {
         const page_compta& p = pages.at(i);
-
         if (est_doublon(p)) {
             ++res.ynbdoublon;
         } else {
-            centimes ttc = p.Total_TTC;
-            centimes ht = p.Total_HT;
-            centimes ht2 = p.Total_accessoire1;
-            centimes htexo = p.Total_accessoire2;
-            centimes tva = total_taxes(p);
-
-            if (tva_incluse) {
-                ht += tva;
-                tva = 0;
-            }
-
-            QString compte_ht = p.CPTE_HT.trimmed();
-            fiche_immo f;
-            if (!p.REF_fournisseur.trimmed().isEmpty() && fiches.fiche(p.REF_fournisseur, f)) {
-                const QString comptes[3] = {f.ACC1_immo.trimmed(), f.ACC1_immo2.trimmed(), f.ACC1_immo3.trimmed()};
-                const centimes seuils[3] = {f.ACC1_seuil_immo, f.ACC1_seuil_immo2, f.ACC1_seuil_immo3};
-                for (int k = 0; k < 3; ++k)
-                    if (!comptes[k].isEmpty() && ht > seuils[k])
-                        compte_ht = comptes[k];
-            }
-
-            QString compte_tva = tva_achat;
-            QString compte_tva2;
-            centimes v1 = 0;
-            centimes v2 = 0;
-            bool tva_conforme = true;
-            QString journal = journal_achat;
-            // The fold moves the VAT into the amount before tax: the page's
-            // own balance holds for the amounts booked.
-            const centimes ecart = ecart_page(p);
-
-            const bool vente = est_compte_client(p.CPTE_TTC);
-            if (vente && compte_ht.startsWith(u'7')) {
-                journal = journal_vente;
-                compte_tva = tva_vente1;
-                compte_tva2 = tva_vente2;
-                if (tva == 0) {
-                    const QString exo = p.CPTE_AC2.trimmed();
-                    compte_ht = exo.isEmpty() ? QString::fromLatin1(compte_attente_vente) : exo;
-                } else {
-                    v1 = part_taux(ht, societe.TX_TVA_01);
-                    v2 = part_taux(ht2, societe.TX_TVA_02);
-                    if (valeur_absolue(tva - v1 - v2) > 2) {
-                        v1 = 0;
-                        v2 = 0;
-                        tva_conforme = false;
-                    }
-                    if (!tva_conforme) {
-                        // The whole amount at the second rate.
-                        v2 = part_taux(ht, societe.TX_TVA_02);
-                        if (valeur_absolue(tva - v2) < 2) {
-                            const QString ac1 = p.CPTE_AC1.trimmed();
-                            if (ac1.isEmpty()) {
-                                compte_ht = QString::fromLatin1(compte_attente_vente);
-                                tva_conforme = false;
-                            } else {
-                                compte_ht = ac1;
-                                tva_conforme = true;
-                            }
-                        } else {
-                            v1 = 0;
-                            v2 = 0;
-                        }
-                    }
-                }
-            }
-            if (vente) {
-                repartit_ecart_tva(tva, v1, v2);
-                ttc = -ttc;
-                ht = -ht;
-                ht2 = -ht2;
-                htexo = -htexo;
-                tva = -tva;
-                v1 = -v1;
-                v2 = -v2;
-            } else if (compte_ht.startsWith(u'2')) {
-                compte_tva = tva_immo;
-            }
-
-            const QString date = aaaammjj(p.Date_document);
-            const bool eligible = !date.isEmpty() && date >= debut && date <= fin
-                                  && !p.CPTE_TTC.trimmed().isEmpty() && !compte_ht.isEmpty() && ttc != 0
-                                  && ht + ht2 + htexo != 0 && p.autorise_compta.trimmed() == QLatin1String("O");
-            if (eligible) {
-                if (compte_tva.startsWith(QLatin1String("4457"))) {
-                    if (v1 + v2 != 0)
-                        tva = 0;
-                    if (!tva_conforme)
-                        compte_tva = QString::fromLatin1(compte_attente_tva_vente);
-                }
-
-                int n = 1;
-                for (centimes m : {ht, ht2, htexo, tva, v1, v2})
-                    if (m != 0)
-                        ++n;
-
-                etat.lignes_piece = 0;
-                const contexte_ligne ctx{p, ecart, prefixe};
-                // Every line is booked as its signed value: the counterpart
-                // against the total, each part with its own sign, so that a
-                // piece balances whatever the signs of its parts.
-                auto ligne = [&](const QString& compte, centimes montant, int nombre) {
-                    if (ttc > 0)
-                        ajoute_ligne_ecriture(table, etat, ctx, plan, compte, montant, 0, journal, nombre);
-                    else
-                        ajoute_ligne_ecriture(table, etat, ctx, plan, compte, 0, -montant, journal, nombre);
-                };
-                if (ttc > 0)
-                    ajoute_ligne_ecriture(table, etat, ctx, plan, p.CPTE_TTC, 0, ttc, journal, n);
-                else
-                    ajoute_ligne_ecriture(table, etat, ctx, plan, p.CPTE_TTC, -ttc, 0, journal, n);
-                if (ht != 0)
-                    ligne(compte_ht, ht, 0);
-                if (ht2 != 0)
-                    ligne(p.CPTE_AC1, ht2, 0);
-                if (htexo != 0)
-                    ligne(p.CPTE_AC2, htexo, 0);
-                if (tva != 0)
-                    ligne(compte_tva, tva, 0);
-                if (v1 != 0)
-                    ligne(compte_tva, v1, 0);
-                if (v2 != 0)
-                    ligne(compte_tva2, v2, 0);
+            const piece_prevue piece = prevoit_piece(p, reglages, fiches);
+            etat.lignes_piece = 0;
+            const contexte_ligne ctx{p, ecart_page(p), reglages.prefixe};
+            const int n = int(piece.lignes.size());
+            for (int k = 0; k < n; ++k) {
+                const ligne_prevue& l = piece.lignes.at(k);
+                ajoute_ligne_ecriture(table, etat, ctx, plan, l.compte, l.debit, l.credit, piece.journal,
+                                      k == 0 ? n : 0);
             }
         }
 
@@ -377,9 +422,6 @@ resultat_generation generation_ecritures(const QVector<page_compta>& pages, cons
             table.vide();
             res.fin = fin_generation::interrompue;
             res.nberror = etat.nberror;
-            res.pieces = 0;
-            res.nouvelles_lignes = 0;
-            res.lignes_non_ventilees = 0;
             return res;
         }
     }
