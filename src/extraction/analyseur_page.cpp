@@ -206,17 +206,57 @@ struct espacement {
     int n;
 };
 
+// The ASCII characters a text holds: a word with a character the text lacks
+// cannot occur in it, which spares most searches of a line.
+class presence {
+public:
+    explicit presence(const QString &t) { calcule(t); }
+    void calcule(const QString &t)
+    {
+        bits_[0] = bits_[1] = 0;
+        for (QChar c : t)
+            if (c.unicode() < 128)
+                bits_[c.unicode() >> 6] |= quint64(1) << (c.unicode() & 63);
+    }
+    bool peut_contenir(const char16_t *mot) const
+    {
+        for (; *mot; ++mot)
+            if (*mot < 128 && !(bits_[*mot >> 6] & (quint64(1) << (*mot & 63))))
+                return false;
+        return true;
+    }
+
+private:
+    quint64 bits_[2] = {0, 0};
+};
+
 QString applique(QString t, std::initializer_list<remplacement> liste)
 {
-    for (const remplacement &r : liste)
-        t.replace(QString::fromUtf16(r.de), QString::fromUtf16(r.vers));
+    presence p(t);
+    for (const remplacement &r : liste) {
+        if (!p.peut_contenir(r.de))
+            continue;
+        const QString de = QString::fromUtf16(r.de);
+        if (!t.contains(de))
+            continue;
+        t.replace(de, QString::fromUtf16(r.vers));
+        p.calcule(t);
+    }
     return t;
 }
 
 QString espace(QString t, std::initializer_list<espacement> liste)
 {
-    for (const espacement &e : liste)
-        t = espace_mots(t, QString::fromUtf16(e.premier), QString::fromUtf16(e.second), e.n);
+    presence p(t);
+    for (const espacement &e : liste) {
+        if (!p.peut_contenir(e.premier) || !p.peut_contenir(e.second))
+            continue;
+        const QString r = espace_mots(t, QString::fromUtf16(e.premier), QString::fromUtf16(e.second), e.n);
+        if (r != t) {
+            t = r;
+            p.calcule(t);
+        }
+    }
     return t;
 }
 
@@ -333,19 +373,23 @@ QString normalise_ligne_tva(const QString &texte, const QString &texte_total_du_
         {u"TVA NON APPLICA", u"               "},
     });
     // 19: rates after TVA
-    t = remplace_taux(t, QStringLiteral("TVA 5.5"), QStringLiteral("TVA    "));
-    t = remplace_taux(t, QStringLiteral("TVA 4.5"), QStringLiteral("TVA    "));
-    t = remplace_taux(t, QStringLiteral("TVA 8.5"), QStringLiteral("TVA    "));
-    t = remplace_taux(t, QStringLiteral("TVA 2.1"), QStringLiteral("TVA    "));
-    t = remplace_taux(t, QStringLiteral("TVA 20"), QStringLiteral("TVA   "));
-    t.replace(QStringLiteral("TVA EXO"), blancs(7));
+    if (t.contains(QStringLiteral("TVA "))) {
+        t = remplace_taux(t, QStringLiteral("TVA 5.5"), QStringLiteral("TVA    "));
+        t = remplace_taux(t, QStringLiteral("TVA 4.5"), QStringLiteral("TVA    "));
+        t = remplace_taux(t, QStringLiteral("TVA 8.5"), QStringLiteral("TVA    "));
+        t = remplace_taux(t, QStringLiteral("TVA 2.1"), QStringLiteral("TVA    "));
+        t = remplace_taux(t, QStringLiteral("TVA 20"), QStringLiteral("TVA   "));
+        t.replace(QStringLiteral("TVA EXO"), blancs(7));
+    }
     // 20: rates after "A" and 1 to 5 blanks
-    for (int k = 1; k <= 5; ++k) {
-        const QString a = QStringLiteral("A") + blancs(k);
-        t = remplace_taux(t, a + QStringLiteral("8.5"), blancs(5));
-        t = remplace_taux(t, a + QStringLiteral("2.1"), blancs(5));
-        t = remplace_taux(t, a + QStringLiteral("20"), blancs(4));
-        t = remplace_taux(t, a + QStringLiteral("5.5"), blancs(5));
+    if (t.contains(QStringLiteral("A "))) {
+        for (int k = 1; k <= 5; ++k) {
+            const QString a = QStringLiteral("A") + blancs(k);
+            t = remplace_taux(t, a + QStringLiteral("8.5"), blancs(5));
+            t = remplace_taux(t, a + QStringLiteral("2.1"), blancs(5));
+            t = remplace_taux(t, a + QStringLiteral("20"), blancs(4));
+            t = remplace_taux(t, a + QStringLiteral("5.5"), blancs(5));
+        }
     }
     // 21 to 30
     t = applique(t, {
