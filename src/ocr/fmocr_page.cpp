@@ -253,11 +253,12 @@ void fenetre_ocr::detecte_lignes_verticales()
     // 2. Accounting-only: the stored rules stay as they are.
     if (Checkcompta->isChecked())
         return;
-    // 3.
-    int n = NSOCR->Img_GetPixLineCnt(ImgObj);
+    // 3. An engine that cannot tell the page's lines leaves the stored rules
+    // as they are, as an error on one line does.
+    const int n = NSOCR->Img_GetPixLineCnt(ImgObj);
     if (nsocr_error(n)) {
         ShowError(QStringLiteral("Img_GetPixLineCnt"), n);
-        n = 0;
+        return;
     }
     // 4.
     for (int i = 0; i < n; ++i) {

@@ -13,6 +13,7 @@
 #include <QSaveFile>
 #include <QRegularExpression>
 
+#include "dataset.h"
 #include "dossier_pages.h"
 #include "fmocr_batch.h"
 #include "fmocr_engine.h"
@@ -156,6 +157,7 @@ private slots:
     void fond_en_echec_arrete_sans_ligne();
     void deuxieme_passage_en_echec_garde_le_premier();
     void travail_tocr_en_echec_sans_ligne();
+    void nombre_de_lignes_en_echec_garde_les_regles();
 
 private:
     // A dossier (file, or a database of the test server) with its scan
@@ -476,6 +478,44 @@ void tst_batch_echec_moteur::travail_tocr_en_echec_sans_ligne()
     lance_batch(fichier, [](TfmVURK_batch& w) { w.Check2passages->setChecked(false); });
     QCOMPARE(pages_du_batch(id), QList<int>{1});
     QVERIFY(nombre(QStringLiteral("Batch_numerisation_element"), QStringLiteral("ID_PAGE"), id) > 50);
+}
+
+void tst_batch_echec_moteur::nombre_de_lignes_en_echec_garde_les_regles()
+{
+    const QString e = prepare(false, true);
+    QVERIFY2(e.isEmpty(), qPrintable(e));
+    const QString fichier = QStringLiteral("regles.pdf");
+    QVERIFY(ecrit_pdf(scans_ + QLatin1Char('/') + fichier, 1).isEmpty());
+    const int id = ajoute_batch(fichier, 1);
+    QVERIFY(id > 0);
+    QVERIFY(ajoute_page(id, 1).isEmpty());
+    QVERIFY(execute(QStringLiteral("insert into Batch_numerisation_page_ligne (ID_BATCH, ID_Page, ID_ligne, X1pixel, "
+                                   "X2pixel, Y1pixel, Y2pixel, X1dixmm, X2dixmm, Y1dixmm, Y2dixmm) values "
+                                   "(?, 1, 1, 1234, 1236, 1000, 2000, 1045, 1046, 847, 1693)"),
+                    {id})
+                .isEmpty());
+    const etat_page avant = etat(id, 1);
+    QCOMPARE(avant.regles.size(), 1);
+
+    // The engine has no page any more when the ruling lines are asked for.
+    repondeur_messages boites;
+    {
+        TfmVURK_batch w;
+        QVERIFY(w.okinit);
+        execute_modal(w, [&] {
+            w.Checkcompta->setChecked(false);
+            if (w.ouvrir_document(fichier) && w.recherche_batch(fichier) &&
+                w.UniTablebatch_page->locate(QStringLiteral("Page_BATCH"), 1)) {
+                w.en_traitement = true;
+                w.NSOCR->Img_Unload(w.ImgObj);
+                w.detecte_lignes_verticales();
+                w.en_traitement = false;
+            }
+            w.close();
+        });
+    }
+    QCOMPARE(etat(id, 1).regles, avant.regles);
+    QCOMPARE(boites.textes, QStringList{QStringLiteral("Img_GetPixLineCnt Error #70000006")});
 }
 
 QTEST_MAIN(tst_batch_echec_moteur)
