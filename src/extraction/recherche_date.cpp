@@ -102,7 +102,7 @@ bool recherche_date::cherche_libelle_date_bas(const QString &libelle, const QStr
 bool recherche_date::cherche_libelle(const QString &libelle, const QString &exclusion, bool chiffres, bool limite)
 {
     texte.clear();
-    const int n = etat.nbre_lignes_recherche;
+    const int n = nbre_lignes(etat);
     for (int i = 1; i <= n && ligne_trouvee == 0; ++i) {
         if (!examinee(i))
             continue;
@@ -241,7 +241,7 @@ QString recherche_date::date_en_lettres(int mois, double hauteur_maxi, int longu
     if (longueur_nom > 0)
         nom = nom.left(longueur_nom);
     nom = nom.trimmed();
-    const int n = etat.nbre_lignes_recherche;
+    const int n = nbre_lignes(etat);
     for (int i = 1; i <= n && ligne_trouvee == 0; ++i) {
         if (!examinee(i))
             continue;
@@ -307,7 +307,7 @@ void recherche_date::cherche_ligne_date_chiffres()
 {
     texte.clear();
     position = 0;  // no line matched: the last line is read from its first character
-    const int n = etat.nbre_lignes_recherche;
+    const int n = nbre_lignes(etat);
     for (int i = 1; i <= n && ligne_trouvee == 0; ++i) {
         if (!examinee(i))
             continue;

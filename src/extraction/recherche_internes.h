@@ -36,6 +36,13 @@ inline int longueur(const QString &texte)
     return int(texte.size());
 }
 
+// The search lines read: 1 to the count, and never past the array (the
+// entries past the filled ones read empty, so stopping there changes nothing).
+inline int nbre_lignes(const etat_recherche &etat)
+{
+    return qBound(0, etat.nbre_lignes_recherche, int(etat.texte_de_recherche.size()) - 1);
+}
+
 // Position of the first occurrence of mot in texte from position depuis, 0
 // when absent. An empty word is found nowhere.
 int position(const QString &mot, const QString &texte, int depuis = 1);

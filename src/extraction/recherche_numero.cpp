@@ -103,8 +103,8 @@ const QStringList entetes_corps = {
 
 recherche_numero::recherche_numero(const etat_recherche &e)
     : etat(e),
-      nettoyees(size_t(qMax(0, e.nbre_lignes_recherche)) + 2),
-      ignorees(size_t(qMax(0, e.nbre_lignes_recherche)) + 2, -1)
+      nettoyees(size_t(nbre_lignes(e)) + 2),
+      ignorees(size_t(nbre_lignes(e)) + 2, -1)
 {
 }
 
@@ -229,7 +229,7 @@ QString recherche_numero::cherche_numero_facture()
 bool recherche_numero::cherche_libelle_numero(const QString &libelle, const QString &exclusion1,
                                               const QString &exclusion2, bool chiffres, int ligne_debut)
 {
-    const int n = etat.nbre_lignes_recherche;
+    const int n = nbre_lignes(etat);
     const QString ex1 = supprime_blancs(exclusion1);
     const QString ex2 = supprime_blancs(exclusion2);
     for (int i = qMax(1, ligne_debut); i <= n && ligne_trouvee == 0; ++i) {

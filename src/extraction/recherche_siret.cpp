@@ -112,7 +112,7 @@ void recherche_siret::cherche_libelle_rcs(const QString &libelle, const QString 
 
 void recherche_siret::cherche_libelle(const QString &libelle, const QString &exclusion, bool chiffres, bool rcs)
 {
-    const int n = etat.nbre_lignes_recherche;
+    const int n = nbre_lignes(etat);
     const QString exclu = supprime_blancs(exclusion);
     for (int i = 1; i <= n && ligne_trouvee == 0; ++i) {
         const rtexte_recherche &ligne = etat.ligne_recherche(i);

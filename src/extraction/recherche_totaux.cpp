@@ -247,14 +247,14 @@ recherche_total::recherche_total(const etat_recherche &e, int type_montant, doub
       lht(lht_trouve),
       etat(e),
       scan_sans_blancs(e.texte_total_du_scan),
-      nettoyees(size_t(qMax(0, e.nbre_lignes_recherche)) + 6)
+      nettoyees(size_t(nbre_lignes(e)) + 6)
 {
 }
 
 const QString &recherche_total::ligne_nettoyee(int i)
 {
     static const QString vide;
-    if (i < 1 || i > etat.nbre_lignes_recherche || size_t(i) >= nettoyees.size())
+    if (i < 1 || i > nbre_lignes(etat) || size_t(i) >= nettoyees.size())
         return vide;
     std::optional<QString> &n = nettoyees[size_t(i)];
     if (!n)
@@ -312,7 +312,7 @@ bool recherche_total::cherche_libelle(const QString &precedent1, const QString &
     texte.clear();
     borne_droite = 0;
     dessous = false;
-    const int n = etat.nbre_lignes_recherche;
+    const int n = nbre_lignes(etat);
     const QString avant1 = precedent1.isEmpty() ? QString() : garde_majuscules(precedent1 + libelle);
     const QString avant2 = precedent2.isEmpty() ? QString() : garde_majuscules(precedent2 + libelle);
     for (int i = qMax(1, premiere_ligne); i <= n; ++i) {

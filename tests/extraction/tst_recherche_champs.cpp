@@ -9,6 +9,7 @@
 #include <QMap>
 #include <QtTest>
 
+#include <limits>
 #include <stdexcept>
 
 namespace {
@@ -365,7 +366,7 @@ void tst_recherche_champs::page_abimee_data()
 void tst_recherche_champs::page_abimee()
 {
     QFETCH(QStringList, lignes);
-    for (int nbre : {-1, 0, 1, 5000}) {
+    for (int nbre : {-1, 0, 1, 5000, std::numeric_limits<int>::max()}) {
         etat_recherche e = etat_de_lignes(lignes, propre);
         if (nbre != 1)
             e.nbre_lignes_recherche = nbre;
