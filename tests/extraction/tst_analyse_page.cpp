@@ -88,6 +88,8 @@ private slots:
     void pages_mauvaises_data();
     void pages_mauvaises();
     void sources_d_un_dossier();
+    void source_en_panne();
+    void observateur();
     void corrections_d_une_table();
 };
 
@@ -604,6 +606,80 @@ void tst_analyse_page::sources_d_un_dossier()
     QString erreur;
     QVERIFY(!perdue.elements(1, 1, e, &erreur));
     QVERIFY(!erreur.isEmpty());
+}
+
+void tst_analyse_page::source_en_panne()
+{
+    pages_memoire stock;
+    stock.pose_elements(1, 1, page_texte().a(20, 20, "Total TTC 12,00").elements());
+    analyseur_page a;
+    a.source = &stock;
+    a.page.ID_BATCH = 1;
+    a.page.Page_BATCH = 1;
+    QVERIFY(a.recharge_elements());
+    QVERIFY(!a.table_element.isEmpty());
+    stock.en_panne = true;
+    QString erreur;
+    QVERIFY(!a.recharge_elements(&erreur));
+    QVERIFY(!erreur.isEmpty());
+    // Nothing of the previous page is left to analyse.
+    QVERIFY(a.table_element.isEmpty());
+    QVERIFY(!a.recharge_regles(&erreur));
+    QCOMPARE(a.nbvline, 0);
+    a.analyse_page(false);
+    QVERIFY(a.tablerow.isEmpty());
+    // No current page: nothing is read, nothing written.
+    stock.en_panne = false;
+    a.page.presente = false;
+    QVERIFY(a.recharge_elements());
+    QVERIFY(a.table_element.isEmpty());
+    QVERIFY(!a.analyse_page(true).ecrit);
+}
+
+namespace {
+
+struct observateur_test : observateur_analyse {
+    QStringList evenements;
+    QStringList brut;
+    QStringList recherche;
+    void curseur_attente(bool attente) override { evenements << (attente ? "attente" : "normal"); }
+    void texte_brut(const QStringList &l) override
+    {
+        evenements << "brut";
+        brut = l;
+    }
+    void lignes_recherche(const QStringList &l) override
+    {
+        evenements << "recherche";
+        recherche = l;
+    }
+    void resultat(const QString &label, const QString &) override { evenements << label; }
+};
+
+}  // namespace
+
+void tst_analyse_page::observateur()
+{
+    observateur_test o;
+    analyseur_page a;
+    a.observateur = &o;
+    a.table_element = page_texte().a(20, 20, "Total TTC 12,00").a(30, 20, "Merci").elements();
+    a.analyse_page(false);
+    QCOMPARE(o.brut, a.Memobrut);
+    QCOMPARE(o.recherche, a.Memo1);
+    QCOMPARE(o.recherche.size(), 2);
+    // The raw text, the wait cursor around the searches, then the default cursor.
+    QCOMPARE(o.evenements.first(), QStringLiteral("brut"));
+    QCOMPARE(o.evenements.last(), QStringLiteral("normal"));
+    QVERIFY(o.evenements.indexOf("attente") < o.evenements.indexOf("recherche"));
+    // The background window shows nothing of the searches but its log.
+    observateur_test fond;
+    analyseur_page b;
+    b.options.fond = true;
+    b.observateur = &fond;
+    b.table_element = a.table_element;
+    b.analyse_page(false);
+    QCOMPARE(fond.brut, a.Memobrut);
 }
 
 void tst_analyse_page::corrections_d_une_table()

@@ -34,6 +34,7 @@ class tst_pages_dorees : public QObject {
 
 private slots:
     void initTestCase();
+    void forme_stockee();
     void lecture_data();
     void lecture();
     void champs_data();
@@ -60,6 +61,28 @@ void tst_pages_dorees::initTestCase()
         const QVector<element_page> e = l.lit_pdf(pdf, &erreur);
         QVERIFY2(!e.isEmpty(), qPrintable(p.nom + ": " + erreur));
         lus_.insert(p.nom, e);
+    }
+}
+
+// The characters read are stored as the placed-text pages of the other tests
+// store them: a blank after every word, a line end after every line, each
+// character at its place on the 300-DPI page.
+void tst_pages_dorees::forme_stockee()
+{
+    for (const page_doree &p : pages()) {
+        const QVector<element_page> &e = lus_.value(p.nom);
+        int fins = 0;
+        for (int i = 0; i < e.size(); ++i) {
+            QCOMPARE(e[i].ID_nbre, i);
+            if (e[i].Item == 13) {
+                ++fins;
+                QVERIFY2(i > 0 && e[i - 1].Item == 32, qPrintable(p.nom));
+            }
+            QVERIFY2(e[i].Xpixel >= 0 && e[i].Xpixel < 2480 + 40 && e[i].Ypixel >= 0 && e[i].Ypixel < 3508,
+                     qPrintable(p.nom));
+        }
+        QVERIFY2(fins >= 8, qPrintable(p.nom));
+        QCOMPARE(e.last().Item, 13);
     }
 }
 
