@@ -1023,12 +1023,28 @@ const resultat_page &analyseur_page::analyse_page(bool edition)
     rcell = record_cell();
     corrections = source_filtres ? source_filtres->corrections() : QVector<correction_ocr>();
 
+    // The default cursor comes back also when a stage fails.
+    struct curseur {
+        observateur_analyse *o;
+        bool attente = false;
+        void pose(bool a)
+        {
+            attente = a;
+            if (o)
+                o->curseur_attente(a);
+        }
+        ~curseur()
+        {
+            if (attente && o)
+                o->curseur_attente(false);
+        }
+    } curseur_page{observateur};
+
     // 1.
     construit_cellules();
     // 2.
     tablerow.clear();
-    if (observateur)
-        observateur->curseur_attente(true);
+    curseur_page.pose(true);
     for (rtexte_recherche &l : texte_de_recherche)
         l = rtexte_recherche();
     if (!edition) {
@@ -1069,8 +1085,7 @@ const resultat_page &analyseur_page::analyse_page(bool edition)
     // 9. to 11.
     etapes_edition(edition);
     // 12.
-    if (observateur)
-        observateur->curseur_attente(false);
+    curseur_page.pose(false);
     // 13.
     if (resultat.ligne.REF_fournisseur.isEmpty()) {
         init_modele();
@@ -1084,8 +1099,11 @@ const resultat_page &analyseur_page::analyse_page(bool edition)
     rowfincorps = corpsfin;
     rowdebutcorps = corpsdebut;
     // 15.
-    if (options.corps && !options.fond)
+    if (options.corps && !options.fond) {
+        curseur_page.pose(true);
         analyse_corps(edition);
+        curseur_page.pose(false);
+    }
     return resultat;
 }
 

@@ -16,6 +16,7 @@
 #include <QTest>
 
 #include <memory>
+#include <stdexcept>
 
 using namespace fixture_page;
 
@@ -672,6 +673,26 @@ void tst_analyse_page::observateur()
     QCOMPARE(o.evenements.first(), QStringLiteral("brut"));
     QCOMPARE(o.evenements.last(), QStringLiteral("normal"));
     QVERIFY(o.evenements.indexOf("attente") < o.evenements.indexOf("recherche"));
+    // A body builder that fails leaves the default cursor.
+    struct corps_en_echec : analyseur_page {
+        void analyse_corps(bool) override { throw std::runtime_error("corps"); }
+    } c;
+    observateur_test oc;
+    c.observateur = &oc;
+    QVERIFY_THROWS_EXCEPTION(std::runtime_error, c.analyse_page(false));
+    QCOMPARE(oc.evenements.last(), QStringLiteral("normal"));
+    QCOMPARE(oc.evenements.count("attente"), 2);
+    // The background window builds no body lines.
+    struct corps_compte : analyseur_page {
+        int n = 0;
+        void analyse_corps(bool) override { ++n; }
+    } d;
+    d.options.fond = true;
+    d.analyse_page(false);
+    QCOMPARE(d.n, 0);
+    d.options.fond = false;
+    d.analyse_page(false);
+    QCOMPARE(d.n, 1);
     // The background window shows nothing of the searches but its log.
     observateur_test fond;
     analyseur_page b;
