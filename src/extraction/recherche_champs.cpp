@@ -175,11 +175,6 @@ int position_nombre(const QString &nombre, const QString &texte, int depuis)
     return 0;
 }
 
-int position_nombre_suivi(const QString &nombre, const QString &suffixe, const QString &texte)
-{
-    return cherche_nombre_suivi(nombre, suffixe, texte, sans_coupure);
-}
-
 int position_nombre_suivi(const QString &nombre, const QString &suffixe, const texte_sans_blancs &t)
 {
     return cherche_nombre_suivi(nombre, suffixe, t.texte, [&t](int p) { return t.coupure_avant(p); });

@@ -67,9 +67,9 @@ struct etape_masque {
     bool efface_avant = false;
 };
 std::vector<etape_masque> etapes_masque(const QStringList &mots, const QString &efface_avant = QString());
-// Four rounds over the list, in order. A word whose capital letters are not
-// all in the line is passed over: masking never writes a capital letter, so
-// such a word cannot appear in a later round either.
+// Four rounds over the list, in order. A word whose longest run of capital
+// letters is not in the line is passed over: masking never writes a capital
+// letter, so such a word cannot appear in a later round either.
 QString masque_quatre_tours(const QString &ligne, const std::vector<etape_masque> &etapes);
 
 // --- Amounts sought in a text ---------------------------------------------
@@ -98,14 +98,13 @@ struct texte_sans_blancs {
     std::vector<bool> coupure;
 };
 int position_montant(const QString &montant, const texte_sans_blancs &texte, const QString &prefixe = QString());
+// Position of a number followed by a fixed suffix (the euro sign, EURO), the
+// number not preceded by a digit, a point or a comma.
 int position_nombre_suivi(const QString &nombre, const QString &suffixe, const texte_sans_blancs &texte);
 
 // Position of a whole number read on a line: not preceded by a digit, a point
 // or a comma, not followed by a digit.
 int position_nombre(const QString &nombre, const QString &texte, int depuis = 1);
-// Position of a number followed by a fixed suffix (the euro sign, EURO), the
-// number not preceded by a digit, a point or a comma.
-int position_nombre_suivi(const QString &nombre, const QString &suffixe, const QString &texte);
 
 // Money in cents, so that amounts compare exactly.
 long long centimes(double x);
