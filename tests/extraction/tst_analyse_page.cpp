@@ -3,6 +3,7 @@
 // pass, Null totals), what a run without editing leaves alone, bad pages,
 // and the sources read from a real dossier file.
 #include "analyseur_page.h"
+#include "mariadb_test.h"
 #include "memtable.h"
 #include "page_fixture.h"
 #include "sources_sql.h"
@@ -70,6 +71,8 @@ class tst_analyse_page : public QObject {
     Q_OBJECT
 
 private slots:
+    void initTestCase();
+    void cleanupTestCase();
     void regles_de_page_data();
     void regles_de_page();
     void avoir_data();
@@ -88,10 +91,14 @@ private slots:
     void fournisseur();
     void pages_mauvaises_data();
     void pages_mauvaises();
-    void sources_d_un_dossier();
+    void sources_d_un_dossier_fichier();
+    void sources_d_un_dossier_serveur();
     void source_en_panne();
     void observateur();
     void corrections_d_une_table();
+
+private:
+    serveur_mariadb serveur_{QStringLiteral("tst_analyse_page")};
 };
 
 void tst_analyse_page::regles_de_page_data()
@@ -518,28 +525,34 @@ void tst_analyse_page::pages_mauvaises()
     QCOMPARE(int(a.tablerow.size()), lignes);
 }
 
-void tst_analyse_page::sources_d_un_dossier()
+namespace {
+
+// Runs the statements of a supplied script, its comment lines left out.
+QString execute_script(QSqlQuery &q, const QString &chemin)
 {
-    QTemporaryDir dir;
-    QVERIFY(dir.isValid());
+    QFile f(chemin);
+    if (!f.open(QIODevice::ReadOnly))
+        return QStringLiteral("script absent : ") + chemin;
+    QString texte;
+    for (const QString &l : QString::fromUtf8(f.readAll()).split('\n'))
+        if (!l.trimmed().startsWith("--"))
+            texte += l + '\n';
+    for (const QString &o : texte.split(';'))
+        if (!o.trimmed().isEmpty() && !q.exec(o))
+            return q.lastError().text();
+    return QString();
+}
+
+// The dossier tables made by the supplied scripts of `dossier_scripts`,
+// rows written, then read back through the sources and the analyser.
+void verifie_sources(const QString &connexion, const QString &dossier_scripts, const QString &script_societe)
+{
     {
-        QSqlDatabase db = QSqlDatabase::addDatabase("QSQLITE", "sources");
-        db.setDatabaseName(dir.filePath("dossier.db"));
-        QVERIFY(db.open());
-        QSqlQuery q(db);
-        for (const char *script : {"create_batch_numerisation_element.sql.txt",
-                                   "create_batch_numerisation_page_ligne.sql.txt",
-                                   "create_identification_societe.sql.txt"}) {
-            QFile f(QStringLiteral(TALVANE_SOURCE_DIR "/SQL_sqlite/") + script);
-            QVERIFY(f.open(QIODevice::ReadOnly));
-            QString texte;
-            for (const QString &l : QString::fromUtf8(f.readAll()).split('\n'))
-                if (!l.trimmed().startsWith("--"))
-                    texte += l + '\n';
-            for (const QString &o : texte.split(';')) {
-                if (!o.trimmed().isEmpty())
-                    QVERIFY2(q.exec(o), qPrintable(q.lastError().text()));
-            }
+        QSqlQuery q(QSqlDatabase::database(connexion));
+        for (const QString &script : {QStringLiteral("create_batch_numerisation_element.sql.txt"),
+                                      QStringLiteral("create_batch_numerisation_page_ligne.sql.txt"), script_societe}) {
+            const QString e = execute_script(q, dossier_scripts + script);
+            QVERIFY2(e.isEmpty(), qPrintable(script + ": " + e));
         }
         // Stored out of order, and on another page with the same numbers.
         for (int n : {3, 0, 2, 1}) {
@@ -548,7 +561,7 @@ void tst_analyse_page::sources_d_un_dossier()
             q.addBindValue(n);
             q.addBindValue(100 + n * 25);
             q.addBindValue(int("ABCD"[n]));
-            QVERIFY(q.exec());
+            QVERIFY2(q.exec(), qPrintable(q.lastError().text()));
         }
         QVERIFY(q.exec("INSERT INTO Batch_numerisation_element (ID_BATCH, ID_PAGE, ID_nbre, Item) VALUES (7, 3, 0, 90)"));
         QVERIFY(q.exec("INSERT INTO Batch_numerisation_page_ligne (ID_BATCH, ID_Page, ID_ligne, X1pixel, X2pixel, "
@@ -558,47 +571,73 @@ void tst_analyse_page::sources_d_un_dossier()
         QVERIFY(q.exec("UPDATE identification_societe SET SIRET = '73282932000074', SIREN = '732829320', "
                        "PER_DEBUT = '2024-01-01', PER_FIN = '2024-12-31'"));
     }
+    pages_sql pages(connexion);
+    QVector<element_page> e;
+    QVERIFY(pages.elements(7, 2, e));
+    QCOMPARE(e.size(), 4);
+    QString texte;
+    for (const element_page &x : e)
+        texte += QChar(x.Item);
+    QCOMPARE(texte, QStringLiteral("ABCD"));
+    QCOMPARE(e[2].Xpixel, 150);
+    QCOMPARE(e[2].ID_nbre, 2);
+    QCOMPARE(e[2].ID_BATCH, 7);
+    QCOMPARE(e[2].ID_PAGE, 2);
+    QCOMPARE(e[2].item_final(), 66);
+    QVector<regle_page> r;
+    QVERIFY(pages.regles(7, 2, r));
+    QCOMPARE(r.size(), 2);
+    QCOMPARE(r[0].v[0], 10);
+    QCOMPARE(r[0].v[3], 60);
+    QCOMPARE(r[0].v[9], 30);
+    QCOMPARE(r[0].v[12], 80);
+    QVERIFY(pages.elements(7, 9, e));
+    QVERIFY(e.isEmpty());
+    societe_sql societe(connexion);
+    const societe_analyse soc = societe.societe();
+    QCOMPARE(soc.SIREN, QStringLiteral("732829320"));
+    QCOMPARE(soc.PER_DEBUT, QStringLiteral("01/01/2024"));
+    QCOMPARE(soc.PER_FIN, QStringLiteral("31/12/2024"));
+    // The analyser reads them through the sources.
+    analyseur_page a;
+    a.source = &pages;
+    a.source_dossier = &societe;
+    a.page.ID_BATCH = 7;
+    a.page.Page_BATCH = 2;
+    QVERIFY(a.recharge_elements());
+    a.charge_societe();
+    QCOMPARE(a.siren_societe, QStringLiteral("732829320"));
+    QVERIFY(a.controle_periode("15/03/2024"));
+    QVERIFY(!a.controle_periode("15/03/2025"));
+    QCOMPARE(a.table_element.size(), 4);
+    a.analyse_page(false);
+    QCOMPARE(a.nbvline, 2);
+    QCOMPARE(a.vline[1].v[0], 1);
+}
+
+}  // namespace
+
+void tst_analyse_page::initTestCase()
+{
+    serveur_.connecte();
+}
+
+void tst_analyse_page::cleanupTestCase()
+{
+    serveur_.deconnecte();
+}
+
+void tst_analyse_page::sources_d_un_dossier_fichier()
+{
+    QTemporaryDir dir;
+    QVERIFY(dir.isValid());
     {
-        pages_sql pages("sources");
-        QVector<element_page> e;
-        QVERIFY(pages.elements(7, 2, e));
-        QCOMPARE(e.size(), 4);
-        QString texte;
-        for (const element_page &x : e)
-            texte += QChar(x.Item);
-        QCOMPARE(texte, QStringLiteral("ABCD"));
-        QCOMPARE(e[2].Xpixel, 150);
-        QCOMPARE(e[2].ID_nbre, 2);
-        QCOMPARE(e[2].item_final(), 66);
-        QVector<regle_page> r;
-        QVERIFY(pages.regles(7, 2, r));
-        QCOMPARE(r.size(), 2);
-        QCOMPARE(r[0].v[0], 10);
-        QCOMPARE(r[0].v[3], 60);
-        QCOMPARE(r[0].v[9], 30);
-        QCOMPARE(r[0].v[12], 80);
-        // A page name that is text, not a number, finds nothing.
-        QVERIFY(pages.elements(7, 9, e));
-        QVERIFY(e.isEmpty());
-        societe_sql societe("sources");
-        const societe_analyse s = societe.societe();
-        QCOMPARE(s.SIREN, QStringLiteral("732829320"));
-        QCOMPARE(s.PER_DEBUT, QStringLiteral("01/01/2024"));
-        QCOMPARE(s.PER_FIN, QStringLiteral("31/12/2024"));
-        // The analyser reads them through the sources.
-        analyseur_page a;
-        a.source = &pages;
-        a.source_dossier = &societe;
-        a.page.ID_BATCH = 7;
-        a.page.Page_BATCH = 2;
-        QVERIFY(a.recharge_elements());
-        a.charge_societe();
-        QCOMPARE(a.siren_societe, QStringLiteral("732829320"));
-        QCOMPARE(a.table_element.size(), 4);
-        a.analyse_page(false);
-        QCOMPARE(a.nbvline, 2);
-        QCOMPARE(a.vline[1].v[0], 1);
+        QSqlDatabase db = QSqlDatabase::addDatabase("QSQLITE", "sources");
+        db.setDatabaseName(dir.filePath("dossier.db"));
+        QVERIFY(db.open());
     }
+    verifie_sources("sources", QStringLiteral(TALVANE_SOURCE_DIR "/SQL_sqlite/"),
+                    "create_identification_societe.sql.txt");
     QSqlDatabase::database("sources").close();
     QSqlDatabase::removeDatabase("sources");
     // A connection that is gone: the read fails and says why.
@@ -607,6 +646,19 @@ void tst_analyse_page::sources_d_un_dossier()
     QString erreur;
     QVERIFY(!perdue.elements(1, 1, e, &erreur));
     QVERIFY(!erreur.isEmpty());
+}
+
+void tst_analyse_page::sources_d_un_dossier_serveur()
+{
+    BESOIN_MARIADB(serveur_);
+    const QString base = serveur_.nouvelle_base();
+    QVERIFY(!base.isEmpty());
+    const QString e = serveur_.ouvre("sources_serveur", base);
+    QVERIFY2(e.isEmpty(), qPrintable(e));
+    verifie_sources("sources_serveur", QStringLiteral(TALVANE_SOURCE_DIR "/sql/"),
+                    "create_identification_societe.sql.txt");
+    QSqlDatabase::database("sources_serveur").close();
+    QSqlDatabase::removeDatabase("sources_serveur");
 }
 
 void tst_analyse_page::source_en_panne()
