@@ -261,6 +261,12 @@ void TFmain::arret_sur_erreur(const QString& cause)
     auto* sonde = new QTimer(this);
     auto fermees = std::make_shared<QList<QPointer<QWidget>>>();
     connect(sonde, &QTimer::timeout, this, [this, sonde, fermees] {
+        if (closed_) {
+            // The close has begun (its notice about the error log may show).
+            sonde->stop();
+            sonde->deleteLater();
+            return;
+        }
         if (QWidget* m = QApplication::activeModalWidget()) {
             if (!fermees->contains(m)) {
                 fermees->append(m);

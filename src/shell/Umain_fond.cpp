@@ -144,6 +144,10 @@ void TFmain::dxBarLargeButton11Click()
             DataModule1->ecriteverreur(QStringLiteral("erreur inconnue"));
             erreur = true;
         }
+        // An error caught while this look pumped the message queue (already
+        // logged, the program closing) ends the run like one of the look's own.
+        if (arrete_sur_erreur_)
+            erreur = true;
         if (erreur) {
             if (mode_tache_de_fond) {
                 DataModule1->ecritev(QStringLiteral("Tache de fond stoppée du à une erreur"));
@@ -153,7 +157,8 @@ void TFmain::dxBarLargeButton11Click()
                 close();
                 return;
             }
-            affiche_message(QStringLiteral("Erreur pendant traitement"), true, 0);
+            if (!arrete_sur_erreur_)
+                affiche_message(QStringLiteral("Erreur pendant traitement"), true, 0);
             break;
         }
     }

@@ -6,6 +6,7 @@
 #include "Utools.h"
 #include "fenetres_dossier.h"
 
+#include <QApplication>
 #include <QDir>
 #include <QFile>
 #include <QElapsedTimer>
@@ -174,6 +175,54 @@ private Q_SLOTS:
         // The SIREN was taken from the SIRET before the run.
         QVERIFY(dossier_.ouvre(QStringLiteral("Fond")).isEmpty());
         QCOMPARE(dossier_.colonne(QStringLiteral("SIREN")).toString(), QStringLiteral("732829320"));
+    }
+
+    // An error that no window handled, caught while a look pumps the message
+    // queue, ends the run as an error of the look: its lines and code, then
+    // the program closes; interactive, no further message holds the close.
+    void error_caught_during_a_look_ends_the_run_data()
+    {
+        QTest::addColumn<bool>("fond");
+        QTest::newRow("unattended") << true;
+        QTest::newRow("interactive") << false;
+    }
+    void error_caught_during_a_look_ends_the_run()
+    {
+        QFETCH(bool, fond);
+        QVERIFY(dossier_.ecrit({{QStringLiteral("SIRET"), QStringLiteral("73282932000074")},
+                                {QStringLiteral("RENS_07"), surveille_}})
+                    .isEmpty());
+        const QString log = dossier_.racine() + QStringLiteral("/arret_") + QString::number(fond);
+        QStringList args = {QStringLiteral("log=") + log};
+        if (fond)
+            args << QStringLiteral("tache=TFOND");  // would stay open after the run
+        TFmain w(args);
+        w.intervalle_surveillance_ms = 20;
+        w.show();
+        w.Timerlance->stop();
+        mode_tache_de_fond = fond;
+        QStringList messages;
+        QTimer sonde;
+        connect(&sonde, &QTimer::timeout, this, [&] {
+            if (QWidget* m = QApplication::activeModalWidget())
+                messages << QString::fromLatin1(m->metaObject()->className());
+        });
+        sonde.start(5);
+        QTimer::singleShot(300, &w, [&w] { w.arret_sur_erreur(QStringLiteral("Erreur SQL : panne")); });
+        w.dxBarLargeButton11Click();
+        QTRY_VERIFY_WITH_TIMEOUT(!w.isVisible(), 10000);
+        sonde.stop();
+        mode_tache_de_fond = false;
+        QVERIFY2(!messages.contains(QStringLiteral("TOKmessage")), qPrintable(messages.join(QLatin1Char(','))));
+        QVERIFY(w.Paneltraitementfond->isHidden());
+        const QString h = lit(log + QStringLiteral(".log"));
+        const QString e = lit(log + QStringLiteral("_erreurs.log"));
+        QVERIFY2(e.contains(QStringLiteral(" Erreur pendant traitement : Erreur SQL : panne\r\n")), qPrintable(e));
+        QVERIFY(h.contains(QStringLiteral(" Fermeture TALVANE")));
+        QCOMPARE(h.contains(QStringLiteral(" Tache de fond stoppée du à une erreur\r\n")), fond);
+        QCOMPARE(e.contains(QStringLiteral("PROBLEME FICHIER SCAN DANS DERNIER BATCH\r\n")), fond);
+        QVERIFY(!h.contains(QStringLiteral("Fin de la tache de fond")) || !fond);
+        erreurs_signalees = false;
     }
 
     void interactive_run_goes_on_until_arret()
