@@ -21,6 +21,29 @@ page_texte &page_texte::a(double y, double x, const QString &texte, double taill
     return *this;
 }
 
+bool page_texte::depuis(const QStringList &lignes, QString *erreur)
+{
+    for (const QString &l : lignes) {
+        const qsizetype deux_points = l.indexOf(u':');
+        bool ok = deux_points > 0;
+        const QStringList nombres = l.left(deux_points).split(u',');
+        ok = ok && (nombres.size() == 2 || nombres.size() == 3);
+        double v[3] = {0, 0, 2.5};
+        for (int i = 0; ok && i < nombres.size(); ++i)
+            v[i] = nombres[i].trimmed().toDouble(&ok);
+        if (!ok) {
+            if (erreur)
+                *erreur = QStringLiteral("ligne illisible : ") + l;
+            return false;
+        }
+        QString texte = l.mid(deux_points + 1);
+        if (texte.startsWith(u' '))
+            texte.remove(0, 1);
+        a(v[0], v[1], texte, v[2]);
+    }
+    return true;
+}
+
 page_texte &page_texte::colonne(double y, double x, const QStringList &lignes, double interligne, double taille)
 {
     for (const QString &l : lignes) {

@@ -36,6 +36,9 @@ class page_texte {
 public:
     // "at y mm, x mm: text"
     page_texte &a(double y, double x, const QString &texte, double taille = 2.5, double largeur = 0);
+    // Texts written one per line as "y, x: text" or "y, x, size: text"
+    // (millimetres, a decimal point); a line of another form is refused.
+    bool depuis(const QStringList &lignes, QString *erreur = nullptr);
     // Several lines of one column, `interligne` mm apart, from y.
     page_texte &colonne(double y, double x, const QStringList &lignes, double interligne = 5.0, double taille = 2.5);
 

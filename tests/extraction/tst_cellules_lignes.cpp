@@ -69,6 +69,7 @@ private slots:
     void ecart_entre_mots_data();
     void ecart_entre_mots();
     void cellules_d_une_page();
+    void page_decrite();
     void debut_de_ligne();
     void caracteres_hors_mots();
     void corrections_data();
@@ -180,6 +181,44 @@ void tst_cellules_lignes::cellules_d_une_page()
     QCOMPARE(p.a.tablecells[2].ID_LIGNE, 2);
     // The raw text keeps each line whole, blanks included.
     QCOMPARE(p.a.Memobrut, (QStringList{"FACTURE N° 123 Date 12/03/2024 ", "Total HT 1 234,56 ", ""}));
+}
+
+void tst_cellules_lignes::page_decrite()
+{
+    page_texte t;
+    QVERIFY(t.depuis({"20, 20: FACTURE N° 12", "20, 150, 3.5: Date 12/03/2024", "30.5, 20: Total HT"}));
+    QCOMPARE(t.textes().size(), 3);
+    QCOMPARE(t.textes()[1].taille, 3.5);
+    QCOMPARE(t.textes()[2].y, 30.5);
+    const QVector<element_page> e = t.elements(4, 9);
+    // Characters at 300 DPI in reading order, a blank after each word, a line
+    // end after each line.
+    QCOMPARE(e[0].Item, int('F'));
+    QCOMPARE(e[0].Xpixel, px(20));
+    QCOMPARE(e[0].Ypixel, px(20));
+    QCOMPARE(e[0].Ydim, px(2.5));
+    QCOMPARE(e[0].Xdim, px(20 + 1.5) - px(20));
+    QCOMPARE(e[0].ID_BATCH, 4);
+    QCOMPARE(e[0].ID_PAGE, 9);
+    QCOMPARE(e[7].Item, 32);
+    QCOMPARE(e[7].Xpixel, e[6].Xpixel + e[6].Xdim + 5);
+    int fins = 0;
+    for (int i = 0; i < e.size(); ++i) {
+        QCOMPARE(e[i].ID_nbre, i);
+        if (e[i].Item == 13) {
+            ++fins;
+            QCOMPARE(e[i - 1].Item, 32);
+        }
+    }
+    QCOMPARE(fins, 2);
+    analyse p(e);
+    p.lignes();
+    QCOMPARE(p.a.tablerow.size(), 2);
+    QCOMPARE(p.textes_cellules(1).size(), 2);
+    QString erreur;
+    QVERIFY(!page_texte().depuis({"20 20 FACTURE"}, &erreur));
+    QVERIFY(erreur.contains("20 20 FACTURE"));
+    QVERIFY(!page_texte().depuis({"a, 20: X"}));
 }
 
 void tst_cellules_lignes::debut_de_ligne()
