@@ -6,7 +6,7 @@
 #include <QFileInfo>
 #include <QSaveFile>
 
-issue_fichier ecrit_fichier_export(const QString& chemin, const QStringList& lignes)
+issue_fichier ecrit_fichier_export(const QString& chemin, const QStringList& lignes, bool cree_dossier)
 {
     issue_fichier r;
     if (chemin.trimmed().isEmpty()) {
@@ -18,6 +18,10 @@ issue_fichier ecrit_fichier_export(const QString& chemin, const QStringList& lig
         return r;
     }
     const QFileInfo info(chemin);
+    if (!cree_dossier && !info.absoluteDir().exists()) {
+        r.erreur = QStringLiteral("Dossier inexistant : ") + info.absolutePath();
+        return r;
+    }
     if (!QDir().mkpath(info.absolutePath())) {
         r.erreur = QStringLiteral("Création du dossier impossible : ") + info.absolutePath();
         return r;

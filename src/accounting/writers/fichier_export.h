@@ -13,6 +13,7 @@ struct issue_fichier {
     QString erreur;  // the reason, when not written
 };
 
-// Creates the file's folder with its missing parents, then writes the
-// records. Nothing is written for an empty list of records.
-issue_fichier ecrit_fichier_export(const QString& chemin, const QStringList& lignes);
+// Creates the file's folder with its missing parents (unless told not to:
+// the file then needs an existing folder), then writes the records. Nothing
+// is written for an empty list of records.
+issue_fichier ecrit_fichier_export(const QString& chemin, const QStringList& lignes, bool cree_dossier = true);

@@ -13,17 +13,17 @@ namespace {
 const std::array<format_export, 13> formats = {{
     {"Ecritures format CIEL SAGE* ASCII", "Fichier format ECR CIEL |*.TXT", "TXT", true},
     {"Ecritures format ASCII délimiteur point virgule ;", "Fichier format ASCII POINT VIRGULE |*.TXT", "TXT", true},
-    {"Ecritures format QUADRATUS * ASCII", "Fichier format QUADRA ASCII |*.TXT", "TXT", false},
+    {"Ecritures format QUADRATUS * ASCII", "Fichier format QUADRA ASCII |*.TXT", "TXT", true},
     {"Export format EIC *ASCII", "Fichier format EIC ASCII |*.TXT", "TXT", true},
-    {"Export format SAGE * PNM", "Fichier format SAGE PNM |*.PNM", "PNM", false},
-    {"Export format INFORCE *", "Fichier format INFORCE |*.INF", "INF", false},
-    {"Export format Cogilog*", "Fichier format COGILOG |*.TXT", "TXT", false},
-    {"Export format Cegid*", "", "", false},
-    {"Export format SAGE* PNM avec 401 et 411", "", "", false},
-    {"Export simili fec", "", "", false},
-    {"Export simili FEC SAGE 50* (6chars)", "", "", false},
-    {"Export simili FEC SAGE 50* (8chars)", "", "", false},
-    {"Export simili FEC SAGE 50* (10chars)", "", "", false},
+    {"Export format SAGE * PNM", "Fichier format SAGE PNM |*.PNM", "PNM", true},
+    {"Export format INFORCE *", "Fichier format INFORCE |*.INF", "INF", true},
+    {"Export format Cogilog*", "Fichier format COGILOG |*.TXT", "TXT", true},
+    {"Export format Cegid*", "", "", true},
+    {"Export format SAGE* PNM avec 401 et 411", "", "", true},
+    {"Export simili fec", "", "", true},
+    {"Export simili FEC SAGE 50* (6chars)", "", "", true},
+    {"Export simili FEC SAGE 50* (8chars)", "", "", true},
+    {"Export simili FEC SAGE 50* (10chars)", "", "", true},
 }};
 
 std::mutex verrou_heure;
@@ -215,4 +215,34 @@ QString date_aaaammjj_export(const QDate& d)
     if (!d.isValid())
         return QString();
     return QString::asprintf("%04d%02d%02d", d.year(), d.month(), d.day());
+}
+
+QString date_jjmmaa(const QDate& d)
+{
+    if (!d.isValid())
+        return QString();
+    return QString::asprintf("%02d%02d%02d", d.day(), d.month(), d.year() % 100);
+}
+
+QString date_jjmmaaaa(const QDate& d)
+{
+    if (!d.isValid())
+        return QString();
+    return QString::asprintf("%02d%02d%04d", d.day(), d.month(), d.year());
+}
+
+QString zeros_largeur(qint64 valeur, int n)
+{
+    QString t = QString::number(valeur < 0 ? -valeur : valeur).rightJustified(valeur < 0 ? n - 1 : n, u'0');
+    if (valeur < 0)
+        t.prepend(u'-');
+    return t.left(n);
+}
+
+QString dossier_du_fichier(const QString& fichier)
+{
+    QString d = QFileInfo(fichier).absolutePath();
+    if (!d.endsWith(u'/'))
+        d += u'/';
+    return d;
 }

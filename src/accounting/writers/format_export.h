@@ -64,20 +64,41 @@ QString nom_fichier_export(int index, const QString& dossier_export, const QStri
 // + the file name between double quotes.
 QString titre_export(int index, const QString& fichier);
 
+// A row of the chart of accounts (`Compte`, `Libelle`), in the chart's order.
+struct ligne_plan {
+    QString Compte;
+    QString Libelle;
+};
+
 // What a writer is given.
 struct contexte_export {
     societe_compta societe;
     bool Checkcomplete = false;  // complete auxiliary accounts with zeros
     QDateTime heure;             // export time
     QString fichier;             // full path of the export file
+    QVector<ligne_plan> plan;    // the dossier's chart, for the layouts that write it
 };
 
-// A page image a writer asks to be written beside its file.
+// How the files of the further pages of a multi-page document are named:
+// batch and page on 4 digits each (QUADRATUS), or the 2-character prefix,
+// the batch on 6 digits and the page on 5 (Cegid, as the piece references).
+enum class nommage_pages { quatre_chiffres, prefixe_6_5 };
+
+// A page image a writer asks to be written beside its file: the page of an
+// entry row, the exact path its record names, and how the files of the
+// pages linked to it are named in the same folder.
 struct travail_image {
     int ID_BATCH = 0;
     int Page_BATCH = 0;
-    int Page_document = 0;
     QString chemin;
+    nommage_pages nommage = nommage_pages::quatre_chiffres;
+    QString prefixe;  // for prefixe_6_5
+};
+
+// A further file a layout writes beside its export file.
+struct fichier_joint {
+    QString chemin;
+    QStringList lignes;
 };
 
 // What a writer gives back: the records of the file (without line ends),
@@ -86,8 +107,10 @@ struct travail_image {
 struct sortie_export {
     QStringList lignes;
     QVector<travail_image> images;
+    QVector<fichier_joint> joints;
     int nbl = 0;
     QString refus;
+    bool cree_dossier = true;  // the file's missing folders are created
 };
 
 // Amount and sense of a row: v = debit - credit; "D" when v >= 0.
@@ -121,6 +144,15 @@ QString texte_export_rogne(const QString& s, QChar separateur = QChar());
 // (AB00001200003 becomes AB0001200003).
 QString reference_piece_12(const QString& ref);
 
-// Dates of a row: dd/mm/yyyy and yyyymmdd, empty for an empty date.
+// Dates of a row: dd/mm/yyyy, yyyymmdd, ddmmyy and ddmmyyyy, empty for an
+// empty date.
 QString date_jj_mm_aaaa(const QDate& d);
 QString date_aaaammjj_export(const QDate& d);
+QString date_jjmmaa(const QDate& d);
+QString date_jjmmaaaa(const QDate& d);
+
+// An integer with leading zeros to n characters, cut to its first n.
+QString zeros_largeur(qint64 valeur, int n);
+
+// The folder of the export file, ending with "/".
+QString dossier_du_fichier(const QString& fichier);

@@ -1,7 +1,14 @@
 #include "lance_export.h"
 
 #include "export_ascii.h"
+#include "export_cegid.h"
+#include "export_fec.h"
+#include "export_inforce_cogilog.h"
+#include "export_quadratus.h"
+#include "export_sage.h"
 #include "fichier_export.h"
+
+#include <QFile>
 
 namespace {
 
@@ -21,6 +28,16 @@ writer_export writer_de_format(int index)
     case export_index_ciel: return &export_ciel;
     case export_index_point_virgule: return &export_point_virgule;
     case export_index_eic: return &export_eic;
+    case export_index_quadra: return &export_quadra;
+    case export_index_sage_pnm: return &export_sage_pnm_0;
+    case export_index_inforce: return &export_inforce;
+    case export_index_cogilog: return &export_cogilog;
+    case export_index_cegid: return &export_cegid;
+    case export_index_sage_pnm_401_411: return &export_sage_pnm_1;
+    case export_index_simili_fec: return &export_simili_fec_0;
+    case export_index_simili_fec_6: return &export_simili_fec_1;
+    case export_index_simili_fec_8: return &export_simili_fec_2;
+    case export_index_simili_fec_10: return &export_simili_fec_3;
     default: return nullptr;
     }
 }
@@ -32,7 +49,8 @@ QString controle_ventilation(const table_ecritures& table)
     return QString();
 }
 
-issue_export lance_export(int index, const table_ecritures& table, const contexte_export& ctx)
+issue_export lance_export(int index, const table_ecritures& table, const contexte_export& ctx,
+                          images_export* images)
 {
     const QString garde = controle_ventilation(table);
     if (!garde.isEmpty())
@@ -53,14 +71,49 @@ issue_export lance_export(int index, const table_ecritures& table, const context
     if (sortie.nbl < 1)
         return echec(QStringLiteral("Pas de nouvelle exportation!"));
 
-    const issue_fichier f = ecrit_fichier_export(ctx.fichier, sortie.lignes);
-    if (!f.ecrit)
+    const bool avec_images = !sortie.images.isEmpty();
+    if (avec_images) {
+        if (!images)
+            return echec(QStringLiteral("Export des images des documents impossible : pages du dossier inaccessibles")
+                         + u'\r' + QStringLiteral("Pas de nouvelle exportation!"));
+        const QString m = images->prepare(sortie.images);
+        if (!m.isEmpty()) {
+            images->abandonne();
+            return echec(m + u'\r' + QStringLiteral("Pas de nouvelle exportation!"));
+        }
+    }
+
+    const issue_fichier f = ecrit_fichier_export(ctx.fichier, sortie.lignes, sortie.cree_dossier);
+    if (!f.ecrit) {
+        if (avec_images)
+            images->abandonne();
         return echec(QStringLiteral("Ecriture du fichier d'exportation impossible") + u'\r' + ctx.fichier + u'\r'
                      + f.erreur + u'\r' + QStringLiteral("Pas de nouvelle exportation!"));
+    }
+    if (avec_images) {
+        const QString m = images->place();
+        if (!m.isEmpty()) {
+            // Records naming files that are not there would fail the import.
+            QFile::remove(ctx.fichier);
+            images->abandonne();
+            return echec(m + u'\r' + QStringLiteral("Pas de nouvelle exportation!"));
+        }
+    }
+
+    // The files written beside the export file (the chart of SAGE) do not
+    // undo the export when they fail: the message says so.
+    QString suite;
+    for (const fichier_joint& j : sortie.joints) {
+        const issue_fichier fj = ecrit_fichier_export(j.chemin, j.lignes, sortie.cree_dossier);
+        if (!fj.ecrit)
+            suite += QStringLiteral("Fichier non écrit : ") + j.chemin + u'\r' + fj.erreur + u'\r';
+    }
 
     issue_export r;
     r.reussi = true;
     r.nbl = sortie.nbl;
-    r.message = titre_export(index, ctx.fichier) + QStringLiteral("Export écritures effectué.") + u'\r';
+    if (avec_images)
+        r.images = images->fichiers();
+    r.message = titre_export(index, ctx.fichier) + QStringLiteral("Export écritures effectué.") + u'\r' + suite;
     return r;
 }

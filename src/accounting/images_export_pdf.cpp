@@ -1,0 +1,248 @@
+#include "images_export_pdf.h"
+
+#include "Updf.h"
+
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
+#include <QMap>
+#include <QSqlQuery>
+#include <QTemporaryDir>
+#include <QVariant>
+
+#include <cstdio>
+
+namespace {
+
+QString nom_page(int batch, int page)
+{
+    return QStringLiteral("N° import ") + QString::number(batch) + QStringLiteral(" page ") + QString::number(page);
+}
+
+// A file to make: the pages whose images it holds, in order.
+struct fichier_a_faire {
+    QString chemin;
+    int batch = 0;
+    QVector<int> pages;
+    int principale = 0;
+};
+
+// The folders from `dossier` up that do not exist yet, the deepest first.
+QStringList dossiers_absents(const QString& dossier)
+{
+    QStringList r;
+    QDir d(QDir::cleanPath(dossier));
+    while (!d.exists()) {
+        r.append(d.absolutePath());
+        if (!d.cdUp())
+            break;
+    }
+    return r;
+}
+
+}  // namespace
+
+source_images source_images_dossier(const QSqlDatabase& db)
+{
+    return [db](int batch, int numero) {
+        image_page r;
+        QSqlQuery q(db);
+        q.setForwardOnly(true);
+        q.prepare(QStringLiteral("select Document, Page_document from Batch_numerisation_page "
+                                 "where ID_BATCH = :b and Page_BATCH = :p"));
+        q.bindValue(QStringLiteral(":b"), batch);
+        q.bindValue(QStringLiteral(":p"), numero);
+        if (q.exec() && q.next()) {
+            r.trouvee = true;
+            r.Document = q.value(0).toByteArray();
+            r.Page_document = q.value(1).toInt();
+        }
+        return r;
+    };
+}
+
+QVector<ligne_plan> lit_plan_export(const QSqlDatabase& db)
+{
+    QVector<ligne_plan> plan;
+    QSqlQuery q(db);
+    q.setForwardOnly(true);
+    if (!q.exec(QStringLiteral("select Compte, Libelle from Plan_comptable2014 order by Compte")))
+        return plan;
+    while (q.next())
+        plan.append({q.value(0).toString(), q.value(1).toString()});
+    return plan;
+}
+
+QVector<int> pages_du_document(int page, int Page_document)
+{
+    QVector<int> r;
+    const int premiere = Page_document > 0 ? page - Page_document : page;
+    const int derniere = Page_document > 0 ? page : page - Page_document;
+    for (int q = qMax(1, premiere); q <= derniere; ++q)
+        r.append(q);
+    if (r.isEmpty())
+        r.append(page);
+    return r;
+}
+
+QString fichier_page_liee(const travail_image& t, int page)
+{
+    const QString dossier = QFileInfo(t.chemin).absolutePath();
+    switch (t.nommage) {
+    case nommage_pages::quatre_chiffres:
+        return dossier + u'/' + zeros_largeur(t.ID_BATCH, 4) + zeros_largeur(page, 4) + QStringLiteral(".PDF");
+    case nommage_pages::prefixe_6_5:
+        return fichier_page_pdf(dossier + u'/', t.prefixe, t.ID_BATCH, page);
+    }
+    return QString();
+}
+
+images_export_pdf::images_export_pdf(source_images source) : m_source(std::move(source)) {}
+
+images_export_pdf::~images_export_pdf() = default;
+
+image_page images_export_pdf::page(int batch, int numero)
+{
+    const auto cle = std::make_pair(batch, numero);
+    auto it = m_pages.constFind(cle);
+    if (it == m_pages.constEnd())
+        it = m_pages.insert(cle, m_source ? m_source(batch, numero) : image_page());
+    return *it;
+}
+
+QString images_export_pdf::prepare(const QVector<travail_image>& travaux)
+{
+    // A new export: the files of an earlier one stay where they are.
+    m_places.clear();
+    m_prets.clear();
+    m_temp.reset();
+    m_dossiers_crees.clear();
+    m_pages.clear();
+    if (travaux.isEmpty())
+        return QString();
+
+    // Every page an entry row names must have its image: its record names
+    // the file.
+    QStringList absentes;
+    for (const travail_image& t : travaux) {
+        const image_page p = page(t.ID_BATCH, t.Page_BATCH);
+        if (!p.trouvee || p.Document.isEmpty())
+            absentes.append(nom_page(t.ID_BATCH, t.Page_BATCH));
+    }
+    if (!absentes.isEmpty()) {
+        const int montrees = qMin(int(absentes.size()), 10);
+        QString m = QStringLiteral("Export impossible : image du document absente du dossier pour ")
+                    + QString::number(absentes.size()) + QStringLiteral(" page(s)");
+        for (int i = 0; i < montrees; ++i)
+            m += u'\r' + absentes.at(i);
+        if (absentes.size() > montrees)
+            m += QStringLiteral("\r...");
+        return m;
+    }
+
+    // The files to make: the file each record names holds the document; the
+    // further pages get one-page files unless a record names that file too.
+    QMap<QString, fichier_a_faire> fichiers;
+    QVector<fichier_a_faire> pages_seules;
+    for (const travail_image& t : travaux) {
+        const image_page p = page(t.ID_BATCH, t.Page_BATCH);
+        fichier_a_faire f;
+        f.chemin = QFileInfo(t.chemin).absoluteFilePath();
+        f.batch = t.ID_BATCH;
+        f.principale = t.Page_BATCH;
+        for (int q : pages_du_document(t.Page_BATCH, p.Page_document)) {
+            if (q != t.Page_BATCH) {
+                const image_page liee = page(t.ID_BATCH, q);
+                if (!liee.trouvee || liee.Document.isEmpty())
+                    continue;  // a linked page without image is left out
+                if (t.nommage == nommage_pages::quatre_chiffres && q > 9999)
+                    continue;  // no 4-digit name for it; it is in the document all the same
+                pages_seules.append({QFileInfo(fichier_page_liee(t, q)).absoluteFilePath(), t.ID_BATCH, {q}, q});
+            }
+            f.pages.append(q);
+        }
+        fichiers.insert(f.chemin, f);
+    }
+    for (const fichier_a_faire& f : std::as_const(pages_seules))
+        if (!fichiers.contains(f.chemin))
+            fichiers.insert(f.chemin, f);
+
+    // Everything is made in a private folder inside the export folder, so
+    // that putting a file in place is a rename on the same disk.
+    const QString dossier = QFileInfo(travaux.first().chemin).absolutePath();
+    m_dossiers_crees = dossiers_absents(dossier);
+    if (!QDir().mkpath(dossier)) {
+        m_dossiers_crees.clear();
+        return QStringLiteral("Création du dossier impossible : ") + dossier;
+    }
+    m_temp = std::make_unique<QTemporaryDir>(dossier + QStringLiteral("/.images-XXXXXX"));
+    if (!m_temp->isValid()) {
+        const QString m = QStringLiteral("Création du dossier impossible : ") + m_temp->path();
+        abandonne();
+        return m;
+    }
+
+    int n = 0;
+    for (const fichier_a_faire& f : std::as_const(fichiers)) {
+        // One sub-folder per file: the merge takes the page files it finds.
+        const QString sous = m_temp->path() + u'/' + QString::number(++n) + u'/';
+        if (!QDir().mkpath(sous)) {
+            abandonne();
+            return QStringLiteral("Création du dossier impossible : ") + sous;
+        }
+        for (int q : f.pages) {
+            const QString jpg = fichier_page_pdf(sous, QString(), f.batch, q).chopped(4) + QStringLiteral(".jpg");
+            const QString pdf = image_en_pdf(page(f.batch, q).Document, jpg);
+            if (pdf == jpg || !QFileInfo(pdf).isFile()) {
+                abandonne();
+                return QStringLiteral("Conversion en PDF impossible : image du ") + nom_page(f.batch, q);
+            }
+        }
+        const QString fait = fichier_page_pdf(sous, QString(), f.batch, f.principale);
+        if (f.pages.size() > 1) {
+            const int span = f.pages.first() < f.principale ? f.principale - f.pages.first()
+                                                            : f.principale - f.pages.last();
+            fusion_pages_pdf(span, f.batch, f.principale, sous, QString());
+        }
+        if (nombre_pages_pdf(fait, false) != f.pages.size()) {
+            abandonne();
+            return QStringLiteral("Fusion des pages impossible : document du ") + nom_page(f.batch, f.principale);
+        }
+        m_prets.append({fait, f.chemin});
+    }
+    return QString();
+}
+
+QString images_export_pdf::place()
+{
+    for (const auto& [fait, cible] : std::as_const(m_prets)) {
+        // rename() replaces an earlier file of that name in one step.
+        if (std::rename(QFile::encodeName(fait).constData(), QFile::encodeName(cible).constData()) != 0)
+            return QStringLiteral("Ecriture du fichier impossible : ") + cible;
+        m_places.append(cible);
+    }
+    m_prets.clear();
+    m_temp.reset();
+    return QString();
+}
+
+void images_export_pdf::abandonne()
+{
+    for (const QString& f : std::as_const(m_places))
+        QFile::remove(f);
+    m_places.clear();
+    m_prets.clear();
+    m_temp.reset();
+    for (const QString& d : std::as_const(m_dossiers_crees))
+        QDir().rmdir(d);  // only when empty
+    m_dossiers_crees.clear();
+}
+
+issue_export lance_export_dossier(int index, const table_ecritures& table, contexte_export ctx,
+                                  const QSqlDatabase& db)
+{
+    if (index == export_index_sage_pnm || index == export_index_sage_pnm_401_411)
+        ctx.plan = lit_plan_export(db);
+    images_export_pdf images(source_images_dossier(db));
+    return lance_export(index, table, ctx, &images);
+}

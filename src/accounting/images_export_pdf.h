@@ -1,0 +1,69 @@
+// The page images of the QUADRATUS and Cegid exports: for every page of an
+// entry row, the page's JPEG preview (`Document` of Batch_numerisation_page)
+// becomes a PDF under the exact name its record carries; the pages linked to
+// it (`Page_document`: the n pages just before it when positive, the |n|
+// pages just after it when negative) get their one-page files too, and the
+// file the record names holds the whole document in page order.
+#pragma once
+
+#include "format_export.h"
+#include "lance_export.h"
+
+#include <QByteArray>
+#include <QHash>
+#include <QSqlDatabase>
+#include <QStringList>
+
+#include <functional>
+#include <memory>
+#include <utility>
+
+class QTemporaryDir;
+
+// A page row as the page images need it.
+struct image_page {
+    bool trouvee = false;  // the row exists
+    QByteArray Document;   // JPEG preview, empty when there is none
+    int Page_document = 0;
+};
+using source_images = std::function<image_page(int ID_BATCH, int Page_BATCH)>;
+
+// The page rows of the open dossier, each read by its key with a bound query.
+source_images source_images_dossier(const QSqlDatabase& db);
+
+// The chart of accounts of the dossier in the order of its accounts.
+QVector<ligne_plan> lit_plan_export(const QSqlDatabase& db);
+
+// The pages of the document of page p with Page_document n, in page order,
+// p included.
+QVector<int> pages_du_document(int page, int Page_document);
+
+// The name of a further page's file, in the naming of its job.
+QString fichier_page_liee(const travail_image& t, int page);
+
+class images_export_pdf : public images_export
+{
+public:
+    explicit images_export_pdf(source_images source);
+    ~images_export_pdf() override;
+
+    QString prepare(const QVector<travail_image>& travaux) override;
+    QString place() override;
+    void abandonne() override;
+    QStringList fichiers() const override { return m_places; }
+
+private:
+    image_page page(int batch, int numero);
+
+    source_images m_source;
+    QHash<std::pair<int, int>, image_page> m_pages;
+    std::unique_ptr<QTemporaryDir> m_temp;
+    QStringList m_dossiers_crees;                   // folders this export created
+    QVector<std::pair<QString, QString>> m_prets;   // file made aside -> its place
+    QStringList m_places;
+};
+
+// An export of the open dossier: the chart for the layouts that write it,
+// the page images from the dossier's pages.
+issue_export lance_export_dossier(int index, const table_ecritures& table, contexte_export ctx,
+                                  const QSqlDatabase& db);
