@@ -269,18 +269,6 @@ void fenetre_ocr::cree_tables()
 // ---------------------------------------------------------------------------
 // FormCreate
 
-// A date column of the company row as DD/MM/YYYY, empty when not set.
-QString texte_date_societe(const char* colonne)
-{
-    if (!DataModule1 || !DataModule1->UniTable_societe || !DataModule1->UniTable_societe->active())
-        return QString();
-    const Field f = DataModule1->UniTable_societe->fieldByName(QString::fromLatin1(colonne));
-    if (!f.isValid() || f.isNull())
-        return QString();
-    const QDate d = f.asDate();
-    return d.isValid() ? d.toString(QStringLiteral("dd/MM/yyyy")) : f.asString();
-}
-
 namespace {
 
 QString texte_societe(const char* colonne)
@@ -346,8 +334,8 @@ void fenetre_ocr::FormCreate()
     Pos_debut_recherche_totaux_en_mm = 90.0;
     traitement_annule = false;
     xinitialdir = texte_societe("RENS_02");
-    per_debut = texte_date_societe("PER_DEBUT");
-    per_fin = texte_date_societe("PER_FIN");
+    per_debut = DataModule1 ? DataModule1->texte_date_societe(QStringLiteral("PER_DEBUT")) : QString();
+    per_fin = DataModule1 ? DataModule1->texte_date_societe(QStringLiteral("PER_FIN")) : QString();
 
     // 4. Provisional caption.
     setWindowTitle(QStringLiteral("TALVANE ") + hote().version_fichier() + QStringLiteral(" - ") + nom_du_dossier() +

@@ -527,5 +527,3 @@ bool caractere_sur_regle(const QString& t, int XPos, int YPos, int haut, int bas
 // Error code as " Error #" + 8 upper-case hexadecimal digits follows it.
 QString code_hex(int err);
 
-// A date column of the company row as DD/MM/YYYY, empty when not set.
-QString texte_date_societe(const char* colonne);

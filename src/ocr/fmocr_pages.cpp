@@ -835,8 +835,9 @@ void fenetre_ocr::UniTablebatch_pageBeforePost(Dataset& ds)
         }
         const QString date = texte_date(ds.fieldByName(k_date).value());
         if (!DataModule1 || !DataModule1->controle_date(date, QString(), false)) {
-            ds.abort(QStringLiteral("Date hors période\r(") + texte_date_societe("PER_DEBUT") + QLatin1Char(' ') +
-                     texte_date_societe("PER_FIN") + QLatin1Char(')'));
+            const QString debut = DataModule1 ? DataModule1->texte_date_societe(QStringLiteral("PER_DEBUT")) : QString();
+            const QString fin = DataModule1 ? DataModule1->texte_date_societe(QStringLiteral("PER_FIN")) : QString();
+            ds.abort(QStringLiteral("Date hors période\r(") + debut + QLatin1Char(' ') + fin + QLatin1Char(')'));
             return;
         }
     }

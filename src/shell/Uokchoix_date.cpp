@@ -15,18 +15,6 @@
 TOKchoix_date* OKchoix_date = nullptr;
 fenetre_recherche_compte ouvre_recherche_compte;
 
-namespace {
-
-QString periode(const QString& colonne)
-{
-    if (!DataModule1 || !DataModule1->UniTable_societe->active())
-        return QString();
-    const QDate d = DataModule1->UniTable_societe->fieldByName(colonne).asDate();
-    return d.isValid() ? d.toString(QStringLiteral("dd/MM/yyyy")) : QString();
-}
-
-} // namespace
-
 criteres_compte regle_recherche_compte(const QString& texte)
 {
     criteres_compte c;
@@ -103,8 +91,8 @@ void TOKchoix_date::FormCreate()
         DataModule1->ID_Date_de_traitement_debut.clear();
         DataModule1->reinit_societe();
     }
-    cxdatedebut->setText(periode(QStringLiteral("PER_DEBUT")));
-    cxdatefin->setText(periode(QStringLiteral("PER_FIN")));
+    cxdatedebut->setText(DataModule1 ? DataModule1->texte_date_societe(QStringLiteral("PER_DEBUT")) : QString());
+    cxdatefin->setText(DataModule1 ? DataModule1->texte_date_societe(QStringLiteral("PER_FIN")) : QString());
     if (mode_consultation) {
         CheckBox1->setChecked(false);
         CheckBox1->setEnabled(false);
@@ -121,8 +109,8 @@ void TOKchoix_date::showEvent(QShowEvent* event)
 // Dates a caller put in are brought back inside the work period.
 void TOKchoix_date::FormShow()
 {
-    const QString per_debut = periode(QStringLiteral("PER_DEBUT"));
-    const QString per_fin = periode(QStringLiteral("PER_FIN"));
+    const QString per_debut = DataModule1 ? DataModule1->texte_date_societe(QStringLiteral("PER_DEBUT")) : QString();
+    const QString per_fin = DataModule1 ? DataModule1->texte_date_societe(QStringLiteral("PER_FIN")) : QString();
     const QString debut8 = date_aaaammjj(per_debut, 8);
     const QString fin8 = date_aaaammjj(per_fin, 8);
     if (cxdatedebut->text().size() > 6) {
