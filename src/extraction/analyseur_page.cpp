@@ -673,6 +673,22 @@ QString analyseur_page::place_texte_cellule(const QString &texte, int x)
     return texte;
 }
 
+namespace {
+
+// The count of the row that a cell of this word type raises.
+int &compte_du_type(ligne_page &r, const QString &type)
+{
+    if (type == QLatin1String("D"))
+        return r.nbre_date;
+    if (type == QLatin1String("N"))
+        return r.nbre_nombre;
+    if (type == QLatin1String("R"))
+        return r.nbre_reference;
+    return r.nbre_alpha;
+}
+
+}  // namespace
+
 void analyseur_page::construit_lignes()
 {
     tablerow.clear();
@@ -688,7 +704,9 @@ void analyseur_page::construit_lignes()
             r.xmini = cel.Xmini_dixmm;
             r.xmaxi = cel.Xmaxi_dixmm;
             r.nbre_col = 1;
-            r.nbre_alpha = 1;
+            if (cel.Type_cell == QLatin1String("A") || cel.Type_cell == QLatin1String("D")
+                || cel.Type_cell == QLatin1String("N") || cel.Type_cell == QLatin1String("R"))
+                ++compte_du_type(r, cel.Type_cell);
             r.row = cel.ID_LIGNE;
             r.X_mini_en_MM = r.xmini / 10;
             r.X_maxi_en_MM = r.xmaxi / 10;
@@ -706,7 +724,9 @@ void analyseur_page::construit_lignes()
             r.xmini = std::min(r.xmini, cel.Xmini_dixmm);
             r.xpixel = std::min(r.xpixel, cel.Xpixel);
             r.xmaxi = std::max(r.xmaxi, cel.Xmaxi_dixmm);
-            ++r.nbre_alpha;
+            if (cel.Type_cell == QLatin1String("A") || cel.Type_cell == QLatin1String("D")
+                || cel.Type_cell == QLatin1String("N") || cel.Type_cell == QLatin1String("R"))
+                ++compte_du_type(r, cel.Type_cell);
             if (cel.Ypixel > 0) {
                 r.y = cel.Ypixel;
                 r.Y_en_MM = pixel_en_mm_bis(r.y);
