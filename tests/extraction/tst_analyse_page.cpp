@@ -484,6 +484,10 @@ void tst_analyse_page::pages_mauvaises_data()
             mots += "TTC ";
         QTest::newRow("ligne de 400 mots") << page_texte().a(20, 1, mots, 2.5, 0.1).elements() << 1;
     }
+    QTest::newRow("montants mal formés")
+        << page_texte().a(20, 20, "Total TTC").a(20, 120, "1.234.567,89").a(30, 20, "TVA").a(30, 120, "-")
+               .a(40, 20, "Remise").a(40, 120, "12,5%").a(50, 20, "Total HT ,,,..").elements()
+        << 4;
     QTest::newRow("que des chiffres")
         << page_texte().a(20, 20, "1234567890123456789").a(30, 20, "12 345 678 901 234").elements() << 2;
     {

@@ -62,6 +62,9 @@ void tst_texte_recherche::normalisation_data()
     QTest::newRow("REGIEMENT") << "REGIEMENT" << "REGLEMENT";
     QTest::newRow("F A C T U R E") << "F A C T U R E N 12" << "  FACTURE     N 12";
     QTest::newRow("TOTALTAXE") << "TOTAL TAXE" << "TOTAL TAXE";
+    QTest::newRow("montant à points") << "TOTAL TTC 1.234.567,89" << "TOTAL TTC 1.234.567.89";
+    QTest::newRow("tiret seul") << "-" << " ";
+    QTest::newRow("taux sans libellé") << "REMISE 12,5%" << "REMISE 12.5%";
     QTest::newRow("que des chiffres") << "123456789012" << "123456789012";
     QTest::newRow("que des blancs") << "      " << "      ";
     QTest::newRow("vide") << "" << "";
