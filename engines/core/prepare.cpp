@@ -118,13 +118,19 @@ int prepare_page(PIX* grey, const PrepareOptions& options, PreparedPage& out,
     report(progress, 50);
 
     if (options.remove_garbage) {
-        // Specks of at most 2 x 2 pixels (0.17 mm) are dust, never part of a glyph.
+        // Specks of at most 2 x 2 pixels (0.17 mm) are dust, never a glyph.
+        // Those lying within 8 pixels of other ink may be pieces of a glyph
+        // (the fine tail of a comma, the smoothed edge of a stroke) cut off by
+        // the threshold: the recognizer still sees them in the grey page,
+        // where they stay.
         PixPtr specks(pixSelectBySize(out.binary.get(), 3, 3, 8, L_SELECT_IF_BOTH, L_SELECT_IF_LT, nullptr));
         if (specks) {
             l_int32 any = 0;
             pixZero(specks.get(), &any);
             if (!any) {
                 pixSubtract(out.binary.get(), out.binary.get(), specks.get());
+                PixPtr near(pixDilateBrick(nullptr, out.binary.get(), 17, 17));
+                if (near) pixSubtract(specks.get(), specks.get(), near.get());
                 pixPaintThroughMask(out.work.get(), specks.get(), 0, 0, 255);
             }
         }

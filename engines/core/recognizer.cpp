@@ -185,8 +185,10 @@ int Recognizer::find_zones(PIX* work, std::uint64_t key, std::vector<Zone>& zone
 }
 
 int Recognizer::read(PIX* work, std::uint64_t key, const Rect& area, bool auto_segment,
-                     const std::function<void(int)>& progress, std::vector<TextLine>& lines) {
+                     const std::function<void(int)>& progress, std::vector<TextLine>& lines,
+                     PixPtr* thresholded) {
     lines.clear();
+    if (thresholded) thresholded->reset();
     if (!ready_ || !api_) return ERR_RECOGNIZER;
     if (!work) return ERR_NO_IMAGE;
     CLocaleScope c_locale;
@@ -207,6 +209,12 @@ int Recognizer::read(PIX* work, std::uint64_t key, const Rect& area, bool auto_s
     if (rc != 0) return 0;              // an empty page gives no text
     std::unique_ptr<tesseract::ResultIterator> ri(api_->GetIterator());
     read_results(ri.get(), lines);
+    if (thresholded && area.empty()) {
+        PixPtr t(api_->GetThresholdedImage());
+        if (t && pixGetDepth(t.get()) == 1 && pixGetWidth(t.get()) == pixGetWidth(work) &&
+            pixGetHeight(t.get()) == pixGetHeight(work))
+            *thresholded = std::move(t);
+    }
     if (progress) progress(100);
     return 0;
 }

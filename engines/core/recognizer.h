@@ -55,9 +55,12 @@ public:
 
     // Recognises the page, or the rectangle `area` of it when not empty, with
     // automatic segmentation (`auto_segment`) or as one block. `progress`
-    // receives 0..100 while it runs.
+    // receives 0..100 while it runs. `thresholded`, when given, receives the
+    // binary image (1 = ink) the recognizer read, in the frame of `work`
+    // (null when the rectangle or the recognizer gives none).
     int read(PIX* work, std::uint64_t key, const Rect& area, bool auto_segment,
-             const std::function<void(int)>& progress, std::vector<TextLine>& lines);
+             const std::function<void(int)>& progress, std::vector<TextLine>& lines,
+             PixPtr* thresholded = nullptr);
 
     std::mutex& mutex() { return mutex_; }
 

@@ -419,8 +419,17 @@ int run_recognition(Image& im, const Options& options, const std::function<void(
     int rc = rec.configure(options.recognizer());
     if (rc != 0) return rc;
     std::vector<TextLine> lines;
-    rc = rec.read(im.prep.work.get(), im.key, Rect{}, true, progress, lines);
+    PixPtr read_binary;
+    rc = rec.read(im.prep.work.get(), im.key, Rect{}, true, progress, lines, &read_binary);
     if (rc != 0) return rc;
+    // The ink of the words is taken from the binary image the recognizer read
+    // them in: the one of the preparation, a single threshold for the page,
+    // can miss grey print on a shaded page.
+    PixPtr ink;
+    if (read_binary && im.prep.rules) ink.reset(pixSubtract(nullptr, read_binary.get(), im.prep.rules.get()));
+    if (!ink && read_binary) ink = clone(read_binary.get());
+    PIX* page_binary = read_binary ? read_binary.get() : im.prep.binary.get();
+    PIX* page_ink = ink ? ink.get() : im.prep.ink.get();
     // The page recognition reads the text blocks only, and every word it read
     // is kept, also where the box of a picture block reaches over it (the box
     // of an irregular picture, or of the desk around a photographed sheet,
@@ -443,7 +452,7 @@ int run_recognition(Image& im, const Options& options, const std::function<void(
                                                 if (w.box.empty()) return true;
                                                 BOX* b = boxCreate(w.box.x, w.box.y, w.box.w, w.box.h);
                                                 l_int32 count = 0;
-                                                PixPtr part(pixClipRectangle(im.prep.binary.get(), b, nullptr));
+                                                PixPtr part(pixClipRectangle(page_binary, b, nullptr));
                                                 boxDestroy(&b);
                                                 if (part) pixCountPixels(part.get(), &count, nullptr);
                                                 return count == 0;
@@ -451,7 +460,7 @@ int run_recognition(Image& im, const Options& options, const std::function<void(
                              line.words.end());
     }
     for (TextLine& line : lines)
-        fit_line_boxes(im.prep.ink.get(), line);
+        fit_line_boxes(page_ink, line);
     finish_lines(lines);
     im.lines = std::move(lines);
     im.recognised = true;

@@ -215,12 +215,19 @@ std::int32_t run_job(const JobInput& in, std::atomic<float>& progress, std::vect
     auto recognizer = acquire_recognizer();
     if (recognizer->configure(settings) != 0) return TOCRERR_RECOGNIZER;
     std::vector<TextLine> lines;
+    PixPtr read_binary;
     rc = recognizer->read(prep.work.get(), Recognizer::new_page_key(), Rect{}, in.options.SectioningOn != 0,
-                          [&](int p) { progress.store(0.25f + 0.7f * static_cast<float>(p) / 100.0f); }, lines);
+                          [&](int p) { progress.store(0.25f + 0.7f * static_cast<float>(p) / 100.0f); }, lines,
+                          &read_binary);
     release_recognizer(std::move(recognizer));
     if (rc != 0) return TOCRERR_RECOGNIZER;
+    // Boxes are fitted to the ink of the binary image the recognizer read
+    // (grey print on a shaded page is missing from a single page threshold).
+    PixPtr ink;
+    if (read_binary)
+        ink.reset(prep.rules ? pixSubtract(nullptr, read_binary.get(), prep.rules.get()) : pixClone(read_binary.get()));
     for (TextLine& line : lines)
-        fit_line_boxes(prep.ink.get(), line);
+        fit_line_boxes(ink ? ink.get() : prep.ink.get(), line);
     finish_lines(lines);
     results = build_results(lines);
     progress.store(1.0f);
