@@ -1,0 +1,400 @@
+// The unattended scan-folder task of the real program against the bare tools.
+//
+//   cmake --build <build> --target bench_unattended
+//   QT_QPA_PLATFORM=offscreen <build>/bench/bench_unattended [N] [N2]
+//
+// In a temporary folder: a program folder of its own (the program and its
+// NSOCR engine only: the STANDARD edition, no second pass), a SQLite dossier
+// made by the data module, N generated one-page invoices (default 20) in its
+// watched folder. The program runs "base=Bench tache=TFONDSTOP" on them; the
+// time is taken from the first file moved into "TRAITES" to the completion
+// notice of the last batch in the history log (the idle looks after it are
+// not counted), both seen by this program's own clock. The same pages are
+// then rendered by `pdftoppm -r 300 -gray` and read by `tesseract -l fra
+// --psm 3`, one page after the other. Printed: the time per page of both and
+// their ratio.
+// Then the same dossier is filled with 100,000 batch rows (bound inserts in
+// one transaction) and N2 more invoices (default 10) are run: printed, the
+// time per file then, against the time per file of the first run.
+#include "Udatamodule1.h"
+#include "Utools.h"
+#include "dataset.h"
+
+#include <QApplication>
+#include <QDateTime>
+#include <QDir>
+#include <QElapsedTimer>
+#include <QFile>
+#include <QFileInfo>
+#include <QPageSize>
+#include <QPainter>
+#include <QPdfWriter>
+#include <QProcess>
+#include <QRandomGenerator>
+#include <QSqlDatabase>
+#include <QSqlError>
+#include <QSqlQuery>
+#include <QTemporaryDir>
+#include <QTextStream>
+#include <QThread>
+
+#include <cstdio>
+
+#ifndef TALVANE_APP_DIR
+#error "TALVANE_APP_DIR must name the build's program folder"
+#endif
+
+namespace {
+
+QTextStream& sortie()
+{
+    static QTextStream s(stdout);
+    return s;
+}
+
+bool copie_dossier(const QString& de, const QString& vers)
+{
+    QDir().mkpath(vers);
+    for (const QFileInfo& fi : QDir(de).entryInfoList(QDir::Files | QDir::Dirs | QDir::NoDotAndDotDot)) {
+        const QString cible = QDir(vers).filePath(fi.fileName());
+        if (fi.isDir()) {
+            if (!copie_dossier(fi.absoluteFilePath(), cible))
+                return false;
+        } else if (!QFile::copy(fi.absoluteFilePath(), cible)) {
+            return false;
+        } else {
+            QFile::setPermissions(cible, QFile(fi.absoluteFilePath()).permissions());
+        }
+    }
+    return true;
+}
+
+bool cree_dossier(const QString& programme, const QString& nom, const QString& scans)
+{
+    QDir().mkpath(scans);
+    mode_tache_de_fond = true;  // the chart question takes its default
+    nom_log_histo = QDir(programme).filePath(QStringLiteral("creation_dossier"));
+    nom_log_erreurs = nom_log_histo + QStringLiteral("_erreurs");
+    bool ok = false;
+    {
+        TDataModule1 dm(programme);
+        DataModule1 = &dm;
+        if (dm.dossier_base_connect(nom, dm.chemin_dossiers, 0, QString(), QString())) {
+            Table* societe = dm.UniTable_societe;
+            if (!societe->active())
+                societe->open();
+            societe->edit();
+            societe->fieldByName(QStringLiteral("RAISON_SOC")).set(QStringLiteral("BANC ESSAI SAS"));
+            societe->fieldByName(QStringLiteral("SIRET")).set(QStringLiteral("38472915800012"));
+            societe->fieldByName(QStringLiteral("RENS_07")).set(QDir(scans).absolutePath());
+            ok = societe->post();
+            dm.dossier_base_disconnect();
+        }
+        DataModule1 = nullptr;
+    }
+    mode_tache_de_fond = false;
+    return ok;
+}
+
+QString montant(double v)
+{
+    QString t = QString::number(v, 'f', 2);
+    t.replace(QLatin1Char('.'), QLatin1Char(','));
+    const qsizetype virgule = t.indexOf(QLatin1Char(','));
+    for (qsizetype i = virgule - 3; i > 0; i -= 3)
+        t.insert(i, QLatin1Char(' '));
+    return t;
+}
+
+// One A4 invoice at 300 DPI, its supplier, number and lines drawn from `n`.
+bool ecrit_facture(const QString& chemin, int n)
+{
+    static const char* const fournisseurs[] = {"PAPETERIE DU CENTRE SARL", "ALPES INFORMATIQUE SAS",
+                                               "NET PRO SERVICES", "TRANSPORTS MARTIN ET FILS",
+                                               "BOULANGERIE DES HALLES"};
+    static const char* const articles[] = {"Ramettes papier A4 80 g", "Classeurs à levier", "Cartouches d'encre",
+                                           "Station d'accueil USB-C", "Entretien des bureaux", "Livraison express",
+                                           "Nettoyage des vitres", "Installation et paramétrage"};
+    QPdfWriter w(chemin);
+    w.setPageSize(QPageSize(QPageSize::A4));
+    w.setPageMargins(QMarginsF(0, 0, 0, 0));
+    w.setResolution(300);
+    QPainter p(&w);
+    const double mm = 300.0 / 25.4;
+    auto texte = [&](double x, double y, const QString& t, int points, bool gras = false, bool droite = false) {
+        QFont police(QStringLiteral("DejaVu Sans"));
+        police.setPointSizeF(points);
+        police.setBold(gras);
+        p.setFont(police);
+        const QRectF r(droite ? (x - 90) * mm : x * mm, y * mm - points * 0.5 * mm, 90 * mm, points * 1.2 * mm);
+        p.drawText(r, (droite ? Qt::AlignRight : Qt::AlignLeft) | Qt::AlignVCenter, t);
+    };
+    p.fillRect(QRectF(0, 0, 210 * mm, 297 * mm), Qt::white);
+    p.setPen(Qt::black);
+    texte(15, 20, QString::fromUtf8(fournisseurs[n % 5]), 16, true);
+    texte(15, 28, QStringLiteral("%1 rue des Lilas").arg(3 + n % 40), 11);
+    texte(15, 34, QStringLiteral("69003 Lyon"), 11);
+    texte(15, 40, QStringLiteral("SIRET : 412 345 670 000 19"), 11);
+    texte(120, 58, QStringLiteral("BANC ESSAI SAS"), 11, true);
+    texte(120, 64, QStringLiteral("4 place du Marché"), 11);
+    texte(120, 70, QStringLiteral("21000 Dijon"), 11);
+    texte(15, 88, QStringLiteral("FACTURE N° FA2026-%1").arg(1000 + n), 16, true);
+    texte(15, 97, QStringLiteral("Date : %1/03/2026").arg(1 + n % 28, 2, 10, QLatin1Char('0')), 12);
+    const double haut = 110;
+    p.setPen(QPen(Qt::black, 0.3 * mm));
+    p.drawLine(QPointF(15 * mm, haut * mm), QPointF(195 * mm, haut * mm));
+    texte(15, haut + 5, QStringLiteral("Désignation"), 11, true);
+    texte(135, haut + 5, QStringLiteral("Qté"), 11, true, true);
+    texte(165, haut + 5, QStringLiteral("P.U. HT"), 11, true, true);
+    texte(195, haut + 5, QStringLiteral("Montant HT"), 11, true, true);
+    p.drawLine(QPointF(15 * mm, (haut + 10) * mm), QPointF(195 * mm, (haut + 10) * mm));
+    double ht = 0;
+    double y = haut + 17;
+    for (int i = 0; i < 3 + n % 4; ++i) {
+        const int quantite = 1 + (n + i) % 12;
+        const double prix = 4.9 + ((n * 7 + i * 13) % 300);
+        ht += quantite * prix;
+        texte(15, y, QString::fromUtf8(articles[(n + i) % 8]), 11);
+        texte(135, y, QString::number(quantite), 11, false, true);
+        texte(165, y, montant(prix), 11, false, true);
+        texte(195, y, montant(quantite * prix), 11, false, true);
+        y += 8;
+    }
+    p.drawLine(QPointF(15 * mm, (y - 2) * mm), QPointF(195 * mm, (y - 2) * mm));
+    const double tva = qRound(ht * 20.0) / 100.0;
+    y += 8;
+    texte(120, y, QStringLiteral("Total HT"), 12);
+    texte(195, y, montant(ht) + QStringLiteral(" €"), 12, false, true);
+    texte(120, y + 8, QStringLiteral("TVA 20 %"), 12);
+    texte(195, y + 8, montant(tva) + QStringLiteral(" €"), 12, false, true);
+    texte(120, y + 16, QStringLiteral("Total TTC"), 12, true);
+    texte(195, y + 16, montant(ht + tva) + QStringLiteral(" €"), 12, true, true);
+    texte(15, 270, QStringLiteral("Paiement à 30 jours. Pas d'escompte pour paiement anticipé."), 9);
+    if (!p.end())
+        return false;
+    // Older than the seconds a scanner may still be writing.
+    QFile f(chemin);
+    if (f.open(QIODevice::ReadWrite)) {
+        f.setFileTime(QDateTime::currentDateTime().addSecs(-60), QFileDevice::FileModificationTime);
+        f.close();
+    }
+    return true;
+}
+
+QStringList ecrit_factures(const QString& dossier, int premier, int n)
+{
+    QStringList noms;
+    for (int i = 0; i < n; ++i) {
+        const QString nom = QStringLiteral("facture_%1.pdf").arg(premier + i, 6, 10, QLatin1Char('0'));
+        if (!ecrit_facture(QDir(dossier).filePath(nom), premier + i))
+            return {};
+        noms << nom;
+    }
+    return noms;
+}
+
+struct mesure
+{
+    bool ok = false;
+    double secondes = 0;  // first file taken to last batch stored
+    int fichiers = 0;
+    int code = -1;
+};
+
+// Runs the program on the watched folder until it ends by itself; watches
+// "TRAITES" and the history log with this program's clock.
+mesure lance_programme(const QString& programme, const QString& scans, const QString& log, int attendus)
+{
+    mesure m;
+    QProcess p;
+    p.setProgram(QDir(programme).filePath(QStringLiteral("talvane")));
+    p.setArguments({QStringLiteral("base=Bench"), QStringLiteral("tache=TFONDSTOP"),
+                    QStringLiteral("perd=01/01/2026"), QStringLiteral("perf=31/12/2026"),
+                    QStringLiteral("log=") + log});
+    p.setProcessChannelMode(QProcess::ForwardedErrorChannel);
+    p.setStandardOutputFile(QProcess::nullDevice());
+    QFile::remove(log + QStringLiteral(".log"));
+    const QString traites = QDir(scans).filePath(QStringLiteral("TRAITES"));
+    const int deja = QDir(traites).entryList(QDir::Files).size();
+    QElapsedTimer horloge;
+    horloge.start();
+    p.start();
+    if (!p.waitForStarted(10000))
+        return m;
+    qint64 debut = -1;
+    qint64 fin = -1;
+    int notices = 0;
+    qint64 lu = 0;
+    QByteArray reste;
+    while (p.state() != QProcess::NotRunning) {
+        if (debut < 0 && QDir(traites).entryList(QDir::Files).size() > deja)
+            debut = horloge.nsecsElapsed();
+        QFile f(log + QStringLiteral(".log"));
+        if (f.open(QIODevice::ReadOnly) && f.size() > lu) {
+            f.seek(lu);
+            reste += f.readAll();
+            lu = f.pos();
+            int nl;
+            while ((nl = reste.indexOf('\n')) >= 0) {
+                const QString ligne = QString::fromUtf8(reste.left(nl));
+                reste.remove(0, nl + 1);
+                if (ligne.contains(QStringLiteral("Importation batch")) && ligne.contains(QStringLiteral("terminé"))) {
+                    ++notices;
+                    if (notices == attendus)
+                        fin = horloge.nsecsElapsed();
+                }
+            }
+        }
+        p.waitForFinished(10);
+        if (horloge.elapsed() > 30 * 60 * 1000) {
+            p.kill();
+            p.waitForFinished();
+            return m;
+        }
+    }
+    m.code = p.exitCode();
+    m.fichiers = notices;
+    if (debut >= 0 && fin >= 0) {
+        m.ok = notices >= attendus;
+        m.secondes = (fin - debut) / 1e9;
+    }
+    return m;
+}
+
+// The bare tools on the same pages, one page after the other.
+double outils_nus(const QString& dossier, const QStringList& pdfs, const QString& travail)
+{
+    QElapsedTimer horloge;
+    horloge.start();
+    for (const QString& pdf : pdfs) {
+        const QString base = QDir(travail).filePath(QFileInfo(pdf).completeBaseName());
+        if (QProcess::execute(QStringLiteral("pdftoppm"), {QStringLiteral("-r"), QStringLiteral("300"),
+                                                           QStringLiteral("-gray"), QStringLiteral("-singlefile"),
+                                                           QDir(dossier).filePath(pdf), base})
+            != 0)
+            return -1;
+        QProcess t;
+        t.setStandardOutputFile(QProcess::nullDevice());
+        t.setStandardErrorFile(QProcess::nullDevice());
+        t.start(QStringLiteral("tesseract"), {base + QStringLiteral(".pgm"), QStringLiteral("stdout"),
+                                              QStringLiteral("-l"), QStringLiteral("fra"), QStringLiteral("--psm"),
+                                              QStringLiteral("3")});
+        if (!t.waitForFinished(-1) || t.exitCode() != 0)
+            return -1;
+    }
+    return horloge.nsecsElapsed() / 1e9 / pdfs.size();
+}
+
+bool remplit_batchs(const QString& fichier_db, int n)
+{
+    bool ok = false;
+    {
+        QSqlDatabase db = QSqlDatabase::addDatabase(QStringLiteral("QSQLITE"), QStringLiteral("remplissage"));
+        db.setDatabaseName(fichier_db);
+        if (db.open() && db.transaction()) {
+            QSqlQuery q(db);
+            ok = q.prepare(QStringLiteral(
+                "INSERT INTO Batch_numerisation (Nom_fichier, Nbre_pages_doc, Date_import) VALUES (?, 1, ?)"));
+            const QString date = QStringLiteral("2025-06-01 10:00:00");
+            for (int i = 0; ok && i < n; ++i) {
+                q.bindValue(0, QStringLiteral("ARCHIVES/lot_%1/scan_%2.pdf").arg(i / 1000).arg(i, 7, 10, QLatin1Char('0')));
+                q.bindValue(1, date);
+                ok = q.exec();
+            }
+            ok = ok && db.commit();
+            db.close();
+        }
+    }
+    QSqlDatabase::removeDatabase(QStringLiteral("remplissage"));
+    return ok;
+}
+
+}  // namespace
+
+int main(int argc, char** argv)
+{
+    qputenv("OMP_THREAD_LIMIT", "1");
+    QApplication app(argc, argv);
+    const QStringList a = app.arguments().mid(1);
+    const int n = a.size() > 0 ? qMax(1, a.at(0).toInt()) : 20;
+    const int n2 = a.size() > 1 ? qMax(1, a.at(1).toInt()) : 10;
+    constexpr int batchs_existants = 100000;
+
+    QTemporaryDir tmp;
+    const QString racine = tmp.path();
+    const QString programme = racine + QStringLiteral("/programme");
+    const QString scans = racine + QStringLiteral("/scans");
+    const QString pages = racine + QStringLiteral("/pages");
+    QDir().mkpath(pages);
+    qputenv("XDG_RUNTIME_DIR", QFile::encodeName(racine));
+    // The program and its NSOCR engine only: no TOCR library, so the
+    // STANDARD edition (no second pass).
+    const QString app_dir = QStringLiteral(TALVANE_APP_DIR);
+    QDir().mkpath(programme + QStringLiteral("/datas"));
+    for (const char* d : {"sql", "SQL_sqlite", "bin_64"}) {
+        if (!copie_dossier(app_dir + QLatin1Char('/') + QLatin1String(d), programme + QLatin1Char('/') + QLatin1String(d))) {
+            sortie() << "copie de " << d << " impossible\n";
+            return 1;
+        }
+    }
+    if (QFileInfo(app_dir + QStringLiteral("/datas/commun")).isDir())
+        copie_dossier(app_dir + QStringLiteral("/datas/commun"), programme + QStringLiteral("/datas/commun"));
+    if (!QFile::copy(app_dir + QStringLiteral("/talvane"), programme + QStringLiteral("/talvane"))) {
+        sortie() << "programme introuvable : " << app_dir << "/talvane\n";
+        return 1;
+    }
+    QFile::setPermissions(programme + QStringLiteral("/talvane"), QFile(app_dir + QStringLiteral("/talvane")).permissions());
+    if (!cree_dossier(programme, QStringLiteral("Bench"), scans)) {
+        sortie() << "dossier non créé\n";
+        return 1;
+    }
+    const QString db = programme + QStringLiteral("/datas/dossiers/Bench.db");
+
+    // 1. N invoices, the program against the bare tools.
+    const QStringList noms = ecrit_factures(scans, 1, n);
+    if (noms.isEmpty())
+        return 1;
+    QThread::msleep(2500);
+    sortie() << "Tache de fond sur " << n << " facture(s) d'une page (STANDARD, dossier vide)...\n";
+    sortie().flush();
+    const mesure m1 = lance_programme(programme, scans, racine + QStringLiteral("/histo1"), n);
+    if (!m1.ok) {
+        sortie() << "  mesure impossible : " << m1.fichiers << " batch(s) terminé(s) sur " << n << ", code " << m1.code
+                 << "\n";
+        return 1;
+    }
+    const double programme_page = m1.secondes / n;
+    const double nus_page = outils_nus(QDir(scans).filePath(QStringLiteral("TRAITES")), noms, pages);
+    if (nus_page <= 0) {
+        sortie() << "pdftoppm ou tesseract en échec\n";
+        return 1;
+    }
+    sortie() << QStringLiteral("  programme   : %1 s par page\n").arg(programme_page, 0, 'f', 3);
+    sortie() << QStringLiteral("  outils nus  : %1 s par page (pdftoppm -r 300 -gray + tesseract -l fra --psm 3)\n")
+                    .arg(nus_page, 0, 'f', 3);
+    sortie() << QStringLiteral("  rapport     : %1 (objectif <= 1.25)\n").arg(programme_page / nus_page, 0, 'f', 2);
+    sortie().flush();
+
+    // 2. The same dossier with 100,000 batches more.
+    if (!remplit_batchs(db, batchs_existants)) {
+        sortie() << "remplissage du dossier impossible\n";
+        return 1;
+    }
+    const QStringList noms2 = ecrit_factures(scans, 1000001, n2);
+    if (noms2.isEmpty())
+        return 1;
+    QThread::msleep(2500);
+    sortie() << "Tache de fond sur " << n2 << " facture(s) dans un dossier de " << batchs_existants + n
+             << " batchs...\n";
+    sortie().flush();
+    const mesure m2 = lance_programme(programme, scans, racine + QStringLiteral("/histo2"), n2);
+    if (!m2.ok) {
+        sortie() << "  mesure impossible : " << m2.fichiers << " batch(s) terminé(s) sur " << n2 << ", code "
+                 << m2.code << "\n";
+        return 1;
+    }
+    sortie() << QStringLiteral("  par fichier : %1 s (dossier vide : %2 s)\n")
+                    .arg(m2.secondes / n2, 0, 'f', 3)
+                    .arg(programme_page, 0, 'f', 3);
+    return 0;
+}
