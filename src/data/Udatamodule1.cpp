@@ -1,5 +1,8 @@
 #include "Udatamodule1.h"
 
+#include <QSet>
+#include <cstdio>
+
 #include "Utools.h"
 #include "Utoolscrypt.h"
 #include "dataset.h"
@@ -33,16 +36,23 @@ void cree_dossier(const QString& chemin)
     QDir().mkpath(chemin);
 }
 
-// One log line: "YYYYMMDD HHMM " + text + CR LF, appended to the file; a log
-// that can be neither opened nor created is skipped without a word.
+// One log line: "YYYYMMDD HHMM " + text + CR LF, appended to the file. A log
+// that cannot be written (folder missing or read-only, full disk) is said on
+// the standard error, once per log file and run, and the line is lost.
 void ajoute_ligne(const QString& fichier, const QString& st)
 {
+    static QSet<QString> signales;
     QFile f(fichier);
-    if (!f.open(QIODevice::WriteOnly | QIODevice::Append))
-        return;
     const QString ligne = date_du_jour() + QLatin1Char(' ') + heure_hhmm() + QLatin1Char(' ') + st
                           + QStringLiteral("\r\n");
-    f.write(ligne.toUtf8());
+    const QByteArray octets = ligne.toUtf8();
+    const bool ecrit = f.open(QIODevice::WriteOnly | QIODevice::Append) && f.write(octets) == octets.size()
+                       && f.flush();
+    if (!ecrit && !signales.contains(fichier)) {
+        signales.insert(fichier);
+        std::fprintf(stderr, "TALVANE : journal %s impossible à écrire (%s)\n", qPrintable(fichier),
+                     qPrintable(f.errorString()));
+    }
 }
 
 } // namespace

@@ -65,7 +65,8 @@ QString fichier_dossier(const QString& emplacement, const QString& nom)
 {
     if (nom.trimmed().isEmpty())
         throw echec_ouverture(QStringLiteral("nom de dossier vide"));
-    if (nom.contains(QLatin1Char('/')) || nom.contains(QLatin1Char('\\')) || nom.contains(QStringLiteral("..")))
+    if (nom.contains(QLatin1Char('/')) || nom.contains(QLatin1Char('\\')) || nom.contains(QStringLiteral(".."))
+        || nom.trimmed() == QLatin1String("."))
         throw echec_ouverture(QStringLiteral("nom de dossier refusé : ") + nom);
     for (const QChar c : nom) {
         if (c.unicode() < 0x20 || c.unicode() == 0x7f || c.category() == QChar::Other_Control)

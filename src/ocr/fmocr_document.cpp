@@ -115,6 +115,12 @@ QString fenetre_ocr::rendu_pdf_tiff(const QString& pdf, const QString& tiff)
     TIFFClose(t);
     if (!erreur.isEmpty())
         return erreur;
+    // The temporary file was created for its owner only; the page images
+    // are read by every workstation of a shared installation, as the other
+    // files the program writes.
+    QFile::setPermissions(chemin_temporaire, QFileDevice::ReadOwner | QFileDevice::WriteOwner
+                                                 | QFileDevice::ReadUser | QFileDevice::WriteUser
+                                                 | QFileDevice::ReadGroup | QFileDevice::ReadOther);
     // rename(2) replaces the target in one step.
     if (std::rename(QFile::encodeName(chemin_temporaire).constData(), QFile::encodeName(tiff).constData()) != 0)
         return QStringLiteral("renommage du fichier TIFF impossible");

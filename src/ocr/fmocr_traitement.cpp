@@ -130,8 +130,9 @@ void fenetre_ocr::traitement_batch(bool xverbose)
 
     if (nouveau_batch) {
         initialise_pages(true, Check2passages && Check2passages->isChecked() ? 1 : 0, xverbose);
-    } else if (politique.tache_de_fond) {
-        // The background window never touches a batch that already exists.
+    } else if (politique.tache_de_fond && !hote().completer_batch_fond()) {
+        // The background window never touches a batch that already exists,
+        // unless the task asks it to complete one.
         politique_arret({QStringLiteral("Batch déja importé\r\r") + lnom_fichier,
                          QStringLiteral("Enlevez ce fichier déja traité du repertoire de tache de fond"),
                          QStringLiteral("Pour le modifier allez dans le menu Traitement scan."),

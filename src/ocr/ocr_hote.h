@@ -46,6 +46,10 @@ struct ocr_hote
     // Ends the program through its normal close path (logs flushed, dossier
     // closed). Called when the recognition engine cannot be loaded.
     virtual void ferme_programme() = 0;
+    // The scan-folder task hands the background window a file whose batch
+    // is incomplete: its missing pages are read instead of the file being
+    // refused as already imported.
+    virtual bool completer_batch_fond() const { return false; }
 };
 
 // The host of the run; null until the main window sets it.
@@ -76,6 +80,8 @@ struct ocr_hote_simple : ocr_hote
     QWidget* fenetre() const override { return v_fenetre; }
     style_ocr style(const QString&) const override { return {}; }
     void ferme_programme() override { ++fermetures_programme; }
+    bool v_completer_batch_fond = false;
+    bool completer_batch_fond() const override { return v_completer_batch_fond; }
 };
 
 // hote_ocr, or a process-wide ocr_hote_simple when none is set.

@@ -130,7 +130,7 @@ int main(int argc, char** argv)
 
     Fmain->showMaximized();
     int rc = app.exec();
-    if (Fmain && Fmain->arrete_sur_erreur())
+    if (Fmain && Fmain->fin_en_erreur())
         rc = 1;
 
     delete OKdialogtimer;

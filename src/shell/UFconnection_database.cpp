@@ -47,7 +47,8 @@ QString texte_exception(const std::exception& e)
 // character.
 bool nom_fichier_admis(const QString& nom)
 {
-    if (nom.contains(QLatin1Char('/')) || nom.contains(QLatin1Char('\\')) || nom.contains(QStringLiteral("..")))
+    if (nom.contains(QLatin1Char('/')) || nom.contains(QLatin1Char('\\')) || nom.contains(QStringLiteral(".."))
+        || nom.trimmed() == QLatin1String("."))
         return false;
     for (const QChar c : nom) {
         if (c.unicode() < 0x20 || c.unicode() == 0x7f || c.category() == QChar::Other_Control)

@@ -272,6 +272,12 @@ void TFcatalog::FormShow()
         Label2->setText(QStringLiteral("IMPORT PARAMETRES COMPTABLES"));
     } else if (Fmain && !Fmain->base_a_lancer.isEmpty()) {
         Timerlance->start();
+    } else if (Fmain && Fmain->taches_a_lancer.left(5).toUpper() == QLatin1String("TFOND")) {
+        // An unattended run names its dossier: without base= nobody is there
+        // to choose one.
+        if (DataModule1)
+            DataModule1->ecriteverreur(QStringLiteral("Tache de fond sans dossier : base= absent de la ligne de commande"));
+        QTimer::singleShot(0, this, [this] { done(2); });
     }
 }
 
@@ -349,6 +355,12 @@ void TFcatalog::charge_catalogue()
     m->first();
 }
 
+// An unattended run: every answer the window would wait for ends it.
+static bool sans_utilisateur()
+{
+    return Fmain && Fmain->taches_a_lancer.left(5).toUpper() == QLatin1String("TFOND");
+}
+
 void TFcatalog::okbtnClick()
 {
     MemTable* m = mem_liste_dossiers;
@@ -359,6 +371,8 @@ void TFcatalog::okbtnClick()
             mdp = decrypte_texte(m->fieldByName(QStringLiteral("RENS_04")).asString());
         } catch (const erreur_crypto& e) {
             message(texte_exception(e));
+            if (sans_utilisateur())
+                done(2);
             return;
         }
         ndossier = m->fieldByName(QStringLiteral("RAISON_SOC")).asString();
@@ -375,6 +389,8 @@ void TFcatalog::okbtnClick()
         ndossier.clear();
         nemplacement.clear();
         message(QStringLiteral("Aucun dossier sélectionné ou catalogue vide"));
+        if (sans_utilisateur())
+            done(2);
         return;
     }
     done(1);

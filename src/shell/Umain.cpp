@@ -57,6 +57,7 @@ struct hote_fenetre_principale : ocr_hote
         return g ? style_ocr{g->foreground, g->background, g->font} : style_ocr{};
     }
     void ferme_programme() override { w->ferme_apres_fenetres(); }
+    bool completer_batch_fond() const override { return w->completer_batch_fond; }
 };
 
 // The batch number asked by the batch window's go-to, in the batch dialog.

@@ -4,6 +4,7 @@
 
 #include <QBrush>
 #include <QFont>
+#include <QHash>
 #include <QList>
 #include <QMainWindow>
 #include <QPair>
@@ -109,6 +110,12 @@ public:
     void arret_sur_erreur(const QString& cause);
     // The program stopped on such an error (its exit status is then 1).
     bool arrete_sur_erreur() const { return arrete_sur_erreur_; }
+    // The program ends on an error: one nobody handled, or an unattended run
+    // that stopped on one (opening, settings, a stop of the scan-folder task).
+    bool fin_en_erreur() const { return arrete_sur_erreur_ || (execution_sans_utilisateur_ && tache_en_echec_); }
+    // The background window completes the batch of its file instead of
+    // refusing it (the batches left incomplete in "TRAITES").
+    bool completer_batch_fond = false;
 
     // Ribbon commands.
     QToolButton* dxBarLargeButton3 = nullptr;   // "Charge dossier"
@@ -194,6 +201,12 @@ private:
     void erreur_tache_de_fond(const QString& code, const QStringList& lignes_histo, const QString& message);
     void fin_tache_sans_mot_de_passe();
     void lance_fenetre_fond();
+    void signale_noms_inutilisables(const QString& dossier);
+    void ecarte_fichier_scan(const QString& dossier, const QString& chemin, const QString& raison);
+    bool controle_import(const QString& dossier, const QString& fichier);
+    void arret_stockage(const QString& raison);
+    void complete_batchs_incomplets(const QString& dossier);
+    void echec_ouverture_sans_utilisateur(const QString& raison);
     void commandes_pendant_tache(bool actives);
     // A command whose window is part of this build.
     static bool commande_disponible(const QObject* commande);
@@ -207,6 +220,10 @@ private:
     bool tache_en_cours_ = false;       // the scan-folder loop is running
     bool fermeture_demandee_ = false;   // a close came while it was running
     QSet<QString> fichiers_ecartes_;    // files that could be moved nowhere this run
+    QHash<QString, qint64> tailles_vues_;  // incomplete files: their size at the last look
+    QSet<QString> noms_signales_;       // unusable names already reported this run
+    bool tache_en_echec_ = false;       // the scan-folder task stopped on an error
+    bool execution_sans_utilisateur_ = false;  // tache=TFOND...: nobody to answer
     bool arrete_sur_erreur_ = false;
 };
 

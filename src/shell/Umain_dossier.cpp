@@ -11,11 +11,19 @@
 #include "dataset.h"
 
 #include <QApplication>
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
 #include <QDate>
 #include <QGroupBox>
 #include <QLabel>
 #include <QPushButton>
+#include <QSqlDatabase>
 #include <QToolButton>
+
+#include <fcntl.h>
+#include <sys/statvfs.h>
+#include <unistd.h>
 
 namespace {
 
@@ -42,6 +50,26 @@ void ecarte_periode_incorrecte(QString& texte, const QString& interrupteur)
     texte.clear();
 }
 
+// Why a file dossier could not be opened, when its file tells: it refuses
+// a write, or its disk is full. A generic reason otherwise.
+QString raison_echec_connexion(const QString& emplacement, const QString& nom)
+{
+    if (QDir::isAbsolutePath(emplacement) && !nom.trimmed().isEmpty()) {
+        const QString fichier = QDir(emplacement).filePath(nom + QStringLiteral(".db"));
+        const QByteArray chemin = QFile::encodeName(fichier);
+        if (QFileInfo::exists(fichier)) {
+            const int fd = ::open(chemin.constData(), O_WRONLY | O_APPEND | O_CLOEXEC);
+            if (fd < 0)
+                return QStringLiteral("base en lecture seule");
+            ::close(fd);
+            struct statvfs disque = {};
+            if (::statvfs(QFile::encodeName(emplacement).constData(), &disque) == 0 && disque.f_bavail == 0)
+                return QStringLiteral("disque plein");
+        }
+    }
+    return QStringLiteral("connexion au dossier impossible");
+}
+
 } // namespace
 
 void TFmain::dxBarLargeButton3Click()
@@ -52,14 +80,18 @@ void TFmain::dxBarLargeButton3Click()
     // An unattended run opens its dossier without anyone to answer: no
     // dialog of the opening may wait (the chart question takes its default).
     const bool sans_utilisateur = tache_de_fond_demandee(taches_a_lancer);
-    if (sans_utilisateur)
+    if (sans_utilisateur) {
         mode_tache_de_fond = true;
+        execution_sans_utilisateur_ = true;
+    }
 
     TFcatalog* catalogue = new TFcatalog(this);
     Fcatalog = catalogue;
     if (catalogue->exec() != 1) {
         delete catalogue;
         Fcatalog = nullptr;
+        if (sans_utilisateur)
+            echec_ouverture_sans_utilisateur(QStringLiteral("dossier non choisi dans le catalogue"));
         close();
         return;
     }
@@ -68,9 +100,13 @@ void TFmain::dxBarLargeButton3Click()
     const bool ouvert = DataModule1->dossier_base_connect(catalogue->ndossier, catalogue->nemplacement,
                                                           catalogue->nport, catalogue->nuser, catalogue->nmdp);
     if (!ouvert) {
+        const QString catalogue_nemplacement = catalogue->nemplacement;
+        const QString catalogue_ndossier = catalogue->ndossier;
         QApplication::restoreOverrideCursor();
         delete catalogue;
         Fcatalog = nullptr;
+        if (sans_utilisateur)
+            echec_ouverture_sans_utilisateur(raison_echec_connexion(catalogue_nemplacement, catalogue_ndossier));
         close();
         return;
     }
@@ -127,6 +163,23 @@ void TFmain::dxBarLargeButton3Click()
     if (!mode_consultation && sans_utilisateur) {
         mode_tache_de_fond = true;
         dxBarLargeButton11Click();
+    }
+}
+
+// An unattended run whose dossier could not be opened: it says so in both
+// logs, with the pending lines (no dossier close will write them), and ends
+// with the error status.
+void TFmain::echec_ouverture_sans_utilisateur(const QString& raison)
+{
+    tache_en_echec_ = true;
+    const QString texte = QStringLiteral("Tache de fond non lancée, ouverture du dossier ") + base_a_lancer
+                          + QStringLiteral(" impossible : ") + raison;
+    DataModule1->ecritev(texte);
+    DataModule1->ecriteverreur(texte);
+    const QSqlDatabase db = QSqlDatabase::database(TDataModule1::UNconnection_dossier, false);
+    if (!liste_erreurs.isEmpty() && !(db.isValid() && db.isOpen())) {
+        DataModule1->ecriteverreur(QStringLiteral("Erreur(s) : ") + QStringLiteral("\r\n") + liste_erreurs);
+        liste_erreurs.clear();
     }
 }
 

@@ -11,13 +11,26 @@
 #include "fmocr_engine.h"
 #include "memtable.h"
 
+#include <dirent.h>
+
+#include <qpdf/QPDF.hh>
+#include <qpdf/QPDFExc.hh>
+#include <qpdf/QPDFPageDocumentHelper.hh>
+
 #include <QApplication>
 #include <QDateTime>
+#include <QLockFile>
+#include <QSqlDatabase>
+#include <QSqlError>
+#include <QSqlQuery>
 #include <QDir>
 #include <QEventLoop>
 #include <QFileInfo>
 #include <QLabel>
+#include <QPointer>
 #include <QTimer>
+
+#include <functional>
 
 namespace {
 
@@ -46,6 +59,150 @@ bool est_un_pdf(const QString& chemin)
     return f.open(QIODevice::ReadOnly) && f.read(1024).contains("%PDF-");
 }
 
+// What a look can tell of a file that is still being written: a complete PDF
+// ends with its "%%EOF" marker (in its last kilobyte) and its cross-reference
+// table reads without repair. An encrypted PDF is complete: its import will
+// say why it cannot be read.
+bool pdf_complet(const QString& chemin)
+{
+    QFile f(chemin);
+    if (!f.open(QIODevice::ReadOnly) || f.size() < 8)
+        return false;
+    if (!f.read(1024).contains("%PDF-"))
+        return false;
+    const qint64 fin = qMax<qint64>(0, f.size() - 1024);
+    if (!f.seek(fin) || !f.read(1024).contains("%%EOF"))
+        return false;
+    f.close();
+    try {
+        QPDF pdf;
+        pdf.setSuppressWarnings(true);
+        pdf.setAttemptRecovery(false);
+        pdf.processFile(QFile::encodeName(chemin).constData(), "");
+    } catch (const QPDFExc& e) {
+        return e.getErrorCode() == qpdf_e_password;
+    } catch (const std::exception&) {
+        return false;
+    }
+    return true;
+}
+
+// The page count of a document and, when it cannot give its pages, why.
+struct examen_pdf
+{
+    int pages = -1;
+    QString raison;
+};
+
+examen_pdf examine_pdf(const QString& chemin)
+{
+    examen_pdf r;
+    try {
+        QPDF pdf;
+        pdf.setSuppressWarnings(true);
+        pdf.processFile(QFile::encodeName(chemin).constData(), "");
+        r.pages = static_cast<int>(QPDFPageDocumentHelper(pdf).getAllPages().size());
+        if (r.pages == 0)
+            r.raison = QStringLiteral("document PDF sans page");
+    } catch (const QPDFExc& e) {
+        r.raison = e.getErrorCode() == qpdf_e_password ? QStringLiteral("document PDF protégé")
+                                                        : QStringLiteral("document PDF illisible");
+    } catch (const std::exception&) {
+        r.raison = QStringLiteral("document PDF illisible");
+    }
+    return r;
+}
+
+// A dossier that refuses a write, in words: read-only, full, or gone.
+QString raison_stockage(const QSqlError& e)
+{
+    const QString code = e.nativeErrorCode();
+    const QString texte = e.text().toLower();
+    if (code == QLatin1String("8") || code == QLatin1String("1290") || code == QLatin1String("1036")
+        || texte.contains(QLatin1String("readonly")) || texte.contains(QLatin1String("read-only"))
+        || texte.contains(QLatin1String("read only")))
+        return QStringLiteral("base en lecture seule");
+    if (code == QLatin1String("13") || code == QLatin1String("1114") || code == QLatin1String("1021")
+        || texte.contains(QLatin1String("disk is full")) || texte.contains(QLatin1String("no space")))
+        return QStringLiteral("disque plein");
+    if (code == QLatin1String("2006") || code == QLatin1String("2013") || code == QLatin1String("2002")
+        || code == QLatin1String("2003"))
+        return QStringLiteral("serveur de la base injoignable");
+    return QStringLiteral("écriture dans la base impossible : ") + e.text();
+}
+
+// The dossier takes a write: a row of the company table is rewritten as it
+// is inside a transaction that is then rolled back. Empty when it does, the
+// reason otherwise.
+QString controle_ecriture_dossier()
+{
+    QSqlDatabase db = QSqlDatabase::database(TDataModule1::UNconnection_dossier, false);
+    if (!db.isValid() || !db.isOpen())
+        return QStringLiteral("dossier non ouvert");
+    if (!db.transaction())
+        return raison_stockage(db.lastError());
+    QSqlQuery q(db);
+    QString raison;
+    if (!q.exec(QStringLiteral("UPDATE identification_societe SET SIRET = SIRET")))
+        raison = raison_stockage(q.lastError());
+    q.finish();
+    db.rollback();
+    return raison;
+}
+
+// A stored batch: its ID, its document's page count and its page rows.
+struct batch_stocke
+{
+    int id = 0;
+    int pages_doc = 0;
+    int pages = 0;
+};
+
+// The batch whose file is one of `noms` (as the batch table names them).
+batch_stocke cherche_batch_stocke(const QStringList& noms)
+{
+    batch_stocke b;
+    QSqlDatabase db = QSqlDatabase::database(TDataModule1::UNconnection_dossier, false);
+    if (!db.isValid() || !db.isOpen())
+        return b;
+    for (const QString& nom : noms) {
+        QSqlQuery q(db);
+        q.prepare(QStringLiteral("SELECT ID, Nbre_pages_doc FROM Batch_numerisation WHERE Nom_fichier = ? "
+                                 "ORDER BY ID DESC"));
+        q.addBindValue(nom);
+        if (!q.exec() || !q.next())
+            continue;
+        b.id = q.value(0).toInt();
+        b.pages_doc = q.value(1).toInt();
+        QSqlQuery p(db);
+        p.prepare(QStringLiteral("SELECT COUNT(*) FROM Batch_numerisation_page WHERE ID_BATCH = ?"));
+        p.addBindValue(b.id);
+        if (p.exec() && p.next())
+            b.pages = p.value(0).toInt();
+        return b;
+    }
+    return b;
+}
+
+// The names a batch of the document `pdf` may carry: the TIFF rendered
+// beside it, or the PDF itself, each as the scan folder names it.
+QStringList noms_batch_possibles(const QString& pdf)
+{
+    const QString base = pdf.left(pdf.length() - 4);
+    QStringList noms;
+    for (const QString& f : {base + QStringLiteral(".tiff"), base + QStringLiteral(".tif"), pdf})
+        noms << (DataModule1 ? DataModule1->nom_scan(f) : f);
+    return noms;
+}
+
+// A name of the folder listing that cannot be taken as it is: hidden (a
+// leading point) or not valid UTF-8 (it would not name the same file again).
+bool nom_inutilisable(const QString& nom, const QString& chemin)
+{
+    return nom.startsWith(QLatin1Char('.')) || nom.contains(QChar::ReplacementCharacter)
+           || QFile::decodeName(QFile::encodeName(chemin)) != chemin || !QFileInfo::exists(chemin);
+}
+
 QString sous_dossier(const QString& dossier, const QString& nom)
 {
     return QDir(dossier).filePath(nom);
@@ -59,6 +216,7 @@ void TFmain::erreur_tache_de_fond(const QString& code, const QStringList& lignes
         for (const QString& l : lignes_histo)
             DataModule1->ecritev(l);
         liste_erreurs += code + QStringLiteral("\r\n");
+        tache_en_echec_ = true;
         close();
     } else {
         affiche_message(message, true, 0);
@@ -100,6 +258,8 @@ void TFmain::dxBarLargeButton11Click()
     okfermer = false;
     int inactif = 0;
     fichiers_ecartes_.clear();
+    tailles_vues_.clear();
+    noms_signales_.clear();
     Labelfond->setText(QStringLiteral("Surveillance répertoire scan(s) : ") + dossier);
     Paneltraitementfond->show();
     if (mode_tache_de_fond)
@@ -114,17 +274,65 @@ void TFmain::dxBarLargeButton11Click()
     QCoreApplication::processEvents();
     DataModule1->ecritev(QStringLiteral("Début tache de fond"));
 
+    // One run at a time watches a folder: a second one (another workstation,
+    // a scheduled run that overlaps) would take the same files and complete
+    // the same batches. The lock of a run that was killed is taken over.
+    const QString traites = sous_dossier(dossier, QStringLiteral("TRAITES"));
+    QDir().mkpath(traites);
+    QLockFile verrou(QDir(traites).filePath(QStringLiteral(".talvane tache de fond.lock")));
+    verrou.setStaleLockTime(0);
+    if (!verrou.tryLock(0)) {
+        tache_en_cours_ = false;
+        Paneltraitementfond->hide();
+        const QString texte = QStringLiteral("Tache de fond déja en cours sur le répertoire ") + dossier;
+        if (mode_tache_de_fond) {
+            DataModule1->ecritev(QStringLiteral("Tache de fond stoppée du à une erreur"));
+            DataModule1->ecritev(texte);
+            liste_erreurs += texte + QStringLiteral("\r\n");
+            tache_en_echec_ = true;
+            close();
+        } else {
+            affiche_message(texte, true, 0);
+            commandes_pendant_tache(true);
+        }
+        return;
+    }
+
+    // The dossier must take a write before any file is taken.
+    {
+        const QString stockage = controle_ecriture_dossier();
+        if (!stockage.isEmpty()) {
+            arret_stockage(stockage);
+            if (!mode_tache_de_fond)
+                affiche_message(QStringLiteral("Tache de fond stoppée, ") + stockage, true, 0);
+        }
+    }
+    if (!okfermer)
+        complete_batchs_incomplets(dossier);
+
     bool erreur = false;
     while (!okfermer) {
         try {
             ++inactif;
             Labeltemps->setText(mode_tache_de_fond ? QString::number(21 - inactif) : QString());
             QCoreApplication::processEvents();
-            if (contient_pdf(dossier)) {
+            signale_noms_inutilisables(dossier);
+            const QString stockage = contient_pdf(dossier) ? controle_ecriture_dossier() : QString();
+            if (!stockage.isEmpty()) {
+                // No file is taken into a dossier that cannot store it.
+                arret_stockage(stockage);
+                if (!mode_tache_de_fond)
+                    affiche_message(QStringLiteral("Tache de fond stoppée, ") + stockage, true, 0);
+            } else if (contient_pdf(dossier)) {
                 nom_batch_a_traiter_fond = prochain_scan_fond(dossier, QString());
                 if (!nom_batch_a_traiter_fond.isEmpty()) {
                     inactif = 0;
+                    const QString fichier = nom_batch_a_traiter_fond;
                     lance_fenetre_fond();
+                    // The background window stopped the task on an error.
+                    if (okfermer && !fermeture_demandee_)
+                        tache_en_echec_ = true;
+                    controle_import(dossier, fichier);
                 } else {
                     QCoreApplication::processEvents();
                     attend(intervalle_surveillance_ms, okfermer);
@@ -152,6 +360,7 @@ void TFmain::dxBarLargeButton11Click()
             if (mode_tache_de_fond) {
                 DataModule1->ecritev(QStringLiteral("Tache de fond stoppée du à une erreur"));
                 liste_erreurs += QStringLiteral("PROBLEME FICHIER SCAN DANS DERNIER BATCH\r\n");
+                tache_en_echec_ = true;
                 Paneltraitementfond->hide();
                 tache_en_cours_ = false;
                 close();
@@ -213,13 +422,71 @@ void TFmain::fin_tache_sans_mot_de_passe()
     dispose_selon_mode();
 }
 
+// One background window, with its engines loaded once, serves every file of
+// a run: it is kept between files while the scan-folder loop runs, and
+// released (engines unloaded, tables closed) when the loop ends, when the
+// run stops, or before the main window closes.
 void TFmain::lance_fenetre_fond()
 {
-    fmVURK_engine = new TfmVURK_engine(this);
-    fmVURK_engine->exec();
-    TfmVURK_engine* fenetre = fmVURK_engine;
+    static QPointer<TfmVURK_engine> gardee;
+    // Its close releases the engines and the tables at once; the window
+    // itself goes when control is back in the event loop.
+    auto libere = [] {
+        if (gardee && !gardee->en_passage()) {
+            TfmVURK_engine* f = gardee;
+            gardee = nullptr;
+            f->garde_pour_la_suite(false);
+            f->done(QDialog::Rejected);
+            f->deleteLater();
+        }
+    };
+    // The loop goes on to another file as long as it runs and was not told to stop.
+    auto continue_ = [this] { return tache_en_cours_ && !okfermer && !arrete_sur_erreur_; };
+
+    TfmVURK_engine* fenetre = gardee;
+    if (!fenetre) {
+        fenetre = new TfmVURK_engine(this);
+        if (fenetre->okinit) {
+            gardee = fenetre;
+            fenetre->garde_pour_la_suite(true);
+            // Released once the loop has ended, at the latest when the main
+            // window is asked to close.
+            auto* sonde = new QTimer(fenetre);
+            sonde->setInterval(200);
+            connect(sonde, &QTimer::timeout, fenetre, [libere, continue_] {
+                if (!continue_())
+                    QTimer::singleShot(0, qApp, libere);
+            });
+            sonde->start();
+            struct garde_fermeture : QObject
+            {
+                std::function<void()> avant_fermeture;
+                using QObject::QObject;
+                bool eventFilter(QObject*, QEvent* e) override
+                {
+                    if (e->type() == QEvent::Close)
+                        avant_fermeture();
+                    return false;
+                }
+            };
+            auto* filtre = new garde_fermeture(fenetre);
+            filtre->avant_fermeture = [this, libere] {
+                if (!tache_en_cours_)
+                    libere();
+            };
+            installEventFilter(filtre);
+        }
+    }
+    fmVURK_engine = fenetre;
+    fenetre->traite_fichier();
     fmVURK_engine = nullptr;
-    delete fenetre;
+    if (fenetre != gardee) {
+        delete fenetre;
+        return;
+    }
+    // A stop of the window or of the run, or a call outside a run: released now.
+    if (!continue_() || !fenetre->okinit)
+        libere();
 }
 
 QString TFmain::prochain_scan_fond(const QString& dossier, const QString& traites_donne)
@@ -238,15 +505,35 @@ QString TFmain::prochain_scan_fond(const QString& dossier, const QString& traite
         Membatch_fond->close();
         Membatch_fond->open();
         Membatch_fond->emptyTable();
-        const QFileInfoList entrees =
-            QDir(dossier).entryInfoList({QStringLiteral("*.Pdf")}, QDir::Files, QDir::Name | QDir::IgnoreCase);
+        const QFileInfoList entrees = QDir(dossier).entryInfoList({QStringLiteral("*.Pdf")}, QDir::Files | QDir::Hidden,
+                                                                  QDir::Name | QDir::IgnoreCase);
         for (const QFileInfo& fi : entrees) {
             QString chemin = fi.absoluteFilePath();
             if (!chemin.toUpper().contains(QLatin1String("PDF")) || fichiers_ecartes_.contains(chemin))
                 continue;
+            // Left where it is (signale_noms_inutilisables says so).
+            if (nom_inutilisable(fi.fileName(), chemin))
+                continue;
             // A scanner may still be writing the file: it waits for the next look.
             if (fi.lastModified().msecsTo(maintenant) < 2000)
                 continue;
+            if (!pdf_complet(chemin)) {
+                // Not a whole PDF yet: it waits, unless it has stayed so,
+                // unchanged, for a minute. A file that does not even begin
+                // as a PDF is none.
+                const qint64 taille = fi.size();
+                const bool vu_tel_quel = tailles_vues_.value(chemin, -1) == taille;
+                tailles_vues_.insert(chemin, taille);
+                QString raison;
+                if (taille >= 5 && !est_un_pdf(chemin))
+                    raison = QStringLiteral("fichier qui n'est pas un document PDF");
+                else if (vu_tel_quel && fi.lastModified().msecsTo(maintenant) >= 60000)
+                    raison = taille == 0 ? QStringLiteral("fichier vide") : QStringLiteral("document PDF incomplet");
+                if (!raison.isEmpty())
+                    ecarte_fichier_scan(dossier, chemin, raison);
+                continue;
+            }
+            tailles_vues_.remove(chemin);
             if (chemin.length() > 250) {
                 const QString court = chemin.left(250);
                 if (QFile::exists(court) || !QFile::rename(chemin, court))
@@ -268,23 +555,198 @@ QString TFmain::prochain_scan_fond(const QString& dossier, const QString& traite
         }
         const QString nom = QFileInfo(premier).fileName();
         const QString cible = QDir(traites).filePath(nom);
-        if (est_un_pdf(premier) && !QFile::exists(cible) && QFile::rename(premier, cible)) {
+        if (!QFile::exists(cible) && QFile::rename(premier, cible)) {
             resultat = cible;
             break;
         }
-        // Already in "TRAITES", locked, or not a PDF at all: set aside.
-        const QString erreurs = sous_dossier(dossier, QStringLiteral("ERREURS OU DOUBLONS"));
-        QDir().mkpath(erreurs);
-        const QString ecarte = QDir(erreurs).filePath(date_du_jour() + QLatin1Char(' ') + heure_hhmmss()
-                                                      + QLatin1Char(' ') + nom);
-        liste_erreurs += QStringLiteral("Dans TF doublon ou erreur fichier scan ") + nom + QStringLiteral("\r\n");
-        if (!QFile::rename(premier, ecarte)) {
-            // Neither moved: reported once, then left alone for the rest of the run.
-            fichiers_ecartes_.insert(premier);
-        }
+        // Another run took it meanwhile: nothing to say.
+        if (!QFile::exists(premier))
+            continue;
+        // Already in "TRAITES" or locked: set aside.
+        ecarte_fichier_scan(dossier, premier, QString());
     }
     QApplication::restoreOverrideCursor();
     return resultat;
+}
+
+// The PDF files of the watched folder that the task leaves alone, because
+// their name is hidden (a leading point) or is not valid UTF-8, are written
+// to the error log, once per run. The folder is read as bytes: a name that
+// does not decode is not listed otherwise.
+void TFmain::signale_noms_inutilisables(const QString& dossier)
+{
+    DIR* d = ::opendir(QFile::encodeName(dossier).constData());
+    if (!d)
+        return;
+    while (const dirent* e = ::readdir(d)) {
+        const QByteArray brut(e->d_name);
+        if (brut == "." || brut == ".." || !brut.toLower().endsWith(".pdf"))
+            continue;
+        const QString nom = QString::fromUtf8(brut);
+        const bool cache = brut.startsWith('.');
+        const bool illisible = QFile::encodeName(nom) != brut || nom.contains(QChar::ReplacementCharacter);
+        if (!cache && !illisible)
+            continue;
+        const QString cle = QString::fromLatin1(brut.toHex());
+        if (noms_signales_.contains(cle))
+            continue;
+        noms_signales_.insert(cle);
+        DataModule1->ecriteverreur(
+            (cache ? QStringLiteral("Dans TF fichier scan caché non traité (nom commençant par un point) : ")
+                   : QStringLiteral("Dans TF fichier scan non traité (nom de fichier illisible) : "))
+            + nom);
+    }
+    ::closedir(d);
+}
+
+// A file of the watched folder (or of "TRAITES") goes to "ERREURS OU
+// DOUBLONS" under a name made of the date, the time and its own name, with a
+// pending error line naming it and, when given, the reason. A file that
+// cannot be moved there either is left alone for the rest of the run.
+void TFmain::ecarte_fichier_scan(const QString& dossier, const QString& chemin, const QString& raison)
+{
+    const QString nom = QFileInfo(chemin).fileName();
+    const QString erreurs = sous_dossier(dossier, QStringLiteral("ERREURS OU DOUBLONS"));
+    QDir().mkpath(erreurs);
+    const QString ecarte =
+        QDir(erreurs).filePath(date_du_jour() + QLatin1Char(' ') + heure_hhmmss() + QLatin1Char(' ') + nom);
+    liste_erreurs += QStringLiteral("Dans TF doublon ou erreur fichier scan ") + nom
+                     + (raison.isEmpty() ? QString() : QStringLiteral(" : ") + raison) + QStringLiteral("\r\n");
+    tailles_vues_.remove(chemin);
+    if (QFile::exists(ecarte) || !QFile::rename(chemin, ecarte)) {
+        // Neither moved: reported once, then left alone for the rest of the run.
+        fichiers_ecartes_.insert(chemin);
+    }
+}
+
+// After the background window: the file handed to it counts as done only
+// when its batch holds every page of the document. Otherwise it goes on to
+// "ERREURS OU DOUBLONS" with the reason, and its batch row (if any) stays for
+// the batch window to complete. A dossier that no longer takes a write stops
+// the task. Returns false when the file was set aside.
+bool TFmain::controle_import(const QString& dossier, const QString& fichier)
+{
+    if (!QFile::exists(fichier))
+        return true;
+    const examen_pdf examen = examine_pdf(fichier);
+    const batch_stocke batch = cherche_batch_stocke(noms_batch_possibles(fichier));
+    const int attendues = examen.pages > 0 ? examen.pages : batch.pages_doc;
+    if (batch.id > 0 && attendues > 0 && batch.pages >= attendues)
+        return true;
+
+    QString raison = examen.raison;
+    const QString stockage = controle_ecriture_dossier();
+    if (raison.isEmpty())
+        raison = stockage;
+    if (raison.isEmpty()) {
+        if (batch.id <= 0) {
+            raison = QStringLiteral("document non importé");
+        } else {
+            // The pages that have no row: their reading failed.
+            QStringList manquantes;
+            QSqlQuery q(QSqlDatabase::database(TDataModule1::UNconnection_dossier, false));
+            q.prepare(QStringLiteral("SELECT Page_BATCH FROM Batch_numerisation_page WHERE ID_BATCH = ?"));
+            q.addBindValue(batch.id);
+            QSet<int> presentes;
+            if (q.exec()) {
+                while (q.next())
+                    presentes.insert(q.value(0).toInt());
+            }
+            for (int p = 1; p <= attendues && manquantes.size() < 20; ++p) {
+                if (!presentes.contains(p))
+                    manquantes << QString::number(p);
+            }
+            raison = QStringLiteral("page illisible (batch n° ") + QString::number(batch.id) + QStringLiteral(", ")
+                     + QString::number(batch.pages) + QLatin1Char('/') + QString::number(attendues)
+                     + QStringLiteral(" page(s) enregistrée(s), page(s) manquante(s) : ")
+                     + manquantes.join(QStringLiteral(", ")) + QLatin1Char(')');
+        }
+    }
+    DataModule1->ecritev(QStringLiteral("Fichier scan ") + QFileInfo(fichier).fileName()
+                         + QStringLiteral(" non entierement traité : ") + raison);
+    ecarte_fichier_scan(dossier, fichier, raison);
+    if (!stockage.isEmpty())
+        arret_stockage(stockage);
+    return false;
+}
+
+// The dossier no longer takes a write (read-only, full disk, server gone):
+// the task stops before any other file is moved.
+void TFmain::arret_stockage(const QString& raison)
+{
+    if (!okfermer || !tache_en_echec_)
+        DataModule1->ecritev(QStringLiteral("Tache de fond stoppée du à une erreur"));
+    DataModule1->ecritev(QStringLiteral("Dossier inutilisable : ") + raison);
+    if (!liste_erreurs.contains(QStringLiteral("Tache de fond stoppée, ") + raison))
+        liste_erreurs += QStringLiteral("Tache de fond stoppée, ") + raison
+                         + QStringLiteral(" : fichiers scan non traités\r\n");
+    okfermer = true;
+    tache_en_echec_ = true;
+}
+
+// At the start of a run: the batches whose document lies in "TRAITES" and
+// whose pages are not all stored (a run that was stopped, a page that could
+// not be read) are handed to the background window again, which reads only
+// their missing pages. What is still missing afterwards is reported once:
+// the document goes to "ERREURS OU DOUBLONS".
+void TFmain::complete_batchs_incomplets(const QString& dossier)
+{
+    QSqlDatabase db = QSqlDatabase::database(TDataModule1::UNconnection_dossier, false);
+    if (!db.isValid() || !db.isOpen())
+        return;
+    const QString traites = sous_dossier(dossier, QStringLiteral("TRAITES"));
+    // The batches of "TRAITES", by a range of their file name.
+    const QString prefixe = DataModule1->nom_scan(traites + QLatin1Char('/'));
+    QString apres = prefixe;
+    apres[apres.size() - 1] = QChar(apres.at(apres.size() - 1).unicode() + 1);
+    QSqlQuery q(db);
+    q.setForwardOnly(true);
+    q.prepare(QStringLiteral("SELECT b.ID, b.Nom_fichier FROM Batch_numerisation b "
+                             "WHERE b.Nom_fichier >= ? AND b.Nom_fichier < ? AND b.Nbre_pages_doc > "
+                             "(SELECT COUNT(*) FROM Batch_numerisation_page p WHERE p.ID_BATCH = b.ID) "
+                             "ORDER BY b.ID"));
+    q.addBindValue(prefixe);
+    q.addBindValue(apres);
+    if (!q.exec()) {
+        DataModule1->ecriteverreur(QStringLiteral("Recherche des batchs incomplets : ") + q.lastError().text());
+        return;
+    }
+    QStringList documents;
+    while (q.next()) {
+        QString f = q.value(1).toString();
+        if (QDir::isRelativePath(f))
+            f = DataModule1->chemin_scan() + f;
+        if (QFileInfo(f).absolutePath() != QFileInfo(traites + QStringLiteral("/x")).absolutePath())
+            continue;
+        // The document is the PDF of the same name.
+        const int point = f.lastIndexOf(QLatin1Char('.'));
+        const QString base = point > f.lastIndexOf(QLatin1Char('/')) ? f.left(point) : f;
+        for (const QString& ext : {QStringLiteral(".pdf"), QStringLiteral(".PDF"), QStringLiteral(".Pdf")}) {
+            if (QFileInfo::exists(base + ext)) {
+                if (!documents.contains(base + ext))
+                    documents << base + ext;
+                break;
+            }
+        }
+    }
+    q.finish();
+    for (const QString& pdf : documents) {
+        if (okfermer)
+            break;
+        DataModule1->ecritev(QStringLiteral("Reprise du batch incomplet ") + DataModule1->nom_scan(pdf));
+        const QString stockage = controle_ecriture_dossier();
+        if (!stockage.isEmpty()) {
+            arret_stockage(stockage);
+            break;
+        }
+        nom_batch_a_traiter_fond = pdf;
+        completer_batch_fond = true;
+        lance_fenetre_fond();
+        completer_batch_fond = false;
+        if (okfermer && !fermeture_demandee_)
+            tache_en_echec_ = true;
+        controle_import(dossier, pdf);
+    }
 }
 
 // An unattended run leaves no command to the user until the dossier

@@ -257,6 +257,7 @@ private Q_SLOTS:
         QTest::newRow("blancs") << QStringLiteral("   ");
         QTest::newRow("remonte") << QStringLiteral("../evasion");
         QTest::newRow("deux points") << QStringLiteral("..");
+        QTest::newRow("point") << QStringLiteral(".");
         QTest::newRow("barre") << QStringLiteral("sous/dossier");
         QTest::newRow("barre inverse") << QStringLiteral("sous\\dossier");
         QTest::newRow("absolu") << QStringLiteral("/tmp/evasion");

@@ -343,6 +343,7 @@ private Q_SLOTS:
         QTest::newRow("blanks only") << "   " << "" << "Rubrique nouvelle base de données non saisie";
         QTest::newRow("existing, other case") << "dupont" << "" << "Base de données déja existante.";
         QTest::newRow("climbs out of the folder") << "../Evasion" << "" << "Nom de base de données refusé";
+        QTest::newRow("the folder itself") << "." << "" << "Nom de base de données refusé";
         QTest::newRow("sub-folder") << "a/b" << "" << "Nom de base de données refusé";
         QTest::newRow("backslash") << "a\\b" << "" << "Nom de base de données refusé";
         QTest::newRow("not confirmed") << "Durand" << "Non" << "";

@@ -11,6 +11,8 @@
 #include <QFile>
 #include <QElapsedTimer>
 #include <QLabel>
+#include <QPainter>
+#include <QPdfWriter>
 #include <QPushButton>
 #include <QRegularExpression>
 #include <QTest>
@@ -21,12 +23,17 @@ class TstTacheDeFond : public QObject
     dossier_sqlite dossier_;
     QString surveille_;
 
+    // A one-page PDF, older than the 2 seconds a file still written waits
+    // unless `recent`.
     static void ecrit_pdf(const QString& chemin, bool recent = false)
     {
+        {
+            QPdfWriter pdf(chemin);
+            QPainter p(&pdf);
+            p.drawText(100, 100, QStringLiteral("FACTURE"));
+            QVERIFY(p.end());
+        }
         QFile f(chemin);
-        QVERIFY(f.open(QIODevice::WriteOnly));
-        f.write("%PDF-1.4\n%%EOF\n");
-        f.close();
         if (!recent) {
             QVERIFY(f.open(QIODevice::ReadWrite));
             QVERIFY(f.setFileTime(QDateTime::currentDateTime().addSecs(-60), QFileDevice::FileModificationTime));
@@ -102,7 +109,7 @@ private Q_SLOTS:
                  qPrintable(ecartes.at(0)));
         QVERIFY2(QRegularExpression(QStringLiteral("^\\d{8} \\d{6} f1\\.pdf$")).match(ecartes.at(1)).hasMatch(),
                  qPrintable(ecartes.at(1)));
-        QCOMPARE(liste_erreurs, QStringLiteral("Dans TF doublon ou erreur fichier scan f0.pdf\r\n"
+        QCOMPARE(liste_erreurs, QStringLiteral("Dans TF doublon ou erreur fichier scan f0.pdf : fichier qui n'est pas un document PDF\r\n"
                                                "Dans TF doublon ou erreur fichier scan f1.pdf\r\n"));
         // The copy already processed stays where it was.
         QVERIFY(QFile::exists(traites + QStringLiteral("/f1.pdf")));
