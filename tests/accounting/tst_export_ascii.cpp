@@ -457,8 +457,7 @@ void tst_export_ascii::export_refuse_data()
                                      << "Export impossible\rToutes les écritures doivent êtres ventilées";
     QTest::newRow("nom de blancs") << 1 << false << false << "   " << "Nom de fichier d'exportation obligatoire!";
     QTest::newRow("table vide") << 3 << false << true << "f.txt" << "Pas de nouvelle exportation!";
-    QTest::newRow("format a venir") << 2 << false << false << "f.txt"
-                                    << "Format d'exportation non disponible : Ecritures format QUADRATUS * ASCII";
+    QTest::newRow("format inconnu") << 13 << false << false << "f.txt" << "Format d'exportation non disponible : 13";
 }
 
 void tst_export_ascii::export_refuse()
