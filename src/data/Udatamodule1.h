@@ -46,7 +46,10 @@ public:
     static const QString UniConnection_import;
     static const QString UniConnectionserveur;
 
-    // Free-SQL objects, one per connection, and the bulk-change runner.
+    // Free-SQL objects, one per connection, and the bulk-change runner
+    // UniSQL1 on the dossier: its exec() runs a text of several statements,
+    // its execAll() a list of bound statements, each in one transaction, all
+    // or nothing (false and lastError() on failure).
     Query* dossier_metadataquery = nullptr;
     Query* commun_metadataquery = nullptr;
     Query* import_metadataquery = nullptr;

@@ -2179,6 +2179,27 @@ void Table::doRemoved(int)
     invalidate();
 }
 
+bool Table::locateKey(const QVariantList& key)
+{
+    if (!requireActive())
+        return false;
+    if (key.isEmpty() || key.size() != d->pk.size()) {
+        m_error = tr("Recherche : autant de valeurs que de colonnes de la clé sont attendues");
+        return false;
+    }
+    if (!leaveRecord())
+        return false;
+    Row row;
+    if (!doReadBack(key, row) || !isMember(row))
+        return false;
+    m_current = row;
+    m_recNo = -1;
+    m_posKnown = false;
+    m_bof = m_eof = false;
+    emit afterScroll();
+    return true;
+}
+
 int Table::doFindKey(const QVariantList& key, int hint)
 {
     if (key.isEmpty())
@@ -2578,7 +2599,6 @@ bool exec_statements(QSqlDatabase db, const QList<BoundStatement>& statements, Q
             *error = msg;
         if (sqlError)
             *sqlError = e;
-        qWarning().noquote() << "dataset:" << msg;
         return false;
     };
     if (!db.isValid() || !db.isOpen())

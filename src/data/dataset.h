@@ -31,12 +31,26 @@
 //   removed); remove() during Insert only cancels the new record.
 // - Values: integers come back as qlonglong/int, doubles as double (DECIMAL
 //   columns of MariaDB are read as exact text and converted, so money is
-//   exact at cent precision), texts as QString, blobs as QByteArray, NULL as a
-//   null QVariant. On SQLite, QDate/QDateTime values are written as the texts
-//   "yyyy-MM-dd" / "yyyy-MM-dd HH:mm:ss"; asDate()/asDateTime() read those
-//   texts (a "T" separator and milliseconds are accepted too). On MariaDB a
-//   text longer than its column is cut to the column width before it is
-//   written.
+//   exact at cent precision), texts as QString (also the texts of a binary
+//   collation, which the MariaDB driver gives as bytes), blobs as QByteArray,
+//   NULL as a null QVariant. On MariaDB a text longer than its column is cut
+//   to the column width before it is written.
+// - Dates: a DATE column reads as QDate and a DATETIME/TIMESTAMP column as
+//   QDateTime on both kinds. SQLite keeps them as the texts "yyyy-MM-dd" /
+//   "yyyy-MM-dd HH:mm:ss" (columns of a query are typed by the declared type
+//   of their table's column; an expression stays a text, which
+//   asDate()/asDateTime() still read, "T" separator and milliseconds
+//   accepted). asString() gives those ISO texts on both kinds. A date
+//   column takes a QDate/QDateTime or a text "dd/MM/yyyy" or "yyyy-MM-dd"
+//   (date-times also "dd/MM/yyyy HH:mm[:ss]"); a blank text is NULL; any
+//   other value is refused (see below). Date parameters are bound the same
+//   way, so a BETWEEN :a AND :b with QDate values selects alike on both.
+// - A refused set()/clear() (outside Edit/Insert, unknown field, a value that
+//   is no date for a date column, a data field inside onCalcFields) sets
+//   lastError() and makes the next post() fail with that message, in any
+//   state, so a lost value is always reported; the record stays in
+//   Edit/Insert with what was accepted. cancel(), close() and open() forget
+//   it.
 // - Calculated fields (addCalculatedField before open) are filled by
 //   onCalcFields for every record read and after every field change in
 //   Edit/Insert; they are never written.
@@ -51,6 +65,8 @@
 //   narrow it with a filter first.
 // - Errors are returned as false + lastError() (also written as a warning);
 //   nothing throws.
+// - Query::exec() of a text of several statements and Query::execAll() run
+//   all or nothing in one transaction (a savepoint inside the caller's).
 #pragma once
 
 #include <QDate>
@@ -95,11 +111,12 @@ public:
     int asInteger() const;      // NULL or not a number gives 0
     qint64 asLargeInt() const;
     double asFloat() const;     // texts are read with "." as decimal point
-    QDate asDate() const;       // QDate, QDateTime or "yyyy-MM-dd[...]" text
+    QDate asDate() const;       // QDate, QDateTime or "yyyy-MM-dd[...]" / "dd/MM/yyyy[...]" text
     QDateTime asDateTime() const;  // also "yyyy-MM-dd HH:mm:ss" text; a date alone gives midnight
     bool asBoolean() const;     // numbers: non-zero; texts: "1", "true", "-1", "T", "O", "Y"
     // set/clear need state Edit or Insert (calculated fields: any state inside
-    // onCalcFields); otherwise they do nothing and set the dataset's lastError.
+    // onCalcFields); otherwise they write nothing, set the dataset's lastError
+    // and the next post() fails. A date column converts its value (see above).
     void set(const QVariant& v);
     void clear();
     bool isValid() const;  // false for an unknown field name
@@ -322,6 +339,11 @@ public:
     void setPrimaryKey(const QStringList& cols);  // default: the database's primary index
     QStringList primaryKey() const;
     bool emptyTable();  // deletes all rows (one statement); the table need not be open
+    // Positions the cursor on the record whose primary key has these values,
+    // read by its key (no walk of the rows); the record's place in the order
+    // is worked out only when asked for (recNo, next, prior). Returns false
+    // and stays put when there is no such record or the filter leaves it out.
+    bool locateKey(const QVariantList& key);
     bool canModify() const override;
 
 protected:
