@@ -14,6 +14,7 @@ constexpr int ERR_NOT_INITIALISED = 0x70000005;
 constexpr int ERR_NO_IMAGE = 0x70000006;       // no document or page loaded
 constexpr int ERR_MEMORY = 0x70000007;
 constexpr int ERR_RECOGNIZER = 0x70000008;     // recognizer cannot start (language data missing)
+constexpr int ERR_TIME_LIMIT = 0x70000009;     // recognition stopped: it ran past its time limit
 constexpr int ERR_GHOSTSCRIPT = 0x70000011;    // PDF cannot be read: Ghostscript missing
 constexpr int ERR_STEP_RUNNING = 0x7000001B;   // background step still running
 

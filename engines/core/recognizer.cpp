@@ -9,6 +9,7 @@
 #include <omp.h>
 
 #include <algorithm>
+#include <chrono>
 #include <atomic>
 #include <cmath>
 
@@ -30,10 +31,26 @@ void one_thread() {
     done = true;
 }
 
+// What the monitor of one read carries: the caller's progress report and
+// the time past which the read is cancelled.
+struct ReadMonitor {
+    const std::function<void(int)>* progress = nullptr;
+    bool limited = false;
+    std::chrono::steady_clock::time_point deadline;
+    bool cancelled = false;
+};
+
 bool on_progress(tesseract::ETEXT_DESC* monitor, int, int, int, int) {
-    if (auto* target = static_cast<const std::function<void(int)>*>(monitor->cancel_this))
-        (*target)(std::clamp<int>(monitor->progress, 0, 100));
+    auto* m = static_cast<ReadMonitor*>(monitor->cancel_this);
+    if (m && m->progress && *m->progress) (*m->progress)(std::clamp<int>(monitor->progress, 0, 100));
     return true;
+}
+
+// Asked by Tesseract between words: true stops the recognition.
+bool on_cancel(void* data, int) {
+    auto* m = static_cast<ReadMonitor*>(data);
+    if (m && m->limited && std::chrono::steady_clock::now() > m->deadline) m->cancelled = true;
+    return m && m->cancelled;
 }
 
 std::string take_text(char* text) {
@@ -200,12 +217,24 @@ int Recognizer::read(PIX* work, std::uint64_t key, const Rect& area, bool auto_s
         api_->SetPageSegMode(auto_segment ? tesseract::PSM_AUTO : tesseract::PSM_SINGLE_BLOCK);
         if (!area.empty()) api_->SetRectangle(area.x, area.y, area.w, area.h);
     }
+    ReadMonitor watch;
+    watch.progress = &progress;
     tesseract::ETEXT_DESC monitor;
-    monitor.cancel_this = progress ? const_cast<std::function<void(int)>*>(&progress) : nullptr;
+    if (time_limit_ms_ > 0) {
+        watch.limited = true;
+        watch.deadline = std::chrono::steady_clock::now() + std::chrono::milliseconds(time_limit_ms_);
+        monitor.set_deadline_msecs(time_limit_ms_);
+    }
+    monitor.cancel = &on_cancel;
+    monitor.cancel_this = &watch;
     monitor.progress_callback2 = &on_progress;
     const int rc = api_->Recognize(&monitor);
     layout_ready_ = false;
     if (!area.empty()) page_key_ = 0;   // the rectangle must not stay for the next page read
+    if (watch.cancelled || (watch.limited && monitor.deadline_exceeded())) {
+        page_key_ = 0;                  // the page's results are incomplete: never reused
+        return ERR_TIME_LIMIT;
+    }
     if (rc != 0) return 0;              // an empty page gives no text
     std::unique_ptr<tesseract::ResultIterator> ri(api_->GetIterator());
     read_results(ri.get(), lines);

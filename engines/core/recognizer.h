@@ -64,6 +64,11 @@ public:
 
     std::mutex& mutex() { return mutex_; }
 
+    // Longest run of one `read`, in milliseconds (0: no limit). Past it the
+    // recognizer is stopped through its monitor and `read` gives
+    // ERR_TIME_LIMIT with no lines.
+    void set_time_limit_ms(int ms) { time_limit_ms_ = ms > 0 ? ms : 0; }
+
 private:
     void set_page(PIX* work, std::uint64_t key);
 
@@ -72,6 +77,7 @@ private:
     bool ready_ = false;
     std::uint64_t page_key_ = 0;   // page currently set in the API
     bool layout_ready_ = false;    // its automatic layout is in place
+    int time_limit_ms_ = 0;
     std::mutex mutex_;
 };
 

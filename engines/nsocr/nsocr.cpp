@@ -66,7 +66,7 @@ std::string trim(const std::string& s) {
     return s.substr(b, e - b + 1);
 }
 
-enum class Kind { flag, integer, number, text };
+enum class Kind { flag, integer, number, text, count };
 
 struct OptionDef {
     const char* path;
@@ -89,6 +89,8 @@ const OptionDef OPTIONS[] = {
     {"Linezer/RemoveGarbage", Kind::flag, "1"},
     {"Tesseract/DataPath", Kind::text, ""},
     {"Tesseract/Languages", Kind::text, "fra"},
+    // Longest recognition of a page in milliseconds (0: no limit).
+    {"Main/TimeLimit", Kind::count, "0"},
 };
 
 const OptionDef* find_option(const std::string& path) {
@@ -114,6 +116,11 @@ bool valid_value(const OptionDef& o, const std::string& v) {
     }
     case Kind::text:
         return true;
+    case Kind::count: {
+        long long n = 0;
+        const auto r = std::from_chars(v.data(), v.data() + v.size(), n);
+        return r.ec == std::errc() && r.ptr == v.data() + v.size() && n >= 0 && n <= 0x7fffffff;
+    }
     }
     return false;
 }
@@ -136,6 +143,12 @@ struct Options {
         s.languages = langs.empty() ? get("Tesseract/Languages") : langs;
         s.whitelist = get("Main/EnabledChars");
         return s;
+    }
+    int time_limit_ms() const {
+        int ms = 0;
+        const std::string& t = get("Main/TimeLimit");
+        std::from_chars(t.data(), t.data() + t.size(), ms);
+        return ms;
     }
     PrepareOptions preparation() const {
         PrepareOptions p;
@@ -418,6 +431,7 @@ int run_recognition(Image& im, const Options& options, const std::function<void(
     std::lock_guard<std::mutex> lock(rec.mutex());
     int rc = rec.configure(options.recognizer());
     if (rc != 0) return rc;
+    rec.set_time_limit_ms(options.time_limit_ms());
     std::vector<TextLine> lines;
     PixPtr read_binary;
     rc = rec.read(im.prep.work.get(), im.key, Rect{}, true, progress, lines, &read_binary);

@@ -13,6 +13,7 @@
 #include "prepare.h"
 #include "recognizer.h"
 
+#include <cstdlib>
 #include <algorithm>
 #include <array>
 #include <atomic>
@@ -214,6 +215,10 @@ std::int32_t run_job(const JobInput& in, std::atomic<float>& progress, std::vect
         }
     auto recognizer = acquire_recognizer();
     if (recognizer->configure(settings) != 0) return TOCRERR_RECOGNIZER;
+    // The TOCR interface has no option for it: the program names the
+    // longest recognition of a page (ms) in the environment.
+    const char* limite = std::getenv("TALVANE_OCR_LIMITE_MS");
+    recognizer->set_time_limit_ms(limite ? std::atoi(limite) : 0);
     std::vector<TextLine> lines;
     PixPtr read_binary;
     rc = recognizer->read(prep.work.get(), Recognizer::new_page_key(), Rect{}, in.options.SectioningOn != 0,

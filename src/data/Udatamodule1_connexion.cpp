@@ -226,6 +226,8 @@ const char* const colonnes_fournisseurs[] = {
 constexpr int colonnes_fournisseurs_import = 11;
 
 const QString script_index_ifs1 = QStringLiteral("create_index_batch_numerisation_page_ifs1.sql.txt");
+// Created when missing at every opening: dossiers of older versions lack it.
+const QString script_index_nom_fichier = QStringLiteral("create_index_batch_numerisation_nom_fichier.sql.txt");
 
 // The SQL text of a name read from the database's own catalogue.
 QString nom_sql(const QString& nom, bool serveur)
@@ -425,6 +427,7 @@ void TDataModule1::cree_tables_dossier(const QString& xnomdossier, const QString
         if (table == QLatin1String("batch_numerisation_page"))
             execute_script(d, chemin_sql + script_index_ifs1, false);
     }
+    execute_script(d, chemin_sql + script_index_nom_fichier, false);
 
     ajoute_colonnes_manquantes();
     {

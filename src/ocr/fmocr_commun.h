@@ -9,6 +9,7 @@
 
 #include <QDialog>
 #include <QImage>
+#include <QMap>
 #include <QString>
 #include <QStringList>
 #include <QVariant>
@@ -301,7 +302,22 @@ public:
     QString prepare_fichier_image(const QString& name);
     // Renders every page of the PDF `pdf` at 300 DPI into the multi-page
     // grey TIFF `tiff` (written atomically). Empty on success, else why not.
-    static QString rendu_pdf_tiff(const QString& pdf, const QString& tiff);
+    // With `refusees`, a page that cannot be rendered (larger than any paper,
+    // or a render that gives up) does not fail the others: it is written as
+    // a blank 1 x 1 page, which no page processing accepts, and its number
+    // (from 1) is given with the reason. Without it such a page fails the
+    // whole rendering.
+    static QString rendu_pdf_tiff(const QString& pdf, const QString& tiff,
+                                  QMap<int, QString>* refusees = nullptr);
+    // Pages of the loaded document its rendering refused (number from 1 →
+    // reason); emptied by each intake.
+    QMap<int, QString> pages_non_rendues;
+    // Why page `xpage` of `largeur` x `hauteur` pixels (at 300 DPI) is no
+    // page to process: refused by the rendering, smaller than 2 mm or larger
+    // than 1.5 m on a side. Empty when it can be processed.
+    QString refus_page(int xpage, int largeur, int hauteur) const;
+    static constexpr int cote_min_page = 24;     // pixels: 2 mm at 300 DPI
+    static constexpr int cote_max_page = 17717;  // pixels: 1.5 m at 300 DPI
     // Address of the Ghostscript installer offered when it is missing.
     static QString adresse_ghostscript;
 

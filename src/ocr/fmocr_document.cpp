@@ -49,8 +49,49 @@ void restaure_curseur()
 
 }  // namespace
 
-QString fenetre_ocr::rendu_pdf_tiff(const QString& pdf, const QString& tiff)
+QString fenetre_ocr::refus_page(int xpage, int largeur, int hauteur) const
 {
+    const QString refus = pages_non_rendues.value(xpage);
+    if (!refus.isEmpty())
+        return refus;
+    if (largeur < cote_min_page || hauteur < cote_min_page)
+        return QStringLiteral("page de %1 x %2 pixels, trop petite pour être une page").arg(largeur).arg(hauteur);
+    if (largeur > cote_max_page || hauteur > cote_max_page)
+        return QStringLiteral("page de %1 x %2 mm, plus de 1,5 m de côté")
+            .arg(qRound(largeur * 25.4 / 300))
+            .arg(qRound(hauteur * 25.4 / 300));
+    return QString();
+}
+
+namespace {
+
+// A blank 1 x 1 page keeps the place of a page that could not be rendered,
+// so that the pages after it keep their numbers.
+bool ecrit_page_vide(TIFF* t, int i, int pages)
+{
+    const uint8_t blanc = 255;
+    TIFFSetField(t, TIFFTAG_SUBFILETYPE, FILETYPE_PAGE);
+    TIFFSetField(t, TIFFTAG_PAGENUMBER, static_cast<uint16_t>(i), static_cast<uint16_t>(pages));
+    TIFFSetField(t, TIFFTAG_IMAGEWIDTH, 1u);
+    TIFFSetField(t, TIFFTAG_IMAGELENGTH, 1u);
+    TIFFSetField(t, TIFFTAG_BITSPERSAMPLE, 8);
+    TIFFSetField(t, TIFFTAG_SAMPLESPERPIXEL, 1);
+    TIFFSetField(t, TIFFTAG_PHOTOMETRIC, PHOTOMETRIC_MINISBLACK);
+    TIFFSetField(t, TIFFTAG_PLANARCONFIG, PLANARCONFIG_CONTIG);
+    TIFFSetField(t, TIFFTAG_COMPRESSION, COMPRESSION_LZW);
+    TIFFSetField(t, TIFFTAG_XRESOLUTION, 300.0f);
+    TIFFSetField(t, TIFFTAG_YRESOLUTION, 300.0f);
+    TIFFSetField(t, TIFFTAG_RESOLUTIONUNIT, RESUNIT_INCH);
+    TIFFSetField(t, TIFFTAG_ROWSPERSTRIP, 1u);
+    return TIFFWriteScanline(t, const_cast<uint8_t*>(&blanc), 0, 0) >= 0 && TIFFWriteDirectory(t);
+}
+
+}  // namespace
+
+QString fenetre_ocr::rendu_pdf_tiff(const QString& pdf, const QString& tiff, QMap<int, QString>* refusees)
+{
+    if (refusees)
+        refusees->clear();
     std::unique_ptr<Poppler::Document> doc = Poppler::Document::load(pdf);
     if (!doc)
         return QStringLiteral("document PDF illisible");
@@ -81,10 +122,31 @@ QString fenetre_ocr::rendu_pdf_tiff(const QString& pdf, const QString& tiff)
             erreur = QStringLiteral("page %1 illisible").arg(i + 1);
             break;
         }
-        QImage image = page->renderToImage(300.0, 300.0);
-        if (image.isNull()) {
-            erreur = QStringLiteral("rendu de la page %1 impossible").arg(i + 1);
-            break;
+        // The page's size is known before it is drawn: one larger than any
+        // paper would ask for gigabytes and is never drawn.
+        const QSizeF points = page->pageSizeF();
+        const double largeur = points.width() / 72.0 * 300.0;
+        const double hauteur = points.height() / 72.0 * 300.0;
+        QString refus;
+        QImage image;
+        if (!(largeur >= 1 && hauteur >= 1) || largeur > cote_max_page || hauteur > cote_max_page) {
+            refus = QStringLiteral("page de %1 x %2 mm, plus de 1,5 m de côté")
+                        .arg(qRound(points.width() / 72.0 * 25.4))
+                        .arg(qRound(points.height() / 72.0 * 25.4));
+        } else {
+            image = page->renderToImage(300.0, 300.0);
+            if (image.isNull())
+                refus = QStringLiteral("rendu de la page impossible");
+        }
+        if (!refus.isEmpty()) {
+            if (!refusees) {
+                erreur = QStringLiteral("page %1 : ").arg(i + 1) + refus;
+                break;
+            }
+            refusees->insert(i + 1, refus);
+            if (!ecrit_page_vide(t, i, pages))
+                erreur = QStringLiteral("écriture TIFF impossible (page %1)").arg(i + 1);
+            continue;
         }
         image = image.convertToFormat(QImage::Format_Grayscale8);
         const uint32_t w = static_cast<uint32_t>(image.width());
@@ -150,11 +212,12 @@ QString fenetre_ocr::prepare_fichier_image(const QString& name)
     Panelconvert->show();
     QCoreApplication::processEvents();
     const QString tiff = base + QStringLiteral(".tiff");
-    const QString erreur = rendu_pdf_tiff(name, tiff);
+    const QString erreur = rendu_pdf_tiff(name, tiff, &pages_non_rendues);
     restaure_curseur();
     Panelconvert->hide();
     if (erreur.isEmpty())
         return tiff;
+    pages_non_rendues.clear();
     QFile::remove(tiff);
     if (DataModule1)
         DataModule1->ecriteverreur(QStringLiteral("Conversion TIFF de ") + name + QStringLiteral(" : ") + erreur);
@@ -211,6 +274,7 @@ bool fenetre_ocr::ouvrir_document(const QString& xfile)
 
     // 3. At most two rounds: the second renders a PDF the engine could not read.
     for (int tour = 1; tour <= 2; ++tour) {
+        pages_non_rendues.clear();
         const QString image = prepare_fichier_image(opFile.FileName);
         if (image != opFile.FileName)
             opFile.FileName = image;

@@ -1,7 +1,9 @@
 #include "fmocr_engine.h"
 
 #include <QCheckBox>
+#include <QFile>
 #include <QFrame>
+#include <QPointer>
 #include <QPushButton>
 #include <QTabWidget>
 #include <QTableWidget>
@@ -12,9 +14,71 @@
 #include "Udatamodule1.h"
 #include "Utools.h"
 #include "dataset.h"
+#include "fmWaitU.h"
 #include "ocr_hote.h"
 
 TfmVURK_engine* fmVURK_engine = nullptr;
+int TfmVURK_engine::chargements_moteurs = 0;
+
+namespace {
+
+// The notices of an unattended run: one box at a time, each closing itself
+// after its delay, the next one shown when it has gone. It belongs to the
+// main window, so the notices outlive the background window that showed them.
+class file_avis : public QMessageBox
+{
+public:
+    explicit file_avis(QWidget* parent) : QMessageBox(parent)
+    {
+        setObjectName(QStringLiteral("avis_tache_de_fond"));
+        setWindowTitle(QStringLiteral("TALVANE TF"));
+        setIcon(QMessageBox::Warning);
+        setStandardButtons(QMessageBox::Ok);
+        setModal(false);
+        setWindowModality(Qt::NonModal);
+        setAttribute(Qt::WA_QuitOnClose, false);
+        fermeture_.setSingleShot(true);
+        fermeture_.setTimerType(Qt::PreciseTimer);
+        connect(&fermeture_, &QTimer::timeout, this, [this] { done(QMessageBox::Ok); });
+        connect(this, &QDialog::finished, this, [this] {
+            fermeture_.stop();
+            // The next notice once this one has gone.
+            QTimer::singleShot(0, this, [this] { suivant(); });
+        });
+    }
+
+    void ajoute(const QString& texte, int delai)
+    {
+        attente_.append({texte, delai});
+        if (!isVisible() && !fermeture_.isActive())
+            suivant();
+    }
+
+private:
+    void suivant()
+    {
+        if (isVisible() || attente_.isEmpty())
+            return;
+        const auto [texte, delai] = attente_.takeFirst();
+        setText(texte_affiche(texte));
+        fermeture_.start(qMax(1, delai));
+        show();
+    }
+
+    QTimer fermeture_;
+    QList<std::pair<QString, int>> attente_;
+};
+
+QPointer<file_avis> avis_tache;
+
+void avis_sans_attente(const QString& texte, int delai)
+{
+    if (!avis_tache)
+        avis_tache = new file_avis(hote().fenetre());
+    avis_tache->ajoute(texte, delai);
+}
+
+}  // namespace
 
 TAdvTaskDialog::TAdvTaskDialog(QWidget* parent) : QMessageBox(parent)
 {
@@ -27,6 +91,13 @@ TAdvTaskDialog::TAdvTaskDialog(QWidget* parent) : QMessageBox(parent)
 void TAdvTaskDialog::Execute(const QString& texte)
 {
     messages_vus << texte;
+    if (mode_tache_de_fond) {
+        if (DataModule1)
+            DataModule1->ecritev(QString(texte).replace(QStringLiteral("\r\n"), QStringLiteral(" "))
+                                     .replace(QLatin1Char('\r'), QLatin1Char(' ')).simplified());
+        avis_sans_attente(texte, delai_fermeture);
+        return;
+    }
     setText(texte_affiche(texte));
     QTimer fermeture;
     fermeture.setSingleShot(true);
@@ -84,6 +155,84 @@ TfmVURK_engine::TfmVURK_engine(QWidget* parent)
         setGeometry(g.left() + 20, g.top() + 25, qMax(200, g.width() - 40), qMax(200, g.height() - 40));
     }
     FormCreate();
+    if (okinit) {
+        ++chargements_moteurs;
+        // A page whose recognition outlasts the limit is stopped by the
+        // engine and reported as a failed page.
+        const QByteArray limite = QByteArray::number(limite_reconnaissance_ms());
+        NSOCR->Cfg_SetOption(CfgObj, 0, QStringLiteral("Main/TimeLimit"), QString::fromLatin1(limite));
+        // The TOCR engine reads it from the environment.
+        qputenv("TALVANE_OCR_LIMITE_MS", limite);
+    }
+}
+
+int TfmVURK_engine::limite_reconnaissance_ms()
+{
+    constexpr int defaut = 300 * 1000;
+    if (!DataModule1)
+        return defaut;
+    // The per-user settings file, section "Config", key "Limite reconnaissance
+    // page": seconds, decimals allowed; missing, blank or not a positive number
+    // gives the default.
+    QFile f(DataModule1->chemin_prog + DataModule1->fusername + QStringLiteral("TALVANE.INI"));
+    if (!f.open(QIODevice::ReadOnly))
+        return defaut;
+    bool dans_config = false;
+    const QStringList lignes = QString::fromUtf8(f.readAll()).split(QLatin1Char('\n'));
+    for (QString l : lignes) {
+        l = l.trimmed();
+        if (l.startsWith(QLatin1Char('['))) {
+            dans_config = l.compare(QStringLiteral("[Config]"), Qt::CaseInsensitive) == 0;
+            continue;
+        }
+        const int egal = l.indexOf(QLatin1Char('='));
+        if (!dans_config || egal < 0
+            || l.left(egal).trimmed().compare(QStringLiteral("Limite reconnaissance page"), Qt::CaseInsensitive) != 0)
+            continue;
+        bool ok = false;
+        const double secondes = l.mid(egal + 1).trimmed().replace(QLatin1Char(','), QLatin1Char('.')).toDouble(&ok);
+        if (!ok || !(secondes > 0))
+            return defaut;
+        return static_cast<int>(qBound(1.0, secondes * 1000.0, 2.0e9));
+    }
+    return defaut;
+}
+
+int TfmVURK_engine::traite_fichier()
+{
+    en_passage_ = true;
+    // The state of a fresh opening for this file.
+    lance_ = false;
+    en_traitement = false;
+    nouveau_batch = false;
+    cest_le_deuxieme_passage = false;
+    jai_fait_un_rescan = false;
+    traitement_annule = false;
+    ID_batch_selection = 0;
+    const int r = exec();
+    en_passage_ = false;
+    return r;
+}
+
+void TfmVURK_engine::done(int r)
+{
+    if (!garde_ || !okinit || travail_en_cours() || fermee()) {
+        fenetre_ocr::done(r);
+        return;
+    }
+    // Kept for the next file: what the close does, the engines excepted. A
+    // page row still being edited is saved, and the tables are closed.
+    if (UniTablebatch_page && UniTablebatch_page->active()
+        && (UniTablebatch_page->state() == DatasetState::Edit || UniTablebatch_page->state() == DatasetState::Insert)
+        && !UniTablebatch_page->post()) {
+        if (DataModule1)
+            DataModule1->ecriteverreur(UniTablebatch_page->lastError());
+        UniTablebatch_page->cancel();
+    }
+    en_traitement = false;
+    ID_batch_selection = 0;
+    fermer_batch();
+    QDialog::done(r);
 }
 
 TfmVURK_engine::~TfmVURK_engine()

@@ -3,6 +3,8 @@
 // scan-folder task grow with each batch and page row it adds.
 #include "fmocr_engine.h"
 
+#include <QSqlDatabase>
+#include <QSqlQuery>
 #include <QTimer>
 
 #include "Udatamodule1.h"
@@ -23,15 +25,33 @@ void TfmVURK_engine::timerlanceTimer()
         politique_arret({texte}, true, texte + QStringLiteral("\r\n"));
         return;
     }
-    UniTablebatch->last();
+    // On the latest batch, found by its key: no count or walk of a table that
+    // grows with the dossier.
+    dernier_batch();
     const QString fichier = hote().nom_batch_a_traiter_fond();
     // A file that cannot be loaded has already started the close through
     // the stop policy.
     if (!fichier.isEmpty() && ouvrir_document(fichier)) {
         traitement_batch(false);
         en_traitement = false;
-        UniTablebatch->refresh();
+        // The batch row read again as stored.
+        const QVariant id = UniTablebatch->active() && !UniTablebatch->isEmpty()
+                                ? UniTablebatch->fieldByName(QStringLiteral("ID")).value()
+                                : QVariant();
+        if (id.isValid() && !id.isNull())
+            UniTablebatch->locateKey({id});
         close();
+    }
+}
+
+void TfmVURK_engine::dernier_batch()
+{
+    QSqlQuery q(QSqlDatabase::database(UniTablebatch->connectionName(), false));
+    q.setForwardOnly(true);
+    if (q.exec(QStringLiteral("SELECT MAX(ID) FROM Batch_numerisation")) && q.next() && !q.value(0).isNull()) {
+        const QVariant id = q.value(0);
+        q.finish();
+        UniTablebatch->locateKey({id});
     }
 }
 

@@ -148,13 +148,31 @@ void fenetre_ocr::traitement_batch(bool xverbose)
     cest_le_deuxieme_passage = false;
 }
 
+// The batch of a file is found by a bound query on the indexed file name,
+// the first one in ID order as a walk of the table would have found it; the
+// table is then placed on that row by its key.
 bool fenetre_ocr::recherche_batch(const QString& xcritere)
 {
     if (!UniTablebatch->active())
         ouvrir_batch();
     if (!UniTablebatch->active())
         return false;
-    return UniTablebatch->locate(QStringLiteral("Nom_fichier"), xcritere);
+    QSqlDatabase db = QSqlDatabase::database(UniTablebatch->connectionName(), false);
+    QSqlQuery q(db);
+    q.setForwardOnly(true);
+    q.prepare(QStringLiteral("SELECT ID FROM Batch_numerisation WHERE Nom_fichier = ? ORDER BY ID LIMIT 1"));
+    q.addBindValue(xcritere.isNull() ? QStringLiteral("") : xcritere);
+    if (!q.exec()) {
+        if (DataModule1)
+            DataModule1->ecriteverreur(QStringLiteral("Batch ") + xcritere + QStringLiteral(" : ") +
+                                       q.lastError().text());
+        return false;
+    }
+    if (!q.next())
+        return false;
+    const QVariant id = q.value(0);
+    q.finish();
+    return UniTablebatch->locateKey({id});
 }
 
 int fenetre_ocr::initalise_batch(const QString& xcritere)
@@ -179,9 +197,9 @@ int fenetre_ocr::initalise_batch(const QString& xcritere)
             DataModule1->ecriteverreur(QStringLiteral("Batch ") + xcritere + QStringLiteral(" : ") + erreur);
         return 0;
     }
-    UniTablebatch->refresh();
     nouveau_batch = true;
-    if (UniTablebatch->locate(QStringLiteral("Nom_fichier"), xcritere))
+    // Found again as stored (the post already left the table's cached rows).
+    if (recherche_batch(xcritere))
         return UniTablebatch->fieldByName(QStringLiteral("ID")).asInteger();
     return 0;
 }
@@ -258,9 +276,27 @@ bool fenetre_ocr::traitementocr_page(int xpage)
     // means the page could not be selected or measured.
     document.largeur_pix = 0;
     document.hauteur_pix = 0;
+    // A page that could not be rendered, or whose size no paper has, is a
+    // failed page: its line in the error log and no row, the pages after it
+    // are processed.
+    auto page_refusee = [&](const QString& refus) {
+        if (DataModule1)
+            DataModule1->ecriteverreur(QStringLiteral("Page illisible, batch numéro ") +
+                                       QString::number(ID_batch_selection) + QStringLiteral(" page ") +
+                                       QString::number(xpage) + QStringLiteral(" : ") + refus +
+                                       QStringLiteral(", page non enregistrée"));
+        return false;
+    };
+    if (pages_non_rendues.contains(xpage))
+        return page_refusee(pages_non_rendues.value(xpage));
     traitement_image_initial(xpage);
     if (document.largeur_pix <= 0 || document.hauteur_pix <= 0)
         return false;
+    {
+        const QString refus = refus_page(xpage, document.largeur_pix, document.hauteur_pix);
+        if (!refus.isEmpty())
+            return page_refusee(refus);
+    }
     // The recognition starts the page analysis afresh; the page's own
     // geometry goes to its row.
     const rdoc geometrie = document;

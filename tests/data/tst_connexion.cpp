@@ -90,8 +90,8 @@ struct Programme : programme_test {
     QString fichier(const QString& nom) const { return lieu + QLatin1Char('/') + nom + QStringLiteral(".db"); }
 };
 
-// Every column added since the older versions is in the dossier file, and
-// ifs1 has its index.
+// Every column added since the older versions is in the dossier file, ifs1
+// has its index, and so has the batch's file name.
 void verifie_colonnes_ajoutees(QSqlDatabase& db)
 {
     for (const auto& [table, ajoutees] : colonnes_ajoutees) {
@@ -101,6 +101,18 @@ void verifie_colonnes_ajoutees(QSqlDatabase& db)
     }
     QCOMPARE(valeur(db, QStringLiteral("select count(*) from sqlite_master where type = 'index' and "
                                        "name = 'batch_numerisation_page_ifs1'")).toInt(), 1);
+    // The batch of a file is found through the index of its file name.
+    QCOMPARE(valeur(db, QStringLiteral("select count(*) from sqlite_master where type = 'index' and "
+                                       "name = 'batch_numerisation_nom_fichier'")).toInt(), 1);
+    QSqlQuery plan(db);
+    QVERIFY(plan.exec(QStringLiteral("explain query plan select ID from Batch_numerisation where Nom_fichier = 'x.pdf' "
+                                     "order by ID limit 1")));
+    QString etapes;
+    while (plan.next())
+        etapes += plan.value(3).toString() + QLatin1Char('|');
+    QVERIFY2(etapes.contains(QStringLiteral("USING COVERING INDEX batch_numerisation_nom_fichier"))
+                 || etapes.contains(QStringLiteral("USING INDEX batch_numerisation_nom_fichier")),
+             qPrintable(etapes));
 }
 
 // A dossier file as an older version left it: every table, but without the

@@ -65,7 +65,7 @@ QStringList colonnes_de(const QString& base, const QString& table)
 }
 
 // Every column added since the older versions is in the server dossier
-// `base`, and ifs1 has its index.
+// `base`, ifs1 has its index, and so has the batch's file name.
 void verifie_colonnes_ajoutees(const QString& base)
 {
     for (const auto& [table, colonnes] : colonnes_ajoutees) {
@@ -75,6 +75,11 @@ void verifie_colonnes_ajoutees(const QString& base)
     }
     QCOMPARE(valeur(QStringLiteral("select count(*) from information_schema.statistics where table_schema = ? "
                                    "and index_name = 'batch_numerisation_page_ifs1'"),
+                    {base}).toInt(), 1);
+    // The batch of a file is found through the index of its file name.
+    QCOMPARE(valeur(QStringLiteral("select count(*) from information_schema.statistics where table_schema = ? "
+                                   "and lower(table_name) = 'batch_numerisation' "
+                                   "and index_name = 'batch_numerisation_nom_fichier' and column_name = 'Nom_fichier'"),
                     {base}).toInt(), 1);
 }
 
@@ -103,6 +108,10 @@ QString ancien_dossier(Programme& p)
     if (base.isEmpty() || !p.ouvre(base))
         return QString();
     p.dm->dossier_base_disconnect();
+    // Older versions made no index of the batch's file name.
+    if (!serveur.execute(QStringLiteral("DROP INDEX batch_numerisation_nom_fichier ON ") + identifiant_sql(base)
+                         + QStringLiteral(".Batch_numerisation")).isEmpty())
+        return QString();
     for (const auto& [table, colonnes] : colonnes_ajoutees) {
         for (const QString& c : colonnes) {
             if (!serveur.execute(QStringLiteral("ALTER TABLE ") + identifiant_sql(base) + QLatin1Char('.') + table
