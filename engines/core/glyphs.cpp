@@ -238,7 +238,15 @@ void fit_symbol_boxes(PIX* ink, Word& word, int room_left, int room_right) {
         std::vector<int> narrow_kept = kept;
         if (gather(std::max(1, wb.h / 2))) {
             std::vector<Group> wider = glyph_groups(comps, kept);
-            if (wider.size() > groups.size() && static_cast<int>(wider.size()) <= n) {
+            // Only marks are taken so: what was found outside the word box is
+            // at most 3/5 of the word's height.
+            bool marks_only = true;
+            for (const Group& g : wider) {
+                const int cx = crop.x + (g.extent.left + g.extent.right) / 2;
+                const bool outside = cx < wb.x - MARGIN || cx > wb.right() + MARGIN;
+                if (outside && 5 * (g.extent.bottom - g.extent.top + 1) > 3 * wb.h) marks_only = false;
+            }
+            if (marks_only && wider.size() > groups.size() && static_cast<int>(wider.size()) <= n) {
                 groups = std::move(wider);
             } else {
                 crop = narrow;
