@@ -294,6 +294,30 @@ private Q_SLOTS:
         QVERIFY(!contenu(dir.path()).join(u' ').contains(QStringLiteral(".images")));
     }
 
+    // A linked page that has entries of its own keeps its own document in
+    // the file its records name; the documents that take it in still hold it.
+    void page_liee_avec_ses_ecritures()
+    {
+        Dossier d;
+        OK(d.ouvre());
+        OK(remplit(d));
+        OK(d.execute(QStringLiteral("update Batch_numerisation_page set Page_document = 1 where Page_BATCH = 6")));
+        table_ecritures t = table_pages();
+        ajoute_piece(t, 2, 4);
+        ajoute_piece(t, 6, 5);
+        QTemporaryDir dir;
+        const QString fichier = dir.filePath(QStringLiteral("Q/E.txt"));
+        const issue_export r = lance_export_dossier(export_index_quadra, t, contexte(fichier), d.db());
+        QVERIFY2(r.reussi, qPrintable(r.message));
+        const QString f = dir.filePath(QStringLiteral("Q/"));
+        QCOMPARE(largeurs(f + "00120003.PDF"), pages_attendues({1, 2, 3}));
+        QCOMPARE(largeurs(f + "00120002.PDF"), pages_attendues({2}));
+        // Pages 5 and 6 are linked both ways: each file holds the two pages.
+        QCOMPARE(largeurs(f + "00120005.PDF"), pages_attendues({5, 6}));
+        QCOMPARE(largeurs(f + "00120006.PDF"), pages_attendues({5, 6}));
+        QCOMPARE(r.images.size(), 6);
+    }
+
     void dossier_serveur()
     {
         BESOIN_MARIADB(serveur);

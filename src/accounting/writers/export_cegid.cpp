@@ -198,7 +198,7 @@ sortie_export export_cegid(const table_ecritures& table, const contexte_export& 
         ++s.nbl;
 
         const QString nom = champ_pdf.trimmed().mid(2);
-        if (!nom_fichier_sur(nom.chopped(4)) || !nom.endsWith(QLatin1String(".PDF"))) {
+        if (!nom.endsWith(QLatin1String(".PDF")) || !nom_fichier_sur(nom.chopped(4))) {
             s.refus = QStringLiteral("Export Cegid impossible : la référence de pièce \"") + ref.trimmed()
                       + QStringLiteral("\" du N° import ") + QString::number(l.NUM_IMPORT) + QStringLiteral(" page ")
                       + QString::number(l.NUM_PAGE) + QStringLiteral(" ne peut nommer un fichier PDF.");
