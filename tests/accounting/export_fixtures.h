@@ -173,4 +173,16 @@ inline bool sans_controle(const QByteArray& r, char permis = 0)
     return true;
 }
 
+// Whether the records read back held the accented name in Windows-1252 and
+// the characters that code page lacks as "?".
+struct textes_vus {
+    bool accents = false;
+    bool remplaces = false;
+    void note(const QByteArray& r)
+    {
+        accents = accents || r.contains("Soci\xE9t\xE9 G\xE9n\xE9rale");
+        remplaces = remplaces || r.contains("? \xC5NGSTR\xD6M ? ??");
+    }
+};
+
 }  // namespace export_test

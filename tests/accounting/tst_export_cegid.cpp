@@ -32,6 +32,7 @@ private slots:
     void sans_dates_d_exercice();
     void travaux_images();
     void references_refusees();
+    void table_vide();
     void structure();
 };
 
@@ -293,10 +294,24 @@ void tst_export_cegid::references_refusees()
     }
 }
 
+void tst_export_cegid::table_vide()
+{
+    // No row: no file, no page file, and the runner says so.
+    QTemporaryDir dir;
+    const QString fichier = dir.filePath(QStringLiteral("16122026035907/E.TRA"));
+    images_notees images;
+    const issue_export r = lance_export(export_index_cegid, table_ecritures(), contexte(fichier), &images);
+    QVERIFY(!r.reussi);
+    QCOMPARE(r.message, QStringLiteral("Pas de nouvelle exportation!"));
+    QVERIFY(images.travaux.isEmpty());
+    QVERIFY(!QFileInfo::exists(dir.filePath(QStringLiteral("16122026035907"))));
+}
+
 void tst_export_cegid::structure()
 {
     QTemporaryDir dir;
     int fichiers = 0;
+    textes_vus vus;
     const QVector<table_ecritures> tables = tables_generees(5115, 50);
     for (int k = 0; k < tables.size(); ++k) {
         const table_ecritures& t = tables.at(k);
@@ -331,6 +346,7 @@ void tst_export_cegid::structure()
             QCOMPARE(e.size(), longueur_ecriture_cegid);
             QCOMPARE(p.size(), longueur_pdf_cegid);
             QVERIFY(sans_controle(e) && sans_controle(p));
+            vus.note(e);
             QCOMPARE(p.left(30), e.left(30));
             QCOMPARE(p.mid(48, 35), e.mid(48, 35));
             QCOMPARE(e.mid(11, 2), QByteArray("OD"));
@@ -354,6 +370,7 @@ void tst_export_cegid::structure()
         QCOMPARE(travaux, noms);
     }
     QVERIFY(fichiers > 30);
+    QVERIFY(vus.accents && vus.remplaces);
 }
 
 QTEST_GUILESS_MAIN(tst_export_cegid)

@@ -144,6 +144,7 @@ void tst_export_fec::structure()
 {
     QTemporaryDir dir;
     int fichiers = 0;
+    textes_vus vus;
     const QVector<table_ecritures> tables = tables_generees(5116, 40);
     const QRegularExpression date(QStringLiteral("^20[0-9]{2}(0[1-9]|1[0-2])(0[1-9]|[12][0-9]|3[01])$"));
     const QRegularExpression montant(QStringLiteral("^[0-9]+,[0-9]{2}$"));
@@ -165,6 +166,7 @@ void tst_export_fec::structure()
             for (int i = 1; i < recs.size(); ++i) {
                 const QByteArray& e = recs.at(i);
                 QVERIFY(sans_controle(e, '\t'));
+                vus.note(e);
                 QCOMPARE(e.count('\t'), 21);
                 const QList<QByteArray> f = e.split('\t');
                 const ligne_ecriture& l = t.at(i - 1);
@@ -195,6 +197,7 @@ void tst_export_fec::structure()
         }
     }
     QVERIFY(fichiers > 100);
+    QVERIFY(vus.accents && vus.remplaces);
 }
 
 QTEST_GUILESS_MAIN(tst_export_fec)

@@ -202,6 +202,7 @@ void tst_export_inforce_cogilog::structure()
 {
     QTemporaryDir dir;
     int fichiers = 0;
+    textes_vus vus;
     const QVector<table_ecritures> tables = tables_generees(5114, 50);
     for (int k = 0; k < tables.size(); ++k) {
         const table_ecritures& t = tables.at(k);
@@ -218,6 +219,7 @@ void tst_export_inforce_cogilog::structure()
             QMap<QByteArray, centimes> soldes;
             for (int i = 0; i < recs.size(); ++i) {
                 const ligne_ecriture& l = t.at(i);
+                vus.note(recs.at(i));
                 if (index == export_index_inforce) {
                     QVERIFY(sans_controle(recs.at(i)));
                     const QList<QByteArray> f = recs.at(i).split(';');
@@ -250,6 +252,7 @@ void tst_export_inforce_cogilog::structure()
         }
     }
     QVERIFY(fichiers > 60);
+    QVERIFY(vus.accents && vus.remplaces);
 }
 
 QTEST_GUILESS_MAIN(tst_export_inforce_cogilog)

@@ -29,6 +29,7 @@ private slots:
     void numero_a_cinq_chiffres_refuse_data();
     void numero_a_cinq_chiffres_refuse();
     void textes_nettoyes();
+    void table_vide();
     void structure();
 };
 
@@ -236,10 +237,24 @@ void tst_export_quadratus::textes_nettoyes()
     QVERIFY(sans_controle(r.at(0)) && sans_controle(r.at(1)));
 }
 
+void tst_export_quadratus::table_vide()
+{
+    // No row: no file, no page file, and the runner says so.
+    QTemporaryDir dir;
+    const QString fichier = dir.filePath(QStringLiteral("16122026035907/Q.txt"));
+    images_notees images;
+    const issue_export r = lance_export(export_index_quadra, table_ecritures(), contexte(fichier), &images);
+    QVERIFY(!r.reussi);
+    QCOMPARE(r.message, QStringLiteral("Pas de nouvelle exportation!"));
+    QVERIFY(images.travaux.isEmpty());
+    QVERIFY(!QFileInfo::exists(dir.filePath(QStringLiteral("16122026035907"))));
+}
+
 void tst_export_quadratus::structure()
 {
     QTemporaryDir dir;
     int fichiers = 0;
+    textes_vus vus;
     const QVector<table_ecritures> tables = tables_generees(1912, 50);
     for (int k = 0; k < tables.size(); ++k) {
         const table_ecritures& t = tables.at(k);
@@ -258,6 +273,7 @@ void tst_export_quadratus::structure()
         for (int i = 0; i < recs.size(); ++i) {
             const QByteArray& e = recs.at(i);
             QVERIFY(sans_controle(e));
+            vus.note(e);
             if (i < t.size()) {
                 QCOMPARE(e.size(), longueur_compte_quadra);
                 QCOMPARE(e.at(0), 'C');
@@ -296,6 +312,7 @@ void tst_export_quadratus::structure()
         QCOMPARE(images.travaux.size(), noms.size());
     }
     QVERIFY(fichiers > 30);
+    QVERIFY(vus.accents && vus.remplaces);
 }
 
 QTEST_GUILESS_MAIN(tst_export_quadratus)

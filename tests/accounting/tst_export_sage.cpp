@@ -209,6 +209,7 @@ void tst_export_sage::structure()
 {
     QTemporaryDir dir;
     int fichiers = 0;
+    textes_vus vus;
     const QVector<table_ecritures> tables = tables_generees(5113, 50);
     for (int k = 0; k < tables.size(); ++k) {
         const table_ecritures& t = tables.at(k);
@@ -228,6 +229,7 @@ void tst_export_sage::structure()
             const QByteArray& e = recs.at(i);
             QCOMPARE(e.size(), longueur_ligne_pnm);
             QVERIFY(sans_controle(e));
+            vus.note(e);
             QCOMPARE(e.mid(9, 2), QByteArray("TR"));
             QCOMPARE(e.mid(104, 1), QByteArray("N"));
             QCOMPARE(e.mid(138, 3), QByteArray("EUR"));
@@ -259,6 +261,7 @@ void tst_export_sage::structure()
             QCOMPARE(plan.at(i).size(), longueur_ligne_pnc);
     }
     QVERIFY(fichiers > 30);
+    QVERIFY(vus.accents && vus.remplaces);
 }
 
 QTEST_GUILESS_MAIN(tst_export_sage)
