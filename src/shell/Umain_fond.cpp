@@ -20,6 +20,7 @@
 #include <QApplication>
 #include <QDateTime>
 #include <QLockFile>
+#include <QSaveFile>
 #include <QSqlDatabase>
 #include <QSqlError>
 #include <QSqlQuery>
@@ -208,6 +209,24 @@ QString sous_dossier(const QString& dossier, const QString& nom)
     return QDir(dossier).filePath(nom);
 }
 
+// The file of "TRAITES" being processed, noted before the background window
+// takes it and forgotten once it was checked: a run killed before its batch
+// row was written (while the pages were rendered) leaves its name for the
+// next run.
+QString journal_en_cours(const QString& traites)
+{
+    return QDir(traites).filePath(QStringLiteral(".talvane fichier en cours"));
+}
+
+void note_en_cours(const QString& traites, const QString& fichier)
+{
+    QSaveFile f(journal_en_cours(traites));
+    if (f.open(QIODevice::WriteOnly)) {
+        f.write(fichier.toUtf8());
+        f.commit();
+    }
+}
+
 } // namespace
 
 void TFmain::erreur_tache_de_fond(const QString& code, const QStringList& lignes_histo, const QString& message)
@@ -276,11 +295,12 @@ void TFmain::dxBarLargeButton11Click()
 
     // One run at a time watches a folder: a second one (another workstation,
     // a scheduled run that overlaps) would take the same files and complete
-    // the same batches. The lock of a run that was killed is taken over.
+    // the same batches. The lock of a run that was killed is taken over: at
+    // once on this workstation, after 12 hours when another one left it.
     const QString traites = sous_dossier(dossier, QStringLiteral("TRAITES"));
     QDir().mkpath(traites);
     QLockFile verrou(QDir(traites).filePath(QStringLiteral(".talvane tache de fond.lock")));
-    verrou.setStaleLockTime(0);
+    verrou.setStaleLockTime(12 * 3600 * 1000);
     if (!verrou.tryLock(0)) {
         tache_en_cours_ = false;
         Paneltraitementfond->hide();
@@ -328,11 +348,13 @@ void TFmain::dxBarLargeButton11Click()
                 if (!nom_batch_a_traiter_fond.isEmpty()) {
                     inactif = 0;
                     const QString fichier = nom_batch_a_traiter_fond;
+                    note_en_cours(traites, fichier);
                     lance_fenetre_fond();
                     // The background window stopped the task on an error.
                     if (okfermer && !fermeture_demandee_)
                         tache_en_echec_ = true;
                     controle_import(dossier, fichier);
+                    QFile::remove(journal_en_cours(traites));
                 } else {
                     QCoreApplication::processEvents();
                     attend(intervalle_surveillance_ms, okfermer);
@@ -630,7 +652,9 @@ bool TFmain::controle_import(const QString& dossier, const QString& fichier)
         return true;
     const examen_pdf examen = examine_pdf(fichier);
     const batch_stocke batch = cherche_batch_stocke(noms_batch_possibles(fichier));
-    const int attendues = examen.pages > 0 ? examen.pages : batch.pages_doc;
+    // The pages the document has, as qpdf counts them and as the batch row
+    // says (the completion at start goes by the latter).
+    const int attendues = qMax(examen.pages, batch.pages_doc);
     if (batch.id > 0 && attendues > 0 && batch.pages >= attendues)
         return true;
 
@@ -730,6 +754,18 @@ void TFmain::complete_batchs_incomplets(const QString& dossier)
         }
     }
     q.finish();
+    // The file a killed run had taken before its batch row was written.
+    {
+        QFile journal(journal_en_cours(traites));
+        if (journal.open(QIODevice::ReadOnly)) {
+            const QString f = QString::fromUtf8(journal.readAll());
+            journal.close();
+            if (QFileInfo(f).absolutePath() == QFileInfo(traites + QStringLiteral("/x")).absolutePath()
+                && QFileInfo::exists(f) && !documents.contains(f)
+                && cherche_batch_stocke(noms_batch_possibles(f)).id == 0)
+                documents.prepend(f);
+        }
+    }
     for (const QString& pdf : documents) {
         if (okfermer)
             break;
@@ -740,12 +776,14 @@ void TFmain::complete_batchs_incomplets(const QString& dossier)
             break;
         }
         nom_batch_a_traiter_fond = pdf;
+        note_en_cours(traites, pdf);
         completer_batch_fond = true;
         lance_fenetre_fond();
         completer_batch_fond = false;
         if (okfermer && !fermeture_demandee_)
             tache_en_echec_ = true;
         controle_import(dossier, pdf);
+        QFile::remove(journal_en_cours(traites));
     }
 }
 

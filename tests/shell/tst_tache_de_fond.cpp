@@ -184,6 +184,75 @@ private Q_SLOTS:
         QCOMPARE(dossier_.colonne(QStringLiteral("SIREN")).toString(), QStringLiteral("732829320"));
     }
 
+    // A dossier that no longer takes a write (read-only, full disk, server
+    // gone) stops the task before any file is taken: the files stay where
+    // they are, the reason is in the history and the pending error lines.
+    void a_dossier_that_takes_no_write_stops_the_task_before_any_file()
+    {
+        QVERIFY(dossier_.ecrit({{QStringLiteral("SIRET"), QStringLiteral("73282932000074")},
+                                {QStringLiteral("RENS_07"), surveille_}})
+                    .isEmpty());
+        ecrit_pdf(surveille_ + QStringLiteral("/a.pdf"));
+        ecrit_pdf(surveille_ + QStringLiteral("/b.pdf"));
+        const QString log = dossier_.racine() + QStringLiteral("/lecture_seule");
+        TFmain w({QStringLiteral("log=") + log, QStringLiteral("tache=TFONDSTOP")});
+        w.intervalle_surveillance_ms = 20;
+        w.show();
+        w.Timerlance->stop();
+        mode_tache_de_fond = true;
+        QVERIFY(dossier_.execute(QStringLiteral("PRAGMA query_only = 1")).isEmpty());
+        w.dxBarLargeButton11Click();
+        dossier_.execute(QStringLiteral("PRAGMA query_only = 0"));
+        QVERIFY(!w.isVisible());
+        QVERIFY(QFile::exists(surveille_ + QStringLiteral("/a.pdf")));
+        QVERIFY(QFile::exists(surveille_ + QStringLiteral("/b.pdf")));
+        QVERIFY(QDir(surveille_ + QStringLiteral("/TRAITES")).entryList({QStringLiteral("*.pdf")}, QDir::Files).isEmpty());
+        QVERIFY(!QFile::exists(surveille_ + QStringLiteral("/ERREURS OU DOUBLONS")));
+        // The pending lines reached the error log when the dossier closed.
+        const QString e = lit(log + QStringLiteral("_erreurs.log")) + liste_erreurs;
+        QVERIFY2(e.contains(QStringLiteral("Tache de fond stoppée, base en lecture seule : fichiers scan non traités\r\n")),
+                 qPrintable(e));
+        const QString h = lit(log + QStringLiteral(".log"));
+        QVERIFY2(h.contains(QStringLiteral(" Tache de fond stoppée du à une erreur\r\n")), qPrintable(h));
+        QVERIFY2(h.contains(QStringLiteral(" Dossier inutilisable : base en lecture seule\r\n")), qPrintable(h));
+    }
+
+    // A batch of "TRAITES" whose row says it has more pages than it stores,
+    // and that the completion cannot fill (the document has fewer): at the
+    // start of the run its file goes to "ERREURS OU DOUBLONS" with the pages
+    // missing, once; the batch row and its pages stay.
+    void an_incomplete_batch_that_cannot_be_completed_is_reported_once()
+    {
+        QVERIFY(dossier_.ecrit({{QStringLiteral("SIRET"), QStringLiteral("73282932000074")},
+                                {QStringLiteral("RENS_07"), surveille_}})
+                    .isEmpty());
+        const QString traites = surveille_ + QStringLiteral("/TRAITES");
+        QVERIFY(QDir().mkpath(traites));
+        ecrit_pdf(traites + QStringLiteral("/r.pdf"));
+        const QString nom = DataModule1->nom_scan(traites + QStringLiteral("/r.pdf"));
+        QVERIFY(dossier_.execute(QStringLiteral("insert into Batch_numerisation (Nom_fichier, Nbre_pages_doc) values ('")
+                                 + nom + QStringLiteral("', 3)")).isEmpty());
+        QVERIFY(dossier_.execute(QStringLiteral("insert into Batch_numerisation_page (ID_BATCH, Page_BATCH) "
+                                                "select max(ID), 1 from Batch_numerisation")).isEmpty());
+        const QString log = dossier_.racine() + QStringLiteral("/incomplet");
+        TFmain w({QStringLiteral("log=") + log, QStringLiteral("tache=TFONDSTOP")});
+        w.intervalle_surveillance_ms = 20;
+        w.show();
+        w.Timerlance->stop();
+        mode_tache_de_fond = true;
+        w.dxBarLargeButton11Click();
+        QVERIFY(!w.isVisible());
+        QVERIFY(!QFile::exists(traites + QStringLiteral("/r.pdf")));
+        const QStringList ecartes = QDir(surveille_ + QStringLiteral("/ERREURS OU DOUBLONS")).entryList(QDir::Files);
+        QCOMPARE(ecartes.size(), 1);
+        QVERIFY(ecartes.first().endsWith(QStringLiteral(" r.pdf")));
+        const QString e = lit(log + QStringLiteral("_erreurs.log")) + liste_erreurs;
+        QCOMPARE(e.count(QStringLiteral("Dans TF doublon ou erreur fichier scan r.pdf : page illisible")), 1);
+        QVERIFY2(e.contains(QStringLiteral("page(s) manquante(s) : 2, 3)")), qPrintable(e));
+        QVERIFY(dossier_.ouvre(QStringLiteral("Fond")).isEmpty());
+        QCOMPARE(dossier_.colonne(QStringLiteral("SIRET")).toString(), QStringLiteral("73282932000074"));
+    }
+
     // An error that no window handled, caught while a look pumps the message
     // queue, ends the run as an error of the look: its lines and code, then
     // the program closes; interactive, no further message holds the close.

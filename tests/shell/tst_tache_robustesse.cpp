@@ -406,6 +406,16 @@ private Q_SLOTS:
             cas_tache& c = prepare(QStringLiteral("ecriture_lente"), QStringLiteral("lente.pdf"));
             pdf(c, facture_pdf(c.surveille + QStringLiteral("/../lente.pdf"), 2));
         }
+        {
+            // What a run killed while it rendered the pages leaves: the file
+            // in "TRAITES", noted as in progress, and no batch row yet.
+            cas_tache& c = prepare(QStringLiteral("tue_au_rendu"), QStringLiteral("rendu.pdf"));
+            const QString traites = c.surveille + QStringLiteral("/TRAITES");
+            QDir().mkpath(traites);
+            pdf(c, facture_pdf(traites + QStringLiteral("/rendu.pdf"), 2));
+            pdf(c, ecrit_octets(traites + QStringLiteral("/.talvane fichier en cours"),
+                                (traites + QStringLiteral("/rendu.pdf")).toUtf8()));
+        }
         for (auto& [nom, c] : cas) {
             QVERIFY2(c->preparation.isEmpty(), qPrintable(nom + QStringLiteral(" : ") + c->preparation));
             for (const QFileInfo& fi : QDir(c->surveille).entryInfoList(QDir::Files | QDir::Hidden))
@@ -496,6 +506,7 @@ private Q_SLOTS:
         QTest::newRow("read-only dossier") << "lecture_seule" << "SURVEILLE" << -1 << "base en lecture seule" << 1;
         QTest::newRow("slow scanner") << "ecriture_lente" << "TRAITES" << 2 << "" << 0;
         QTest::newRow("second run during the first") << "deux_executions" << "TRAITES" << 2 << "" << 0;
+        QTest::newRow("run killed while rendering") << "tue_au_rendu" << "TRAITES" << 2 << "" << 0;
     }
     void bad_inputs_end_in_a_known_place()
     {
@@ -641,6 +652,26 @@ private Q_SLOTS:
         QVERIFY2(erreurs.contains(ligne), qPrintable(erreurs));
         QVERIFY2(erreurs.contains(QStringLiteral("Tache de fond non lancée")), qPrintable(erreurs));
         QVERIFY(QFile::exists(c.surveille + QStringLiteral("/facture.pdf")));
+    }
+
+    // Logs that cannot be written (their folder does not exist) are said on
+    // the standard error, once each, however many lines were lost.
+    void an_unwritable_log_is_said_once_on_standard_error()
+    {
+        cas_tache& c = prepare(QStringLiteral("journal"), QStringLiteral("facture.pdf"));
+        QVERIFY2(c.preparation.isEmpty(), qPrintable(c.preparation));
+        const QString log = c.prog + QStringLiteral("/absent/run");
+        QProcess p;
+        QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+        env.insert(QStringLiteral("QT_QPA_PLATFORM"), QStringLiteral("offscreen"));
+        p.setProcessEnvironment(env);
+        p.start(c.prog + QStringLiteral("/talvane"), {QStringLiteral("tache=TFONDSTOP"), QStringLiteral("log=") + log});
+        QVERIFY(p.waitForStarted(10000));
+        QVERIFY(p.waitForFinished(60000));
+        QCOMPARE(p.exitCode(), 1);
+        const QString sortie = QString::fromUtf8(p.readAllStandardError());
+        for (const QString& f : {log + QStringLiteral(".log"), log + QStringLiteral("_erreurs.log")})
+            QCOMPARE(sortie.count(QStringLiteral("TALVANE : journal ") + f + QStringLiteral(" impossible à écrire")), 1);
     }
 
     // kill -9 during the second page of a five-page document: the file is in
