@@ -1,0 +1,40 @@
+#!/usr/bin/env bash
+# The varied invoices read by the real program: a SQLite dossier made by the
+# program's data module, the invoices dropped into its watched folder, the
+# unattended scan-folder task run on them, then the page analysis of the
+# stored characters by talvane_extraction_dump, compared field by field with
+# what is printed on each invoice.
+# Usage: ./scripts/factures_variees.sh   (KEEP=1 keeps its folder; JOBS=N limits the build)
+source "$(dirname "${BASH_SOURCE[0]}")/common.sh"
+if [ ! -f "$BUILD/build.ninja" ]; then
+  cmake -S "$ROOT" -B "$BUILD" -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo
+fi
+cmake --build "$BUILD" -j "${JOBS:-$(nproc)}" --target talvane talvane_demo talvane_extraction_dump talvane_factures_variees
+
+export QT_QPA_PLATFORM=offscreen
+OUTILS="$BUILD/tests/tools"
+WORK="$(mktemp -d "${TMPDIR:-/tmp}/talvane-factures.XXXXXX")"
+if [ -z "${KEEP:-}" ]; then
+  trap 'rm -rf "$WORK"' EXIT
+fi
+mkdir -m 700 "$WORK/run"
+export XDG_RUNTIME_DIR="$WORK/run"
+PROG="$WORK/programme"
+SCANS="$WORK/scans"
+mkdir -p "$PROG/datas"
+for d in talvane sql SQL_sqlite bin_64 bin; do
+  [ -e "$BUILD/app/$d" ] && cp -a "$BUILD/app/$d" "$PROG/"
+done
+[ -d "$BUILD/app/datas/commun" ] && cp -a "$BUILD/app/datas/commun" "$PROG/datas/"
+
+"$OUTILS/talvane_demo" dossier "$PROG" Factures "$SCANS"
+DB="$PROG/datas/dossiers/Factures.db"
+"$OUTILS/talvane_factures_variees" societe "$DB"
+"$OUTILS/talvane_factures_variees" pdf "$SCANS"
+status=0
+"$PROG/talvane" base=Factures tache=TFONDSTOP perd=01/01/2017 perf=31/12/2026 "log=$WORK/tache" 2>"$WORK/stderr.txt" || status=$?
+echo "tâche de fond : code $status"
+"$OUTILS/talvane_extraction_dump" "$DB" >"$WORK/dump.txt"
+"$OUTILS/talvane_factures_variees" compare "$DB" "$WORK/dump.txt"
+[ -n "${KEEP:-}" ] && echo "dossier gardé : $WORK"
+exit "$status"

@@ -1,0 +1,59 @@
+// Varied French invoices and credit notes for the page analysis: supplier
+// layouts of many kinds (fonts, sizes, logos, two-column headers with the
+// customer's own identifier, label spellings, footers with the legal
+// mentions, totals blocks, several VAT rates, DOM rate, VAT exemption, credit
+// notes), each drawn as a one-page A4 PDF file and kept beside the fields a
+// reader finds on it.
+#pragma once
+
+#include "extraction_types.h"
+
+#include <QHash>
+#include <QString>
+#include <QStringList>
+#include <QVector>
+
+namespace factures_variees {
+
+// The dossier's own company, printed as the customer on every invoice.
+inline const QString siren_client = QStringLiteral("384729158");
+inline const QString siret_client = QStringLiteral("38472915800012");
+
+struct attendu {
+    QString nom;
+    QString lsiret;    // the seller's SIRET or SIREN as the identifier search returns it
+    QString lfacture;  // the digits of the number
+    QString ldate;     // DD/MM/YYYY
+    double lht = 0;
+    double ltva = 0;
+    double lttc = 0;
+    bool avoir = false;
+};
+
+QVector<attendu> factures();
+
+// Draws the invoice as a one-page A4 PDF file.
+bool ecrit_pdf(const QString &nom, const QString &chemin);
+
+// The fields compared, in the dump tool's order.
+inline const QStringList noms_champs = {"siret", "numero", "date", "ht", "tva", "ttc", "avoir"};
+
+// The expected values as the dump tool prints them (amounts with a point and
+// two decimals, empty when zero; the credit reading as 0 or 1).
+QStringList valeurs_attendues(const attendu &f);
+
+// The fields the background window's analysis reads on the stored
+// characters of a page, in the dump tool's form, with the dossier's own
+// company as the customer.
+// With `lignes`, the search lines of the page, one "y|text" a line.
+QStringList valeurs_lues(const QVector<element_page> &elements, QString *lignes = nullptr);
+
+// One field compared: amounts by their size (a credit note's amounts may be
+// read with or without their sign), the others as texts.
+bool champ_juste(int champ, const QString &attendu, const QString &lu);
+
+// The table of the fields expected and read, invoice by invoice, with the
+// score; `justes` and `total` receive the counts.
+QString tableau_scores(const QHash<QString, QStringList> &lus, int *justes = nullptr, int *total = nullptr);
+
+}  // namespace factures_variees

@@ -1,0 +1,156 @@
+// Varied French invoices and credit notes end to end: drawn as PDF files,
+// rendered at 300 DPI, recognised by our engine, stored as the recognition
+// stores them and analysed as the background window analyses a page, with
+// the dossier's own company printed as the customer. Every field read right
+// today is asserted, so the reading cannot silently get worse; the fields
+// known to be read otherwise are listed with their reason and only reported.
+#include "factures_variees.h"
+#include "pages_dorees.h"
+#include "Utools_identifiants.h"
+
+#include <QGuiApplication>
+#include <QHash>
+#include <QSet>
+#include <QTemporaryDir>
+#include <QTest>
+
+using namespace factures_variees;
+
+namespace {
+
+// Invoice and field (as named in noms_champs) read otherwise, and why.
+const QHash<QString, QString> &ecarts_connus()
+{
+    static const QHash<QString, QString> e = {
+        // The recognition reads the bold serif 576,00 as 276,00; the
+        // cross-checks then take 276 - 96 = 180 (a body amount) as the HT.
+        {"serif_numero_de_facture/ht", "reconnaissance"},
+        {"serif_numero_de_facture/ttc", "reconnaissance"},
+        // The recognition loses the large FACTURE title above the framed
+        // references; the label N° DE FACTURE alone, its number under N°,
+        // is read at another column.
+        {"references_en_colonnes/numero", "reconnaissance"},
+        // FACTURE N comes before AVOIR among the number labels: the credit
+        // note gives the number of the invoice it refers to.
+        {"avoir_origine/numero", "ordre des libellés"},
+        // The number search reads its lines trimmed: the number printed
+        // under a label standing right of other text is sought at another
+        // column, and the order reference below is read instead.
+        {"facturx_ventilation/numero", "lignes sans marge"},
+        // A till receipt at the top of the page: its HT and VAT stand above
+        // the 90 mm the totals search starts from.
+        {"ticket_mono_8pt/ht", "totaux hauts"},
+        {"ticket_mono_8pt/tva", "totaux hauts"},
+        // The credit-note reading of the page comes with the keyword-cell
+        // search of the supplier zones.
+        {"avoir_positif/avoir", "avoir"},
+        {"avoir_negatif/avoir", "avoir"},
+        {"avoir_origine/avoir", "avoir"},
+        {"facture_d_avoir/avoir", "avoir"},
+    };
+    return e;
+}
+
+}  // namespace
+
+class tst_factures_variees : public QObject {
+    Q_OBJECT
+
+private slots:
+    void initTestCase();
+    void attendus();
+    void champs_data();
+    void champs();
+    void cleanupTestCase();
+
+private:
+    QHash<QString, QStringList> lus_;
+    QTemporaryDir dir_;
+};
+
+void tst_factures_variees::initTestCase()
+{
+    QVERIFY(dir_.isValid());
+    pages_dorees::lecteur l;
+    QVERIFY2(l.erreur().isEmpty(), qPrintable(l.erreur()));
+    for (const attendu &f : factures()) {
+        const QString pdf = dir_.filePath(f.nom + ".pdf");
+        QVERIFY(ecrit_pdf(f.nom, pdf));
+        QString erreur;
+        const QVector<element_page> e = l.lit_pdf(pdf, &erreur);
+        QVERIFY2(!e.isEmpty(), qPrintable(f.nom + ": " + erreur));
+        lus_.insert(f.nom, valeurs_lues(e));
+    }
+}
+
+// The invoices are varied and their expected values sound: valid seller
+// identifiers apart from the customer's, totals that add up.
+void tst_factures_variees::attendus()
+{
+    const QVector<attendu> f = factures();
+    QVERIFY(f.size() >= 25);
+    QSet<QString> noms;
+    int avoirs = 0;
+    for (const attendu &a : f) {
+        QVERIFY2(!noms.contains(a.nom), qPrintable(a.nom));
+        noms.insert(a.nom);
+        QVERIFY2(a.lsiret.size() == 14 ? siret_valide(a.lsiret) : siren_valide(a.lsiret), qPrintable(a.nom));
+        QVERIFY2(!a.lsiret.startsWith(siren_client), qPrintable(a.nom));
+        QCOMPARE(std::llround((a.lht + a.ltva) * 100), std::llround(a.lttc * 100));
+        QCOMPARE(a.ldate.size(), 10);
+        avoirs += a.avoir;
+    }
+    QVERIFY(siret_valide(siret_client));
+    QVERIFY(avoirs >= 2);
+    for (const QString &k : ecarts_connus().keys())
+        QVERIFY2(noms.contains(k.section(u'/', 0, 0)) && noms_champs.contains(k.section(u'/', 1)), qPrintable(k));
+}
+
+void tst_factures_variees::champs_data()
+{
+    QTest::addColumn<QString>("nom");
+    for (const attendu &f : factures())
+        QTest::newRow(qPrintable(f.nom)) << f.nom;
+}
+
+void tst_factures_variees::champs()
+{
+    QFETCH(QString, nom);
+    attendu f;
+    for (const attendu &a : factures())
+        if (a.nom == nom)
+            f = a;
+    const QStringList e = valeurs_attendues(f);
+    const QStringList l = lus_.value(nom);
+    QCOMPARE(l.size(), e.size());
+    QStringList faux;
+    for (int i = 0; i < e.size(); ++i) {
+        const QString cle = nom + u'/' + noms_champs[i];
+        const bool juste = champ_juste(i, e[i], l[i]);
+        if (ecarts_connus().contains(cle)) {
+            if (juste)
+                qInfo("%s lu juste désormais (%s)", qPrintable(cle), qPrintable(ecarts_connus().value(cle)));
+            continue;
+        }
+        if (!juste)
+            faux << QStringLiteral("%1 : attendu \"%2\", lu \"%3\"").arg(noms_champs[i], e[i], l[i]);
+    }
+    QVERIFY2(faux.isEmpty(), qPrintable(faux.join(u'\n')));
+}
+
+void tst_factures_variees::cleanupTestCase()
+{
+    int justes = 0, total = 0;
+    const QString t = tableau_scores(lus_, &justes, &total);
+    qInfo().noquote() << "\n" << t;
+}
+
+int main(int argc, char **argv)
+{
+    // The pages are drawn with fonts: a GUI application on the offscreen platform.
+    QGuiApplication app(argc, argv);
+    tst_factures_variees t;
+    return QTest::qExec(&t, argc, argv);
+}
+
+#include "tst_factures_variees.moc"
