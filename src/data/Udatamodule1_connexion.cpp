@@ -317,6 +317,11 @@ void collation_binaire_serveur(QSqlDatabase& db)
     const QStringList par_defaut = lit_liste(
         db, QStringLiteral("select table_name from information_schema.tables where table_schema = database() "
                            "and table_type = 'BASE TABLE' and (table_collation is null or table_collation <> 'utf8mb4_bin')"));
+    if (a_convertir.isEmpty() && par_defaut.isEmpty())
+        return;
+    // Another workstation that holds a table open makes the change wait: not
+    // for ever, the opening then fails with the server's message.
+    execute_une(db, QStringLiteral("set session lock_wait_timeout = 60"));
     for (const QString& table : a_convertir)
         execute_une(db, QStringLiteral("alter table ") + nom_sql(table, true)
                             + QStringLiteral(" convert to character set utf8mb4 collate utf8mb4_bin"));
