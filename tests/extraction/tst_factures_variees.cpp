@@ -47,6 +47,7 @@ const QHash<QString, QString> &ecarts_connus()
         {"avoir_negatif/avoir", "avoir"},
         {"avoir_origine/avoir", "avoir"},
         {"facture_d_avoir/avoir", "avoir"},
+        {"avoir_milliers_negatif/avoir", "avoir"},
     };
     return e;
 }
