@@ -38,10 +38,44 @@ bool contient(const QString &texte, const QString &mot)
 
 bool contient_un(const QString &texte, const QStringList &mots)
 {
+    const paires_majuscules paires(texte);
     for (const QString &m : mots)
-        if (contient(texte, m))
+        if (paires.peut_contenir(m) && contient(texte, m))
             return true;
     return false;
+}
+
+namespace {
+
+inline int rang_majuscule(QChar c)
+{
+    const char16_t u = c.unicode();
+    return u >= u'A' && u <= u'Z' ? int(u - u'A') : -1;
+}
+
+}  // namespace
+
+paires_majuscules::paires_majuscules(const QString &texte)
+{
+    const qsizetype n = texte.size();
+    for (qsizetype i = 0; i + 1 < n; ++i) {
+        const int a = rang_majuscule(texte.at(i));
+        const int b = a < 0 ? -1 : rang_majuscule(texte.at(i + 1));
+        if (b >= 0)
+            paires_.set(size_t(a * 26 + b));
+    }
+}
+
+bool paires_majuscules::peut_contenir(const QString &mot) const
+{
+    const qsizetype n = mot.size();
+    for (qsizetype i = 0; i + 1 < n; ++i) {
+        const int a = rang_majuscule(mot.at(i));
+        const int b = a < 0 ? -1 : rang_majuscule(mot.at(i + 1));
+        if (b >= 0 && !paires_.test(size_t(a * 26 + b)))
+            return false;
+    }
+    return true;
 }
 
 bool a_chiffre(const QString &texte)
@@ -209,8 +243,9 @@ QString masque_quatre_tours(const QString &ligne, const std::vector<etape_masque
 {
     std::vector<const etape_masque *> utiles;
     utiles.reserve(etapes.size());
+    const paires_majuscules paires(ligne);
     for (const etape_masque &e : etapes)
-        if (e.noyau.isEmpty() || ligne.contains(e.noyau))
+        if (e.noyau.isEmpty() || (paires.peut_contenir(e.noyau) && ligne.contains(e.noyau)))
             utiles.push_back(&e);
     QString t = ligne;
     for (int tour = 0; tour < 4; ++tour)

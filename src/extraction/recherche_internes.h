@@ -4,6 +4,8 @@
 // outside the text reads as no character.
 #pragma once
 
+#include <bitset>
+
 #include "extraction_types.h"
 
 #include <QString>
@@ -51,6 +53,19 @@ int derniere(const QString &mot, const QString &texte);
 // The one "contains" test of the searches: an empty word is never contained.
 bool contient(const QString &texte, const QString &mot);
 bool contient_un(const QString &texte, const QStringList &mots);
+
+// The pairs of capital letters standing side by side in a text: a word
+// holding a pair the text lacks cannot occur in it. A quick test before the
+// substring searches of the line cleanings, which try dozens of words on
+// every line.
+class paires_majuscules {
+public:
+    explicit paires_majuscules(const QString &texte);
+    bool peut_contenir(const QString &mot) const;
+
+private:
+    std::bitset<26 * 26> paires_;
+};
 bool a_chiffre(const QString &texte);
 int nbre_chiffres(const QString &texte);
 // Replaces the characters p .. p + n - 1 (1-based, clipped to the text).
