@@ -67,8 +67,7 @@ QString TDataModule1::texte_date_societe(const QString& colonne) const
 {
     if (!UniTable_societe || !UniTable_societe->active() || UniTable_societe->fieldIndex(colonne) < 0)
         return QString();
-    const QDate d = UniTable_societe->fieldByName(colonne).asDate();
-    return d.isValid() ? d.toString(QStringLiteral("dd/MM/yyyy")) : QString();
+    return date_colonne_jma(UniTable_societe->fieldByName(colonne).asDate());
 }
 
 bool TDataModule1::controle_date(const QString& xdate, const QString& xlib, bool verbose)

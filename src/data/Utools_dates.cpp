@@ -340,3 +340,22 @@ QString heure_hhmmss()
 {
     return QTime::currentTime().toString(QStringLiteral("HHmmss"));
 }
+
+QDate date_colonne(const QVariant& valeur)
+{
+    if (valeur.isNull() || !valeur.isValid())
+        return QDate();
+    if (valeur.typeId() == QMetaType::QDate)
+        return valeur.toDate();
+    if (valeur.typeId() == QMetaType::QDateTime)
+        return valeur.toDateTime().date();
+    const QString t = valeur.toString().trimmed().left(10);
+    const QDate d = QDate::fromString(t, QStringLiteral("yyyy-MM-dd"));
+    return d.isValid() ? d : QDate::fromString(t, QStringLiteral("dd/MM/yyyy"));
+}
+
+QString date_colonne_jma(const QVariant& valeur)
+{
+    const QDate d = date_colonne(valeur);
+    return d.isValid() ? d.toString(QStringLiteral("dd/MM/yyyy")) : QString();
+}

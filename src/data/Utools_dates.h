@@ -7,6 +7,8 @@
 #pragma once
 
 #include <QString>
+#include <QDate>
+#include <QVariant>
 
 // True for an acceptable invoice date: exactly 8 digits read as DDMMYYYY, a
 // year from 2007 to 2499, a month 1-12, a day within the month (29 for
@@ -45,3 +47,12 @@ QString annee_du_jour();  // the current year, four digits
 QString mois_du_jour();   // the current month, two digits
 QString heure_hhmm();     // the current time as HHMM
 QString heure_hhmmss();   // the current time as HHMMSS
+
+// The date read from a date column (a QDate, a QDateTime, or a text
+// "yyyy-MM-dd[...]" or "dd/MM/yyyy[...]"); invalid for a null or no date.
+QDate date_colonne(const QVariant& valeur);
+
+// DD/MM/YYYY of the value read from a date column (a QDate, a QDateTime, or a
+// text "yyyy-MM-dd[...]" or "dd/MM/yyyy[...]"); empty for a null or no date.
+// The one reading of the company row's period and fiscal-year dates.
+QString date_colonne_jma(const QVariant& valeur);

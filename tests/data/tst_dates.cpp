@@ -9,6 +9,8 @@ class tst_dates : public QObject
     Q_OBJECT
 
 private slots:
+    void date_colonne_jma_data();
+    void date_colonne_jma();
     void date_valide_data();
     void date_valide();
     void date_aaaammjj_data();
@@ -312,6 +314,33 @@ void tst_dates::textes_de_l_horloge()
     const QTime m = QTime::fromString(hhmm, "HHmm");
     QVERIFY(m.isValid());
     QVERIFY(hhmm == avant.toString("HHmm") || hhmm == apres.toString("HHmm"));
+}
+
+// A date column reads back as a QDate on a server dossier and as its ISO text
+// on a file dossier; older file dossiers may still hold a day-first text. All
+// give the same DD/MM/YYYY, and what is no date gives an empty text.
+void tst_dates::date_colonne_jma_data()
+{
+    QTest::addColumn<QVariant>("valeur");
+    QTest::addColumn<QString>("attendu");
+    QTest::newRow("QDate") << QVariant(QDate(2017, 6, 1)) << "01/06/2017";
+    QTest::newRow("QDateTime") << QVariant(QDateTime(QDate(2017, 12, 31), QTime(23, 59))) << "31/12/2017";
+    QTest::newRow("texte ISO") << QVariant(QStringLiteral("2017-06-01")) << "01/06/2017";
+    QTest::newRow("texte ISO avec heure") << QVariant(QStringLiteral("2017-06-01 10:20:30")) << "01/06/2017";
+    QTest::newRow("texte jour d'abord") << QVariant(QStringLiteral("01/06/2017")) << "01/06/2017";
+    QTest::newRow("nul") << QVariant(QMetaType(QMetaType::QDate)) << "";
+    QTest::newRow("invalide") << QVariant() << "";
+    QTest::newRow("vide") << QVariant(QString()) << "";
+    QTest::newRow("30 février") << QVariant(QStringLiteral("2017-02-30")) << "";
+    QTest::newRow("texte quelconque") << QVariant(QStringLiteral("demain")) << "";
+}
+
+void tst_dates::date_colonne_jma()
+{
+    QFETCH(QVariant, valeur);
+    QFETCH(QString, attendu);
+    QCOMPARE(::date_colonne_jma(valeur), attendu);
+    QCOMPARE(::date_colonne(valeur).isValid(), !attendu.isEmpty());
 }
 
 QTEST_GUILESS_MAIN(tst_dates)

@@ -1,5 +1,7 @@
 #include "page_compta.h"
 
+#include "Utools_dates.h"
+
 centimes total_hors_taxes(const page_compta& p)
 {
     return p.Total_HT + p.Total_accessoire1 + p.Total_accessoire2;
@@ -38,17 +40,7 @@ bool est_doublon(const page_compta& p)
 
 QDate lit_date(const QVariant& v)
 {
-    if (!v.isValid() || v.isNull())
-        return QDate();
-    if (v.typeId() == QMetaType::QDate)
-        return v.toDate();
-    if (v.typeId() == QMetaType::QDateTime)
-        return v.toDateTime().date();
-    const QString t = v.toString().trimmed();
-    QDate d = QDate::fromString(t.left(10), QStringLiteral("yyyy-MM-dd"));
-    if (!d.isValid())
-        d = QDate::fromString(t.left(10), QStringLiteral("dd/MM/yyyy"));
-    return d;
+    return date_colonne(v);
 }
 
 page_compta lit_page_compta(const lecteur_champ& champ)

@@ -1,5 +1,7 @@
 #include "societe_compta.h"
 
+#include "Utools_dates.h"
+
 #include "page_compta.h"
 
 #include "Utools_texte.h"
@@ -78,10 +80,7 @@ societe_compta lit_societe_compta(const std::function<QVariant(const QString& no
         return ok ? d : 0.0;
     };
     // The period and fiscal-year dates travel as texts dd/mm/yyyy.
-    auto date = [&](const char* nom) {
-        const QDate d = lit_date(champ(QString::fromLatin1(nom)));
-        return d.isValid() ? QString::asprintf("%02d/%02d/%04d", d.day(), d.month(), d.year()) : QString();
-    };
+    auto date = [&](const char* nom) { return date_colonne_jma(champ(QString::fromLatin1(nom))); };
     societe_compta s;
     s.RAISON_SOC = texte("RAISON_SOC");
     s.SIRET = texte("SIRET");

@@ -1,5 +1,7 @@
 #include "sources_sql.h"
 
+#include "Utools_dates.h"
+
 #include "dataset.h"
 
 #include <QDate>
@@ -83,17 +85,7 @@ bool pages_sql::regles(int id_batch, int id_page, QVector<regle_page> &resultat,
 
 QString date_colonne_en_texte(const QVariant &v)
 {
-    if (v.isNull())
-        return QString();
-    if (v.typeId() == QMetaType::QDate)
-        return v.toDate().toString(QStringLiteral("dd/MM/yyyy"));
-    if (v.typeId() == QMetaType::QDateTime)
-        return v.toDateTime().date().toString(QStringLiteral("dd/MM/yyyy"));
-    const QString t = v.toString().trimmed();
-    QDate d = QDate::fromString(t.left(10), QStringLiteral("yyyy-MM-dd"));
-    if (!d.isValid())
-        d = QDate::fromString(t.left(10), QStringLiteral("dd/MM/yyyy"));
-    return d.isValid() ? d.toString(QStringLiteral("dd/MM/yyyy")) : QString();
+    return date_colonne_jma(v);
 }
 
 societe_analyse societe_sql::societe()
