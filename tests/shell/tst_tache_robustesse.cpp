@@ -654,6 +654,44 @@ private Q_SLOTS:
         QVERIFY(QFile::exists(c.surveille + QStringLiteral("/facture.pdf")));
     }
 
+    // A company row without SIRET or without watched folder: the run stops
+    // at once with its code among the error lines, and the status is 1.
+    void missing_settings_end_the_run_with_status_1_data()
+    {
+        QTest::addColumn<QString>("colonne");
+        QTest::addColumn<QString>("code");
+        QTest::newRow("no SIRET") << "SIRET" << "SIRET_ID_STE";
+        QTest::newRow("no watched folder") << "RENS_07" << "CHEMIN_TFOND";
+    }
+    void missing_settings_end_the_run_with_status_1()
+    {
+        QFETCH(QString, colonne);
+        QFETCH(QString, code);
+        cas_tache& c = prepare(QStringLiteral("reglage_") + colonne, QStringLiteral("facture.pdf"));
+        QVERIFY2(c.preparation.isEmpty(), qPrintable(c.preparation));
+        QVERIFY(facture_pdf(c.surveille + QStringLiteral("/facture.pdf"), 1));
+        vieillit(c.surveille + QStringLiteral("/facture.pdf"));
+        {
+            QSqlDatabase base = QSqlDatabase::addDatabase(QStringLiteral("QSQLITE"), QStringLiteral("reglage"));
+            base.setDatabaseName(db(c));
+            QVERIFY(base.open());
+            QSqlQuery q(base);
+            QVERIFY(q.exec(QStringLiteral("update identification_societe set ") + colonne + QStringLiteral(" = ''")));
+            q.finish();
+            base.close();
+        }
+        QSqlDatabase::removeDatabase(QStringLiteral("reglage"));
+        auto p = demarre(c.prog, QStringLiteral("Dupont"), c.log);
+        QVERIFY(p->waitForStarted(10000));
+        const fin_programme fin = termine(*p, 60000);
+        QVERIFY2(fin.fini, "the unattended run did not end by itself");
+        QCOMPARE(fin.statut, QProcess::NormalExit);
+        QCOMPARE(fin.code, 1);
+        const QString erreurs = lit(c.log + QStringLiteral("_erreurs.log"));
+        QVERIFY2(erreurs.contains(code + QStringLiteral("\r\n")), qPrintable(erreurs));
+        QVERIFY(QFile::exists(c.surveille + QStringLiteral("/facture.pdf")));
+    }
+
     // Logs that cannot be written (their folder does not exist) are said on
     // the standard error, once each, however many lines were lost.
     void an_unwritable_log_is_said_once_on_standard_error()
