@@ -247,10 +247,14 @@ void TfmVURK_engine::showEvent(QShowEvent* event)
     if (lance_)
         return;
     lance_ = true;
-    if (okinit)
+    if (!okinit)
+        Timerclose->start();
+    else if (fichiers_traites_++ == 0)
         timerlance->start();
     else
-        Timerclose->start();
+        // A window kept for the next file is already laid out: its launch
+        // needs no delay for the first paint.
+        QTimer::singleShot(0, this, [this] { timerlanceTimer(); });
 }
 
 void TfmVURK_engine::TimercloseTimer()

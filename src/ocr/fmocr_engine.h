@@ -70,6 +70,7 @@ private:
     bool lance_ = false;
     bool garde_ = false;       // closes without releasing the engines
     bool en_passage_ = false;  // traite_fichier is running
+    int fichiers_traites_ = 0; // launches since the window was created
     void dernier_batch();      // the batch table on its latest row
 
 public:
