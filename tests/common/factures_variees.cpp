@@ -884,6 +884,20 @@ const QVector<modele> &modeles()
              p.t(118, 187, QStringLiteral("Total TTC"), 0, true);
              p.d(192, 187, euros(414), 0, true);
          }},
+        {{"siret_sous_le_libelle", "44026859795281", "8841", "19/02/2024", 150.0, 30.0, 180.0}, serif, 10,
+         [](page &p) {
+             p.vendeur(18, QStringLiteral("CABINET DUVAL"),
+                       {QStringLiteral("1 cours Lafayette"), QStringLiteral("69006 Lyon")});
+             p.t(15, 36, QStringLiteral("N° SIRET"));
+             p.t(15, 41, QStringLiteral("440 268 597 95281"));
+             p.client(48, client_siret);
+             p.t(15, 88, QStringLiteral("Facture n° 8841"), 13, true);
+             p.t(15, 95, QStringLiteral("Date : 19/02/2024"));
+             p.tableau(112, titres_std, {article(QStringLiteral("Honoraires février"), 1, 150)});
+             p.totaux(170, {{QStringLiteral("Total HT"), euros(150)},
+                            {QStringLiteral("TVA 20 %"), euros(30)},
+                            {QStringLiteral("Total TTC"), euros(180)}});
+         }},
     };
     return m;
 }
