@@ -560,11 +560,18 @@ void TFmain::TimerlanceTimer()
 {
     Timerlance->stop();
     QApplication::restoreOverrideCursor();
+    // An unattended run: from the launch file on, nothing waits for an answer.
+    if (taches_a_lancer.left(5).toUpper() == QLatin1String("TFOND")) {
+        mode_tache_de_fond = true;
+        execution_sans_utilisateur_ = true;
+    }
     chargeparametreslancement();
     if (closed_)
         return;
     if (!nom_batch_a_traiter.isEmpty() && type_batch.isEmpty()) {
         affiche_message(QStringLiteral("Précisez le type d'opération COMPTA ou GESTION "), true, 0);
+        if (execution_sans_utilisateur_)
+            echec_ouverture_sans_utilisateur(QStringLiteral("fichier de lancement incomplet"));
         close();
         return;
     }
@@ -614,6 +621,8 @@ void TFmain::chargeparametreslancement()
         if (!accepte) {
             affiche_message(QStringLiteral("Mauvais type de fichier image\rFormats PDF, TIF, BMP, JPG autoriséss"),
                             true, 0);
+            if (execution_sans_utilisateur_)
+                echec_ouverture_sans_utilisateur(QStringLiteral("fichier de lancement refusé"));
             close();
         }
     } else {

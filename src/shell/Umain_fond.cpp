@@ -159,7 +159,8 @@ struct batch_stocke
     int pages = 0;
 };
 
-// The batch whose file is one of `noms` (as the batch table names them).
+// The batch whose file is one of `noms` (as the batch table names them): the
+// first one in ID order, the one the OCR windows find.
 batch_stocke cherche_batch_stocke(const QStringList& noms)
 {
     batch_stocke b;
@@ -169,7 +170,7 @@ batch_stocke cherche_batch_stocke(const QStringList& noms)
     for (const QString& nom : noms) {
         QSqlQuery q(db);
         q.prepare(QStringLiteral("SELECT ID, Nbre_pages_doc FROM Batch_numerisation WHERE Nom_fichier = ? "
-                                 "ORDER BY ID DESC"));
+                                 "ORDER BY ID"));
         q.addBindValue(nom);
         if (!q.exec() || !q.next())
             continue;

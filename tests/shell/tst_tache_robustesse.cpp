@@ -607,19 +607,24 @@ private Q_SLOTS:
     // taken.
     void unattended_opening_never_waits_data()
     {
+        QTest::addColumn<QString>("lancement");    // launch file given first; empty: none
         QTest::addColumn<QStringList>("args");     // besides tache= and log=
         QTest::addColumn<QString>("mot_de_passe");  // stored for the dossier in the catalogue
         QTest::addColumn<QString>("ligne");         // in the error log
-        QTest::newRow("no base=") << QStringList() << QString()
+        QTest::newRow("no base=") << QString() << QStringList() << QString()
                                   << "Tache de fond sans dossier : base= absent de la ligne de commande";
         QTest::newRow("dossier not in the catalogue")
-            << QStringList{QStringLiteral("base=Inconnu")} << QString() << "Dossier Inconnu absent du catalogue";
+            << QString() << QStringList{QStringLiteral("base=Inconnu")} << QString() << "Dossier Inconnu absent du catalogue";
         QTest::newRow("password that cannot be decrypted")
-            << QStringList{QStringLiteral("base=Dupont")} << QStringLiteral("pas du base64 !")
+            << QString() << QStringList{QStringLiteral("base=Dupont")} << QStringLiteral("pas du base64 !")
             << "Texte crypté invalide";
+        QTest::newRow("launch file naming no image")
+            << "COMPTA\nDupont\nfacture.exe\n" << QStringList{QStringLiteral("base=Dupont")} << QString()
+            << "Mauvais type de fichier image";
     }
     void unattended_opening_never_waits()
     {
+        QFETCH(QString, lancement);
         QFETCH(QStringList, args);
         QFETCH(QString, mot_de_passe);
         QFETCH(QString, ligne);
@@ -641,6 +646,11 @@ private Q_SLOTS:
             base.close();
             base = QSqlDatabase();
             QSqlDatabase::removeDatabase(QStringLiteral("catalogue"));
+        }
+        if (!lancement.isEmpty()) {
+            const QString fichier = c.prog + QStringLiteral("/lancement.txt");
+            QVERIFY(ecrit_octets(fichier, lancement.toUtf8()));
+            args.prepend(fichier);
         }
         auto p = demarre_avec(c.prog, args + QStringList{QStringLiteral("tache=TFONDSTOP"), QStringLiteral("log=") + c.log});
         QVERIFY(p->waitForStarted(10000));
