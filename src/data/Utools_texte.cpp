@@ -64,7 +64,8 @@ QString majuscules_ascii(const QString& s)
     return r;
 }
 
-// Removes every code unit of U+0020 or lower at both ends.
+}  // namespace
+
 QString coupe_blancs(const QString& s)
 {
     qsizetype debut = 0;
@@ -75,6 +76,8 @@ QString coupe_blancs(const QString& s)
         --fin;
     return s.mid(debut, fin - debut);
 }
+
+namespace {
 
 // The folding table shared by the accent functions; the extended table also
 // folds Ç, Ù and Ú. Letters outside the table (À, ë, ï, ô, ö, ü, á, ñ, …)

@@ -42,6 +42,8 @@ QString corrige_lettres_ocr(const QString& s);
 // Number of commas and points.
 int compte_separateurs(const QString& s);
 
+// Without every code unit of U+0020 or lower at both ends.
+QString coupe_blancs(const QString& s);
 // Exactly n characters: cut on the right or filled with blanks on the right.
 QString texte_largeur(const QString& s, int n);
 // The trimmed text, or the empty text when n > 0 and it is longer than n.

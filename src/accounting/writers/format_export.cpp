@@ -43,17 +43,6 @@ bool special_cp1252(char16_t u)
     }
 }
 
-QString rogne(const QString& s)
-{
-    qsizetype debut = 0;
-    qsizetype fin = s.size();
-    while (debut < fin && s.at(debut).unicode() <= 0x20)
-        ++debut;
-    while (fin > debut && s.at(fin - 1).unicode() <= 0x20)
-        --fin;
-    return s.mid(debut, fin - debut);
-}
-
 }  // namespace
 
 int nombre_formats_export()
@@ -187,7 +176,7 @@ QString texte_export(const QString& s, QChar separateur)
 
 QString texte_export_rogne(const QString& s, QChar separateur)
 {
-    return rogne(texte_export(s, separateur));
+    return coupe_blancs(texte_export(s, separateur));
 }
 
 QString reference_piece_12(const QString& ref)
