@@ -122,6 +122,17 @@ void prepare_connexion(const QString& connexion, const QString& nom, const QStri
     }
 }
 
+// Texts compare exactly on both dossier kinds: the server tables are in a
+// binary collation, and a file dossier's LIKE is made case-sensitive as well
+// (SQLite's own LIKE ignores the case of ASCII letters).
+void compare_textes_exactement(QSqlDatabase& db)
+{
+    if (db.driverName() != pilote_fichier)
+        return;
+    QSqlQuery q(db);
+    q.exec(QStringLiteral("PRAGMA case_sensitive_like = ON"));
+}
+
 // The message of the exception being handled, for the error log.
 QString cause_exception()
 {
@@ -500,6 +511,7 @@ bool TDataModule1::dossier_base_connect(const QString& xnomdossier, const QStrin
             if (!db.open())
                 throw echec_ouverture(texte_erreur(db.lastError()));
             chemin_sql = chemin_prog + (est_fichier(db) ? QStringLiteral("SQL_sqlite/") : QStringLiteral("sql/"));
+            compare_textes_exactement(db);
         }
         curseur_attente();
 
@@ -605,6 +617,7 @@ bool TDataModule1::import_base_connect(const QString& xnomimport, const QString&
         QSqlDatabase db = QSqlDatabase::database(UniConnection_import, false);
         if (!db.open())
             throw echec_ouverture(texte_erreur(db.lastError()));
+        compare_textes_exactement(db);
         curseur_attente();
         trouve = import_TableExists(QStringLiteral("parametres_fournisseurs"));
         if (trouve)

@@ -566,6 +566,14 @@ private Q_SLOTS:
         q.setParam(QStringLiteral("r"), QStringLiteral("Société Générale"));
         QVERIFY(q.open());
         QCOMPARE(q.fieldByName(QStringLiteral("n")).asInteger(), 1);
+        // A LIKE lookup is exact as well, as on a server dossier.
+        Query& cherche = *dm.UniQuerycherchefourn;
+        cherche.close();
+        cherche.setParam(QStringLiteral("Identification"), QStringLiteral("sga%"));
+        QVERIFY(cherche.open());
+        QCOMPARE(cherche.recordCount(), 1);
+        QCOMPARE(cherche.fieldByName(QStringLiteral("Identification")).asString(), QStringLiteral("sgabc"));
+        cherche.close();
         // The same name again is refused by the uniqueness of the name.
         QVERIFY(cartes.append());
         cartes.fieldByName(QStringLiteral("Identification")).set(QStringLiteral("AUTRE"));
