@@ -20,21 +20,30 @@ bool echec(QSqlQuery &q, QString *erreur)
     return false;
 }
 
+// Prepares the query of one page, binds its batch and page numbers and runs it.
+bool execute_page(QSqlQuery &q, const QString &sql, int id_batch, int id_page, QString *erreur)
+{
+    q.setForwardOnly(true);
+    if (!q.prepare(sql))
+        return echec(q, erreur);
+    q.addBindValue(id_batch);
+    q.addBindValue(id_page);
+    if (!q.exec())
+        return echec(q, erreur);
+    return true;
+}
+
 }  // namespace
 
 bool pages_sql::elements(int id_batch, int id_page, QVector<element_page> &resultat, QString *erreur)
 {
     resultat.clear();
     QSqlQuery q(QSqlDatabase::database(connexion_, false));
-    q.setForwardOnly(true);
-    if (!q.prepare(QStringLiteral("SELECT ID_BATCH, ID_PAGE, ID_nbre, Ypixel, Xpixel, Ydim, Xdim, Item, Qualite, "
-                                  "item2, Qualite2, item3, Qualite3 FROM Batch_numerisation_element "
-                                  "WHERE ID_BATCH = ? AND ID_PAGE = ? ORDER BY ID_nbre")))
-        return echec(q, erreur);
-    q.addBindValue(id_batch);
-    q.addBindValue(id_page);
-    if (!q.exec())
-        return echec(q, erreur);
+    if (!execute_page(q, QStringLiteral("SELECT ID_BATCH, ID_PAGE, ID_nbre, Ypixel, Xpixel, Ydim, Xdim, Item, Qualite, "
+                                         "item2, Qualite2, item3, Qualite3 FROM Batch_numerisation_element "
+                                         "WHERE ID_BATCH = ? AND ID_PAGE = ? ORDER BY ID_nbre"),
+                      id_batch, id_page, erreur))
+        return false;
     while (q.next()) {
         element_page e;
         e.ID_BATCH = q.value(0).toInt();
@@ -61,15 +70,11 @@ bool pages_sql::regles(int id_batch, int id_page, QVector<regle_page> &resultat,
 {
     resultat.clear();
     QSqlQuery q(QSqlDatabase::database(connexion_, false));
-    q.setForwardOnly(true);
-    if (!q.prepare(QStringLiteral("SELECT X1pixel, X2pixel, Y1pixel, Y2pixel, X1dixmm, X2dixmm, Y1dixmm, Y2dixmm "
-                                  "FROM Batch_numerisation_page_ligne WHERE ID_BATCH = ? AND ID_Page = ? "
-                                  "ORDER BY ID_ligne")))
-        return echec(q, erreur);
-    q.addBindValue(id_batch);
-    q.addBindValue(id_page);
-    if (!q.exec())
-        return echec(q, erreur);
+    if (!execute_page(q, QStringLiteral("SELECT X1pixel, X2pixel, Y1pixel, Y2pixel, X1dixmm, X2dixmm, Y1dixmm, Y2dixmm "
+                                         "FROM Batch_numerisation_page_ligne WHERE ID_BATCH = ? AND ID_Page = ? "
+                                         "ORDER BY ID_ligne"),
+                      id_batch, id_page, erreur))
+        return false;
     while (q.next()) {
         regle_page r;
         for (int i = 0; i < 4; ++i) {
