@@ -5,6 +5,7 @@
 
 #include "compta_fixtures.h"
 #include "export_ascii.h"
+#include "export_fixtures.h"
 #include "fichier_export.h"
 #include "format_export.h"
 #include "lance_export.h"
@@ -48,35 +49,7 @@ private slots:
 
 namespace {
 
-// The two rows of a purchase of DUPONT SA.
-table_ecritures table_exemple()
-{
-    table_ecritures t;
-    ligne_ecriture l;
-    l.NUM_IMPORT = 12;
-    l.NUM_PAGE = 3;
-    l.Piece = 1;
-    l.lip = 1;
-    l.JO = QStringLiteral("HA");
-    l.COMPTE = QStringLiteral("FDUPONT");
-    l.COMPTE_NUM = QStringLiteral("401DUPONT");
-    l.DATE_ECRIT = QDate(2024, 3, 15);
-    l.REF_PIECE = QStringLiteral("AB00001200003");
-    l.LIBELLE = QStringLiteral("DUPONT SA:F123");
-    l.CREDIT = 12050;
-    l.Lib_cpte = QStringLiteral("DUPONT SA");
-    l.Devise = QStringLiteral("E");
-    l.nbre_ligne = 2;
-    t.ajoute(l);
-    l.lip = 2;
-    l.COMPTE = l.COMPTE_NUM = QStringLiteral("6060000000");
-    l.CREDIT = 0;
-    l.DEBIT = 12050;
-    l.Lib_cpte = QStringLiteral("ACHATS NON STOCKES");
-    l.nbre_ligne = 0;
-    t.ajoute(l);
-    return t;
-}
+using export_test::table_exemple;
 
 contexte_export contexte(const QString& fichier = QString())
 {
