@@ -7,6 +7,7 @@
 #include "compta_fixtures.h"
 #include "cp1252.h"
 #include "export_ascii.h"
+#include "export_fixtures.h"
 #include "lance_export.h"
 
 #include <QFile>
@@ -24,20 +25,7 @@ private slots:
 
 namespace {
 
-// "  -120.50" or "120,50" in cents; blanks read as 0.
-centimes centimes_lus(QByteArray t)
-{
-    t = t.trimmed();
-    if (t.isEmpty())
-        return 0;
-    const qsizetype n = t.size();
-    if (n < 4 || (t.at(n - 3) != '.' && t.at(n - 3) != ','))
-        return std::numeric_limits<centimes>::min();
-    t.remove(n - 3, 1);
-    bool ok = false;
-    const centimes c = t.toLongLong(&ok);
-    return ok ? c : std::numeric_limits<centimes>::min();
-}
+using export_test::centimes_lus;
 
 // The lines of the pieces without a faulty line: what the entries view lets
 // through to an export.
