@@ -361,6 +361,12 @@ public:
     void applique_zones_fournisseur(int option);
     QString cherche_fournisseur(const QString& identifiant);
     bool ajout_fournisseur(const QString& identifiant, const QString& nom);
+    // The page's total before tax without the amount of its "Zone cumulée
+    // sur HT 1" zone: the HT zone of the supplier's card when it reads an
+    // amount, else the total the field search finds on the page. The zone
+    // editor and the zone templates add that zone's amount to it, so the
+    // amount is counted once however often the zones are applied.
+    double ht_hors_acc3();
     void charge_modele(const QString& identifiant);
     void init_modele();
     void charge_parametres();

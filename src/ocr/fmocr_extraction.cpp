@@ -118,6 +118,13 @@ bool fenetre_ocr::ajout_fournisseur(const QString& identifiant, const QString& n
     return false;
 }
 
+double fenetre_ocr::ht_hors_acc3()
+{
+    if (!UniTablebatch_page || !UniTablebatch_page->active() || UniTablebatch_page->isEmpty())
+        return 0;
+    return UniTablebatch_page->fieldByName(QStringLiteral("Total_HT")).asFloat();
+}
+
 void TfmVURK_batch::analyse_page(int option)
 {
     fenetre_ocr::analyse_page(option);
