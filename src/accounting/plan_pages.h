@@ -1,0 +1,68 @@
+// What the bulk jobs of the review window (account assignment, customer
+// allocation) change on the page rows, computed first as values and written
+// afterwards in one transaction: a cancelled or failed run writes nothing.
+//
+// The window hands over the rows of its grid in display order (its sort and
+// filter applied, group rows left out) as page keys; the jobs read the
+// current values of those pages themselves, selecting only the columns they
+// use.
+#pragma once
+
+#include <QList>
+#include <QString>
+#include <QVariantMap>
+#include <QVector>
+
+#include <functional>
+
+struct cle_page {
+    int ID_BATCH = 0;
+    int Page_BATCH = 0;
+    friend bool operator==(const cle_page& a, const cle_page& b)
+    {
+        return a.ID_BATCH == b.ID_BATCH && a.Page_BATCH == b.Page_BATCH;
+    }
+};
+
+// New values of some columns of one page row (`Batch_numerisation_page`),
+// column name -> value. Texts are already cut to their column width.
+struct modification_page {
+    int ID_BATCH = 0;
+    int Page_BATCH = 0;
+    QVariantMap colonnes;
+};
+
+// Progress of a job, called from the job's loop: `fait` rows done out of
+// `maximum` (the bar's maximum), the second and third labels of the progress
+// window. Returns false when the user asked to cancel: the job stops at once
+// and writes nothing. An empty function never cancels.
+using suivi_progression =
+    std::function<bool(int fait, int maximum, const QString& ligne2, const QString& ligne3)>;
+
+// Writes the plan on the connection, one prepared UPDATE per page keyed on
+// ID_BATCH and Page_BATCH, all in one transaction: all or nothing. Empty on
+// success, else the database's message (nothing written). An empty plan
+// writes nothing and succeeds.
+QString ecrit_plan(const QString& connexion, const QVector<modification_page>& plan);
+
+// The shared progress window of the data module (TFormprogresswexo) for a
+// job of the review window: created and shown by the constructor with its
+// caption, first label, cancel button and a bar from 1 to `maximum`, with
+// the hourglass cursor; `suivi()` gives the function to hand to the job,
+// which updates the labels, runs pending events and reports the cancel
+// button. Freed (cursor restored) by the destructor. Without a GUI
+// application it shows nothing and never cancels.
+class fenetre_progression_revue {
+public:
+    fenetre_progression_revue(const QString& titre, const QString& ligne1, const QString& ligne2 = QString());
+    ~fenetre_progression_revue();
+    fenetre_progression_revue(const fenetre_progression_revue&) = delete;
+    fenetre_progression_revue& operator=(const fenetre_progression_revue&) = delete;
+
+    suivi_progression suivi();
+    void ferme();
+
+private:
+    struct impl;
+    impl* d_;
+};
