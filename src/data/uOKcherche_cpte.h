@@ -31,6 +31,7 @@ class QPushButton;
 class QStackedWidget;
 class QTableView;
 class QTimer;
+class QCloseEvent;
 class QWidget;
 namespace Ui { class TOKcherche_cpte; }
 
@@ -70,7 +71,6 @@ public:
     QPushButton* cxok = nullptr;        // "GO" on the criteria page
     QPushButton* annule_criteres = nullptr;
     QPushButton* cxButton5 = nullptr;   // "Création cpte" on the criteria page
-    QLabel* label_pas_de_selection = nullptr;
     QTableView* cxGrid1 = nullptr;
     QLabel* pied_grille = nullptr;      // "<n> cpte(s) sélectionné(s)"
     QPushButton* cxok_resultat = nullptr;
@@ -87,20 +87,24 @@ public:
     MemTable* dxMemData1 = nullptr;     // Code (20), Nom (30), Accelerateur (6)
     Query* UniQueryplan = nullptr;
 
-    void goClick();
-    void cree_compte();
-    void nouvelle_recherche();
+    void goClick();             // "GO": search on the criteria page, choose on the result page
+    void cree_compte();         // "Création cpte"
+    void nouvelle_recherche();  // "Nouvelle recherche"
+    void reject() override;     // "Annule", Escape: result 2 (refused while a search runs)
 
 protected:
     void showEvent(QShowEvent* event) override;
+    void closeEvent(QCloseEvent* event) override;
     bool eventFilter(QObject* watched, QEvent* event) override;
 
 private:
-    void envoie_touche(int touche);
-    void premier_click();
-    void dernier_click();
+    void envoie_touche(int touche);  // one key press and release to the grid
     void met_a_jour_pied();
-    bool m_recherche_vide = true;  // no search yet, or the last found nothing
+    void montre_creation();
+
+    QString m_connexion;
+    bool m_recherche_vide = true;  // no search yet, or the last one found nothing
+    bool m_en_charge = false;      // a search is running (events are pumped)
 
     Ui::TOKcherche_cpte* ui;
     DatasetModel* m_modele = nullptr;
