@@ -37,6 +37,9 @@ class QWidget;
 class Dataset;
 class MemTable;
 class Table;
+class analyseur_fenetre;
+struct page_courante;
+struct valeurs_page;
 
 namespace Ui { class fenetre_ocr; }
 
@@ -178,6 +181,9 @@ public:
     int marge_gauche = 0;
     QString texte_total_du_scan;
     bool jai_affecte_la_tva = false;
+    // Fields found by the last analysis of a page.
+    QString lsiret, lsiret2;
+    double lht = 0, ltva = 0, lttc = 0;
     // Layout-scan state, reset before each storage and rebuilt by the extraction.
     int nrow = 1, ncol = 1, oldx = 0;
     QString xword;
@@ -368,7 +374,28 @@ public:
     // amount is counted once however often the zones are applied.
     double ht_hors_acc3();
     void charge_modele(const QString& identifiant);
+    void chargons_modele(int pascadre, const QString& xst);
     void init_modele();
+    // The window's page analyser, created by the first analysis; its
+    // sources and settings are set again before each use.
+    std::shared_ptr<analyseur_fenetre> analyseur;
+    analyseur_fenetre& analyseur_pret();
+    // The current page row as the analysis reads it.
+    page_courante page_fenetre();
+    // Writes the fields of `l` that differ from `avant` into the page row,
+    // which is in edit or insert state; false when a value was refused.
+    bool ecrit_champs_page(const valeurs_page& l, const valeurs_page& avant);
+    void copie_resultats(const analyseur_fenetre& a);
+    // The page analysed again without writing, before a zone application
+    // or a VAT assignment outside a run; false when there is no page.
+    bool analyse_hors_edition(analyseur_fenetre& a);
+    // The page whose ruling lines vline holds, set by the rule detection.
+    void marque_regles_page();
+    int regles_ID_BATCH = 0, regles_Page_BATCH = 0;
+    bool en_analyse = false;  // an analysis is running
+    // The buttons of the raw result ("Document brut", "Retour page pricipale").
+    void branche_extraction();
+    void AdvGlowButton2Click();
     void charge_parametres();
     void affiche_onglets();
 

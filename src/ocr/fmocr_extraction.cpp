@@ -1,14 +1,28 @@
 // What the OCR windows offer the field extraction: unit conversions at the
 // page resolution, the text of a zone, the document model, and the entry
-// points of the page analysis (filled by the extraction).
+// points of the page analysis. The analysis itself is the extraction's
+// analyser, one per window; the members below hand it the window's page and
+// write what it found into the page row.
 #include "fmocr_batch.h"
 #include "fmocr_engine.h"
 
+#include <QApplication>
 #include <QCheckBox>
+#include <QDate>
 #include <QLineEdit>
+#include <QPlainTextEdit>
 #include <QSpinBox>
 #include <QSqlQuery>
+#include <QTabWidget>
+#include <QToolButton>
 
+#include <cmath>
+#include <cstring>
+#include <optional>
+
+#include "UOKmessage.h"
+#include "Udatamodule1.h"
+#include "analyse_fenetre.h"
 #include "dataset.h"
 #include "memtable.h"
 
@@ -21,7 +35,189 @@ int arrondi_mesure(double v)
     return v - t > 0.6 ? t + 1 : t;
 }
 
+// What the batch window shows of a run: the raw text and the search lines in
+// their memos, the wait cursor, the messages in the shared message box.
+class observateur_batch : public observateur_analyse
+{
+public:
+    explicit observateur_batch(fenetre_ocr& f) : f_(f) {}
+    ~observateur_batch() override
+    {
+        while (attentes_-- > 0)
+            QApplication::restoreOverrideCursor();
+    }
+    void message(const QString& texte) override { f_.message(texte); }
+    void curseur_attente(bool attente) override
+    {
+        if (attente) {
+            QApplication::setOverrideCursor(Qt::WaitCursor);
+            ++attentes_;
+        } else if (attentes_ > 0) {
+            QApplication::restoreOverrideCursor();
+            --attentes_;
+        }
+    }
+    void texte_brut(const QStringList& lignes) override
+    {
+        if (f_.Memobrut)
+            f_.Memobrut->setPlainText(lignes.join(QLatin1Char('\n')));
+    }
+    void lignes_recherche(const QStringList& lignes) override
+    {
+        if (f_.Memo1)
+            f_.Memo1->setPlainText(lignes.join(QLatin1Char('\n')));
+    }
+
+private:
+    fenetre_ocr& f_;
+    int attentes_ = 0;
+};
+
+// The background window shows nothing: a message of the analysis becomes a
+// line of the error log.
+class observateur_fond : public observateur_analyse
+{
+public:
+    void message(const QString& texte) override
+    {
+        if (DataModule1)
+            DataModule1->ecriteverreur(QStringLiteral("Analyse de la page : ") + texte);
+    }
+};
+
+// The members the extraction library offers depending on its stage of
+// completion.
+template <class A>
+void pose_sources_cartes(A& a, source_fournisseurs* cartes, source_annuaire* repertoire)
+{
+    if constexpr (requires { a.source_cartes = cartes; })
+        a.source_cartes = cartes;
+    if constexpr (requires { a.source_repertoire = repertoire; })
+        a.source_repertoire = repertoire;
+}
+
+template <class A>
+void pose_tva_affectee(A& a, bool v)
+{
+    if constexpr (requires { a.jai_affecte_la_tva = v; })
+        a.jai_affecte_la_tva = v;
+}
+
+template <class A>
+bool tva_affectee(const A& a, bool defaut)
+{
+    if constexpr (requires { bool(a.jai_affecte_la_tva); })
+        return a.jai_affecte_la_tva;
+    else
+        return defaut;
+}
+
+std::optional<double> total(Dataset& t, const char* nom)
+{
+    const Field f = t.fieldByName(QString::fromLatin1(nom));
+    if (!f.isValid() || f.isNull())
+        return std::nullopt;
+    return f.asFloat();
+}
+
+bool memes_montants(const std::optional<double>& a, const std::optional<double>& b)
+{
+    if (a.has_value() != b.has_value())
+        return false;
+    return !a || std::llround(*a * 100.0) == std::llround(*b * 100.0);
+}
+
+template <class A>
+std::optional<bool> ajout_par_analyseur(A& a, const QString& identifiant, const QString& nom)
+{
+    if constexpr (requires { bool(a.ajout_fournisseur(identifiant, nom)); })
+        return a.ajout_fournisseur(identifiant, nom);
+    else
+        return std::nullopt;
+}
+
+template <class A>
+std::optional<QString> zone_par_analyseur(A& a, int left, int top, int right, int bottom)
+{
+    if constexpr (requires { QString(a.texte_dans_zone(left, top, right, bottom)); }) {
+        a.lit_elements_fenetre();
+        return a.texte_dans_zone(left, top, right, bottom);
+    } else {
+        return std::nullopt;
+    }
+}
+
+template <class A>
+constexpr bool a_ht_hors_acc3()
+{
+    return requires(A& a) { double(a.ht_hors_acc3()); };
+}
+
+template <class A>
+double ht_par_analyseur(A& a)
+{
+    if constexpr (requires { double(a.ht_hors_acc3()); })
+        return a.ht_hors_acc3();
+    else
+        return 0;
+}
+
 }  // namespace
+
+// ---------------------------------------------------------------------------
+// The window's analyser
+
+analyseur_fenetre::analyseur_fenetre(fenetre_ocr& fenetre)
+    : pages(TDataModule1::UNconnection_dossier), societe(TDataModule1::UNconnection_dossier), fenetre_(fenetre)
+{
+}
+
+analyseur_fenetre::~analyseur_fenetre() = default;
+
+void analyseur_fenetre::init_modele()
+{
+    fenetre_.init_modele();
+}
+
+void analyseur_fenetre::chargons_modele(int option, const QString& identifiant)
+{
+    fenetre_.chargons_modele(option, identifiant);
+}
+
+bool analyseur_fenetre::lit_elements_fenetre()
+{
+    table_element.clear();
+    MemTable* t = fenetre_.table_element;
+    if (!t || !t->active())
+        return false;
+    QSqlQuery q(t->database());
+    q.setForwardOnly(true);
+    if (!q.exec(QStringLiteral("SELECT ID_nbre, Ypixel, Xpixel, Ydim, Xdim, Item, Qualite, item2, Qualite2, item3, "
+                               "Qualite3 FROM \"%1\" ORDER BY ID_nbre, RecId")
+                    .arg(t->tableName())))
+        return false;
+    while (q.next()) {
+        element_page e;
+        e.ID_BATCH = page.ID_BATCH;
+        e.ID_PAGE = page.Page_BATCH;
+        e.ID_nbre = q.value(0).toInt();
+        e.Ypixel = q.value(1).toInt();
+        e.Xpixel = q.value(2).toInt();
+        e.Ydim = q.value(3).toInt();
+        e.Xdim = q.value(4).toInt();
+        e.Item = q.value(5).toInt();
+        e.Qualite = q.value(6).toInt();
+        e.item2 = q.value(7).toInt();
+        e.Qualite2 = q.value(8).toInt();
+        e.item3 = q.value(9).toInt();
+        e.Qualite3 = q.value(10).toInt();
+        table_element << e;
+    }
+    return true;
+}
+
+// ---------------------------------------------------------------------------
+// Units
 
 int fenetre_ocr::resolution_page()
 {
@@ -46,26 +242,354 @@ int fenetre_ocr::pixel_en_dixmm(int x)
     return arrondi_mesure(x / (resolution_page() / 25.4) * 10.0);
 }
 
+// ---------------------------------------------------------------------------
+// The analyser, its sources and the page row
+
+analyseur_fenetre& fenetre_ocr::analyseur_pret()
+{
+    if (!analyseur)
+        analyseur = std::make_shared<analyseur_fenetre>(*this);
+    analyseur_fenetre& a = *analyseur;
+    if (!a.vue) {
+        if (politique.tache_de_fond)
+            a.vue = std::make_unique<observateur_fond>();
+        else
+            a.vue = std::make_unique<observateur_batch>(*this);
+    }
+    a.observateur = a.vue.get();
+    a.source = &a.pages;
+    a.source_dossier = &a.societe;
+    MemTable* filtres = DataModule1 ? DataModule1->dxMemfiltres : nullptr;
+    a.filtres = filtres ? std::make_unique<corrections_table>(filtres) : nullptr;
+    a.source_filtres = a.filtres.get();
+    // The card frame's table, whichever frame the window holds.
+    Table* cartes = Cadrefournisseurs1 ? Cadrefournisseurs1->UniTablefournisseur : nullptr;
+    a.cartes = std::make_unique<cartes_table>(cartes, [](const QString& e) {
+        if (DataModule1)
+            DataModule1->ecriteverreur(e);
+    });
+    a.repertoire = std::make_unique<annuaire_table>(DataModule1 ? DataModule1->table_siret : nullptr);
+    pose_sources_cartes(a, a.cartes.get(), a.repertoire.get());
+
+    a.options.fond = politique.tache_de_fond;
+    a.options.corps = !politique.tache_de_fond && Checkcompta && !Checkcompta->isChecked();
+    a.charge_societe();
+    if (!per_debut.isEmpty())
+        a.per_debut = per_debut;
+    if (!per_fin.isEmpty())
+        a.per_fin = per_fin;
+    a.Pos_debut_recherche_totaux_en_mm = Pos_debut_recherche_totaux_en_mm;
+    a.cest_le_deuxieme_passage = cest_le_deuxieme_passage;
+    a.document_resolution = document.resolution;
+    a.page = page_fenetre();
+    pose_tva_affectee(a, jai_affecte_la_tva);
+    return a;
+}
+
+page_courante fenetre_ocr::page_fenetre()
+{
+    page_courante p;
+    Table* t = UniTablebatch_page;
+    p.presente = t && t->active() && (t->state() == DatasetState::Insert || !t->isEmpty());
+    if (!p.presente)
+        return p;
+    p.ID_BATCH = t->fieldByName(QStringLiteral("ID_BATCH")).asInteger();
+    p.Page_BATCH = t->fieldByName(QStringLiteral("Page_BATCH")).asInteger();
+    p.Resolution_PPP = t->fieldByName(QStringLiteral("Resolution_PPP")).asInteger();
+    p.etat = t->state() == DatasetState::Edit     ? etat_ligne_page::edition
+             : t->state() == DatasetState::Insert ? etat_ligne_page::insertion
+                                                  : etat_ligne_page::consultation;
+    valeurs_page& l = p.ligne;
+    auto texte = [t](const char* nom) { return t->fieldByName(QString::fromLatin1(nom)).asString(); };
+    l.autorise_compta = texte("autorise_compta");
+    l.option1 = texte("option1");
+    l.Total_TTC = total(*t, "Total_TTC");
+    l.Total_HT = total(*t, "Total_HT");
+    l.Total_TVA = total(*t, "Total_TVA");
+    l.Total_accessoire1 = total(*t, "Total_accessoire1");
+    l.Total_accessoire2 = total(*t, "Total_accessoire2");
+    l.Total_accessoire3 = total(*t, "Total_accessoire3");
+    const QDate d = t->fieldByName(QStringLiteral("Date_document")).asDate();
+    l.Date_document = d.isValid() ? d.toString(QStringLiteral("dd/MM/yyyy")) : QString();
+    l.REF_document = texte("REF_document");
+    l.REF_fournisseur = texte("REF_fournisseur");
+    l.Nom_fournisseur = texte("Nom_fournisseur");
+    return p;
+}
+
+bool fenetre_ocr::ecrit_champs_page(const valeurs_page& l, const valeurs_page& avant)
+{
+    Table* t = UniTablebatch_page;
+    auto ecrit_texte = [t](const char* nom, const QString& v, const QString& ancien) {
+        if (v != ancien)
+            t->fieldByName(QString::fromLatin1(nom)).set(v);
+    };
+    auto ecrit_total = [t](const char* nom, const std::optional<double>& v, const std::optional<double>& ancien) {
+        if (memes_montants(v, ancien))
+            return;
+        Field f = t->fieldByName(QString::fromLatin1(nom));
+        if (v)
+            f.set(std::round(*v * 100.0) / 100.0);
+        else
+            f.clear();
+    };
+    ecrit_texte("autorise_compta", l.autorise_compta, avant.autorise_compta);
+    ecrit_texte("option1", l.option1, avant.option1);
+    ecrit_total("Total_TTC", l.Total_TTC, avant.Total_TTC);
+    ecrit_total("Total_HT", l.Total_HT, avant.Total_HT);
+    ecrit_total("Total_TVA", l.Total_TVA, avant.Total_TVA);
+    ecrit_total("Total_accessoire1", l.Total_accessoire1, avant.Total_accessoire1);
+    ecrit_total("Total_accessoire2", l.Total_accessoire2, avant.Total_accessoire2);
+    ecrit_total("Total_accessoire3", l.Total_accessoire3, avant.Total_accessoire3);
+    if (l.Date_document != avant.Date_document) {
+        Field f = t->fieldByName(QStringLiteral("Date_document"));
+        if (l.Date_document.trimmed().isEmpty()) {
+            f.clear();
+        } else if (QDate::fromString(l.Date_document, QStringLiteral("dd/MM/yyyy")).isValid()) {
+            f.set(l.Date_document);
+        } else if (DataModule1) {
+            // A date that does not exist is not written: the row keeps its
+            // date and is saved with the other fields.
+            DataModule1->ecriteverreur(QStringLiteral("Date de document invalide ignorée, batch numéro ") +
+                                       t->fieldByName(QStringLiteral("ID_BATCH")).asString() + QStringLiteral(" page ") +
+                                       t->fieldByName(QStringLiteral("Page_BATCH")).asString() + QStringLiteral(" : ") +
+                                       l.Date_document);
+        }
+    }
+    ecrit_texte("REF_document", l.REF_document, avant.REF_document);
+    ecrit_texte("REF_fournisseur", l.REF_fournisseur, avant.REF_fournisseur);
+    ecrit_texte("Nom_fournisseur", l.Nom_fournisseur, avant.Nom_fournisseur);
+    return t->lastError().isEmpty();
+}
+
+void fenetre_ocr::copie_resultats(const analyseur_fenetre& a)
+{
+    lsiret = a.lsiret;
+    lsiret2 = a.lsiret2;
+    lfacture = a.lfacture;
+    ldate = a.ldate;
+    lht = a.lht;
+    ltva = a.ltva;
+    lttc = a.lttc;
+    texte_total_du_scan = a.texte_total_du_scan;
+    texte_brut = a.texte_brut;
+    texte_net = a.texte_net;
+    bastext = a.bastext;
+    basnet = a.basnet;
+    yrow = a.yrow;
+    jai_affecte_la_tva = tva_affectee(a, jai_affecte_la_tva);
+    std::memset(vlinecorps, 0, sizeof(vlinecorps));
+    nbvlinecorps = 0;
+    for (const regle_page& r : a.vlinecorps) {
+        if (nbvlinecorps >= MAX_REGLES || nbvlinecorps >= a.nbvlinecorps)
+            break;
+        int* v = vlinecorps[++nbvlinecorps];
+        for (int i = 0; i < CHAMPS_REGLE; ++i)
+            v[i + 1] = r.v[i];
+    }
+}
+
+void fenetre_ocr::marque_regles_page()
+{
+    regles_ID_BATCH = 0;
+    regles_Page_BATCH = 0;
+    if (UniTablebatch_page && UniTablebatch_page->active() && !UniTablebatch_page->isEmpty()) {
+        regles_ID_BATCH = UniTablebatch_page->fieldByName(QStringLiteral("ID_BATCH")).asInteger();
+        regles_Page_BATCH = UniTablebatch_page->fieldByName(QStringLiteral("Page_BATCH")).asInteger();
+    }
+}
+
+void fenetre_ocr::analyse_page(int option)
+{
+    // A run writes the page row, whose refresh moves the page list: the
+    // list's own reaction must not start a second run meanwhile.
+    if (en_analyse)
+        return;
+    en_analyse = true;
+    struct fin_analyse {
+        bool& b;
+        ~fin_analyse() { b = false; }
+    } fin{en_analyse};
+
+    analyseur_fenetre& a = analyseur_pret();
+    const bool edition = option == 1;
+    a.lit_elements_fenetre();
+    if (edition) {
+        // The rules detected by this page's recognition, else the page's
+        // stored rules: never those of another page.
+        if (a.page.presente && regles_ID_BATCH == a.page.ID_BATCH && regles_Page_BATCH == a.page.Page_BATCH &&
+            regles_ID_BATCH != 0) {
+            a.vline.clear();
+            a.nbvline = 0;
+            for (int e = 1; e <= nbvline && e <= MAX_REGLES; ++e) {
+                regle_page r;
+                for (int i = 0; i < CHAMPS_REGLE; ++i)
+                    r.v[i] = vline[e][i + 1];
+                a.vline << r;
+                ++a.nbvline;
+            }
+        } else {
+            QString erreur;
+            if (!a.recharge_regles(&erreur) && DataModule1)
+                DataModule1->ecriteverreur(QStringLiteral("Lecture des lignes de la page impossible : ") + erreur);
+        }
+        a.regles_ID_BATCH = a.page.ID_BATCH;
+        a.regles_Page_BATCH = a.page.Page_BATCH;
+    } else {
+        a.regles_ID_BATCH = 0;
+        a.regles_Page_BATCH = 0;
+    }
+
+    const valeurs_page avant = a.page.ligne;
+    const resultat_page r = a.analyse_page(edition);
+    a.dernier_ID_BATCH = a.page.ID_BATCH;
+    a.dernier_Page_BATCH = a.page.Page_BATCH;
+    a.derniere_analyse = true;
+    copie_resultats(a);
+    if (!r.ecrit || !a.page.presente)
+        return;
+
+    Table* t = UniTablebatch_page;
+    const QString page_texte = QStringLiteral("batch numéro ") + QString::number(a.page.ID_BATCH) +
+                               QStringLiteral(" page ") + QString::number(a.page.Page_BATCH);
+    if (r.edition_ouverte) {
+        if (t->state() == DatasetState::Browse && !t->edit()) {
+            if (DataModule1)
+                DataModule1->ecriteverreur(QStringLiteral("Page non modifiable, ") + page_texte + QStringLiteral(" : ") +
+                                           t->lastError());
+            return;
+        }
+        ecrit_champs_page(r.ligne, avant);
+        if (!t->post()) {
+            const QString erreur = t->lastError();
+            t->cancel();
+            if (DataModule1)
+                DataModule1->ecriteverreur(QStringLiteral("Champs de la page non enregistrés, ") + page_texte +
+                                           QStringLiteral(" : ") + erreur);
+            return;
+        }
+        t->refresh();
+    } else {
+        // The row is being edited by its owner, who saves it.
+        ecrit_champs_page(r.ligne, avant);
+    }
+}
+
+// ---------------------------------------------------------------------------
+// Supplier lookups, zones, VAT
+
+QString fenetre_ocr::cherche_fournisseur(const QString& identifiant)
+{
+    analyseur_fenetre& a = analyseur_pret();
+    return a.cherche_fournisseur(identifiant);
+}
+
+bool fenetre_ocr::ajout_fournisseur(const QString& identifiant, const QString& nom)
+{
+    analyseur_fenetre& a = analyseur_pret();
+    if (const std::optional<bool> r = ajout_par_analyseur(a, identifiant, nom))
+        return *r;
+    if (nom.trimmed().isEmpty() || identifiant.trimmed().isEmpty())
+        return false;
+    if (!a.cherche_fournisseur(identifiant).isEmpty())
+        return false;
+    return a.cartes->ajoute(identifiant, nom.trimmed());
+}
+
+// The zone template and the VAT assignment outside a run (the
+// recalculation, the zone editor): the page is analysed again without
+// writing, on its own characters, so that the zones and the totals are this
+// page's; the fields then go into the edit of the page row its caller
+// opened, which they do not save.
+bool fenetre_ocr::analyse_hors_edition(analyseur_fenetre& a)
+{
+    if (!a.page.presente)
+        return false;
+    a.lit_elements_fenetre();
+    a.analyse_page(false);
+    a.dernier_ID_BATCH = a.page.ID_BATCH;
+    a.dernier_Page_BATCH = a.page.Page_BATCH;
+    a.derniere_analyse = true;
+    a.resultat.ligne = a.page.ligne;
+    return true;
+}
+
+void fenetre_ocr::applique_zones_fournisseur(int option)
+{
+    analyseur_fenetre& a = analyseur_pret();
+    if (!analyse_hors_edition(a))
+        return;
+    const valeurs_page avant = a.page.ligne;
+    a.applique_zones_fournisseur(option == 1);
+    jai_affecte_la_tva = tva_affectee(a, jai_affecte_la_tva);
+    if (UniTablebatch_page->state() == DatasetState::Browse && !UniTablebatch_page->edit())
+        return;
+    ecrit_champs_page(a.resultat.ligne, avant);
+}
+
+void fenetre_ocr::affecte_tva()
+{
+    analyseur_fenetre& a = analyseur_pret();
+    if (!analyse_hors_edition(a))
+        return;
+    const valeurs_page avant = a.page.ligne;
+    a.affecte_tva();
+    jai_affecte_la_tva = tva_affectee(a, jai_affecte_la_tva);
+    if (UniTablebatch_page->state() == DatasetState::Browse && !UniTablebatch_page->edit())
+        return;
+    ecrit_champs_page(a.resultat.ligne, avant);
+}
+
 QString fenetre_ocr::texte_dans_zone(int left, int top, int right, int bottom)
 {
-    QString texte;
-    if (!table_element || !table_element->active())
+    analyseur_fenetre& a = analyseur_pret();
+    if (const std::optional<QString> z = zone_par_analyseur(a, left, top, right, bottom)) {
+        return *z;
+    } else {
+        QString texte;
+        if (!table_element || !table_element->active())
+            return texte;
+        QSqlQuery q(table_element->database());
+        if (!q.exec(QStringLiteral("SELECT Xpixel, Ypixel, Ydim, Item, Qualite, item2, Qualite2 FROM \"%1\" ORDER BY ID_nbre")
+                        .arg(table_element->tableName())))
+            return texte;
+        while (q.next()) {
+            const int x = pixel_en_mm(q.value(0).toInt());
+            const int haut = pixel_en_mm(q.value(1).toInt());
+            const int bas = pixel_en_mm(q.value(1).toInt() + q.value(2).toInt());
+            if (haut < top || haut > bottom || bas < top || bas > bottom || x < left || x > right)
+                continue;
+            const int item = q.value(4).toInt() < q.value(6).toInt() ? q.value(5).toInt() : q.value(3).toInt();
+            texte += QChar(static_cast<char16_t>(item & 0xFFFF));
+        }
         return texte;
-    QSqlQuery q(table_element->database());
-    if (!q.exec(QStringLiteral("SELECT Xpixel, Ypixel, Ydim, Item, Qualite, item2, Qualite2 FROM \"%1\" ORDER BY ID_nbre")
-                    .arg(table_element->tableName())))
-        return texte;
-    while (q.next()) {
-        const int x = pixel_en_mm(q.value(0).toInt());
-        const int haut = pixel_en_mm(q.value(1).toInt());
-        const int bas = pixel_en_mm(q.value(1).toInt() + q.value(2).toInt());
-        if (haut < top || haut > bottom || bas < top || bas > bottom || x < left || x > right)
-            continue;
-        const int item = q.value(4).toInt() < q.value(6).toInt() ? q.value(5).toInt() : q.value(3).toInt();
-        texte += QChar(static_cast<char16_t>(item & 0xFFFF));
     }
-    return texte;
 }
+
+double fenetre_ocr::ht_hors_acc3()
+{
+    if (!UniTablebatch_page || !UniTablebatch_page->active() || UniTablebatch_page->isEmpty())
+        return 0;
+    analyseur_fenetre& a = analyseur_pret();
+    if constexpr (a_ht_hors_acc3<analyseur_fenetre>()) {
+        // The field search of this page is what the amount falls back on:
+        // the page is analysed again (without writing) when the last run was
+        // on another page.
+        if (!a.derniere_analyse || a.dernier_ID_BATCH != a.page.ID_BATCH ||
+            a.dernier_Page_BATCH != a.page.Page_BATCH) {
+            recharge_elements();
+            analyse_page(0);
+        }
+        analyseur_fenetre& b = analyseur_pret();
+        b.lit_elements_fenetre();
+        return ht_par_analyseur(b);
+    } else {
+        return UniTablebatch_page->fieldByName(QStringLiteral("Total_HT")).asFloat();
+    }
+}
+
+// ---------------------------------------------------------------------------
+// Document model
 
 void fenetre_ocr::init_modele()
 {
@@ -91,38 +615,36 @@ void fenetre_ocr::charge_modele(const QString& identifiant)
     Q_UNUSED(identifiant);
 }
 
-// The page analysis proper belongs to the field extraction; until it is
-// plugged in, a page keeps the fields its processing wrote.
-void fenetre_ocr::analyse_page(int option)
+void fenetre_ocr::chargons_modele(int pascadre, const QString& xst)
 {
-    Q_UNUSED(option);
+    Q_UNUSED(pascadre);
+    if (Checkcompta->isChecked())
+        return;
+    charge_modele(xst);
 }
 
-void fenetre_ocr::affecte_tva() {}
+// ---------------------------------------------------------------------------
+// Callers: the raw result of the page
 
-void fenetre_ocr::applique_zones_fournisseur(int option)
+void fenetre_ocr::branche_extraction()
 {
-    Q_UNUSED(option);
+    if (AdvGlowButton2)
+        connect(AdvGlowButton2, &QToolButton::clicked, this, [this] { AdvGlowButton2Click(); });
+    if (AdvGlowButton1)
+        connect(AdvGlowButton1, &QToolButton::clicked, this, [this] {
+            if (cxPageControldetail && cxTabSheet3)
+                cxPageControldetail->setCurrentWidget(cxTabSheet3);
+        });
 }
 
-QString fenetre_ocr::cherche_fournisseur(const QString& identifiant)
+void fenetre_ocr::AdvGlowButton2Click()
 {
-    Q_UNUSED(identifiant);
-    return QString();
-}
-
-bool fenetre_ocr::ajout_fournisseur(const QString& identifiant, const QString& nom)
-{
-    Q_UNUSED(identifiant);
-    Q_UNUSED(nom);
-    return false;
-}
-
-double fenetre_ocr::ht_hors_acc3()
-{
-    if (!UniTablebatch_page || !UniTablebatch_page->active() || UniTablebatch_page->isEmpty())
-        return 0;
-    return UniTablebatch_page->fieldByName(QStringLiteral("Total_HT")).asFloat();
+    recharge_page();
+    analyse_page(0);
+    if (Panel15)
+        Panel15->hide();
+    if (cxPageControldetail && cxTabSheet4)
+        cxPageControldetail->setCurrentWidget(cxTabSheet4);
 }
 
 void TfmVURK_batch::analyse_page(int option)

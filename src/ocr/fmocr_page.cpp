@@ -250,6 +250,7 @@ void fenetre_ocr::detecte_lignes_verticales()
     std::memset(vlinecorps, 0, sizeof(vlinecorps));
     nbvline = 0;
     nbvlinecorps = 0;
+    marque_regles_page();
     // 2. Accounting-only: the stored rules stay as they are.
     if (Checkcompta->isChecked())
         return;

@@ -597,6 +597,7 @@ void fenetre_ocr::branche_traitement()
     if (liste_installee_)
         return;
     liste_installee_ = true;
+    branche_extraction();
 
     UniTablebatch->addCalculatedField(QStringLiteral("legende"), QMetaType::QString);
     UniTablebatch->onCalcFields = [this](Dataset& ds) { UniTablebatchCalcFields(ds); };
@@ -944,6 +945,14 @@ void fenetre_ocr::grillepageFocusedRecordChanged()
     if (pbImg)
         pbImg->update();
     maj_pied_grillepage();
+    // The page shown on the result page is analysed again (nothing written),
+    // unless a processing or an analysis is moving the list.
+    if (!en_traitement && !en_analyse && cxPageControldetail && cxTabSheet4 &&
+        cxPageControldetail->currentWidget() == cxTabSheet4 && UniTablebatch_page->active() &&
+        UniTablebatch_page->state() == DatasetState::Browse && !UniTablebatch_page->isEmpty()) {
+        recharge_page();
+        analyse_page(0);
+    }
 }
 
 void fenetre_ocr::maj_pied_grillepage()

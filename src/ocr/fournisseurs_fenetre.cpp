@@ -1,0 +1,262 @@
+#include "fournisseurs_fenetre.h"
+
+#include <QSqlDatabase>
+#include <QSqlError>
+#include <QSqlQuery>
+#include <QVariant>
+
+#include "dataset.h"
+#include "memtable.h"
+
+QString motif_commence_par(const QString& debut)
+{
+    QString r;
+    r.reserve(debut.size() + 2);
+    for (QChar c : debut) {
+        if (c == u'%' || c == u'_' || c == u'!')
+            r += QLatin1Char('!');
+        r += c;
+    }
+    return r + QLatin1Char('%');
+}
+
+namespace {
+
+// The columns of a card a lookup may compare.
+bool colonne_de_recherche(const QString& colonne)
+{
+    for (const char* c : {"Identification", "CLE_PUBLIC", "CLE_PRIVE", "CL3"})
+        if (colonne == QLatin1String(c))
+            return true;
+    return false;
+}
+
+zone_carte zone(Dataset& t, const char* x, const char* y, const char* w, const char* yb)
+{
+    zone_carte z;
+    z.x = t.fieldByName(QString::fromLatin1(x)).asInteger();
+    z.y = t.fieldByName(QString::fromLatin1(y)).asInteger();
+    z.w = t.fieldByName(QString::fromLatin1(w)).asInteger();
+    z.yb = t.fieldByName(QString::fromLatin1(yb)).asInteger();
+    return z;
+}
+
+// The card under the table's cursor.
+carte_fournisseur lit_carte(Dataset& t)
+{
+    carte_fournisseur c;
+    c.Identification = t.fieldByName(QStringLiteral("Identification")).asString();
+    c.Raison_sociale = t.fieldByName(QStringLiteral("Raison_sociale")).asString();
+    c.CLE_PUBLIC = t.fieldByName(QStringLiteral("CLE_PUBLIC")).asString();
+    c.CLE_PRIVE = t.fieldByName(QStringLiteral("CLE_PRIVE")).asString();
+    c.CL3 = t.fieldByName(QStringLiteral("CL3")).asString();
+    c.Num_fact = zone(t, "Num_fact_x", "Num_fact_y", "Num_fact_w", "Num_fact_yb");
+    c.Date = zone(t, "Date_x", "date_y", "date_w", "Date_yb");
+    c.HT = zone(t, "HT_x", "HT_y", "HT_w", "HT_yb");
+    c.ACC1 = zone(t, "ACC1_x", "ACC1_y", "ACC1_w", "ACC1_yb");
+    c.ACC2 = zone(t, "ACC2_x", "ACC2_y", "ACC2_w", "ACC2_yb");
+    c.ACC3 = zone(t, "ACC3_x", "ACC3_y", "ACC3_w", "ACC3_yb");
+    c.TVA = zone(t, "TVA_x", "TVA_y", "TVA_w", "TVA_yb");
+    c.TTC = zone(t, "TTC_x", "TTC_y", "TTC_w", "TTC_yb");
+    return c;
+}
+
+QString texte(const QVariant& v)
+{
+    return v.isNull() ? QString() : v.toString();
+}
+
+}  // namespace
+
+// ---------------------------------------------------------------------------
+// Cards
+
+bool cartes_table::ouvre()
+{
+    if (!table_)
+        return false;
+    return table_->active() || table_->open();
+}
+
+QString cartes_table::ordre() const
+{
+    // The order of the card table, made total by its key.
+    QString o = table_ ? table_->orderBy().trimmed() : QString();
+    if (o.isEmpty())
+        return QStringLiteral("Identification");
+    if (!o.contains(QStringLiteral("Identification"), Qt::CaseInsensitive))
+        o += QStringLiteral(", Identification");
+    return o;
+}
+
+void cartes_table::annule_edition()
+{
+    if (!table_ || !table_->active())
+        return;
+    if (table_->state() == DatasetState::Edit || table_->state() == DatasetState::Insert)
+        table_->cancel();
+}
+
+std::optional<QString> cartes_table::premiere_identification(const QString& sql, const QString& valeur)
+{
+    QSqlQuery q(table_->database());
+    q.setForwardOnly(true);
+    if (!q.prepare(sql))
+        return std::nullopt;
+    q.addBindValue(valeur);
+    if (!q.exec() || !q.next())
+        return std::nullopt;
+    return texte(q.value(0));
+}
+
+std::optional<carte_fournisseur> cartes_table::place(const QString& identification)
+{
+    if (!table_->locateKey({identification}))
+        return std::nullopt;
+    return lit_carte(*table_);
+}
+
+std::optional<carte_fournisseur> cartes_table::carte(const QString& colonne, const QString& valeur)
+{
+    if (!colonne_de_recherche(colonne) || valeur.isEmpty() || !ouvre())
+        return std::nullopt;
+    const std::optional<QString> id =
+        premiere_identification(QStringLiteral("SELECT Identification FROM parametres_fournisseurs WHERE ") + colonne +
+                                    QStringLiteral(" = ? ORDER BY ") + ordre() + QStringLiteral(" LIMIT 1"),
+                                valeur);
+    if (!id)
+        return std::nullopt;
+    return place(*id);
+}
+
+std::optional<carte_fournisseur> cartes_table::carte_commencant(const QString& debut)
+{
+    if (debut.isEmpty() || !ouvre())
+        return std::nullopt;
+    const std::optional<QString> id = premiere_identification(
+        QStringLiteral("SELECT Identification FROM parametres_fournisseurs WHERE Identification LIKE ? ESCAPE '!' "
+                       "ORDER BY ") +
+            ordre() + QStringLiteral(" LIMIT 1"),
+        motif_commence_par(debut));
+    // Both kinds of dossier compare the pattern with its case; the check
+    // keeps that true whatever the connection's settings.
+    if (!id || !id->startsWith(debut))
+        return std::nullopt;
+    return place(*id);
+}
+
+void cartes_table::parcourt(const std::function<bool(const carte_fournisseur&)>& f)
+{
+    if (!ouvre())
+        return;
+    QString trouvee;
+    bool prise = false;
+    {
+        QSqlQuery q(table_->database());
+        q.setForwardOnly(true);
+        if (q.exec(QStringLiteral("SELECT Identification, Raison_sociale, CLE_PUBLIC, CLE_PRIVE, CL3 FROM "
+                                  "parametres_fournisseurs ORDER BY ") +
+                   ordre())) {
+            while (q.next()) {
+                carte_fournisseur c;
+                c.Identification = texte(q.value(0));
+                c.Raison_sociale = texte(q.value(1));
+                c.CLE_PUBLIC = texte(q.value(2));
+                c.CLE_PRIVE = texte(q.value(3));
+                c.CL3 = texte(q.value(4));
+                if (f(c)) {
+                    trouvee = c.Identification;
+                    prise = true;
+                    break;
+                }
+            }
+        }
+    }
+    // The grid is not redrawn while the table moves.
+    table_->disableControls();
+    if (prise && table_->locateKey({trouvee})) {
+        table_->enableControls();
+        return;
+    }
+    // Past the last card.
+    if (table_->last())
+        table_->next();
+    table_->enableControls();
+}
+
+bool cartes_table::ajoute(const QString& identification, const QString& raison_sociale, QString* erreur)
+{
+    QString raison;
+    if (!ouvre()) {
+        raison = table_ ? table_->lastError() : QStringLiteral("table des fiches absente");
+    } else {
+        annule_edition();
+        if (!table_->append()) {
+            raison = table_->lastError();
+        } else {
+            table_->fieldByName(QStringLiteral("Identification")).set(identification);
+            table_->fieldByName(QStringLiteral("Raison_sociale")).set(raison_sociale);
+            if (table_->post()) {
+                table_->refresh();
+                table_->locateKey({identification});
+                return true;
+            }
+            raison = table_->lastError();
+            // The refused card is not kept pending: the next lookup starts
+            // from a table in browse state.
+            table_->cancel();
+        }
+    }
+    if (raison.trimmed().isEmpty())
+        raison = QStringLiteral("enregistrement refusé");
+    if (erreur)
+        *erreur = raison;
+    if (erreurs_)
+        erreurs_(QStringLiteral("Fiche fournisseur non créée, identification ") + identification +
+                 QStringLiteral(", raison sociale ") + raison_sociale.trimmed() + QStringLiteral(" : ") + raison);
+    return false;
+}
+
+std::optional<carte_fournisseur> cartes_table::courante()
+{
+    if (!table_ || !table_->active() || table_->isEmpty() || table_->eof() || table_->recNo() < 0)
+        return std::nullopt;
+    if (table_->state() == DatasetState::Insert)
+        return std::nullopt;
+    return lit_carte(*table_);
+}
+
+// ---------------------------------------------------------------------------
+// Directory
+
+std::optional<entree_annuaire> annuaire_table::cherche(const QString& condition, const QVariantList& valeurs)
+{
+    if (!table_ || !table_->active())
+        return std::nullopt;
+    QSqlQuery q(table_->database());
+    q.setForwardOnly(true);
+    if (!q.prepare(QStringLiteral("SELECT Libelle, Code FROM \"%1\" WHERE Code IS NOT NULL AND Code <> '' AND ")
+                       .arg(table_->tableName()) +
+                   condition + QStringLiteral(" ORDER BY ") + MemTable::cle_enregistrement + QStringLiteral(" LIMIT 1")))
+        return std::nullopt;
+    for (const QVariant& v : valeurs)
+        q.addBindValue(v);
+    if (!q.exec() || !q.next())
+        return std::nullopt;
+    return entree_annuaire{texte(q.value(0)), texte(q.value(1))};
+}
+
+std::optional<entree_annuaire> annuaire_table::code(const QString& c)
+{
+    if (c.isEmpty())
+        return std::nullopt;
+    return cherche(QStringLiteral("Code = ?"), {c});
+}
+
+std::optional<entree_annuaire> annuaire_table::code_commencant(const QString& debut)
+{
+    if (debut.isEmpty())
+        return std::nullopt;
+    // substr compares with the case, as the card lookups do.
+    return cherche(QStringLiteral("substr(Code, 1, ?) = ?"), {debut.size(), debut});
+}
