@@ -1009,23 +1009,6 @@ bool analyseur_page::controle_periode(const QString &date) const
 
 // --- Hooks (filled by the later stages) -----------------------------------
 
-record_cell analyseur_page::cherche_cellule_mot_cle(const QString &, const QStringList &, int)
-{
-    return record_cell();
-}
-
-QString analyseur_page::recherche_fournisseur_par_mot_cle(const QString &)
-{
-    return QString();
-}
-
-QString analyseur_page::cherche_fournisseur(const QString &)
-{
-    return QString();
-}
-
-void analyseur_page::applique_zones_fournisseur(bool) {}
-void analyseur_page::affecte_tva() {}
 void analyseur_page::init_modele() {}
 void analyseur_page::chargons_modele(int, const QString &) {}
 void analyseur_page::analyse_corps(bool) {}
@@ -1041,6 +1024,10 @@ const resultat_page &analyseur_page::analyse_page(bool edition)
     resultat.ligne = page.ligne;
     edition_ouverte = false;
     rcell = record_cell();
+    // A TVA zone of the previous page does not count for this one.
+    jai_affecte_la_tva = false;
+    lht_recherche = 0;
+    erreur_fournisseur.clear();
     corrections = source_filtres ? source_filtres->corrections() : QVector<correction_ocr>();
 
     // The default cursor comes back also when a stage fails.
@@ -1102,6 +1089,7 @@ const resultat_page &analyseur_page::analyse_page(bool edition)
     prepare_texte_recherche();
     // 8.
     cherche_champs_document(*this);
+    lht_recherche = lht;
     // 9. to 11.
     etapes_edition(edition);
     // 12.
@@ -1147,11 +1135,11 @@ void analyseur_page::etapes_edition(bool edition)
     resultat.edition_ouverte = edition_ouverte;
     // 11.1
     const QStringList exclus{QStringLiteral("MERCI"), QStringLiteral("CHOISI"), QStringLiteral("PRIS")};
-    rcell = cherche_cellule_mot_cle(QStringLiteral("AVOIR"), exclus, 130);
+    rcell = cherche_cellule_mot_cle(QStringLiteral("AVOIR"), exclus, 130.0);
     if (rcell.texte.trimmed().isEmpty())
-        rcell = cherche_cellule_mot_cle(QStringLiteral("AVOIR N°"), exclus, 130);
+        rcell = cherche_cellule_mot_cle(QStringLiteral("AVOIR N°"), exclus, 130.0);
     if (rcell.texte.trimmed().isEmpty())
-        rcell = cherche_cellule_mot_cle(QStringLiteral("AVOIR N"), exclus, 130);
+        rcell = cherche_cellule_mot_cle(QStringLiteral("AVOIR N"), exclus, 130.0);
     // 11.2
     if (cest_le_deuxieme_passage) {
         champs_trouves c{lsiret, lfacture, ldate, lht, ltva, lttc};

@@ -8,6 +8,7 @@
 
 #include "extraction_types.h"
 #include "sources_analyse.h"
+#include "sources_fournisseurs.h"
 
 #include <QHash>
 #include <QString>
@@ -27,9 +28,10 @@ struct valeurs_page {
     std::optional<double> Total_TTC;
     std::optional<double> Total_HT;
     std::optional<double> Total_TVA;
-    // Read only (the VAT check of the row).
+    // "Total HT 2" and "Total HT exo", written by the zone template.
     std::optional<double> Total_accessoire1;
     std::optional<double> Total_accessoire2;
+    // "TVA 2": read only (the VAT check of the row).
     std::optional<double> Total_accessoire3;
     QString Date_document;  // DD/MM/YYYY or empty
     QString REF_document;
@@ -107,6 +109,11 @@ public:
     source_page *source = nullptr;
     source_corrections *source_filtres = nullptr;
     source_societe *source_dossier = nullptr;
+    // The dossier's supplier cards (the card frame's table) and the common
+    // company directory; without cards (a tool without a dossier) the
+    // supplier lookups find nothing and no zone template applies.
+    source_fournisseurs *source_cartes = nullptr;
+    source_annuaire *source_repertoire = nullptr;
 
     page_courante page;            // the window's current page row
     int document_resolution = 0;   // `document.resolution`, 0 until known
@@ -205,14 +212,56 @@ public:
     int mm_en_pixel(int x);
     static int enmm(int x);
 
-    // --- Steps that later stages supply ---------------------------------------
-    // The cell holding a keyword, within the top `limite_mm` of the page,
-    // whose text holds none of the excluded words; an empty cell when none.
-    virtual record_cell cherche_cellule_mot_cle(const QString &mot, const QStringList &exclus, int limite_mm);
+    // --- Supplier lookups, zone template and VAT ---------------------------------
+    // The OCR windows forward their members of these names here. A window
+    // that applies the template outside a run with editing (the batch
+    // recalculation, the zone editor) first puts the page row's values in
+    // `page.ligne` and runs `analyse_page(false)` on the page's reloaded
+    // characters: the zones then read this page's characters, `lht` is this
+    // page's, and the row comes back in `resultat.ligne`.
+
+    // The first cell, in table order, whose accent-free capital text holds
+    // the keyword at a word start (first position, or after a blank or an
+    // apostrophe), lies within `hauteur_maxi_mm` of the top of the page and
+    // holds none of the excluded words; an empty record when none does.
+    virtual record_cell cherche_cellule_mot_cle(const QString &mot, const QStringList &exclus,
+                                                double hauteur_maxi_mm);
+    // The supplier lookups of fournisseurs.h on `source_cartes` and
+    // `source_repertoire`; they leave the card table on the card found. A card
+    // that could not be saved gives an empty name, its reason in
+    // `erreur_fournisseur` and on the observer's error log.
     virtual QString recherche_fournisseur_par_mot_cle(const QString &texte);
     virtual QString cherche_fournisseur(const QString &identifiant);
+    bool ajout_fournisseur(const QString &identifiant, const QString &nom);
+    QString erreur_fournisseur;
+    // The text of the page characters inside the rectangle (whole mm from the
+    // top-left corner; empty when a bound is 0): lines more than 2 mm apart
+    // joined by "+", a character read twice at one place taken once, the
+    // reading stopped at the first character below the zone, the word
+    // corrections applied, accent-free capitals, trimmed.
+    QString texte_dans_zone(int left, int top, int right, int bottom);
+    // Applies the zones of the card the card table is positioned on
+    // (`source_cartes->courante()`) to `resultat.ligne`: number, date, HT,
+    // HT 2, HT exo, the amount added to the HT, TVA and TTC. Not forced, the
+    // number is replaced only by one as long with as many digits, the date
+    // only when empty, and the amounts only when the row's totals do not
+    // balance.
     virtual void applique_zones_fournisseur(bool force);
+    // The TVA zone was applied by the last zone application (or run).
+    bool jai_affecte_la_tva = false;
+    // Fills a missing VAT of `resultat.ligne` (zones_fournisseur.h).
     virtual void affecte_tva();
+    // The page's HT without the amount the template adds to it: the HT zone
+    // of the current card when it is defined and reads an amount (credit-note
+    // sign applied), else the HT of this page's field search (`lht_recherche`).
+    // The added amount is always added to this, never to the stored HT, so
+    // it counts once however often the zones are applied.
+    double ht_hors_acc3();
+    // `lht` as the field search of the last run found it, before the
+    // credit-note sign and the second-pass rules.
+    double lht_recherche = 0;
+
+    // --- Steps that later stages supply ---------------------------------------
     virtual void init_modele();
     virtual void chargons_modele(int option, const QString &identifiant);
     virtual void analyse_corps(bool edition);

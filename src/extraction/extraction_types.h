@@ -118,6 +118,9 @@ class observateur_analyse {
 public:
     virtual ~observateur_analyse() = default;
     virtual void message(const QString &texte) { (void)texte; }
+    // A fault the analysis went past (a supplier card that could not be
+    // saved …): written to the error log, never shown as a question.
+    virtual void erreur(const QString &texte) { (void)texte; }
     virtual void curseur_attente(bool attente) { (void)attente; }
     virtual void texte_brut(const QStringList &lignes) { (void)lignes; }       // Memobrut
     virtual void lignes_recherche(const QStringList &lignes) { (void)lignes; } // Memo1

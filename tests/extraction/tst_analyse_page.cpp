@@ -36,7 +36,7 @@ public:
     int zones = 0;
     QStringList mots_cherches;
 
-    record_cell cherche_cellule_mot_cle(const QString &mot, const QStringList &exclus, int limite) override
+    record_cell cherche_cellule_mot_cle(const QString &mot, const QStringList &exclus, double limite) override
     {
         mots_cherches << mot;
         Q_UNUSED(exclus);
