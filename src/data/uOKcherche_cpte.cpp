@@ -194,6 +194,11 @@ TOKcherche_cpte::TOKcherche_cpte(QWidget* parent)
 
 TOKcherche_cpte::~TOKcherche_cpte()
 {
+    // The grid and its footer go before the table they follow.
+    cxGrid1->setModel(nullptr);
+    delete m_modele;
+    delete dxMemData1;
+    delete UniQueryplan;
     delete ui;
 }
 
