@@ -155,6 +155,8 @@ class TstChercheCpte : public QObject
         } else {
             e = dossier_->ouvre();
         }
+        if (e.isEmpty() && dossier_->db().driverName() != (sur_serveur ? QLatin1String("QMYSQL") : QLatin1String("QSQLITE")))
+            e = QStringLiteral("dossier ouvert sur ") + dossier_->db().driverName();
         if (e.isEmpty())
             e = ecrit_plan(*dossier_, comptes);
         if (e.isEmpty())
@@ -544,6 +546,83 @@ private Q_SLOTS:
             if (i > 0)
                 QVERIFY2(duree.match(v[i].ligne3).hasMatch(), qPrintable(v[i].ligne3));
         }
+    }
+
+    // While the chart is read the window neither closes nor takes commands;
+    // the search ends whole.
+    void fermeture_pendant_la_recherche()
+    {
+        OK(prepare(false, QStringLiteral("grand"), grand_plan(600)));
+        TOKcherche_cpte f;
+        bool essaye = false, commandes_actives = true, fermee = false;
+        QTimer pendant;
+        pendant.setInterval(0);
+        connect(&pendant, &QTimer::timeout, &f, [&] {
+            if (essaye || !Formprogresswexo || !Formprogresswexo->isVisible())
+                return;
+            essaye = true;
+            commandes_actives = f.cxok->isEnabled() || f.annule_criteres->isEnabled() || f.Edit2->isEnabled();
+            f.reject();
+            f.close();
+            fermee = !f.isVisible();
+        });
+        QStringList vus;
+        bool resultat = false;
+        const int r = execute_modal(f, [&] {
+            pendant.start();
+            tape(f.Edit2, QString());
+            QTest::keyClick(f.Edit2, Qt::Key_Return);
+            pendant.stop();
+            resultat = f.isVisible() && f.pages->currentWidget() == f.page_resultat;
+            vus = colonne(f, 0);
+            clique(f.annule_resultat);
+        });
+        QVERIFY(essaye);
+        QVERIFY(!commandes_actives);
+        QVERIFY(!fermee);
+        QVERIFY(resultat);
+        QCOMPARE(vus.size(), 600);
+        QCOMPARE(r, 2);
+    }
+
+    // GO from the keyboard (F3, F10, Ctrl+Enter) searches on the criteria
+    // page and chooses on the result page; a double click chooses the row
+    // clicked.
+    void go_clavier_et_souris_data()
+    {
+        QTest::addColumn<int>("touche");       // 0: Enter, then a double click on the second row
+        QTest::addColumn<int>("modificateur");
+        QTest::addColumn<QString>("choisi");
+        QTest::newRow("F3") << int(Qt::Key_F3) << int(Qt::NoModifier) << "4011000000";
+        QTest::newRow("F10") << int(Qt::Key_F10) << int(Qt::NoModifier) << "4011000000";
+        QTest::newRow("Ctrl+Entrée") << int(Qt::Key_Return) << int(Qt::ControlModifier) << "4011000000";
+        QTest::newRow("double clic") << 0 << int(Qt::NoModifier) << "6060000000";
+    }
+
+    void go_clavier_et_souris()
+    {
+        QFETCH(int, touche);
+        QFETCH(int, modificateur);
+        QFETCH(QString, choisi);
+        OK(prepare(false, QStringLiteral("recherches"), plan_recherches));
+        TOKcherche_cpte f;
+        bool resultat = false;
+        const int r = execute_modal(f, [&] {
+            tape(f.Edit2, QStringLiteral("ACH"));
+            const auto mod = Qt::KeyboardModifiers(modificateur);
+            QTest::keyClick(f.Edit2, touche ? Qt::Key(touche) : Qt::Key_Return, touche ? mod : Qt::NoModifier);
+            resultat = f.pages->currentWidget() == f.page_resultat;
+            if (touche) {
+                QTest::keyClick(f.cxGrid1, Qt::Key(touche), mod);
+            } else {
+                const QRect r = f.cxGrid1->visualRect(f.cxGrid1->model()->index(1, 0));
+                QTest::mouseClick(f.cxGrid1->viewport(), Qt::LeftButton, Qt::NoModifier, r.center());
+                QTest::mouseDClick(f.cxGrid1->viewport(), Qt::LeftButton, Qt::NoModifier, r.center());
+            }
+        });
+        QVERIFY(resultat);
+        QCOMPARE(r, 1);
+        QCOMPARE(f.code_choisi(), choisi);
     }
 
     // ---- result page navigation --------------------------------------------
