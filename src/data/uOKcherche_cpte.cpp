@@ -471,6 +471,17 @@ bool TOKcherche_cpte::eventFilter(QObject* watched, QEvent* event)
     return QDialog::eventFilter(watched, event);
 }
 
+QString cherche_compte(QWidget* parent, const QString& type_cpte, const QString& numero, const QString& libelle)
+{
+    TOKcherche_cpte OKcherche_cpte(parent);
+    OKcherche_cpte.type_cpte = type_cpte;
+    OKcherche_cpte.Edit1->setText(numero);
+    OKcherche_cpte.Edit2->setText(libelle);
+    if (OKcherche_cpte.exec() != 1)
+        return QString();
+    return OKcherche_cpte.code_choisi();
+}
+
 QString recherche_compte(QWidget* parent, const QString& texte, QString* type_cpte)
 {
     QString t = coupe_blancs(texte);
@@ -481,14 +492,7 @@ QString recherche_compte(QWidget* parent, const QString& texte, QString* type_cp
     }
     if (type_cpte)
         *type_cpte = type;
-
-    TOKcherche_cpte OKcherche_cpte(parent);
-    OKcherche_cpte.type_cpte = type;
     if (type != QLatin1String("C") && type != QLatin1String("F") && !t.startsWith(QLatin1Char('0')))
-        OKcherche_cpte.Edit1->setText(coupe_blancs(t));
-    else
-        OKcherche_cpte.Edit2->setText(garde_lettres_blancs(t));
-    if (OKcherche_cpte.exec() != 1)
-        return QString();
-    return OKcherche_cpte.code_choisi();
+        return cherche_compte(parent, type, coupe_blancs(t), QString());
+    return cherche_compte(parent, type, QString(), garde_lettres_blancs(t));
 }

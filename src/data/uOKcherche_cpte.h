@@ -117,3 +117,7 @@ private:
 // or an empty text when the search was cancelled; *type_cpte (when given)
 // receives the kind used.
 QString recherche_compte(QWidget* parent, const QString& texte, QString* type_cpte = nullptr);
+
+// The dialog opened on a kind and a number or label, shown modally; the
+// chosen code trimmed, or an empty text when the search was cancelled.
+QString cherche_compte(QWidget* parent, const QString& type_cpte, const QString& numero, const QString& libelle);

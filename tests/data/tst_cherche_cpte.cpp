@@ -685,6 +685,7 @@ private Q_SLOTS:
             *ligne("C et blancs: libellé parmi les clients")
                 << srv << "  C DUPONT " << true << "C" << "" << " DUPONT" << "C000DUPONT";
             *ligne("S: numéro de sous-compte") << srv << "S1" << true << "S" << "1" << "" << "S100000001";
+            *ligne("S et blanc: numéro de sous-compte") << srv << "S 1" << true << "S" << "1" << "" << "S100000001";
             *ligne("chiffres: numéro général") << srv << "401" << true << "" << "401" << "" << "4010000000";
             *ligne("commence par 0: lettres et blancs en libellé")
                 << srv << "0TELE-PH 12" << true << "" << "" << "TELEPH " << "6260000000";
