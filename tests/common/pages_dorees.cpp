@@ -139,7 +139,7 @@ const QVector<modele> &modeles()
              d.texte(130, 214, QStringLiteral("Total TTC"), 10, true);
              d.texte(172, 214, QStringLiteral("108,50"), 10, true);
          }},
-        {{"avoir", "73282932000074", "3021", "20/04/2024", 50.0, 10.0, 60.0},
+        {{"avoir", "73282932000074", "3021", "20/04/2024", 50.0, 10.0, 60.0, true},
          [](dessin &d) {
              d.emetteur(QStringLiteral("SOCIÉTÉ EXEMPLE SARL"), QStringLiteral("SIRET : 732 829 320 00074"));
              d.texte(120, 50, QStringLiteral("AVOIR N° 3021"), 14, true);

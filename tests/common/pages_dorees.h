@@ -21,6 +21,8 @@ struct page_doree {
     double lht = 0;
     double ltva = 0;
     double lttc = 0;
+    // A credit note: the analysis stores its totals negative, type "AV".
+    bool avoir = false;
 };
 
 // The layouts: totals block bottom right, totals in columns, VAT on two

@@ -7,6 +7,7 @@
 #include "memtable.h"
 #include "page_fixture.h"
 #include "sources_sql.h"
+#include "Utools_texte.h"
 
 #include <QCoreApplication>
 #include <QFile>
@@ -86,6 +87,8 @@ private slots:
     void sans_edition_rien_n_est_ecrit();
     void chaque_analyse_part_de_zero();
     void avoir_dans_l_analyse();
+    void avoir_sur_la_page_data();
+    void avoir_sur_la_page();
     void avis_de_prelevement();
     void deuxieme_passage_dans_l_analyse();
     void fournisseur();
@@ -376,6 +379,49 @@ void tst_analyse_page::avoir_dans_l_analyse()
     analyseur_test c;
     c.cellule_avoir = "AVOIR NET A PAYER";
     QVERIFY(!c.analyse_page(true).avoir);
+}
+
+void tst_analyse_page::avoir_sur_la_page_data()
+{
+    QTest::addColumn<double>("y");
+    QTest::addColumn<QString>("cellule");
+    QTest::addColumn<bool>("avoir");
+    QTest::newRow("AVOIR N° en haut") << 15.0 << "AVOIR N° 3021" << true;
+    QTest::newRow("facture d'avoir") << 15.0 << "FACTURE D'AVOIR N° 7" << true;
+    QTest::newRow("avoir à 125 mm") << 125.0 << "Avoir n° 3021" << true;
+    QTest::newRow("avoir à 140 mm") << 140.0 << "AVOIR N° 3021" << false;
+    QTest::newRow("reconnais avoir") << 15.0 << "Je reconnais avoir reçu" << false;
+    QTest::newRow("avoir net à payer") << 15.0 << "AVOIR NET A PAYER" << false;
+    QTest::newRow("merci") << 15.0 << "MERCI DE VOTRE AVOIR" << false;
+    QTest::newRow("pavoir") << 15.0 << "PAVOIR 3021" << false;
+}
+
+// The credit-note keyword cell read on the page itself.
+void tst_analyse_page::avoir_sur_la_page()
+{
+    QFETCH(double, y);
+    QFETCH(QString, cellule);
+    QFETCH(bool, avoir);
+    page_texte p;
+    p.a(15, 20, "SOCIETE EXEMPLE SARL").a(y, 120, cellule);
+    p.a(60, 20, "Désignation").a(60, 120, "Quantité").a(60, 160, "Montant");
+    p.a(70, 20, "Retour marchandise").a(70, 120, "1").a(70, 160, "100,00");
+    p.a(200, 120, "Total HT").a(200, 165, "100,00");
+    p.a(207, 120, "TVA 20 %").a(207, 165, "20,00");
+    p.a(214, 120, "Total TTC").a(214, 165, "120,00");
+    analyseur_page a;
+    a.page.Resolution_PPP = 300;
+    a.table_element = p.elements();
+    const resultat_page &r = a.analyse_page(true);
+    QCOMPARE(r.avoir, avoir);
+    QCOMPARE(r.ligne.option1, avoir ? QStringLiteral("AV") : QString());
+    const QString signe = avoir ? "-" : "";
+    QCOMPARE(total(r.ligne.Total_HT), signe + "100.00");
+    QCOMPARE(total(r.ligne.Total_TVA), signe + "20.00");
+    QCOMPARE(total(r.ligne.Total_TTC), signe + "120.00");
+    QCOMPARE(::erreur_tva(r.ligne), QString());
+    if (avoir)
+        QCOMPARE(sans_accents(a.rcell.texte, true).trimmed(), sans_accents(cellule, true));
 }
 
 void tst_analyse_page::avis_de_prelevement()

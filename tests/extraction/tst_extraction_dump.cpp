@@ -88,6 +88,7 @@ class tst_extraction_dump : public QObject {
 private slots:
     void initTestCase();
     void une_ligne_par_page();
+    void avoir();
     void page_choisie_en_detail();
     void identifiant_du_pied_de_page();
     void arguments();
@@ -123,6 +124,17 @@ void tst_extraction_dump::initTestCase()
         QVERIFY(ajoute_page(q, 1, 1, f.elements(1, 1)));
         QVERIFY(ajoute_page(q, 1, 2, {}));
         QVERIFY(ajoute_page(q, 2, 1, page_texte().a(20, 20, "Relevé; de compte").elements(2, 1)));
+        // A credit note: its number cell near the top of the page.
+        page_texte av;
+        av.a(15, 20, "SOCIETE EXEMPLE SARL").a(15, 130, "AVOIR N° 3021");
+        av.a(22, 130, "Date : 20/04/2024");
+        av.a(60, 20, "Désignation").a(60, 120, "Quantité").a(60, 160, "Montant");
+        av.a(70, 20, "Retour marchandise").a(70, 120, "1").a(70, 160, "100,00");
+        av.a(200, 120, "Total HT").a(200, 165, "100,00");
+        av.a(207, 120, "TVA 20 %").a(207, 165, "20,00");
+        av.a(214, 120, "Total TTC").a(214, 165, "120,00");
+        av.a(280, 20, "SIRET 732 829 320 00074");
+        QVERIFY(ajoute_page(q, 3, 1, av.elements(3, 1)));
         QVERIFY(q.exec("INSERT INTO Batch_numerisation_page_ligne (ID_BATCH, ID_Page, ID_ligne, X1pixel, X2pixel, "
                        "X1dixmm, X2dixmm, Y1pixel, Y2pixel, Y1dixmm, Y2dixmm) VALUES (1, 1, 1, 1300, 1300, 1100, "
                        "1100, 650, 900, 550, 762)"));
@@ -137,7 +149,7 @@ void tst_extraction_dump::une_ligne_par_page()
     const QByteArray avant = empreinte(dossier_);
     const sortie s = lance({dossier_});
     QCOMPARE(s.code, 0);
-    QCOMPARE(s.lignes.size(), 3);
+    QCOMPARE(s.lignes.size(), 4);
     QCOMPARE(s.lignes[0].section(';', 0, 1), QStringLiteral("1;1"));
     QCOMPARE(s.lignes[0].section(';', 3), QStringLiteral("20240153;15/03/2024;1250.00;250.00;1500.00;0"));
     QCOMPARE(s.lignes[1], QStringLiteral("1;2;;;;;;;0"));
@@ -146,6 +158,14 @@ void tst_extraction_dump::une_ligne_par_page()
     QVERIFY(s.lignes[2].startsWith("2;1;"));
     QCOMPARE(empreinte(dossier_), avant);
     QVERIFY(!QFile::exists(dossier_ + "-journal"));
+}
+
+void tst_extraction_dump::avoir()
+{
+    // The credit column and the negative totals of a credit note.
+    const sortie s = lance({dossier_, "--batch", "3"});
+    QCOMPARE(s.code, 0);
+    QCOMPARE(s.lignes.value(0), QStringLiteral("3;1;73282932000074;3021;20/04/2024;-100.00;-20.00;-120.00;1"));
 }
 
 void tst_extraction_dump::page_choisie_en_detail()
@@ -174,7 +194,7 @@ void tst_extraction_dump::page_choisie_en_detail()
     // --page alone: that page of every batch.
     const sortie p = lance({dossier_, "--page", "1"});
     QCOMPARE(p.code, 0);
-    QCOMPARE(p.lignes.size(), 2);
+    QCOMPARE(p.lignes.size(), 3);
 }
 
 void tst_extraction_dump::identifiant_du_pied_de_page()

@@ -41,13 +41,6 @@ const QHash<QString, QString> &ecarts_connus()
         // the 90 mm the totals search starts from.
         {"ticket_mono_8pt/ht", "totaux hauts"},
         {"ticket_mono_8pt/tva", "totaux hauts"},
-        // The credit-note reading of the page comes with the keyword-cell
-        // search of the supplier zones.
-        {"avoir_positif/avoir", "avoir"},
-        {"avoir_negatif/avoir", "avoir"},
-        {"avoir_origine/avoir", "avoir"},
-        {"facture_d_avoir/avoir", "avoir"},
-        {"avoir_milliers_negatif/avoir", "avoir"},
     };
     return e;
 }

@@ -155,9 +155,15 @@ void tst_pages_dorees::champs()
     // lookup that follows may leave `lsiret` empty when no card matches.
     const QString lu = QStringList{a.resultat.ligne.REF_fournisseur, a.lfacture, a.ldate, montant(a.lht), montant(a.ltva), montant(a.lttc)}
                            .join(';');
-    const QString attendu =
-        QStringList{p.lsiret, p.lfacture, p.ldate, montant(p.lht), montant(p.ltva), montant(p.lttc)}.join(';');
+    // A credit note's totals are stored negative.
+    const double signe = p.avoir ? -1 : 1;
+    const QString attendu = QStringList{p.lsiret, p.lfacture, p.ldate, montant(signe * p.lht),
+                                        montant(signe * p.ltva), montant(signe * p.lttc)}
+                                .join(';');
     QVERIFY2(lu == attendu, qPrintable("lu " + lu + "\nattendu " + attendu + "\n" + texte));
+    QCOMPARE(a.resultat.avoir, p.avoir);
+    QCOMPARE(a.resultat.ligne.option1, p.avoir ? QStringLiteral("AV") : QString());
+    QCOMPARE(a.resultat.ligne.Total_TTC.value_or(0), signe * p.lttc);
     QCOMPARE(a.lsiret2, p.lsiret);
     QCOMPARE(a.resultat.ligne.REF_document, p.lfacture);
     QCOMPARE(a.resultat.ligne.Date_document, p.ldate);

@@ -4,8 +4,8 @@
 // dossier, opened read-only, with the options of the background window, and
 // prints one line per page:
 //   batch;page;lsiret;lfacture;ldate;lht;ltva;lttc;credit
-// Amounts are written with a point and 2 decimals, a field found empty is
-// left empty. --verbose also prints the cells, the rows with their part of
+// Amounts are written with a point and 2 decimals (a credit note's
+// negative, its credit column 1), a field found empty is left empty. --verbose also prints the cells, the rows with their part of
 // the page and the search lines of each page.
 #include "analyseur_page.h"
 #include "sources_sql.h"
