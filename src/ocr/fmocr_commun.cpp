@@ -190,6 +190,9 @@ void fenetre_ocr::cree_composants()
     Timercorps_manuel = minuterie("Timercorps_manuel", 40);
     Timermotcle = minuterie("Timermotcle", 40);
     Timerrecharge_col = minuterie("Timerrecharge_col", 40);
+    Timerchangepage = minuterie("Timerchangepage", 30);
+    Timershowselection = minuterie("Timershowselection", 100);
+    cree_vue_image();
 
     opFile.FileName.clear();
 }

@@ -10,6 +10,7 @@
 #include <QDialog>
 #include <QImage>
 #include <QMap>
+#include <QRect>
 #include <QString>
 #include <QStringList>
 #include <QVariant>
@@ -21,6 +22,7 @@
 #include "nsocr_binding.h"
 
 class QCheckBox;
+class QDockWidget;
 class QFrame;
 class QLabel;
 class QLineEdit;
@@ -28,6 +30,7 @@ class QPlainTextEdit;
 class QPushButton;
 class QScrollArea;
 class QSpinBox;
+class QSplitter;
 class QTabWidget;
 class QTableView;
 class QTableWidget;
@@ -281,6 +284,42 @@ public:
     QSpinBox* cxeditmargegauche = nullptr;   // "Marge gauche minimume :"
     QLineEdit* editmotsclesdebut = nullptr;
     QLineEdit* editmotsclesfin = nullptr;
+
+    // ---- page image view and zone editor (batch window) ----
+    QSplitter* Splitter1 = nullptr;          // image panel | page list
+    QDockWidget* dxDockPanel1 = nullptr;     // "Document": holds cxScrollBox1, can float
+    QToolButton* SpeedButton5 = nullptr;     // "Zoom +" / "Zoom -"
+    QWidget* DBNavigator2 = nullptr;         // first, prior, next, last page (result page)
+    QTimer* Timerchangepage = nullptr;       // 30 ms: page change of the result page
+    QTimer* Timershowselection = nullptr;    // 100 ms
+    double K = 0;                            // preview pixels -> paint-box pixels (at most 1)
+    double kX = 0, kY = 0;                   // the two candidate scales
+    double kkx = 0, kky = 0;                 // preview pixels per page pixel
+    QRect Frame;                             // rubber band, paint-box pixels
+    bool Dwn = false;                        // a band is being drawn
+    QSize taille_dessinee;                   // preview size as last drawn on the paint box
+    // Draws the current page's preview (and the band while it is drawn)
+    // into bmp and shows it on pbImg.
+    void showdoc();
+    void pbImgPaint();
+    void pnImgResize();
+    void Splitter1Moved();
+    Q_INVOKABLE void TimerresizeTimer();
+    void SpeedButton5Click();
+    void SpeedMonitorClick();
+    // Monitor receiving the image: 1 when the main window's left edge
+    // `gauche` (0 when negative) lies on monitor 0 more than 300 pixels from
+    // its right edge and left of monitor 1; 0 otherwise.
+    static int ecran_cible(int gauche, const QRect& ecran0, const QRect& ecran1);
+    // bouton: 0 first, 1 prior, 2 next, 3 last.
+    void DBNavigator2Click(int bouton);
+    Q_INVOKABLE void TimerchangepageTimer();
+    Q_INVOKABLE void TimershowselectionTimer();
+    void affiche_page(int xpage);
+    void pbImgMouseDown(Qt::MouseButton bouton, int X, int Y);
+    void pbImgMouseMove(int X, int Y);
+    void pbImgMouseUp(Qt::MouseButton bouton, int X, int Y);
+    void cree_vue_image();
 
     // ---- creation, show, resize, close ----
     // Edition words of the captions: "STANDARD" or "PRO".

@@ -24,6 +24,7 @@
 #include <functional>
 
 #include "dataset.h"
+#include "groupe_radio.h"
 
 class QAbstractButton;
 class QButtonGroup;
@@ -72,29 +73,6 @@ public:
     double valueFromText(const QString& text) const override;
     QValidator::State validate(QString& input, int& pos) const override;
     void fixup(QString& input) const override;
-};
-
-class groupe_radio : public QGroupBox
-{
-    Q_OBJECT
-public:
-    explicit groupe_radio(QWidget* parent = nullptr);
-
-    // The radio buttons of the group, in the order of the form.
-    QList<QRadioButton*> items();
-    int itemIndex();
-    void setItemIndex(int index);
-
-signals:
-    void itemClique(int index);  // the user chose an item
-
-protected:
-    void childEvent(QChildEvent* event) override;
-
-private:
-    void rassemble();
-    QButtonGroup* groupe_ = nullptr;
-    bool a_rassembler_ = true;
 };
 
 // Turns what the user types or pastes into upper case.

@@ -3,7 +3,7 @@
 #include "ui_Uokparametragezone.h"
 
 #include "UOKmessage.h"
-#include "champs_lies.h"
+#include "groupe_radio.h"
 
 TOKparametragezones* OKparametragezones = nullptr;
 
