@@ -10,6 +10,7 @@
 #include "dataset.h"
 #include "formprogress.h"
 #include "memtable.h"
+#include "recherche_clients.h"
 
 #include <QApplication>
 #include <QCoreApplication>
@@ -26,45 +27,12 @@
 
 namespace {
 
-// Librech of the generic customer accounts (counter sales, "divers", the
-// company itself): the name passes of the search skip them.
-const QString marqueur_generique = QStringLiteral("XYXY#@AZ#");
-// Search limit meaning "anywhere in the page".
-constexpr int sans_limite = 19999;
+using namespace recherche_clients;
+
 // Company identifier of a company without a valid SIRET: matches nothing.
 const QString identifiant_invalide = QStringLiteral("##@@");
 // Longest index text of a page (width of ENTETE_COL).
 constexpr int largeur_index = 250;
-
-QString majuscules(const QString& s)
-{
-    QString r = s;
-    for (QChar& c : r)
-        if (c >= u'a' && c <= u'z')
-            c = QChar(c.unicode() - 0x20);
-    return r;
-}
-
-// Trimming as the text functions do it: every code unit of U+0020 or lower.
-QString rogne(const QString& s)
-{
-    int debut = 0;
-    int fin = s.size();
-    while (debut < fin && s.at(debut).unicode() <= 0x20)
-        ++debut;
-    while (fin > debut && s.at(fin - 1).unicode() <= 0x20)
-        --fin;
-    return s.mid(debut, fin - debut);
-}
-
-// 1-based position of `cherche` in `texte`, 0 when absent; an empty text is
-// found nowhere.
-int position(const QString& texte, const QString& cherche)
-{
-    if (cherche.isEmpty())
-        return 0;
-    return texte.indexOf(cherche) + 1;
-}
 
 bool contient(const QString& texte, const QString& cherche)
 {
@@ -77,86 +45,10 @@ bool compte_client(const QString& compte)
            || compte.startsWith(QLatin1String("01"));
 }
 
-// OCR frequently reads the I of "COMPTOIR" as an L.
-QString corrige_comptoir(const QString& texte)
-{
-    QString r = texte;
-    const int p = r.indexOf(QLatin1String("COMPTOLR"), 0, Qt::CaseInsensitive);
-    if (p >= 0)
-        r.replace(p, 8, QStringLiteral("COMPTOIR"));
-    return r;
-}
-
-// Accent-free capitals and digits without blanks, O read as 0, I and L as 1.
-QString forme_recherche(const QString& texte)
-{
-    return corrige_lettres_ocr(supprime_blancs(texte_nom_fichier(texte)));
-}
-
-// LIKE pattern of the texts beginning with `debut`, with '!' as escape.
-QString motif_debut(const QString& debut)
-{
-    QString r;
-    for (QChar c : debut) {
-        if (c == u'%' || c == u'_' || c == u'!')
-            r += QLatin1Char('!');
-        r += c;
-    }
-    return r + QLatin1Char('%');
-}
-
-// Reads the recognised characters of pages, in reading order.
-class lecteur_page
-{
-public:
-    explicit lecteur_page(const QString& connexion)
-    {
-        q_.setConnectionName(connexion);
-        q_.setSql(QStringLiteral("select Item, item2 from Batch_numerisation_element "
-                                 "where ID_BATCH=:ID_BATCH and ID_PAGE=:ID_PAGE order by ID_nbre"));
-    }
-
-    // The page's characters: Item, or item2 when Item is 0; codes of 0 or
-    // less skipped; 239 (ï) read as I; a to z as capitals. With `compact`
-    // only "-", the digits and A to Z are kept.
-    QString texte(int id_batch, int page, bool compact)
-    {
-        q_.setParam(QStringLiteral("ID_BATCH"), id_batch);
-        q_.setParam(QStringLiteral("ID_PAGE"), page);
-        if (!q_.open())
-            throw erreur_donnees(q_.lastError());
-        QString r;
-        for (q_.first(); !q_.eof(); q_.next()) {
-            int code = q_.field(0).asInteger();
-            if (code == 0)
-                code = q_.field(1).asInteger();
-            if (code <= 0)
-                continue;
-            if (code == 239)
-                code = 'I';
-            else if (code >= 'a' && code <= 'z')
-                code -= 0x20;
-            if (compact && !(code == '-' || (code >= '0' && code <= '9') || (code >= 'A' && code <= 'Z')))
-                continue;
-            if (code > 0xFFFF) {
-                const char32_t c32 = char32_t(code);
-                r += QString::fromUcs4(&c32, 1);
-            } else {
-                r += QChar(char16_t(code));
-            }
-        }
-        q_.close();
-        return r;
-    }
-
-private:
-    Query q_;
-};
-
 // The page text for the customer search.
 QString prepare_page_client(lecteur_page& lecteur, int id_batch, int page)
 {
-    return corrige_comptoir(lecteur.texte(id_batch, page, false));
+    return texte_page_client(lecteur, id_batch, page);
 }
 
 // The compact page text of the indexing and its search form.
@@ -164,64 +56,6 @@ void prepare_texte_indexation(lecteur_page& lecteur, int id_batch, int page, QSt
 {
     compact = corrige_comptoir(lecteur.texte(id_batch, page, true));
     recherche = forme_recherche(compact);
-}
-
-struct client
-{
-    QString Compte;
-    QString Libelle;
-    QString Librech;
-    int LONG = 0;
-};
-
-// The first customer of the list (longest search name first) found in the
-// page, pass after pass; -1 when none.
-int cherche_client_page(const QVector<client>& clients, const QString& brut, const QString& recherche, int limite)
-{
-    const auto nomme = [](const client& c) { return c.Librech != marqueur_generique; };
-    for (const int seuil : {22, 18, 14, 8}) {
-        for (int i = 0; i < clients.size(); ++i) {
-            const client& c = clients.at(i);
-            if (!nomme(c) || c.LONG <= seuil)
-                continue;
-            const int p = position(recherche, c.Librech);
-            if (p > 0 && p <= limite)
-                return i;
-        }
-    }
-    for (int i = 0; i < clients.size(); ++i) {
-        const client& c = clients.at(i);
-        if (!nomme(c) || c.Libelle.size() <= 5)
-            continue;
-        const int p = position(recherche, c.Librech);
-        if (p > 1 && p <= limite)
-            return i;
-    }
-    for (int i = 0; i < clients.size(); ++i) {
-        const client& c = clients.at(i);
-        if (nomme(c) && c.Libelle.size() > 3 && position(brut, QLatin1Char(' ') + c.Libelle) > 1)
-            return i;
-    }
-    for (int i = 0; i < clients.size(); ++i) {
-        const client& c = clients.at(i);
-        if (c.Compte.size() == 10 && position(brut, c.Compte.mid(1, 9)) > 1)
-            return i;
-    }
-    return -1;
-}
-
-// Position of the first mention of a building ("IMMEUBLE", "IMM.") in the
-// page: customer names found after it belong to an address, not to the
-// customer block. Mentions in the first 100 characters do not count.
-int limite_recherche(const QString& brut)
-{
-    const QString maj = majuscules(brut);
-    int p = position(maj, QStringLiteral(" IMM"));
-    if (p == 0)
-        p = position(maj, QStringLiteral("IMM."));
-    if (p == 0)
-        p = position(maj, QStringLiteral("IMMEUBL"));
-    return p < 100 ? sans_limite : p;
 }
 
 bool est_devis(const QString& ref_document, const QString& recherche)
@@ -366,39 +200,7 @@ void TDataModule1::ventilation_clients_batch(int xverbose, int xID_BATCH)
     mem_plan_client->close();
     mem_plan_client->emptyTable();
     fermeture fin_clients{mem_plan_client};
-    QVector<client> clients;
-    {
-        Query plan;
-        plan.setConnectionName(UNconnection_dossier);
-        plan.setSql(QStringLiteral("select Compte, Libelle from Plan_comptable2014 "
-                                   "where Compte like 'C%' or Compte like '41%' or Compte like '01%' order by Compte"));
-        if (!plan.open())
-            throw erreur_donnees(plan.lastError());
-        for (plan.first(); !plan.eof(); plan.next()) {
-            const QString compte = plan.field(0).asString();
-            if (!compte_client(compte))
-                continue;
-            const QString libelle = plan.field(1).asString();
-            QString l = libelle;
-            if (l.contains(QLatin1String("MARCHAND")))
-                l = QStringLiteral("DIVERS");
-            const QString l_sans_blancs = supprime_blancs(l);
-            const QString l_rogne = rogne(l);
-            const bool generique = l_sans_blancs.contains(QLatin1String("CLIENTCOMPTANT"))
-                                   || l_sans_blancs.contains(QLatin1String("CLIENTSCOMPTANT"))
-                                   || l_rogne == QLatin1String("COMPTOIR") || l_rogne == QLatin1String("CLIENTS")
-                                   || l_rogne == QLatin1String("CLIENT") || l.contains(QLatin1String("DIVERS"))
-                                   || contient(majuscules(l_sans_blancs), nom_societe_maj);
-            client c;
-            c.Compte = compte.left(20);
-            c.Libelle = libelle.left(50);
-            c.Librech = generique ? marqueur_generique : forme_recherche(libelle).left(50);
-            c.LONG = int(c.Librech.size());
-            clients << c;
-        }
-    }
-    std::stable_sort(clients.begin(), clients.end(),
-                     [](const client& a, const client& b) { return a.LONG > b.LONG; });
+    const QVector<client> clients = clients_du_plan(UNconnection_dossier, nom_societe_maj);
     if (!mem_plan_client->open())
         throw erreur_donnees(mem_plan_client->lastError());
     QHash<QString, int> par_compte;
@@ -475,13 +277,7 @@ void TDataModule1::ventilation_clients_batch(int xverbose, int xID_BATCH)
                 if (it != par_compte.constEnd())
                     nom_client = clients.at(*it).Libelle;
             }
-            const QString nom_sans_blancs = supprime_blancs(nom_client);
-            const bool a_chercher = nom_sans_blancs.contains(QLatin1String("CLIENTCOMPTANT"))
-                                    || nom_sans_blancs.contains(QLatin1String("CLIENTSCOMPTANT"))
-                                    || nom_sans_blancs == QLatin1String("COMPTOIR")
-                                    || nom_sans_blancs == QLatin1String("CLIENT")
-                                    || majuscules(nom_sans_blancs) == nom_societe_maj
-                                    || nom_client.contains(QLatin1String("DIVERS"));
+            const bool a_chercher = libelle_a_ventiler(nom_client, nom_societe_maj);
             bool devis = false;
             if (a_chercher) {
                 const QString brut = prepare_page_client(lecteur, id_batch, page);
