@@ -1028,6 +1028,7 @@ const resultat_page &analyseur_page::analyse_page(bool edition)
     jai_affecte_la_tva = false;
     lht_recherche = 0;
     erreur_fournisseur.clear();
+    erreur_fournisseur_signalee.clear();
     corrections = source_filtres ? source_filtres->corrections() : QVector<correction_ocr>();
 
     // The default cursor comes back also when a stage fails.

@@ -267,6 +267,8 @@ public:
     virtual void analyse_corps(bool edition);
 
 private:
+    void signale_erreur_fournisseur();
+    QString erreur_fournisseur_signalee;  // the last refusal written in this run
     void ajoute_cellule();
     void reinitialise_cellules();
     void etapes_edition(bool edition);

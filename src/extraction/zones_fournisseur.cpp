@@ -175,8 +175,7 @@ QString analyseur_page::cherche_fournisseur(const QString &identifiant)
     if (!source_cartes)
         return QString();
     const QString nom = ::cherche_fournisseur(*source_cartes, source_repertoire, identifiant, &erreur_fournisseur);
-    if (!erreur_fournisseur.isEmpty() && observateur)
-        observateur->erreur(erreur_fournisseur);
+    signale_erreur_fournisseur();
     return nom;
 }
 
@@ -193,9 +192,19 @@ bool analyseur_page::ajout_fournisseur(const QString &identifiant, const QString
     if (!source_cartes)
         return false;
     const bool ajoute = ::ajout_fournisseur(*source_cartes, source_repertoire, identifiant, nom, &erreur_fournisseur);
-    if (!erreur_fournisseur.isEmpty() && observateur)
-        observateur->erreur(erreur_fournisseur);
+    signale_erreur_fournisseur();
     return ajoute;
+}
+
+void analyseur_page::signale_erreur_fournisseur()
+{
+    // The analysis of a page looks a supplier up more than once: the same
+    // refusal is written once per run.
+    if (erreur_fournisseur.isEmpty() || erreur_fournisseur == erreur_fournisseur_signalee)
+        return;
+    erreur_fournisseur_signalee = erreur_fournisseur;
+    if (observateur)
+        observateur->erreur(erreur_fournisseur);
 }
 
 // --- Zone template ---------------------------------------------------------------

@@ -390,10 +390,15 @@ void tst_fournisseurs::analyse_avec_carte_refusee()
     QCOMPARE(r.ligne.REF_document, QStringLiteral("20240153"));
     QCOMPARE(r.ligne.Total_TTC.value_or(0), 120.0);
     QCOMPARE(f.cartes.size(), 1);
-    QVERIFY(!o.erreurs.isEmpty());
+    // Looked up twice in the run, written once.
+    QCOMPARE(o.erreurs.size(), 1);
     QVERIFY(o.erreurs.first().contains(siret));
     QVERIFY(o.messages.isEmpty());
     QVERIFY(!a.erreur_fournisseur.isEmpty());
+
+    // The next page (or run) writes it again.
+    a.analyse_page(true);
+    QCOMPARE(o.erreurs.size(), 2);
 
     // Once the directory name is free, the same page creates the card.
     f.cartes.clear();
