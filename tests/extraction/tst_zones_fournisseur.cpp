@@ -381,6 +381,15 @@ void tst_zones_fournisseur::acc3_une_seule_fois()
         a.applique_zones_fournisseur(true);
         a.affecte_tva();
         QCOMPARE(total(a.resultat.ligne.Total_HT), QStringLiteral("115.00"));
+
+        // The second recognition pass reloads the stored HT (which holds the
+        // added amount); the template adds it to the HT read on the page.
+        a.page.ligne = a.resultat.ligne;
+        a.cest_le_deuxieme_passage = true;
+        a.analyse_page(true);
+        QCOMPARE(a.lht, 115.0);
+        QCOMPARE(total(a.resultat.ligne.Total_HT), QStringLiteral("115.00"));
+        QCOMPARE(erreur_tva(a.resultat.ligne), QString());
     }
 }
 
