@@ -158,6 +158,7 @@ TOKcherche_cpte::TOKcherche_cpte(QWidget* parent)
     cxGrid1->installEventFilter(this);
     cxGrid1->horizontalHeader()->setStretchLastSection(true);
     cxGrid1->verticalHeader()->hide();
+    cxGrid1->setWordWrap(false);
     connect(cxGrid1, &QTableView::doubleClicked, this, [this] { goClick(); });
     connect(m_modele, &QAbstractItemModel::modelReset, this, &TOKcherche_cpte::met_a_jour_pied);
     connect(m_modele, &QAbstractItemModel::rowsInserted, this, &TOKcherche_cpte::met_a_jour_pied);
@@ -453,6 +454,10 @@ void TOKcherche_cpte::envoie_touche(int touche)
 void TOKcherche_cpte::met_a_jour_pied()
 {
     pied_grille->setText(QString::number(m_modele->rowCount()) + QStringLiteral(" cpte(s) sélectionné(s)"));
+    // Columns as wide as their texts can be (a reset of the model lays them out again).
+    const QFontMetrics fm = cxGrid1->fontMetrics();
+    cxGrid1->setColumnWidth(0, fm.horizontalAdvance(QString(12, QLatin1Char('0'))) + 12);
+    cxGrid1->setColumnWidth(1, fm.horizontalAdvance(QString(largeur_nom, QLatin1Char('N'))) + 12);
 }
 
 bool TOKcherche_cpte::eventFilter(QObject* watched, QEvent* event)
