@@ -135,7 +135,7 @@ void TDataModule1::cree_composants()
         d, QStringLiteral("UniQueryget_element"),
         QStringLiteral("select * from Batch_numerisation_element where ID_BATCH=:ID_BATCH and ID_PAGE=:ID_PAGE"));
     UniQuerycherchefourn = query(d, QStringLiteral("UniQuerycherchefourn"),
-                                 QStringLiteral("select * from parametres_fournisseurs where Identification like :Identification"));
+                                 QStringLiteral("select * from parametres_fournisseurs where Identification like :Identification escape '!'"));
     UniQuerydeleteplan = query(d, QStringLiteral("UniQuerydeleteplan"),
                                QStringLiteral("delete from Plan_comptable2014 where compte NOT LIKE '1010%'"));
     UniQuerydeletefournisseurs =

@@ -47,6 +47,13 @@ public:
             QApplication::restoreOverrideCursor();
     }
     void message(const QString& texte) override { f_.message(texte); }
+    // A fault the analysis went past (a card that could not be saved): the
+    // error log, never a question in the middle of a run.
+    void erreur(const QString& texte)
+    {
+        if (DataModule1)
+            DataModule1->ecriteverreur(texte);
+    }
     void curseur_attente(bool attente) override
     {
         if (attente) {
@@ -82,6 +89,11 @@ public:
     {
         if (DataModule1)
             DataModule1->ecriteverreur(QStringLiteral("Analyse de la page : ") + texte);
+    }
+    void erreur(const QString& texte)
+    {
+        if (DataModule1)
+            DataModule1->ecriteverreur(texte);
     }
 };
 
@@ -264,10 +276,9 @@ analyseur_fenetre& fenetre_ocr::analyseur_pret()
     a.source_filtres = a.filtres.get();
     // The card frame's table, whichever frame the window holds.
     Table* cartes = Cadrefournisseurs1 ? Cadrefournisseurs1->UniTablefournisseur : nullptr;
-    a.cartes = std::make_unique<cartes_table>(cartes, [](const QString& e) {
-        if (DataModule1)
-            DataModule1->ecriteverreur(e);
-    });
+    // A card that cannot be saved is reported by the analysis itself,
+    // through the observer.
+    a.cartes = std::make_unique<cartes_table>(cartes);
     a.repertoire = std::make_unique<annuaire_table>(DataModule1 ? DataModule1->table_siret : nullptr);
     pose_sources_cartes(a, a.cartes.get(), a.repertoire.get());
 
