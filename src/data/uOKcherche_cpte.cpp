@@ -476,7 +476,7 @@ bool TOKcherche_cpte::eventFilter(QObject* watched, QEvent* event)
     return QDialog::eventFilter(watched, event);
 }
 
-QString cherche_compte(QWidget* parent, const QString& type_cpte, const QString& numero, const QString& libelle)
+QString cherche_cpte(QWidget* parent, const QString& type_cpte, const QString& numero, const QString& libelle)
 {
     TOKcherche_cpte OKcherche_cpte(parent);
     OKcherche_cpte.type_cpte = type_cpte;
@@ -498,6 +498,6 @@ QString recherche_compte(QWidget* parent, const QString& texte, QString* type_cp
     if (type_cpte)
         *type_cpte = type;
     if (type != QLatin1String("C") && type != QLatin1String("F") && !t.startsWith(QLatin1Char('0')))
-        return cherche_compte(parent, type, coupe_blancs(t), QString());
-    return cherche_compte(parent, type, QString(), garde_lettres_blancs(t));
+        return cherche_cpte(parent, type, coupe_blancs(t), QString());
+    return cherche_cpte(parent, type, QString(), garde_lettres_blancs(t));
 }

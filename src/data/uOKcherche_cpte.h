@@ -120,4 +120,4 @@ QString recherche_compte(QWidget* parent, const QString& texte, QString* type_cp
 
 // The dialog opened on a kind and a number or label, shown modally; the
 // chosen code trimmed, or an empty text when the search was cancelled.
-QString cherche_compte(QWidget* parent, const QString& type_cpte, const QString& numero, const QString& libelle);
+QString cherche_cpte(QWidget* parent, const QString& type_cpte, const QString& numero, const QString& libelle);
