@@ -1,0 +1,1398 @@
+#include "Uexport_comptable.h"
+
+#include "ui_Uexport_comptable.h"
+
+#include "UOKdoc.h"
+#include "UOKfournisseurs.h"
+#include "UOKmessage.h"
+#include "Udatamodule1.h"
+#include "Uokoption.h"
+#include "Utools.h"
+#include "affectation_comptable.h"
+#include "dataset.h"
+#include "grille_revue.h"
+#include "marques_revue.h"
+#include "montant.h"
+#include "page_compta.h"
+#include "societe_compta.h"
+#include "uOKcherche_cpte.h"
+#include "ventilation_ventes.h"
+
+#include <QApplication>
+#include <QCloseEvent>
+#include <QDockWidget>
+#include <QGuiApplication>
+#include <QHeaderView>
+#include <QItemSelectionModel>
+#include <QKeyEvent>
+#include <QLineEdit>
+#include <QPainter>
+#include <QPushButton>
+#include <QResizeEvent>
+#include <QScreen>
+#include <QScrollArea>
+#include <QScrollBar>
+#include <QSplitter>
+#include <QStandardItemModel>
+#include <QTabBar>
+#include <QTableView>
+#include <QTimer>
+#include <QToolButton>
+#include <QVBoxLayout>
+
+#include <cmath>
+
+TFexport_comptable* Fexport_comptable = nullptr;
+
+std::function<void(QWidget*, int, int)> TFexport_comptable::ouvre_batch_ocr;
+std::function<void(QWidget*)> TFexport_comptable::ouvre_parametres;
+std::function<void()> TFexport_comptable::vide_batch_a_traiter;
+std::function<selecteur_tiers*(QWidget*)> TFexport_comptable::cree_selecteur = [](QWidget* parent) {
+    return cree_selecteur_okfournisseurs<selecteur_tiers>(parent);
+};
+
+namespace {
+
+const QString k_autorise = QStringLiteral("autorise_compta");
+const QString k_ref = QStringLiteral("REF_fournisseur");
+const QString k_nom = QStringLiteral("Nom_fournisseur");
+const QString k_date = QStringLiteral("Date_document");
+const QString k_liees = QStringLiteral("Page_document");
+const QString k_ht = QStringLiteral("Total_HT");
+const QString k_ht2 = QStringLiteral("Total_accessoire1");
+const QString k_exo = QStringLiteral("Total_accessoire2");
+const QString k_tva2 = QStringLiteral("Total_accessoire3");
+const QString k_tva = QStringLiteral("Total_TVA");
+const QString k_ttc = QStringLiteral("Total_TTC");
+const QString k_nbre = QStringLiteral("nbre_erreur_cpta");
+
+QString connexion_dossier()
+{
+    return TDataModule1::UNconnection_dossier;
+}
+
+// The paint box of the page image.
+class boite_image : public QWidget
+{
+public:
+    boite_image(TFexport_comptable& f, QWidget* parent) : QWidget(parent), f_(f) {}
+
+protected:
+    void paintEvent(QPaintEvent*) override
+    {
+        QPainter p(this);
+        f_.pbImgPaint(p);
+    }
+
+private:
+    TFexport_comptable& f_;
+};
+
+QDate date_champ(const QVariant& v)
+{
+    return lit_date(v);
+}
+
+QString texte_date(const QVariant& v)
+{
+    const QDate d = date_champ(v);
+    return d.isValid() ? d.toString(QStringLiteral("dd/MM/yyyy")) : QString();
+}
+
+QTimer* minuterie(QObject* parent, const char* nom, int ms)
+{
+    auto* t = new QTimer(parent);
+    t->setObjectName(QString::fromLatin1(nom));
+    t->setInterval(ms);
+    t->setSingleShot(true);
+    return t;
+}
+
+} // namespace
+
+int TFexport_comptable::largeur_panneau_image(int largeur_ecran)
+{
+    return largeur_ecran <= 1200 ? int(std::lround(largeur_ecran / 3.0)) : int(std::lround(largeur_ecran / 2.5));
+}
+
+TFexport_comptable::TFexport_comptable(QWidget* parent) : QDialog(parent), ui(new Ui::TFexport_comptable)
+{
+    ui->setupUi(this);
+    setWindowFlags(Qt::Window | Qt::WindowTitleHint | Qt::WindowSystemMenuHint | Qt::WindowMinMaxButtonsHint
+                   | Qt::WindowCloseButtonHint);
+    Splitter1 = ui->Splitter1;
+    pnImg = ui->pnImg;
+    Panelzoom = ui->Panelzoom;
+    SpeedButton5 = ui->SpeedButton5;
+    SpeedMonitor = ui->SpeedMonitor;
+    SpeedButton1 = ui->SpeedButton1;
+    ToolButton2 = ui->ToolButton2;
+    ToolButton12 = ui->ToolButton12;
+    ToolButton14 = ui->ToolButton14;
+    AdvGlowButton9 = ui->AdvGlowButton9;
+    AdvGlowButton3 = ui->AdvGlowButton3;
+    AdvGlowButton1 = ui->AdvGlowButton1;
+    Button1 = ui->Button1;
+    Button2 = ui->Button2;
+    panneau_recherche = ui->panneau_recherche;
+    grillepage = ui->grillepage;
+    pied_grillepage = ui->pied_grillepage;
+
+    // The image panel: a dock panel holding the scroll box and its paint box.
+    dxDockPanel1 = new QDockWidget(QStringLiteral("Document"), pnImg);
+    dxDockPanel1->setObjectName(QStringLiteral("dxDockPanel1"));
+    dxDockPanel1->setFeatures(QDockWidget::DockWidgetFloatable | QDockWidget::DockWidgetMovable);
+    cxScrollBox1 = new QScrollArea(dxDockPanel1);
+    cxScrollBox1->setObjectName(QStringLiteral("cxScrollBox1"));
+    cxScrollBox1->setFrameShape(QFrame::Box);
+    cxScrollBox1->setLineWidth(1);
+    cxScrollBox1->setWidgetResizable(false);
+    cxScrollBox1->setBackgroundRole(QPalette::Base);
+    pbImg = new boite_image(*this, cxScrollBox1);
+    pbImg->setObjectName(QStringLiteral("pbImg"));
+    cxScrollBox1->setWidget(pbImg);
+    dxDockPanel1->setWidget(cxScrollBox1);
+    static_cast<QVBoxLayout*>(pnImg->layout())->addWidget(dxDockPanel1, 1);
+
+    // The strips above the grid never hold the splitter back.
+    for (QWidget* w : {static_cast<QWidget*>(ui->ToolBar1), ui->place_onglets, ui->Panelcommandes,
+                       static_cast<QWidget*>(panneau_recherche)})
+        w->setSizePolicy(QSizePolicy::Ignored, w->sizePolicy().verticalPolicy());
+
+    cxTabControl1 = new QTabBar(ui->place_onglets);
+    cxTabControl1->setObjectName(QStringLiteral("cxTabControl1"));
+    cxTabControl1->addTab(QStringLiteral("Liste documents"));
+    cxTabControl1->addTab(QStringLiteral("# Doc(s) incomplet(s)"));
+    cxTabControl1->setExpanding(false);
+    ui->place_onglets->layout()->addWidget(cxTabControl1);
+
+    Timeraffectation = minuterie(this, "Timeraffectation", 300);
+    Timerchangepage = minuterie(this, "Timerchangepage", 30);
+    Timerclose = minuterie(this, "Timerclose", 300);
+    Timerresize = minuterie(this, "Timerresize", 50);
+    Timerspin = minuterie(this, "Timerspin", 100);
+    Timerrecherche = minuterie(this, "Timerrecherche", 1600);
+    connect(Timeraffectation, &QTimer::timeout, this, [this] { affectation_comptable(affectation_normale); });
+    connect(Timerchangepage, &QTimer::timeout, this, [this] { Timerchangepage_(); });
+    connect(Timerclose, &QTimer::timeout, this, [this] { close(); });
+    connect(Timerresize, &QTimer::timeout, this, [this] { Timerresize_(); });
+    connect(Timerspin, &QTimer::timeout, this, [this] { Timerspin_(); });
+    connect(Timerrecherche, &QTimer::timeout, this, [this] {
+        texte_recherche_ = panneau_recherche->text().trimmed();
+        applique_filtre();
+    });
+    connect(panneau_recherche, &QLineEdit::textChanged, this, [this] { Timerrecherche->start(); });
+
+    connect(AdvGlowButton9, &QPushButton::clicked, this, [this] { AdvGlowButton9Click(); });
+    connect(AdvGlowButton1, &QPushButton::clicked, this, [this] { AdvGlowButton1Click(); });
+    connect(Button1, &QPushButton::clicked, this, [this] { Button1Click(); });
+    connect(Button2, &QPushButton::clicked, this, [this] { Button2Click(); });
+    connect(ToolButton2, &QToolButton::clicked, this, [this] { ToolButton2Click(); });
+    connect(ToolButton12, &QToolButton::clicked, this, [this] { ToolButton12Click(); });
+    connect(ToolButton14, &QToolButton::clicked, this, [this] { close(); });
+    connect(SpeedButton1, &QToolButton::clicked, this, [this] { SpeedButton1Click(); });
+    connect(SpeedButton5, &QToolButton::clicked, this, [this] { SpeedButton5Click(); });
+    connect(SpeedMonitor, &QToolButton::clicked, this, [this] { SpeedMonitorClick(); });
+    connect(cxTabControl1, &QTabBar::currentChanged, this, [this] { cxTabControl1Change(); });
+    connect(Splitter1, &QSplitter::splitterMoved, this, [this] {
+        if (zoomfactor == 0)
+            Timerresize->start();
+    });
+    // The entry generation and its export are not part of this window yet.
+    AdvGlowButton3->setEnabled(false);
+    Button1->setEnabled(bool(ouvre_batch_ocr));
+    ToolButton12->setVisible(bool(ouvre_parametres));
+
+    FormCreate();
+}
+
+TFexport_comptable::~TFexport_comptable()
+{
+    // The grid lets go of the table before the table goes.
+    grillepage->setModel(nullptr);
+    if (UniTablebatch_page)
+        UniTablebatch_page->close();
+    delete ui;
+}
+
+// ---------------------------------------------------------------------------
+// Creation and show
+
+void TFexport_comptable::FormCreate()
+{
+    Table* societe = DataModule1->UniTable_societe;
+    if (!societe->active())
+        societe->open();
+    xysiret = societe->fieldByName(QStringLiteral("SIRET")).asString();
+    zoomfactor = 0;
+    nbdoublon = 0;
+    jai_ajoute_un_fournisseur = false;
+
+    const QScreen* ecran = QGuiApplication::primaryScreen();
+    const int largeur_ecran = ecran ? ecran->geometry().width() : 1024;
+    const int largeur = largeur_panneau_image(largeur_ecran);
+    pnImg->resize(largeur, pnImg->height());
+    Splitter1->setSizes({largeur, qMax(400, width() - largeur)});
+    SpeedMonitor->setVisible(QGuiApplication::screens().size() == 2);
+
+    en_traitement = false;
+    saisie_compte = false;
+
+    DataModule1->reinit_societe();
+    DataModule1->ID_date_debut = DataModule1->texte_date_societe(QStringLiteral("PER_DEBUT"));
+    DataModule1->ID_date_fin = DataModule1->texte_date_societe(QStringLiteral("PER_FIN"));
+    date_debut = DataModule1->ID_date_debut;
+    date_fin = DataModule1->ID_date_fin;
+
+    setWindowTitle(QStringLiteral("TALVANE  - ") + DataModule1->nom_dossier
+                   + QStringLiteral(" - Ventilation et export cptable"));
+
+    tiers_ = std::make_unique<fiches_tiers>(connexion_dossier());
+
+    UniTablefournisseur = new Table(this);
+    UniTablefournisseur->setObjectName(QStringLiteral("UniTablefournisseur"));
+    UniTablefournisseur->setConnectionName(connexion_dossier());
+    UniTablefournisseur->setTableName(QStringLiteral("parametres_fournisseurs"));
+
+    UniQueryimage = new Query(this);
+    UniQueryimage->setObjectName(QStringLiteral("UniQueryimage"));
+    UniQueryimage->setConnectionName(connexion_dossier());
+    UniQueryimage->setSql(QStringLiteral("select ID_BATCH, PAGE_BATCH, DOCUMENT from Batch_numerisation_page  "
+                                         "where ID_BATCH=:ID_BATCH and PAGE_BATCH=:PAGE_BATCH"));
+
+    // The pages allowed for accounting and not yet exported; the preview is
+    // read only for the page shown. A page whose export flag was never set
+    // is not exported.
+    UniTablebatch_page = new Table(this);
+    UniTablebatch_page->setObjectName(QStringLiteral("UniTablebatch_page"));
+    UniTablebatch_page->setConnectionName(connexion_dossier());
+    UniTablebatch_page->setTableName(QStringLiteral("Batch_numerisation_page"));
+    UniTablebatch_page->setFilter(QStringLiteral("(autorise_compta = :oui) and (coalesce(OK_export_cpta, '') <> :oui)"),
+                                  {{QStringLiteral("oui"), QStringLiteral("O")}});
+    UniTablebatch_page->setOrderBy(QStringLiteral("ID_BATCH,Page_BATCH"));
+    for (const char* c : {"Erreur_saisie", "Erreur_tva", "erreur", "TP", "JO"})
+        UniTablebatch_page->addCalculatedField(QString::fromLatin1(c), QMetaType::QString);
+    UniTablebatch_page->onCalcFields = [this](Dataset& ds) { UniTablebatch_pageCalcFields(ds); };
+    UniTablebatch_page->beforePost = [this](Dataset& ds) { UniTablebatch_pageBeforePost(ds); };
+    UniTablebatch_page->afterPost = [this](Dataset& ds) { UniTablebatch_pageAfterPost(ds); };
+    UniTablebatch_page->onNewRecord = [this](Dataset& ds) {
+        saisie_compte = true;
+        ds.fieldByName(QStringLiteral("Type_doc")).set(0);
+        ds.fieldByName(k_autorise).set(QStringLiteral("O"));
+    };
+
+    QApplication::setOverrideCursor(Qt::WaitCursor);
+    ytxtva1 = societe->fieldByName(QStringLiteral("TX_TVA_01")).asFloat();
+    ytxtva2 = societe->fieldByName(QStringLiteral("TX_TVA_02")).asFloat();
+    if (!UniTablebatch_page->open())
+        DataModule1->ecriteverreur(QStringLiteral("Liste des documents à exporter illisible : ")
+                                   + UniTablebatch_page->lastError());
+    QApplication::restoreOverrideCursor();
+
+    cree_grille();
+    setWindowState(windowState() | Qt::WindowMaximized);
+}
+
+void TFexport_comptable::cree_grille()
+{
+    DataSourcebatch_page = new modele_revue(*this, UniTablebatch_page, grillepage);
+    grillepage->setModel(DataSourcebatch_page);
+    DataSourcebatch_page->attachView(grillepage);
+    grillepage->setItemDelegate(new delegue_revue(*this, DataSourcebatch_page, grillepage));
+    grillepage->installEventFilter(new clavier_revue(*this, grillepage));
+    grillepage->setSelectionMode(QAbstractItemView::ExtendedSelection);
+    grillepage->setSelectionBehavior(QAbstractItemView::SelectRows);
+    grillepage->setEditTriggers(QAbstractItemView::DoubleClicked | QAbstractItemView::EditKeyPressed
+                                | QAbstractItemView::AnyKeyPressed | QAbstractItemView::SelectedClicked);
+    grillepage->setTabKeyNavigation(true);
+    grillepage->verticalHeader()->hide();
+    grillepage->verticalHeader()->setDefaultSectionSize(22);
+    grillepage->horizontalHeader()->setSectionsClickable(false);
+    grillepage->horizontalHeader()->setMinimumSectionSize(16);
+    grillepage->setHorizontalScrollMode(QAbstractItemView::ScrollPerPixel);
+    for (int i = 0; i < nombre_colonnes_revue; ++i) {
+        grillepage->setColumnHidden(i, colonnes_revue[i].cachee);
+        const QString c = QString::fromLatin1(colonnes_revue[i].champ);
+        int l = 70;
+        if (c == k_ref || c == k_nom)
+            l = 130;
+        else if (c == QLatin1String("Erreur_saisie") || c == QLatin1String("Erreur_tva") || c == QLatin1String("TP"))
+            l = 26;
+        else if (c == QLatin1String("ID_BATCH") || c == QLatin1String("Page_BATCH") || c == k_autorise
+                 || c == k_nbre || c == QLatin1String("JO"))
+            l = 45;
+        else if (c == QLatin1String("REF_COMPTA"))
+            l = 110;
+        else if (c == k_date)
+            l = 85;
+        else if (champ_compte_revue(c))
+            l = 85;
+        grillepage->setColumnWidth(i, l);
+    }
+    connect(DataSourcebatch_page, &DatasetModel::postFailed, this,
+            [this](const QString& texte) { affiche_message(texte, true, 0); });
+
+    // Footer: count of identifiers and sums of the amounts of the rows shown.
+    auto* pied = new QStandardItemModel(1, nombre_colonnes_revue, pied_grillepage);
+    pied_grillepage->setModel(pied);
+    pied_grillepage->horizontalHeader()->hide();
+    pied_grillepage->verticalHeader()->hide();
+    pied_grillepage->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+    pied_grillepage->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+    pied_grillepage->setHorizontalScrollMode(QAbstractItemView::ScrollPerPixel);
+    pied_grillepage->setEditTriggers(QAbstractItemView::NoEditTriggers);
+    pied_grillepage->setSelectionMode(QAbstractItemView::NoSelection);
+    pied_grillepage->setFocusPolicy(Qt::NoFocus);
+    pied_grillepage->verticalHeader()->setDefaultSectionSize(22);
+    pied_grillepage->setFixedHeight(22 + 2 * pied_grillepage->frameWidth());
+    for (int i = 0; i < nombre_colonnes_revue; ++i) {
+        pied_grillepage->setColumnHidden(i, grillepage->isColumnHidden(i));
+        pied_grillepage->setColumnWidth(i, grillepage->columnWidth(i));
+    }
+    connect(grillepage->horizontalHeader(), &QHeaderView::sectionResized, pied_grillepage,
+            [this](int i, int, int l) { pied_grillepage->setColumnWidth(i, l); });
+    connect(grillepage->horizontalScrollBar(), &QScrollBar::valueChanged, pied_grillepage->horizontalScrollBar(),
+            &QScrollBar::setValue);
+
+    // The tab filter, the find panel and the footer follow the rows.
+    auto* refiltre = minuterie(this, "Timerfiltre", 0);
+    connect(refiltre, &QTimer::timeout, this, [this] { applique_filtre(); });
+    connect(DataSourcebatch_page, &QAbstractItemModel::modelReset, refiltre, qOverload<>(&QTimer::start));
+    connect(DataSourcebatch_page, &QAbstractItemModel::rowsInserted, refiltre, qOverload<>(&QTimer::start));
+    connect(DataSourcebatch_page, &QAbstractItemModel::rowsRemoved, refiltre, qOverload<>(&QTimer::start));
+    connect(DataSourcebatch_page, &QAbstractItemModel::dataChanged, refiltre, qOverload<>(&QTimer::start));
+
+    // A change of current row shows that row's image.
+    connect(UniTablebatch_page, &Dataset::afterScroll, this, [this] {
+        if (!en_traitement)
+            Timerchangepage->start();
+    });
+    connect(UniTablebatch_page, &Dataset::dataChanged, this, [this] {
+        image_batch_ = image_page_ = -1;
+        if (!en_traitement)
+            Timerchangepage->start();
+    });
+    applique_filtre();
+}
+
+void TFexport_comptable::showEvent(QShowEvent* event)
+{
+    QDialog::showEvent(event);
+    if (!premier_affichage_)
+        return;
+    premier_affichage_ = false;
+    // Once the window is on screen.
+    QTimer::singleShot(0, this, [this] { FormShow(); });
+}
+
+void TFexport_comptable::FormShow()
+{
+    const QScreen* ecran = screen() ? screen() : QGuiApplication::primaryScreen();
+    const int largeur = largeur_panneau_image(ecran ? ecran->geometry().width() : 1024);
+    Splitter1->setSizes({largeur, qMax(1, Splitter1->width() - largeur)});
+    ajuste_image();
+    xjoachat.clear();
+    xjovte.clear();
+    Table* societe = DataModule1->UniTable_societe;
+    const QString jo = societe->fieldByName(QStringLiteral("CODE_JO")).asString().trimmed();
+    const QString jovte = societe->fieldByName(QStringLiteral("CODE_JOVTE")).asString().trimmed();
+    if (jo.isEmpty()) {
+        affiche_message(QStringLiteral("Code journal d'achat non paramêtré dans IDENTIFICATION SOCIETE"), true, 0);
+        Timerclose->start();
+        return;
+    }
+    xjoachat = jo;
+    if (jovte.isEmpty()) {
+        affiche_message(QStringLiteral("Code journal de VTE non paramêtré dans IDENTIFICATION SOCIETE"), true, 0);
+        Timerclose->start();
+        return;
+    }
+    xjovte = jovte;
+    // The journal marks depend on the codes.
+    UniTablebatch_page->refresh();
+    Timerresize->start();
+    Timeraffectation->start();
+}
+
+void TFexport_comptable::resizeEvent(QResizeEvent* event)
+{
+    QDialog::resizeEvent(event);
+    if (Timerresize)
+        Timerresize->start();
+}
+
+void TFexport_comptable::closeEvent(QCloseEvent* event)
+{
+    // A row still being edited is saved; a refused save keeps the window.
+    if (UniTablebatch_page && (UniTablebatch_page->state() == DatasetState::Edit
+                               || UniTablebatch_page->state() == DatasetState::Insert)) {
+        if (!UniTablebatch_page->post()) {
+            affiche_message(UniTablebatch_page->lastError(), true, 0);
+            event->ignore();
+            return;
+        }
+    }
+    for (QTimer* t : {Timeraffectation, Timerchangepage, Timerresize, Timerspin, Timerrecherche})
+        t->stop();
+    QDialog::closeEvent(event);
+}
+
+void TFexport_comptable::keyPressEvent(QKeyEvent* event)
+{
+    // Escape and Enter belong to the grid and its editors, never close the
+    // window.
+    if (event->key() == Qt::Key_Escape || event->key() == Qt::Key_Return || event->key() == Qt::Key_Enter) {
+        event->accept();
+        return;
+    }
+    QDialog::keyPressEvent(event);
+}
+
+// ---------------------------------------------------------------------------
+// Rows shown, tabs, find panel, footer
+
+int TFexport_comptable::colonne(const QString& nom) const
+{
+    for (int i = 0; i < nombre_colonnes_revue; ++i)
+        if (nom == QLatin1String(colonnes_revue[i].composant) || nom == QLatin1String(colonnes_revue[i].champ))
+            return i;
+    return -1;
+}
+
+QVector<int> TFexport_comptable::lignes_affichees() const
+{
+    QVector<int> r;
+    const int n = DataSourcebatch_page ? DataSourcebatch_page->rowCount() : 0;
+    for (int i = 0; i < n; ++i)
+        if (!grillepage->isRowHidden(i))
+            r << i;
+    return r;
+}
+
+QVector<cle_page> TFexport_comptable::pages_affichees() const
+{
+    QVector<cle_page> r;
+    for (int i : lignes_affichees())
+        r.append({DataSourcebatch_page->value(i, QStringLiteral("ID_BATCH")).toInt(),
+                  DataSourcebatch_page->value(i, QStringLiteral("Page_BATCH")).toInt()});
+    return r;
+}
+
+void TFexport_comptable::applique_filtre()
+{
+    if (!DataSourcebatch_page)
+        return;
+    const int n = DataSourcebatch_page->rowCount();
+    const int en_cours = UniTablebatch_page->state() == DatasetState::Browse ? -1 : UniTablebatch_page->recNo();
+    for (int i = 0; i < n; ++i) {
+        bool montre = true;
+        if (filtre_incomplets_ && i != en_cours)
+            montre = DataSourcebatch_page->value(i, QStringLiteral("erreur")).toString() == QLatin1String("X");
+        if (montre && !texte_recherche_.isEmpty() && i != en_cours) {
+            montre = false;
+            for (int c = 0; c < nombre_colonnes_revue && !montre; ++c) {
+                if (grillepage->isColumnHidden(c))
+                    continue;
+                const QString t = DataSourcebatch_page->index(i, c).data(Qt::DisplayRole).toString();
+                montre = t.contains(texte_recherche_, Qt::CaseInsensitive);
+            }
+        }
+        if (grillepage->isRowHidden(i) == montre)
+            grillepage->setRowHidden(i, !montre);
+    }
+    maj_pied();
+}
+
+void TFexport_comptable::maj_pied()
+{
+    auto* pied = static_cast<QStandardItemModel*>(pied_grillepage->model());
+    if (!pied)
+        return;
+    const QVector<int> lignes = lignes_affichees();
+    int identifiants = 0;
+    QVector<centimes> sommes(nombre_colonnes_revue, 0);
+    for (int i : lignes) {
+        if (!DataSourcebatch_page->value(i, k_ref).toString().trimmed().isEmpty())
+            ++identifiants;
+        for (int c = 0; c < nombre_colonnes_revue; ++c)
+            if (champ_montant_revue(QString::fromLatin1(colonnes_revue[c].champ)))
+                sommes[c] += en_centimes(DataSourcebatch_page->value(i, QString::fromLatin1(colonnes_revue[c].champ)));
+    }
+    for (int c = 0; c < nombre_colonnes_revue; ++c) {
+        const QString champ = QString::fromLatin1(colonnes_revue[c].champ);
+        QString t;
+        if (champ == k_ref)
+            t = QString::number(identifiants);
+        else if (champ_montant_revue(champ))
+            t = montant_revue(en_euros(sommes.at(c)));
+        auto* item = new QStandardItem(t);
+        item->setTextAlignment(champ_montant_revue(champ) ? Qt::AlignRight | Qt::AlignVCenter
+                                                          : Qt::AlignLeft | Qt::AlignVCenter);
+        pied->setItem(0, c, item);
+    }
+}
+
+void TFexport_comptable::cxTabControl1Change()
+{
+    if (cxTabControl1->currentIndex() == 1) {
+        {
+            const QSignalBlocker bloque(panneau_recherche);
+            panneau_recherche->clear();
+        }
+        Timerrecherche->stop();
+        texte_recherche_.clear();
+        affiche_documents_incomplets();
+    } else {
+        filtre_incomplets_ = false;
+        applique_filtre();
+    }
+}
+
+void TFexport_comptable::affiche_documents_incomplets()
+{
+    filtre_incomplets_ = true;
+    applique_filtre();
+}
+
+// ---------------------------------------------------------------------------
+// Page image
+
+void TFexport_comptable::Timerchangepage_()
+{
+    if (UniTablebatch_page->active() && !UniTablebatch_page->isEmpty()) {
+        pbImg->show();
+        pbImg->update();
+        QCoreApplication::processEvents();
+    } else {
+        pbImg->hide();
+    }
+}
+
+void TFexport_comptable::pbImgPaint(QPainter& p)
+{
+    bmp = QPixmap(pbImg->size());
+    bmp.fill(Qt::white);
+    try {
+        if (UniTablebatch_page->active() && !UniTablebatch_page->isEmpty() && UniTablebatch_page->recNo() >= 0) {
+            const int batch = UniTablebatch_page->fieldByName(QStringLiteral("ID_BATCH")).asInteger();
+            const int page = UniTablebatch_page->fieldByName(QStringLiteral("Page_BATCH")).asInteger();
+            if (batch >= 1) {
+                if (batch != image_batch_ || page != image_page_) {
+                    image_batch_ = batch;
+                    image_page_ = page;
+                    Wimage.clear();
+                    bmp2 = QImage();
+                    UniQueryimage->close();
+                    UniQueryimage->setParam(QStringLiteral("ID_BATCH"), batch);
+                    UniQueryimage->setParam(QStringLiteral("PAGE_BATCH"), page);
+                    if (UniQueryimage->open() && !UniQueryimage->isEmpty()) {
+                        const QVariant v = UniQueryimage->fieldByName(QStringLiteral("DOCUMENT")).value();
+                        if (!v.isNull())
+                            Wimage = v.toByteArray();
+                    }
+                    UniQueryimage->close();
+                    if (!Wimage.isEmpty() && !bmp2.loadFromData(Wimage, "JPEG"))
+                        bmp2.loadFromData(Wimage);
+                }
+                if (!bmp2.isNull() && bmp2.width() > 0 && bmp2.height() > 0) {
+                    const double echelle = std::min({double(pbImg->width()) / bmp2.width(),
+                                                     double(pbImg->height()) / bmp2.height(), 1.0});
+                    const int x1 = -8, y1 = -8;
+                    const int x2 = int(std::lround(bmp2.width() * echelle)) + 17;
+                    const int y2 = int(std::lround(bmp2.height() * echelle)) + 17;
+                    QPainter b(&bmp);
+                    b.setRenderHint(QPainter::SmoothPixmapTransform);
+                    b.drawImage(QRect(x1, y1 - 1, x2 - x1 - 1, y2 - y1 - 1), bmp2);
+                }
+            }
+        }
+    } catch (...) {
+        // A page that cannot be drawn leaves the panel empty.
+    }
+    p.drawPixmap(0, 0, bmp);
+}
+
+// The paint box fills the scroll box inside its frame.
+QSize TFexport_comptable::taille_ajustee() const
+{
+    const int cadre = 2 * cxScrollBox1->frameWidth();
+    return QSize(qMax(1, cxScrollBox1->width() - cadre), qMax(1, cxScrollBox1->height() - cadre));
+}
+
+void TFexport_comptable::ajuste_image()
+{
+    pbImg->resize(taille_ajustee());
+    pbImg->update();
+}
+
+void TFexport_comptable::Timerresize_()
+{
+    ajuste_image();
+    zoomfactor = 0;
+    SpeedButton5->setText(QStringLiteral("Zoom +"));
+}
+
+void TFexport_comptable::SpeedButton5Click()
+{
+    if (zoomfactor == 2) {
+        pbImg->resize(taille_ajustee());
+        zoomfactor = 0;
+        SpeedButton5->setText(QStringLiteral("Zoom +"));
+    } else {
+        pbImg->resize(pbImg->width() * 2, pbImg->height() * 2);
+        zoomfactor = 2;
+        SpeedButton5->setText(QStringLiteral("Zoom -"));
+    }
+    pbImg->update();
+}
+
+void TFexport_comptable::SpeedMonitorClick()
+{
+    const QList<QScreen*> ecrans = QGuiApplication::screens();
+    if (ecrans.size() != 2)
+        return;
+    QWidget* principale = parentWidget() ? parentWidget()->window() : this;
+    const int x = qMax(0, principale->geometry().left());
+    const QRect m0 = ecrans.at(0)->geometry();
+    const QRect m1 = ecrans.at(1)->geometry();
+    const bool sur_0 = x >= m0.left() && x < m1.left() && x < m0.left() + m0.width() - 300;
+    const QRect cible = sur_0 ? m1 : m0;
+    // The dock panel becomes a window of its own on the other screen.
+    dxDockPanel1->setParent(this, Qt::Tool);
+    dxDockPanel1->setFloating(true);
+    dxDockPanel1->setGeometry(cible.left() + 20, 10, cible.width() - 40, cible.height() - 10);
+    dxDockPanel1->showMaximized();
+    pnImg->hide();
+    Panelzoom->hide();
+    Timerresize->start();
+}
+
+// ---------------------------------------------------------------------------
+// Commands
+
+void TFexport_comptable::SpeedButton1Click()
+{
+    if (en_traitement)
+        return;
+    UniTablebatch_page->refresh();
+}
+
+void TFexport_comptable::AdvGlowButton9Click()
+{
+    if (en_traitement)
+        return;
+    const bool tout = question_oui_non(QStringLiteral("Affectation comptable\rVoulez vous réaffecter toutes les factures"));
+    affectation_comptable(tout ? affectation_re_affecte_tout : affectation_normale);
+}
+
+void TFexport_comptable::affectation_comptable(int mode)
+{
+    if (en_traitement || !UniTablebatch_page->active())
+        return;
+    if (UniTablebatch_page->state() != DatasetState::Browse && !UniTablebatch_page->post()) {
+        affiche_message(UniTablebatch_page->lastError(), true, 0);
+        return;
+    }
+    const QVector<cle_page> lignes = pages_affichees();
+    nbdoublon = 0;
+    nbclient = 0;
+    en_traitement = true;
+    saisie_compte = false;
+    jai_ajoute_un_fournisseur = false;
+    resultat_affectation r;
+    {
+        fenetre_progression_revue progression(titre_affectation, ligne1_affectation,
+                                              mode == affectation_re_affecte_tout ? ligne2_re_affectation
+                                                                                  : QString());
+        UniTablebatch_page->disableControls();
+        grillepage->setUpdatesEnabled(false);
+        try {
+            r = ::affectation_comptable(connexion_dossier(), mode, lignes, progression.suivi());
+        } catch (const std::exception& e) {
+            DataModule1->ecriteverreur(QStringLiteral("Affectation comptable : ") + QString::fromUtf8(e.what()));
+            r.erreur = erreur_affectation;
+        }
+    }
+    grillepage->setUpdatesEnabled(true);
+    if (!r.annule) {
+        nbdoublon = r.nbdoublon;
+        nbclient = r.nbclient;
+        if (!r.erreur.isEmpty())
+            affiche_message(r.erreur, true, 0);
+        QApplication::setOverrideCursor(Qt::WaitCursor);
+        UniTablebatch_page->refresh();
+        QApplication::restoreOverrideCursor();
+    }
+    UniTablebatch_page->enableControls();
+    en_traitement = false;
+    image_batch_ = image_page_ = -1;
+    applique_filtre();
+    Timerchangepage->start();
+}
+
+void TFexport_comptable::AdvGlowButton1Click()
+{
+    if (en_traitement)
+        return;
+    const QString question =
+        QStringLiteral("Procédure de ventilation des cptes clients sur les factures de vte\r\r"
+                       "Il faut que le libelle du compte client original comporte les mots clés\r"
+                       "DIVERS, ou CLIENT COMPTANT, ou COMPTOIR\r\r"
+                       "Il ne faut pas de client avec le nom de la ste\r\r"
+                       "Voulez vous ventiler les cptes clients");
+    if (!question_oui_non(question))
+        return;
+    ventilation_clients();
+}
+
+void TFexport_comptable::ventilation_clients()
+{
+    if (en_traitement || !UniTablebatch_page->active())
+        return;
+    if (UniTablebatch_page->state() != DatasetState::Browse && !UniTablebatch_page->post()) {
+        affiche_message(UniTablebatch_page->lastError(), true, 0);
+        return;
+    }
+    Table* t = DataModule1->UniTable_societe;
+    const societe_compta societe = lit_societe_compta([t](const QString& nom) { return t->fieldByName(nom).value(); });
+    const QVector<cle_page> lignes = pages_affichees();
+    en_traitement = true;
+    resultat_ventilation r;
+    {
+        fenetre_progression_revue progression(titre_ventilation, ligne1_ventilation);
+        UniTablebatch_page->disableControls();
+        try {
+            r = ::ventilation_clients(connexion_dossier(), ventilation_rapport, societe, lignes, progression.suivi());
+        } catch (const std::exception& e) {
+            DataModule1->ecriteverreur(QStringLiteral("Ventilation clients : ") + QString::fromUtf8(e.what()));
+            r.erreur = erreur_ventilation;
+        }
+    }
+    UniTablebatch_page->enableControls();
+    if (!r.annule)
+        UniTablebatch_page->refresh();
+    en_traitement = false;
+    applique_filtre();
+    if (!r.erreur.isEmpty())
+        affiche_message(r.erreur, true, 0);
+    else if (!r.message.isEmpty())
+        affiche_message(r.message, false, 0);
+}
+
+void TFexport_comptable::Button1Click()
+{
+    if (en_traitement || !ouvre_batch_ocr || !UniTablebatch_page->active() || UniTablebatch_page->isEmpty())
+        return;
+    if (UniTablebatch_page->state() != DatasetState::Browse && !UniTablebatch_page->post()) {
+        affiche_message(UniTablebatch_page->lastError(), true, 0);
+        return;
+    }
+    const int batch = UniTablebatch_page->fieldByName(QStringLiteral("ID_BATCH")).asInteger();
+    const int page = UniTablebatch_page->fieldByName(QStringLiteral("Page_BATCH")).asInteger();
+    if (vide_batch_a_traiter)
+        vide_batch_a_traiter();
+    ouvre_batch_ocr(this, batch, page);
+    if (vide_batch_a_traiter)
+        vide_batch_a_traiter();
+    UniTablebatch_page->refresh();
+}
+
+void TFexport_comptable::Button2Click()
+{
+    if (!UniTablebatch_page->active() || UniTablebatch_page->isEmpty())
+        return;
+    TOKdocumentbrut fenetre(this);
+    fenetre.UID_BATCH = UniTablebatch_page->fieldByName(QStringLiteral("ID_BATCH")).asInteger();
+    fenetre.UPage_BATCH = UniTablebatch_page->fieldByName(QStringLiteral("Page_BATCH")).asInteger();
+    fenetre.exec();
+}
+
+void TFexport_comptable::ToolButton2Click()
+{
+    if (en_traitement || !cree_selecteur)
+        return;
+    std::unique_ptr<selecteur_tiers> selecteur(cree_selecteur(this));
+    if (!selecteur)
+        return;
+    const int r = selecteur->execute();
+    selecteur.reset();
+    if (r == 1)
+        affectation_comptable(affectation_normale);
+}
+
+void TFexport_comptable::ToolButton12Click()
+{
+    if (!ouvre_parametres)
+        return;
+    ouvre_parametres(this);
+    Table* societe = DataModule1->UniTable_societe;
+    societe->refresh();
+    ytxtva1 = societe->fieldByName(QStringLiteral("TX_TVA_01")).asFloat();
+    ytxtva2 = societe->fieldByName(QStringLiteral("TX_TVA_02")).asFloat();
+    UniTablebatch_page->refresh();
+}
+
+// ---------------------------------------------------------------------------
+// Card lookups
+
+void TFexport_comptable::erreur_donnees_(const std::exception& e)
+{
+    DataModule1->ecriteverreur(QStringLiteral("Lecture des fiches tiers impossible : ") + QString::fromUtf8(e.what()));
+}
+
+bool TFexport_comptable::recherche_fournisseur(const QString& identifiant, int id_batch, int page_batch)
+{
+    bool r = false;
+    try {
+        r = tiers_->recherche_fournisseur(identifiant, id_batch, page_batch);
+    } catch (const std::exception& e) {
+        erreur_donnees_(e);
+        r = false;
+    }
+    tampon = tiers_->tampon();
+    return r;
+}
+
+QString TFexport_comptable::nom_fiche_tiers(const QString& identifiant)
+{
+    QString r;
+    try {
+        r = tiers_->nom_fiche_tiers(identifiant);
+    } catch (const std::exception& e) {
+        erreur_donnees_(e);
+        r.clear();
+    }
+    tampon = tiers_->tampon();
+    return r;
+}
+
+bool TFexport_comptable::trouve_fiche_tiers(const QString& identifiant)
+{
+    bool r = false;
+    try {
+        r = tiers_->trouve_fiche_tiers(identifiant);
+    } catch (const std::exception& e) {
+        erreur_donnees_(e);
+        r = false;
+    }
+    tampon = tiers_->tampon();
+    return r;
+}
+
+QString TFexport_comptable::selection_tiers(const QString& texte)
+{
+    if (!cree_selecteur)
+        return QString();
+    std::unique_ptr<selecteur_tiers> selecteur(cree_selecteur(this));
+    if (!selecteur)
+        return QString();
+    const QString t = texte.trimmed();
+    if (!t.isEmpty()) {
+        selecteur->filtre(t);
+        if (selecteur->vide()) {
+            if (!question_oui_non(QStringLiteral("Pas de sélection pour ") + texte + QStringLiteral("\r")
+                                  + QStringLiteral("Voulez vous creer un nouveau fournisseur?")))
+                return QString();
+            selecteur->filtre(QString());
+            selecteur->nouvelle_carte(t);
+        }
+    }
+    QString r;
+    if (selecteur->execute() == 1) {
+        r = selecteur->identification().trimmed();
+        const int ligne = UniTablebatch_page->recNo();
+        if (ligne >= 0) {
+            grillepage->setFocus();
+            grillepage->setCurrentIndex(DataSourcebatch_page->index(ligne, colonne(k_ref)));
+        }
+    }
+    return r;
+}
+
+bool TFexport_comptable::cree_fiche_tiers(const QString& identifiant, const QString& nom)
+{
+    if (!nom_fiche_tiers(identifiant).isEmpty())
+        return false;
+    const bool etait = en_traitement;
+    en_traitement = true;
+    bool cree = false;
+    Table& t = *UniTablefournisseur;
+    t.setFilter(QStringLiteral("Identification = :id"), {{QStringLiteral("id"), identifiant.left(20)}});
+    if (t.open() && t.append()) {
+        t.fieldByName(QStringLiteral("Identification")).set(identifiant.left(20));
+        t.fieldByName(QStringLiteral("Raison_sociale")).set(nom.left(60));
+        cree = t.post();
+        if (!cree) {
+            const QString e = t.lastError();
+            t.cancel();
+            DataModule1->ecriteverreur(QStringLiteral("Création fiche tiers ") + identifiant
+                                       + QStringLiteral(" impossible : ") + e);
+            affiche_message(QStringLiteral("Création fiche tiers impossible\r") + e, true, 0);
+        }
+    }
+    t.close();
+    en_traitement = etait;
+    return cree;
+}
+
+bool TFexport_comptable::mise_a_jour_fiche_tiers(const QString& identifiant, const QString& nom,
+                                                 const QString& cpte_ttc, const QString& cpte_ht,
+                                                 const QString& cpte_ac1, const QString& cpte_ac2)
+{
+    en_traitement = true;
+    saisie_compte = false;
+    bool change = false;
+    Table& t = *UniTablefournisseur;
+    const struct {
+        const char* carte;
+        QString page;
+    } comptes[] = {{"NUM_TIERS", cpte_ttc}, {"NUM_ACC1", cpte_ht}, {"NUM_ACC2", cpte_ac1}, {"NUM_ACC3", cpte_ac2}};
+    QString erreur;
+    if (trouve_fiche_tiers(identifiant)) {
+        t.setFilter(QStringLiteral("Identification = :id"),
+                    {{QStringLiteral("id"), tiers_->identification_courante()}});
+        if (t.open() && !t.isEmpty()) {
+            bool a_ecrire = false;
+            for (const auto& c : comptes) {
+                Field f = t.fieldByName(QString::fromLatin1(c.carte));
+                if (f.asString().trimmed().isEmpty() && !c.page.trimmed().isEmpty()) {
+                    if (!a_ecrire && !t.edit())
+                        break;
+                    a_ecrire = true;
+                    f.set(c.page.trimmed());
+                }
+            }
+            if (a_ecrire) {
+                change = t.post();
+                if (!change) {
+                    erreur = t.lastError();
+                    t.cancel();
+                }
+            }
+        }
+    } else if (!identifiant.trimmed().isEmpty() && !nom.trimmed().isEmpty()) {
+        t.setFilter(QStringLiteral("Identification = :id"), {{QStringLiteral("id"), identifiant.left(20)}});
+        if (t.open() && t.append()) {
+            t.fieldByName(QStringLiteral("Identification")).set(identifiant.left(20));
+            t.fieldByName(QStringLiteral("Raison_sociale")).set(nom.trimmed().left(60));
+            for (const auto& c : comptes)
+                if (!c.page.trimmed().isEmpty())
+                    t.fieldByName(QString::fromLatin1(c.carte)).set(c.page.trimmed());
+            change = t.post();
+            if (!change) {
+                erreur = t.lastError();
+                t.cancel();
+            }
+        }
+    }
+    t.close();
+    if (!erreur.isEmpty()) {
+        DataModule1->ecriteverreur(QStringLiteral("Mise à jour fiche tiers ") + identifiant
+                                   + QStringLiteral(" impossible : ") + erreur);
+        affiche_message(QStringLiteral("Mise à jour fiche tiers impossible\r") + erreur, true, 0);
+    }
+    en_traitement = false;
+    const bool r = change || jai_ajoute_un_fournisseur;
+    jai_ajoute_un_fournisseur = false;
+    return r;
+}
+
+// ---------------------------------------------------------------------------
+// Grid rules
+
+bool TFexport_comptable::edition_ligne(int ligne)
+{
+    Dataset* ds = UniTablebatch_page;
+    if ((ds->state() == DatasetState::Edit || ds->state() == DatasetState::Insert) && ds->recNo() == ligne)
+        return true;
+    if (ds->recNo() != ligne && !ds->moveTo(ligne)) {
+        affiche_message(ds->lastError(), true, 0);
+        return false;
+    }
+    if (ds->state() == DatasetState::Browse) {
+        saisie_compte = false;
+        if (!ds->edit()) {
+            affiche_message(ds->lastError(), true, 0);
+            return false;
+        }
+        if (ds->fieldByName(QStringLiteral("Type_doc")).isNull())
+            ds->fieldByName(QStringLiteral("Type_doc")).set(0);
+    }
+    return true;
+}
+
+void TFexport_comptable::annule_ligne()
+{
+    Dataset* ds = UniTablebatch_page;
+    if (ds->state() == DatasetState::Edit || ds->state() == DatasetState::Insert) {
+        ds->cancel();
+        saisie_compte = false;
+    }
+}
+
+QString TFexport_comptable::recherche_compte_cellule(const QString& texte, int genre)
+{
+    const QString r = recherche_compte(this, texte);
+    if (!r.isEmpty()) {
+        static const char* const champs[] = {"CPTE_TTC", "CPTE_HT", "CPTE_AC1", "CPTE_AC2"};
+        const int ligne = UniTablebatch_page->recNo();
+        if (genre >= 0 && genre < 4 && ligne >= 0) {
+            grillepage->setFocus();
+            grillepage->setCurrentIndex(DataSourcebatch_page->index(ligne, colonne(QString::fromLatin1(champs[genre]))));
+        }
+    }
+    return r;
+}
+
+bool TFexport_comptable::saisie_cellule(int ligne, int col, const QString& texte)
+{
+    const QString c = QString::fromLatin1(colonnes_revue[col].champ);
+    Dataset* ds = UniTablebatch_page;
+    if (champ_montant_revue(c)) {
+        // Amounts are expressions, converted even during a bulk operation.
+        if (!edition_ligne(ligne))
+            return false;
+        ds->fieldByName(c).set(arrondi2(evalue_expression(texte)));
+        return true;
+    }
+    if (champ_compte_revue(c)) {
+        QString compte;
+        // An account longer than 10 characters whose end is not all zeros is
+        // that account, never the 10-character one it begins with.
+        const QString entier = normalise_compte(texte.trimmed().toUpper());
+        if (entier.size() > 10) {
+            if (DataModule1->charge_compte(entier).isEmpty()) {
+                affiche_message(QString::fromUtf8(TDataModule1::erreur_compte().what()), true, 0);
+                return false;
+            }
+            compte = entier;
+        } else {
+            try {
+                compte = DataModule1->controle_compte(texte);
+            } catch (const TDataModule1::erreur_compte& e) {
+                affiche_message(QString::fromUtf8(e.what()), true, 0);
+                return false;
+            }
+        }
+        if (!edition_ligne(ligne))
+            return false;
+        ds->fieldByName(c).set(compte);
+        saisie_compte = true;
+        return true;
+    }
+    if (!edition_ligne(ligne))
+        return false;
+    const QString haut = texte.toUpper();
+    if (c == k_ref) {
+        const QString avant = ds->fieldByName(c).asString();
+        if (haut == avant)
+            return true;
+        ancien_ref_ = avant;
+        ds->fieldByName(c).set(haut);
+        if (!haut.isEmpty())
+            UniTablebatch_pageREF_fournisseurChange(haut);
+        return true;
+    }
+    if (c == k_nom) {
+        const QString avant = ds->fieldByName(c).asString();
+        ds->fieldByName(c).set(haut);
+        saisie_compte = true;
+        if (haut != avant)
+            UniTablebatch_pageNom_fournisseurChange(haut);
+        return true;
+    }
+    if (c == k_date) {
+        const QString t = texte.trimmed();
+        if (t.isEmpty()) {
+            ds->fieldByName(c).clear();
+            return true;
+        }
+        const QString complete = DataModule1->maxdate(0, t);
+        if (complete.isEmpty()) {
+            affiche_message(QStringLiteral("Date document invalide : ") + t, true, 0);
+            return false;
+        }
+        ds->fieldByName(c).set(complete);
+        return true;
+    }
+    ds->fieldByName(c).set(haut);
+    return true;
+}
+
+bool TFexport_comptable::coche_cellule(int ligne, bool coche)
+{
+    if (!edition_ligne(ligne))
+        return false;
+    Dataset* ds = UniTablebatch_page;
+    ds->fieldByName(k_autorise).set(coche ? QStringLiteral("O") : QStringLiteral("N"));
+    if (!ds->post()) {
+        affiche_message(ds->lastError(), true, 0);
+        return false;
+    }
+    return true;
+}
+
+bool TFexport_comptable::pages_liees_cellule(int ligne, int valeur)
+{
+    if (!edition_ligne(ligne))
+        return false;
+    Dataset* ds = UniTablebatch_page;
+    ds->fieldByName(k_liees).set(valeur);
+    if (!ds->post()) {
+        affiche_message(ds->lastError(), true, 0);
+        return false;
+    }
+    Timerspin->start();
+    return true;
+}
+
+void TFexport_comptable::Timerspin_()
+{
+    Dataset* ds = UniTablebatch_page;
+    const QVector<int> lignes = lignes_affichees();
+    const int focus = grillepage->currentIndex().row();
+    const int p = lignes.indexOf(focus);
+    if (p < 0 || ds->recNo() != focus)
+        return;
+    int n = ds->fieldByName(k_liees).asInteger();
+    if (p - n < 0 || p - n > lignes.size() - 1) {
+        n += n > 0 ? -1 : 1;
+        if (ds->edit()) {
+            ds->fieldByName(k_liees).set(n);
+            if (!ds->post()) {
+                affiche_message(ds->lastError(), true, 0);
+                ds->cancel();
+                return;
+            }
+        }
+    }
+    const int de = qBound(0, qMin(p - n, p), int(lignes.size()) - 1);
+    const int a = qBound(0, qMax(p - n, p), int(lignes.size()) - 1);
+    QItemSelection selection;
+    for (int i = de; i <= a; ++i)
+        selection.select(DataSourcebatch_page->index(lignes.at(i), 0),
+                         DataSourcebatch_page->index(lignes.at(i), nombre_colonnes_revue - 1));
+    grillepage->selectionModel()->select(selection, QItemSelectionModel::ClearAndSelect);
+}
+
+bool TFexport_comptable::touche_cellule(int ligne, int col, QChar touche, const QString& texte_editeur)
+{
+    if (ligne < 0 || col < 0 || col >= nombre_colonnes_revue)
+        return false;
+    const QString c = QString::fromLatin1(colonnes_revue[col].champ);
+    Dataset* ds = UniTablebatch_page;
+    if (c == k_ref && (touche == u'/' || touche == u':')) {
+        if (!edition_ligne(ligne))
+            return true;
+        const QString choix = selection_tiers(texte_editeur);
+        // A cancelled picker leaves the identifier as it was.
+        if (!choix.isEmpty() && ds->state() != DatasetState::Browse) {
+            ancien_ref_ = ds->fieldByName(k_ref).asString();
+            ds->fieldByName(k_ref).set(choix);
+            UniTablebatch_pageREF_fournisseurChange(choix);
+        }
+        return true;
+    }
+    if (champ_compte_revue(c) && (touche == u'/' || touche == u':')) {
+        if (!edition_ligne(ligne))
+            return true;
+        const QString compte = recherche_compte_cellule(texte_editeur, genre_compte_revue(c));
+        // A cancelled search leaves the account as it was.
+        if (!compte.isEmpty() && ds->state() != DatasetState::Browse)
+            ds->fieldByName(c).set(compte);
+        saisie_compte = true;
+        return true;
+    }
+    if (!champ_montant_revue(c) || (touche != u'C' && touche != u'c'))
+        return false;
+    auto m = [&](const QString& champ) { return en_centimes(DataSourcebatch_page->value(ligne, champ)); };
+    const centimes ht1 = m(k_ht), ht2 = m(k_ht2), exo = m(k_exo), tva2 = m(k_tva2), tva = m(k_tva), ttc = m(k_ttc);
+    centimes v = 0;
+    QString suivante;
+    bool ligne_suivante = false;
+    if (c == k_ht || c == k_exo || c == k_ht2) {
+        if (ttc == 0)
+            return true;
+        if (c == k_ht)
+            v = ttc - ht2 - exo - tva2 - tva;
+        else if (c == k_exo)
+            v = ttc - ht2 - ht1 - tva2 - tva;
+        else
+            v = ttc - exo - ht1 - tva2 - tva;
+        suivante = k_tva;
+    } else if (c == k_tva) {
+        if (ht1 + ht2 + exo == 0 || ttc == 0)
+            return true;
+        v = ttc - ht2 - exo - tva2 - ht1;
+        suivante = k_ttc;
+    } else if (c == k_ttc) {
+        if (ht1 == 0)
+            return true;
+        v = ht1 + ht2 + exo + tva2 + tva;
+        ligne_suivante = true;
+    } else {
+        return true;
+    }
+    if (!saisie_cellule(ligne, col, texte_point(v)))
+        return true;
+    emit DataSourcebatch_page->dataChanged(DataSourcebatch_page->index(ligne, 0),
+                                           DataSourcebatch_page->index(ligne, nombre_colonnes_revue - 1));
+    if (!suivante.isEmpty()) {
+        grillepage->setCurrentIndex(DataSourcebatch_page->index(ligne, colonne(suivante)));
+    } else if (ligne_suivante) {
+        const QVector<int> lignes = lignes_affichees();
+        const int p = lignes.indexOf(ligne);
+        if (p >= 0 && p + 1 < lignes.size())
+            grillepage->setCurrentIndex(DataSourcebatch_page->index(lignes.at(p + 1), col));
+        else if (ds->state() != DatasetState::Browse && !ds->post())
+            affiche_message(ds->lastError(), true, 0);
+    }
+    return true;
+}
+
+void TFexport_comptable::bouton_cellule(int ligne, int col, const QString& texte_editeur)
+{
+    if (ligne < 0 || col < 0 || col >= nombre_colonnes_revue)
+        return;
+    const QString c = QString::fromLatin1(colonnes_revue[col].champ);
+    Dataset* ds = UniTablebatch_page;
+    if (champ_compte_revue(c)) {
+        if (!edition_ligne(ligne))
+            return;
+        const QString compte = recherche_compte_cellule(texte_editeur, genre_compte_revue(c));
+        if (!compte.isEmpty() && ds->state() != DatasetState::Browse)
+            ds->fieldByName(c).set(compte);
+        saisie_compte = true;
+    } else if (c == k_ref) {
+        if (!edition_ligne(ligne))
+            return;
+        const QString nom = nom_fiche_tiers(texte_editeur);
+        if (!nom.isEmpty()) {
+            // The card is shown among those of its name; nothing is written.
+            selection_tiers(nom);
+        } else {
+            const QString choix = selection_tiers(texte_editeur);
+            if (!choix.isEmpty() && ds->state() != DatasetState::Browse) {
+                ancien_ref_ = ds->fieldByName(k_ref).asString();
+                ds->fieldByName(k_ref).set(choix);
+                UniTablebatch_pageREF_fournisseurChange(choix);
+            }
+        }
+    }
+    if (ligne < DataSourcebatch_page->rowCount())
+        emit DataSourcebatch_page->dataChanged(DataSourcebatch_page->index(ligne, 0),
+                                               DataSourcebatch_page->index(ligne, nombre_colonnes_revue - 1));
+}
+
+void TFexport_comptable::UniTablebatch_pageREF_fournisseurChange(const QString& valeur)
+{
+    if (en_traitement || valeur.isEmpty())
+        return;
+    Dataset* ds = UniTablebatch_page;
+    QString nom = nom_fiche_tiers(valeur);
+    if (nom.isEmpty()) {
+        const QString choix = selection_tiers(valeur);
+        if (choix.isEmpty()) {
+            ds->fieldByName(k_ref).set(ancien_ref_);
+            return;
+        }
+        nom = nom_fiche_tiers(choix);
+        if (nom.isEmpty()) {
+            affiche_message(QStringLiteral("Fournisseur inexistant"), true, 0);
+            ds->fieldByName(k_ref).set(ancien_ref_);
+            return;
+        }
+        // The picked card gives the identifier too.
+        ds->fieldByName(k_ref).set(choix);
+    }
+    ds->fieldByName(k_nom).set(nom.left(50));
+    jai_ajoute_un_fournisseur = true;
+    if ((tampon.tampcpte_immo + tampon.tampcpte_immo2 + tampon.tampcpte_immo3).isEmpty()) {
+        ds->fieldByName(QStringLiteral("CPTE_HT")).set(tampon.tampcpte_ht);
+        ds->fieldByName(QStringLiteral("CPTE_AC1")).set(tampon.tampcpte_ac1);
+        ds->fieldByName(QStringLiteral("CPTE_AC2")).set(tampon.tampcpte_ac2);
+        ds->fieldByName(QStringLiteral("CPTE_TTC")).set(tampon.tampcpte_tiers);
+    }
+}
+
+void TFexport_comptable::UniTablebatch_pageNom_fournisseurChange(const QString& valeur)
+{
+    if (en_traitement)
+        return;
+    const QString ref = UniTablebatch_page->fieldByName(k_ref).asString();
+    if (valeur.trimmed().isEmpty() || ref.isEmpty())
+        return;
+    if (cree_fiche_tiers(ref, valeur.trimmed())) {
+        saisie_compte = true;
+        jai_ajoute_un_fournisseur = true;
+    }
+}
+
+void TFexport_comptable::UniTablebatch_pageBeforePost(Dataset& ds)
+{
+    if (en_traitement)
+        return;
+    if (ds.fieldByName(k_autorise).asString() == QLatin1String("N"))
+        return;
+    auto texte = [&ds](const char* nom) { return ds.fieldByName(QString::fromLatin1(nom)).asString(); };
+    if (!texte("Nom_fournisseur").trimmed().isEmpty() && texte("REF_fournisseur").trimmed().isEmpty()) {
+        ds.abort(QStringLiteral("Identifiant tiers obligatoire"));
+        return;
+    }
+    const QString comptes_page = (texte("CPTE_HT") + texte("CPTE_AC1") + texte("CPTE_AC2") + texte("CPTE_TTC")).trimmed();
+    if (comptes_page.isEmpty()) {
+        saisie_compte = false;
+        ds.fieldByName(k_nbre).set(0);
+    }
+    if (saisie_compte) {
+        if (nom_fiche_tiers(texte("REF_fournisseur")).isEmpty()) {
+            ds.abort(QStringLiteral("Ventilations cpte(s) impossible\rIdentifiant tiers inexistant"));
+            return;
+        }
+        const QString comptes_carte =
+            (tampon.tampcpte_ht + tampon.tampcpte_ac1 + tampon.tampcpte_ac2 + tampon.tampcpte_tiers).trimmed();
+        if (!comptes_carte.isEmpty() && comptes_carte != comptes_page)
+            ds.fieldByName(k_nbre).set(ds.fieldByName(k_nbre).asInteger() + 1);
+    }
+    if (!DataModule1->controle_date(texte_date(ds.fieldByName(k_date).value()), QString(), false)) {
+        ds.abort(QStringLiteral("Date hors période\r(") + DataModule1->texte_date_societe(QStringLiteral("PER_DEBUT"))
+                 + QLatin1Char(' ') + DataModule1->texte_date_societe(QStringLiteral("PER_FIN")) + QLatin1Char(')'));
+        return;
+    }
+    for (const QString& c : {k_ht2, k_exo, k_tva2, k_tva, k_ht}) {
+        Field f = ds.fieldByName(c);
+        if (!f.isNull() && en_centimes(f.value()) == 0)
+            f.clear();
+    }
+    ds.fieldByName(QStringLiteral("traitee")).set(ds.fieldByName(QStringLiteral("traitee")).asInteger() + 1);
+}
+
+void TFexport_comptable::UniTablebatch_pageAfterPost(Dataset& ds)
+{
+    if (en_traitement)
+        return;
+    if (saisie_compte || jai_ajoute_un_fournisseur) {
+        auto texte = [&ds](const char* nom) { return ds.fieldByName(QString::fromLatin1(nom)).asString(); };
+        if (mise_a_jour_fiche_tiers(texte("REF_fournisseur"), texte("Nom_fournisseur"), texte("CPTE_TTC"),
+                                    texte("CPTE_HT"), texte("CPTE_AC1"), texte("CPTE_AC2")))
+            Timeraffectation->start();
+    }
+    saisie_compte = false;
+}
+
+void TFexport_comptable::UniTablebatch_pageCalcFields(Dataset& ds)
+{
+    const page_compta p = lit_page_compta([&ds](const QString& nom) { return ds.fieldByName(nom).value(); });
+    contexte_revue ctx;
+    ctx.xjoachat = xjoachat;
+    ctx.xjovte = xjovte;
+    ctx.xysiret = xysiret;
+    ctx.ytxtva1 = ytxtva1;
+    ctx.ytxtva2 = ytxtva2;
+    const champs_revue c = champs_calcules_revue(p, ctx);
+    ds.fieldByName(QStringLiteral("Erreur_saisie")).set(c.Erreur_saisie);
+    ds.fieldByName(QStringLiteral("Erreur_tva")).set(c.Erreur_tva);
+    ds.fieldByName(QStringLiteral("erreur")).set(c.erreur);
+    ds.fieldByName(QStringLiteral("TP")).set(c.TP);
+    ds.fieldByName(QStringLiteral("JO")).set(c.JO);
+}
