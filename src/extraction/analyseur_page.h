@@ -215,10 +215,12 @@ public:
     // --- Supplier lookups, zone template and VAT ---------------------------------
     // The OCR windows forward their members of these names here. A window
     // that applies the template outside a run with editing (the batch
-    // recalculation, the zone editor) first puts the page row's values in
-    // `page.ligne` and runs `analyse_page(false)` on the page's reloaded
-    // characters: the zones then read this page's characters, `lht` is this
-    // page's, and the row comes back in `resultat.ligne`.
+    // recalculation, the zone editor) must first put the page row's values in
+    // `page.ligne` and run `analyse_page(false)` on the page's reloaded
+    // characters, then position the card table with `cherche_fournisseur`:
+    // the zones then read this page's characters, `lht_recherche` and
+    // `texte_total_du_scan` are this page's, and the row comes back in
+    // `resultat.ligne` for the window to write.
 
     // The first cell, in table order, whose accent-free capital text holds
     // the keyword at a word start (first position, or after a blank or an
@@ -247,13 +249,15 @@ public:
     // only when empty, and the amounts only when the row's totals do not
     // balance.
     virtual void applique_zones_fournisseur(bool force);
-    // The TVA zone was applied by the last zone application (or run).
+    // The TVA zone was applied by the last zone application; false again at
+    // the start of each run, so a previous page's zone does not count.
     bool jai_affecte_la_tva = false;
     // Fills a missing VAT of `resultat.ligne` (zones_fournisseur.h).
     virtual void affecte_tva();
     // The page's HT without the amount the template adds to it: the HT zone
     // of the current card when it is defined and reads an amount (credit-note
-    // sign applied), else the HT of this page's field search (`lht_recherche`).
+    // sign applied), else the HT of this page's field search (`lht_recherche`,
+    // −|HT| on a credit note).
     // The added amount is always added to this, never to the stored HT, so
     // it counts once however often the zones are applied.
     double ht_hors_acc3();
