@@ -48,8 +48,12 @@ public:
         if (!q_.open())
             throw erreur_donnees(q_.lastError());
         std::optional<page_compta> r;
-        if (!q_.eof())
-            r = lit_page_compta([this](const QString& nom) { return q_.fieldByName(nom).value(); });
+        if (!q_.eof()) {
+            QVariantMap valeurs;
+            for (const QString& c : colonnes_page.split(QStringLiteral(", ")))
+                valeurs.insert(c, q_.fieldByName(c).value());
+            r = lit_page_compta([&valeurs](const QString& nom) { return valeurs.value(nom); });
+        }
         q_.close();
         return r;
     }

@@ -7,6 +7,7 @@
 #include "dossier_pages.h"
 #include "fiches_tiers.h"
 #include "formprogress.h"
+#include "pages_dorees.h"
 #include "societe_compta.h"
 #include "ventilation_ventes.h"
 
@@ -55,6 +56,28 @@ carte carte_a()
     c.NUM_ACC3 = QStringLiteral("606100");
     c.NUM_TIERS = QStringLiteral("FALPHA");
     return c;
+}
+
+// The characters the recognition stores for a rendered invoice, as
+// (Item, item2) pairs in reading order; empty with `erreur` set when the
+// page could not be drawn or read.
+QList<QPair<int, int>> caracteres_facture(const QString& nom, QString* erreur)
+{
+    QTemporaryDir dir;
+    const QString pdf = dir.filePath(nom + QStringLiteral(".pdf"));
+    if (!pages_dorees::ecrit_pdf(nom, pdf)) {
+        *erreur = QStringLiteral("page non dessinée : ") + nom;
+        return {};
+    }
+    pages_dorees::lecteur l;
+    if (!l.erreur().isEmpty()) {
+        *erreur = l.erreur();
+        return {};
+    }
+    QList<QPair<int, int>> r;
+    for (const element_page& e : l.lit_pdf(pdf, erreur))
+        r << qMakePair(e.Item, e.item2);
+    return r;
 }
 
 // Every page of the dossier in key order, as the grid would list them.
@@ -558,6 +581,45 @@ private Q_SLOTS:
         QCOMPARE(v.maximum, 13);
         QCOMPARE(Formprogresswexo, nullptr);
         QCOMPARE(QApplication::overrideCursor(), nullptr);
+    }
+
+    // ---- rendered invoices ------------------------------------------------------
+
+    // A recognised invoice without identifier is tied to the card keyed by
+    // the SIRET it prints in groups of digits; a sales page the company
+    // issued itself goes to the chart customer it names.
+    void factures_rendues_data() { deux_genres(); }
+
+    void factures_rendues()
+    {
+        Dossier d;
+        OUVRE(d);
+        QString erreur;
+        const QList<QPair<int, int>> atelier = caracteres_facture(QStringLiteral("totaux_en_colonnes"), &erreur);
+        QVERIFY2(!atelier.isEmpty(), qPrintable(erreur));
+        const QList<QPair<int, int>> exemple = caracteres_facture(QStringLiteral("bloc_bas_droite"), &erreur);
+        QVERIFY2(!exemple.isEmpty(), qPrintable(erreur));
+
+        carte c = carte_a();
+        c.Identification = QStringLiteral("44306184100047");
+        c.Raison_sociale = QStringLiteral("ATELIER MARTIN");
+        c.NUM_TIERS = QStringLiteral("FMARTIN");
+        OK(ajoute_carte(d, c));
+        OK(d.page(1, 1, cols({{"Nom_fournisseur", ""}}), ""));
+        OK(d.caracteres(1, 1, atelier));
+        QCOMPARE(affectation_comptable(connexion(), affectation_normale, toutes(d)).erreur, QString());
+        QCOMPARE(comptes(d, 1, 1), QStringLiteral("44306184100047|ATELIER MARTIN|FMARTIN|606400|606300|606100"));
+
+        OK(d.compte("CDIVERS", "CLIENTS DIVERS"));
+        OK(d.compte("CEXEMPLE", "SOCIÉTÉ EXEMPLE SARL"));
+        OK(d.page(1, 2, cols({{"REF_fournisseur", siret_societe}}), ""));
+        OK(d.caracteres(1, 2, exemple));
+        const resultat_ventilation v = ventilation_clients(connexion(), ventilation_rapport, societe_test(), toutes(d));
+        QCOMPARE(v.erreur, QString());
+        QCOMPARE(v.nb_ventiles, 1);
+        QCOMPARE(d.valeur(1, 2, "CPTE_TTC"), QStringLiteral("CEXEMPLE"));
+        QCOMPARE(d.valeur(1, 2, "Nom_fournisseur"), QStringLiteral("SOCIÉTÉ EXEMPLE SARL"));
+        QCOMPARE(d.valeur(1, 1, "CPTE_TTC"), QStringLiteral("FMARTIN"));  // a supplier's page stays
     }
 
     // ---- customer allocation ----------------------------------------------------
