@@ -105,6 +105,7 @@ private slots:
     void zone_arretee_sous_le_rectangle();
     void caractere_lu_deux_fois();
     void zone_corrigee_sans_accents();
+    void autre_resolution();
     void cellule_mot_cle_data();
     void cellule_mot_cle();
     void cellule_mot_cle_champs();
@@ -204,6 +205,27 @@ void tst_zones_fournisseur::zone_corrigee_sans_accents()
     montage m(page_texte().a(30, 20, "Réf Frals généraux").elements());
     m.a.corrections = {{"Frals", "Frais", false}};
     QCOMPARE(m.a.texte_dans_zone(19, 29, 60, 33), QStringLiteral("REF FRAIS GENERAUX"));
+}
+
+// A page of another resolution: the millimetres are the page's.
+void tst_zones_fournisseur::autre_resolution()
+{
+    page_texte p = facture();
+    p.a(140, 120, "AVOIR N° 12");
+    QVector<element_page> e = p.elements();
+    for (element_page &x : e) {
+        x.Xpixel *= 2;
+        x.Ypixel *= 2;
+        x.Xdim *= 2;
+        x.Ydim *= 2;
+    }
+    montage m(e);
+    m.a.page.Resolution_PPP = 600;
+    QCOMPARE(m.a.texte_dans_zone(164, 199, 174, 203), QStringLiteral("100,00"));
+    QCOMPARE(m.a.texte_dans_zone(139, 14, 156, 18), QStringLiteral("F2024-0153"));
+    m.a.analyse_page(false);
+    QVERIFY(m.a.cherche_cellule_mot_cle("AVOIR", {}, 130.0).texte.isEmpty());
+    QVERIFY(!m.a.cherche_cellule_mot_cle("AVOIR", {}, 150.0).texte.isEmpty());
 }
 
 void tst_zones_fournisseur::cellule_mot_cle_data()
