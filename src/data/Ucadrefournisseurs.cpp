@@ -792,6 +792,16 @@ void TCadrefournisseurs::applique_filtre(int colonne, const QString& texte)
     filtre_->setFilterFixedString(texte);
     synchro_ = false;
     maj_pied();
+    // A card the filter leaves out gives way to the first listed card, as
+    // the list's cursor goes there; a card being edited stays.
+    Table* t = UniTablefournisseur;
+    if (t->active() && t->state() == DatasetState::Browse && filtre_->rowCount() > 0) {
+        const int r = t->recNo();
+        const bool listee = r >= 0 && r < DataSourcefournisseur->rowCount() &&
+                            filtre_->mapFromSource(DataSourcefournisseur->index(r, colonne_nom)).isValid();
+        if (!listee)
+            t->moveTo(filtre_->mapToSource(filtre_->index(0, colonne_nom)).row());
+    }
     suit_table();
 }
 

@@ -30,6 +30,7 @@
 #include <cmath>
 #include <memory>
 
+#include "UOKfournisseurs.h"
 #include "UOKmessage.h"
 #include "Udatamodule1.h"
 #include "Uokoption.h"
@@ -38,7 +39,8 @@
 #include "gridmodel.h"
 #include "ocr_hote.h"
 
-fenetre_ocr::selecteur_fournisseurs* (*fenetre_ocr::cree_selecteur_fournisseurs)(QWidget*) = nullptr;
+fenetre_ocr::selecteur_fournisseurs* (*fenetre_ocr::cree_selecteur_fournisseurs)(QWidget*) =
+    &cree_selecteur_okfournisseurs<fenetre_ocr::selecteur_fournisseurs>;
 bool (*fenetre_ocr::saisie_numero_batch)(QWidget*, int&) = nullptr;
 
 namespace {

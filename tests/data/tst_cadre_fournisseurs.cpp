@@ -10,6 +10,7 @@
 #include "dataset.h"
 #include "dossier_pages.h"
 #include "fenetres_dossier.h"
+#include "fmocr_commun.h"
 #include "gridmodel.h"
 #include "modal.h"
 #include "uOKcherche_cpte.h"
@@ -866,6 +867,16 @@ private Q_SLOTS:
         QCOMPARE(s->identification(), QStringLiteral("NOUVEAU FOURNISSEUR"));
         s.reset();
         QCOMPARE(OKfournisseurs, nullptr);
+
+        // The OCR windows' page list gets this picker.
+        QVERIFY(fenetre_ocr::cree_selecteur_fournisseurs);
+        std::unique_ptr<fenetre_ocr::selecteur_fournisseurs> o(fenetre_ocr::cree_selecteur_fournisseurs(nullptr));
+        QVERIFY(o);
+        o->filtre(QStringLiteral("MARTIN"));
+        QVERIFY(!o->vide());
+        QCOMPARE(o->identification(), carte_martin);
+        const int r = execute_modal(*OKfournisseurs, [] { clique(OKfournisseurs->cxok); });
+        QCOMPARE(r, 1);
     }
 };
 

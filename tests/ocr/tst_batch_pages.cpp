@@ -417,6 +417,7 @@ void tst_batch_pages::identifiant_inconnu()
     repondeur_messages boites;
     selecteur_essai::appels.clear();
     // Without a picker, the identifier is refused and keeps its value.
+    fenetre_ocr::cree_selecteur_fournisseurs = nullptr;
     saisit(1, QStringLiteral("REF_fournisseur"), QStringLiteral("zzz"));
     QTRY_COMPARE(boites.textes, QStringList{QStringLiteral("Fournisseur inexistant")});
     QCOMPARE(texte(1, QStringLiteral("REF_fournisseur")), QStringLiteral("73282932000074"));
