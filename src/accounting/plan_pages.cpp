@@ -47,7 +47,7 @@ struct fenetre_progression_revue::impl {
 };
 
 fenetre_progression_revue::fenetre_progression_revue(const QString& titre, const QString& ligne1,
-                                                     const QString& ligne2)
+                                                     const QString& ligne2, int maximum)
     : d_(new impl)
 {
     if (!qobject_cast<QApplication*>(QCoreApplication::instance()))
@@ -65,6 +65,8 @@ fenetre_progression_revue::fenetre_progression_revue(const QString& titre, const
     d_->fenetre->label1->setText(ligne1);
     d_->fenetre->label2->setText(ligne2);
     d_->fenetre->label3->clear();
+    if (maximum > 0)
+        d_->fenetre->ProgressBar1->setRange(1, maximum);
     d_->fenetre->annule->setVisible(true);
     d_->fenetre->show();
 }

@@ -47,14 +47,16 @@ QString ecrit_plan(const QString& connexion, const QVector<modification_page>& p
 
 // The shared progress window of the data module (TFormprogresswexo) for a
 // job of the review window: created and shown by the constructor with its
-// caption, first label, cancel button and a bar from 1 to `maximum`, with
+// caption, first label, cancel button and a bar, with
 // the hourglass cursor; `suivi()` gives the function to hand to the job,
 // which updates the labels, runs pending events and reports the cancel
 // button. Freed (cursor restored) by the destructor. Without a GUI
-// application it shows nothing and never cancels.
+// application it shows nothing and never cancels. `maximum`, when above 0,
+// sets the bar's range at once (the job's calls set it again).
 class fenetre_progression_revue {
 public:
-    fenetre_progression_revue(const QString& titre, const QString& ligne1, const QString& ligne2 = QString());
+    fenetre_progression_revue(const QString& titre, const QString& ligne1, const QString& ligne2 = QString(),
+                              int maximum = 0);
     ~fenetre_progression_revue();
     fenetre_progression_revue(const fenetre_progression_revue&) = delete;
     fenetre_progression_revue& operator=(const fenetre_progression_revue&) = delete;

@@ -568,7 +568,7 @@ private Q_SLOTS:
         Observateur o(4);
         resultat_affectation r;
         {
-            fenetre_progression_revue f(titre_affectation, ligne1_affectation, ligne2_re_affectation);
+            fenetre_progression_revue f(titre_affectation, ligne1_affectation, ligne2_re_affectation, 13);
             r = affectation_comptable(connexion(), affectation_re_affecte_tout, toutes(d), f.suivi());
         }
         QVERIFY(r.annule);
@@ -578,7 +578,8 @@ private Q_SLOTS:
         QCOMPARE(v.titre, QStringLiteral("Affectation comptable en cours"));
         QCOMPARE(v.ligne1, QStringLiteral("Affectation comptable"));
         QVERIFY(v.annule_visible);
-        QCOMPARE(v.maximum, 13);
+        for (const Vue& w : o.vues)
+            QCOMPARE(w.maximum, 13);
         QCOMPARE(Formprogresswexo, nullptr);
         QCOMPARE(QApplication::overrideCursor(), nullptr);
     }
