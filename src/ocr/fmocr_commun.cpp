@@ -193,6 +193,8 @@ void fenetre_ocr::cree_composants()
     Timerchangepage = minuterie("Timerchangepage", 30);
     Timershowselection = minuterie("Timershowselection", 100);
     cree_vue_image();
+    connect(SpeedButton2, &QToolButton::clicked, this, [this] { SpeedButton2Click(); });
+    connect(SpeedButton6, &QToolButton::clicked, this, [this] { SpeedButton6Click(); });
 
     opFile.FileName.clear();
 }

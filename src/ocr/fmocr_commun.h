@@ -438,6 +438,20 @@ public:
     void charge_parametres();
     void affiche_onglets();
 
+    // ---- batch recalculation ----
+    // Handler of Timermajfo, started by "Recalcul" (SpeedButton2),
+    // SpeedButton6, the zone editor and the page list: goes over the pages of
+    // the current batch and fills the supplier names, applies the suppliers'
+    // zone templates and reruns the field extraction where a page needs it.
+    // The batch window's run is all or nothing; the background window's
+    // writes each row at once.
+    Q_INVOKABLE void TimermajfoTimer();
+    void SpeedButton2Click();
+    void SpeedButton6Click();
+    // The card the supplier table is on has a zone template (one of the
+    // number, HT, VAT or TTC zones has a right or bottom edge).
+    bool carte_avec_modele_zones();
+
     // ---- long jobs ----
     // While a job runs the window's commands are disabled and a close asked
     // for meanwhile is carried out when the last job has returned.
