@@ -30,6 +30,7 @@
 #include <QSqlDatabase>
 #include <QSqlDriver>
 #include <QTextEdit>
+#include <QTemporaryDir>
 #include <QTextStream>
 #include <QToolButton>
 
@@ -138,13 +139,14 @@ TFmain::TFmain(const QStringList& arguments, QWidget* parent)
 
     // Commands whose windows are not part of this build stay disabled.
     for (QObject* c : std::initializer_list<QObject*>{
-             dxBarLargeButton4, dxBarLargeButton9, dxBarLargeButton7, dxBarLargeButton12, dxTileControl1Item11,
-             dxTileControl1Item3, dxTileControl1Item12, dxTileControl1Item2, dxTileControl1Item5, dxTileControl1Item9,
+             dxBarLargeButton4, dxBarLargeButton7, dxBarLargeButton12, dxTileControl1Item11,
+             dxTileControl1Item3, dxTileControl1Item2, dxTileControl1Item5, dxTileControl1Item9,
              dxBarButton12, dxBarButton13})
         rend_indisponible(c);
     // Without an open dossier the dossier commands wait for one.
     for (QObject* c : std::initializer_list<QObject*>{dxBarLargeButton2, dxBarLargeButton5, dxBarLargeButton11,
-                                                      dxTileControl1Item6, dxTileControl1Item4, dxBarButton11}) {
+                                                      dxTileControl1Item6, dxTileControl1Item4, dxBarButton11,
+                                                      dxBarLargeButton9, dxTileControl1Item12}) {
         if (auto* w = qobject_cast<QWidget*>(c))
             w->setEnabled(false);
         else if (auto* a = qobject_cast<QAction*>(c))
@@ -155,6 +157,8 @@ TFmain::TFmain(const QStringList& arguments, QWidget* parent)
     connect(dxBarLargeButton5, &QToolButton::clicked, this, &TFmain::dxBarLargeButton5Click);
     connect(dxTileControl1Item4, &QPushButton::clicked, this, &TFmain::dxBarLargeButton5Click);
     connect(dxBarLargeButton11, &QToolButton::clicked, this, &TFmain::dxBarLargeButton11Click);
+    connect(dxBarLargeButton9, &QToolButton::clicked, this, &TFmain::dxBarLargeButton9Click);
+    connect(dxTileControl1Item12, &QPushButton::clicked, this, &TFmain::dxBarLargeButton9Click);
     connect(dxBarButton11, &QAction::triggered, this, &TFmain::dxBarButton11Click);
 
     connect(Button1, &QPushButton::clicked, this, &TFmain::Button1Click);
@@ -502,6 +506,65 @@ void TFmain::charge_version_publiee()
     reply->deleteLater();
 }
 
+namespace {
+
+// Number of fields of a line of the directory file: ";" separates them, "%"
+// escapes the character after it. Bytes are enough: both are ASCII in every
+// encoding the file may have.
+int champs_ligne_csv(const QByteArray& ligne)
+{
+    int n = 1;
+    for (int i = 0; i < ligne.size(); ++i) {
+        if (ligne[i] == '%' && i + 1 < ligne.size())
+            ++i;
+        else if (ligne[i] == ';')
+            ++n;
+    }
+    return n;
+}
+
+// Loads the lines of `fichier` that have as many fields as its header, and
+// lists the others ("sirets.csv ligne 12 ignorée : ...").
+bool charge_lignes_valides(MemTable* table, const QString& fichier, QStringList& ignorees)
+{
+    QFile f(fichier);
+    if (!f.open(QIODevice::ReadOnly))
+        return false;
+    const QList<QByteArray> lignes = f.readAll().split('\n');
+    f.close();
+    if (lignes.isEmpty())
+        return false;
+    auto sans_cr = [](QByteArray l) {
+        if (l.endsWith('\r'))
+            l.chop(1);
+        return l;
+    };
+    const int attendus = champs_ligne_csv(sans_cr(lignes.first()));
+    QByteArray garde = sans_cr(lignes.first()) + "\r\n";
+    const QString nom = QFileInfo(fichier).fileName();
+    for (int i = 1; i < lignes.size(); ++i) {
+        const QByteArray l = sans_cr(lignes.at(i));
+        if (l.trimmed().isEmpty())
+            continue;
+        const int n = champs_ligne_csv(l);
+        if (n != attendus) {
+            ignorees << nom + QStringLiteral(" ligne %1 ignorée : %2 champs au lieu de %3").arg(i + 1).arg(n).arg(attendus);
+            continue;
+        }
+        garde += l + "\r\n";
+    }
+    QTemporaryDir dossier;
+    if (!dossier.isValid())
+        return false;
+    QFile copie(dossier.filePath(nom));
+    if (!copie.open(QIODevice::WriteOnly) || copie.write(garde) != garde.size())
+        return false;
+    copie.close();
+    return table->chargeCsv(copie.fileName());
+}
+
+}  // namespace
+
 void TFmain::charge_repertoire_sirets()
 {
     MemTable* sirets = DataModule1->table_siret;
@@ -512,8 +575,16 @@ void TFmain::charge_repertoire_sirets()
     const QString fichier = DataModule1->chemin_commun + QStringLiteral("sirets.csv");
     if (QFile::exists(fichier)) {
         try {
-            if (!sirets->chargeCsv(fichier))
+            if (!sirets->chargeCsv(fichier)) {
                 DataModule1->ecriteverreur(sirets->lastError());
+                // A line of the directory that does not have the header's
+                // fields is left out, and said so; every sound line is kept.
+                QStringList ignorees;
+                if (!charge_lignes_valides(sirets, fichier, ignorees))
+                    DataModule1->ecriteverreur(sirets->lastError());
+                for (const QString& l : std::as_const(ignorees))
+                    DataModule1->ecriteverreur(l);
+            }
         } catch (const std::exception& e) {
             // A damaged directory leaves the lookup without it; the reason goes to the error log.
             DataModule1->ecriteverreur(QString::fromUtf8(e.what()));

@@ -177,6 +177,7 @@ public Q_SLOTS:
     void dxBarLargeButton11Click();
     void dxBarLargeButton2Click();
     void dxBarLargeButton5Click();
+    void dxBarLargeButton9Click();  // "Export comptable"
     void dxBarButton11Click();
 
 protected:

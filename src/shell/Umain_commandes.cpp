@@ -3,6 +3,7 @@
 #include "Umain.h"
 
 #include "UOKmessage.h"
+#include "Uexport_comptable.h"
 #include "Udatamodule1.h"
 #include "Uformsoc.h"
 #include "Updf.h"
@@ -95,6 +96,31 @@ void TFmain::dxBarLargeButton5Click()
         if (question.exec() != QDialog::Accepted)
             break;
     }
+}
+
+// "Export comptable": the accounting review window, modal, freed when it
+// closes. It opens the OCR batch window on a page through the hook below.
+void TFmain::dxBarLargeButton9Click()
+{
+    if (refuse_en_consultation())
+        return;
+    Button1Click();
+    TFexport_comptable::vide_batch_a_traiter = [this] { nom_batch_a_traiter.clear(); };
+    TFexport_comptable::ouvre_batch_ocr = [](QWidget* parent, int id_batch, int page_batch) {
+        fmVURK_batch = new TfmVURK_batch(parent);
+        fmVURK_batch->vaaubatch = id_batch;
+        fmVURK_batch->vapage = page_batch;
+        fmVURK_batch->Checkcompta->setChecked(true);
+        fmVURK_batch->exec();
+        TfmVURK_batch* fenetre = fmVURK_batch;
+        fmVURK_batch = nullptr;
+        delete fenetre;
+    };
+    Fexport_comptable = new TFexport_comptable(this);
+    Fexport_comptable->exec();
+    TFexport_comptable* fenetre = Fexport_comptable;
+    Fexport_comptable = nullptr;
+    delete fenetre;
 }
 
 void TFmain::dxBarButton11Click()

@@ -5,11 +5,13 @@
 #include "Ucatalog.h"
 #include "Udatamodule1.h"
 #include "Umain.h"
+#include "Uexport_comptable.h"
 #include "Uperiode.h"
 #include "Utools.h"
 #include "Utoolscrypt.h"
 #include "fenetres_dossier.h"
 
+#include <QPushButton>
 #include <QApplication>
 #include <QGroupBox>
 #include <QLabel>
@@ -113,6 +115,8 @@ private Q_SLOTS:
         QCOMPARE(w.dxTileControl1Group4->title(), QStringLiteral("Paramêtres et divers"));
         QCOMPARE(w.dxTileControl1Group3->title(), QStringLiteral("Export et consultations"));
         QVERIFY(w.dxBarButton11->isEnabled());
+        QVERIFY(w.dxBarLargeButton9->isEnabled());
+        QVERIFY(w.dxTileControl1Item12->isEnabled());
     }
 
     void without_password_no_dialog_at_all()
@@ -190,6 +194,12 @@ private Q_SLOTS:
         QCOMPARE(w.dxTileControl1Group3->title(), QStringLiteral("Consultations"));
         QVERIFY(!w.dxBarButton11->isEnabled());  // changing the chart is refused too
         QVERIFY(!w.dxBarLargeButton3->isHidden());
+        // The accounting review changes pages: hidden, and refused by its handler.
+        QVERIFY(w.dxBarLargeButton9->isHidden());
+        QVERIFY(!w.dxBarLargeButton9->isEnabled());
+        QVERIFY(!w.dxTileControl1Item12->isEnabled());
+        w.dxBarLargeButton9Click();
+        QCOMPARE(Fexport_comptable, nullptr);
         mode_consultation = false;
     }
 
