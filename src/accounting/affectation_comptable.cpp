@@ -158,10 +158,15 @@ plan_affectation calcule_affectation(const QString& connexion, int mode, const Q
     };
     QVector<a_verifier> verifications;
 
+    QSet<QPair<int, int>> vues;
     int fait = 0;
     for (const cle_page& k : lignes) {
         ++fait;
-        const std::optional<page_compta> lue = lecteur.page(k.ID_BATCH, k.Page_BATCH);
+        // A page listed twice is taken once (it would be its own duplicate).
+        const bool deja_vue = vues.contains({k.ID_BATCH, k.Page_BATCH});
+        vues.insert({k.ID_BATCH, k.Page_BATCH});
+        const std::optional<page_compta> lue =
+            deja_vue ? std::nullopt : lecteur.page(k.ID_BATCH, k.Page_BATCH);
         if (lue) {
             const page_compta& p = *lue;
             modification_page m{p.ID_BATCH, p.Page_BATCH, {}};

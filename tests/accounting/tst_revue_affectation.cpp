@@ -275,6 +275,17 @@ private Q_SLOTS:
         OK(d.page(1, 2, cols({{"Nom_fournisseur", ""}}), "FACTURE\rSARL DUPONT\r"));  // found by its text
         OK(d.page(1, 3, cols({{"REF_fournisseur", "99999999999999"}, {"CPTE_TTC", "C0001"}}), ""));
 
+        // The plan says what changes and writes nothing.
+        const QStringList stockees = d.pages();
+        const plan_affectation plan = calcule_affectation(connexion(), affectation_normale, toutes(d));
+        QCOMPARE(d.pages(), stockees);
+        QCOMPARE(plan.modifications.size(), 2);
+        QCOMPARE(plan.modifications.at(1).ID_BATCH, 1);
+        QCOMPARE(plan.modifications.at(1).Page_BATCH, 2);
+        QCOMPARE(plan.modifications.at(1).colonnes,
+                 (QVariantMap{{"REF_fournisseur", siret_b}, {"Nom_fournisseur", "DU PONT"}, {"CPTE_TTC", "CDUPONT"},
+                              {"CPTE_HT", "607000"}}));
+
         const resultat_affectation r = affectation_comptable(connexion(), affectation_normale, toutes(d));
         QCOMPARE(r.erreur, QString());
         QVERIFY(!r.annule);
@@ -431,6 +442,11 @@ private Q_SLOTS:
         affectation_comptable(connexion(), affectation_normale, {{1, 2}, {1, 1}});
         QCOMPARE(d.valeur(1, 1, "REF_COMPTA"), QStringLiteral("Doublon 1/2"));
         QCOMPARE(d.valeur(1, 2, "REF_COMPTA"), QString());  // never both
+        // A page listed twice is not its own duplicate.
+        OK(d.execute("delete from Batch_numerisation_page where Page_BATCH = 2"));
+        const resultat_affectation r = affectation_comptable(connexion(), affectation_normale, {{1, 1}, {1, 1}});
+        QCOMPARE(r.nbdoublon, 0);
+        QCOMPARE(d.valeur(1, 1, "REF_COMPTA"), QString());
     }
 
     // ---- what no run empties ----------------------------------------------------
