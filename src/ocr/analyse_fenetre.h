@@ -23,6 +23,10 @@ public:
     // The window's document model and body model.
     void init_modele() override;
     void chargons_modele(int option, const QString& identifiant) override;
+    // The card found from the page text. A supplier identifier read on the
+    // page is not given up for the dossier's own company card (the company's
+    // identifier is printed on its suppliers' invoices as the customer's).
+    QString recherche_fournisseur_par_mot_cle(const QString& texte) override;
 
     // Reads `table_element` of the window (ID_nbre order) into the
     // analyser's characters; false when the table cannot be read.

@@ -196,6 +196,16 @@ void analyseur_fenetre::chargons_modele(int option, const QString& identifiant)
     fenetre_.chargons_modele(option, identifiant);
 }
 
+QString analyseur_fenetre::recherche_fournisseur_par_mot_cle(const QString& texte)
+{
+    const QString trouve = analyseur_page::recherche_fournisseur_par_mot_cle(texte);
+    const QString propre = siren_societe.trimmed();
+    if (!lsiret.isEmpty() && !propre.isEmpty() && trouve.trimmed().left(9) == propre &&
+        lsiret.left(9) != propre)
+        return QString();
+    return trouve;
+}
+
 bool analyseur_fenetre::lit_elements_fenetre()
 {
     table_element.clear();
@@ -543,6 +553,9 @@ void fenetre_ocr::affecte_tva()
     analyseur_fenetre& a = analyseur_pret();
     if (!analyse_hors_edition(a))
         return;
+    // The run starts afresh; the window's flag says whether the zones just
+    // applied gave the VAT.
+    pose_tva_affectee(a, jai_affecte_la_tva);
     const valeurs_page avant = a.page.ligne;
     a.affecte_tva();
     jai_affecte_la_tva = tva_affectee(a, jai_affecte_la_tva);

@@ -33,6 +33,7 @@
 #include "dossier_pages.h"
 #include "factures_variees.h"
 #include "fmocr_batch.h"
+#include "fmocr_engine.h"
 #include "fournisseurs_fenetre.h"
 #include "mariadb_test.h"
 #include "memtable.h"
@@ -81,6 +82,8 @@ private slots:
 
     void champs_ecrits_data() { kinds(); }
     void champs_ecrits();
+    void fenetre_de_fond_data() { kinds(); }
+    void fenetre_de_fond();
     void analyse_sans_edition_data() { kinds(); }
     void analyse_sans_edition();
     void deuxieme_passage_data();
@@ -109,7 +112,7 @@ private:
     QString stocke(int batch, int page, const QString& nom, const QVariantMap& colonnes = {});
     QString regles(int batch, int page, const QList<QList<int>>& regles);
     // The batch window on that page, its characters loaded.
-    bool place(TfmVURK_batch& w, int batch, int page);
+    bool place(fenetre_ocr& w, int batch, int page);
     QVariantMap ligne(int batch, int page);
     QString journal_erreurs() const;
 
@@ -257,7 +260,7 @@ QString tst_analyse_fenetres::regles(int batch, int page, const QList<QList<int>
     return QString();
 }
 
-bool tst_analyse_fenetres::place(TfmVURK_batch& w, int batch, int page)
+bool tst_analyse_fenetres::place(fenetre_ocr& w, int batch, int page)
 {
     if (!w.ouvrir_batch() || !w.UniTablebatch->locate(QStringLiteral("ID"), batch) ||
         !w.UniTablebatch_page->locate(QStringLiteral("Page_BATCH"), page))
@@ -331,6 +334,35 @@ void tst_analyse_fenetres::champs_ecrits()
     QCOMPARE(l2.value(QStringLiteral("REF_fournisseur")).toString(), QStringLiteral("44306184100047"));
     QCOMPARE(l2.value(QStringLiteral("Total_TTC")).toDouble(), 1008.0);
     QCOMPARE(ligne(1, 1), l);
+}
+
+void tst_analyse_fenetres::fenetre_de_fond()
+{
+    QFETCH(bool, serveur);
+    if (serveur)
+        BESOIN_MARIADB(serveur_);
+    OK(prepare(serveur));
+    OK(stocke(1, 1, QStringLiteral("totaux_en_colonnes")));
+    liste_erreurs.clear();
+    TfmVURK_engine w;
+    QVERIFY(w.okinit);
+    QVERIFY(place(w, 1, 1));
+    w.Memo1->clear();
+    w.analyse_page(1);
+    QCOMPARE(w.UniTablebatch_page->state(), DatasetState::Browse);
+    const QVariantMap l = ligne(1, 1);
+    QCOMPARE(l.value(QStringLiteral("REF_fournisseur")).toString(), QStringLiteral("44306184100047"));
+    QCOMPARE(l.value(QStringLiteral("REF_document")).toString(), QStringLiteral("88001"));
+    QCOMPARE(QDate::fromString(l.value(QStringLiteral("Date_document")).toString().left(10), Qt::ISODate),
+             QDate(2024, 2, 2));
+    QCOMPARE(l.value(QStringLiteral("Total_HT")).toDouble(), 840.0);
+    QCOMPARE(l.value(QStringLiteral("Total_TVA")).toDouble(), 168.0);
+    QCOMPARE(l.value(QStringLiteral("Total_TTC")).toDouble(), 1008.0);
+    // The background window shows nothing: no memo, no pending message.
+    QVERIFY(w.analyseur->options.fond);
+    QVERIFY(!w.analyseur->options.corps);
+    QVERIFY(w.Memo1->toPlainText().isEmpty());
+    QVERIFY(liste_erreurs.isEmpty());
 }
 
 void tst_analyse_fenetres::analyse_sans_edition()
