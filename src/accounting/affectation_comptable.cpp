@@ -180,7 +180,7 @@ plan_affectation calcule_affectation(const QString& connexion, int mode, const Q
                     if (mode != affectation_re_affecte_tout && p.nbre_erreur_cpta != 0)
                         c = comptes{p.CPTE_HT, p.CPTE_AC1, p.CPTE_AC2, p.CPTE_TTC};
                     remplit_depuis_fiche(c, t, p.Total_HT);
-                    const bool par_texte = p.REF_fournisseur.isEmpty();
+                    const bool par_texte = p.REF_fournisseur.trimmed().isEmpty();
                     if (!par_texte || !t.tampref.isEmpty()) {
                         if (par_texte)
                             change(m.colonnes, QStringLiteral("REF_fournisseur"), p.REF_fournisseur, t.tampref,

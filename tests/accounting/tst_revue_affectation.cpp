@@ -274,12 +274,13 @@ private Q_SLOTS:
         OK(d.page(1, 1, cols({{"REF_fournisseur", siret_a1}}), ""));
         OK(d.page(1, 2, cols({{"Nom_fournisseur", ""}}), "FACTURE\rSARL DUPONT\r"));  // found by its text
         OK(d.page(1, 3, cols({{"REF_fournisseur", "99999999999999"}, {"CPTE_TTC", "C0001"}}), ""));
+        OK(d.page(1, 4, cols({{"REF_fournisseur", "   "}}), "SARL DUPONT"));  // a blank identifier
 
         // The plan says what changes and writes nothing.
         const QStringList stockees = d.pages();
         const plan_affectation plan = calcule_affectation(connexion(), affectation_normale, toutes(d));
         QCOMPARE(d.pages(), stockees);
-        QCOMPARE(plan.modifications.size(), 2);
+        QCOMPARE(plan.modifications.size(), 3);
         QCOMPARE(plan.modifications.at(1).ID_BATCH, 1);
         QCOMPARE(plan.modifications.at(1).Page_BATCH, 2);
         QCOMPARE(plan.modifications.at(1).colonnes,
@@ -293,14 +294,15 @@ private Q_SLOTS:
         QCOMPARE(comptes(d, 1, 2), siret_b + "|DU PONT|CDUPONT|607000||");
         // No card: the page keeps what it holds.
         QCOMPARE(comptes(d, 1, 3), QStringLiteral("99999999999999|INCONNU|C0001|||"));
+        QCOMPARE(comptes(d, 1, 4), siret_b + "|DU PONT|CDUPONT|607000||");
         QCOMPARE(r.nbclient, 1);  // counted on the accounts read before the run
-        QCOMPARE(r.pages_modifiees, 2);
+        QCOMPARE(r.pages_modifiees, 3);
 
         // A second run finds everything in place and writes nothing.
         const QStringList avant = d.pages();
         const resultat_affectation r2 = affectation_comptable(connexion(), affectation_normale, toutes(d));
         QCOMPARE(r2.pages_modifiees, 0);
-        QCOMPARE(r2.nbclient, 2);
+        QCOMPARE(r2.nbclient, 3);
         QCOMPARE(d.pages(), avant);
     }
 
