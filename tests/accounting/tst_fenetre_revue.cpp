@@ -741,6 +741,61 @@ private Q_SLOTS:
         QTRY_COMPARE(f_->grillepage->selectionModel()->selectedRows().size(), 3);
     }
 
+    // "Allez au batch selectionné" hands the row's page to the OCR batch
+    // window; what was corrected there shows afterwards, and a page taken
+    // out of the accounting leaves the list.
+    void va_au_batch()
+    {
+        OK(prepare(false));
+        Repondeur r;
+        int batch = 0, page = 0, vidages = 0;
+        TFexport_comptable::vide_batch_a_traiter = [&] { ++vidages; };
+        TFexport_comptable::ouvre_batch_ocr = [&](QWidget*, int b, int p) {
+            batch = b;
+            page = p;
+            d_->execute("update Batch_numerisation_page set autorise_compta='N' where ID_BATCH=1 and Page_BATCH=2");
+            d_->execute("update Batch_numerisation_page set REF_document='CORRIGE' where ID_BATCH=1 and Page_BATCH=3");
+        };
+        OK(ouvre_fenetre());
+        QVERIFY(f_->Button1->isEnabled());
+        f_->grillepage->setCurrentIndex(cellule(ligne(1, 2), "grillepageREF_document"));
+        clique(f_->Button1);
+        TFexport_comptable::ouvre_batch_ocr = nullptr;
+        TFexport_comptable::vide_batch_a_traiter = nullptr;
+        QCOMPARE(batch, 1);
+        QCOMPARE(page, 2);
+        QCOMPARE(vidages, 2);
+        QCOMPARE(ligne(1, 2), -1);
+        QCOMPARE(affiche(ligne(1, 3), "grillepageREF_document"), QStringLiteral("CORRIGE"));
+        QCOMPARE(f_->grillepage->model()->rowCount(), 3);
+    }
+
+    // The assignment command asks whether every page is assigned again:
+    // "Oui" rewrites a complete page from its card, "Non" keeps it.
+    void affectation_commande_data()
+    {
+        QTest::addColumn<QString>("reponse");
+        QTest::addColumn<QString>("cpte_ht");
+        QTest::newRow("non") << "Non" << "6064000000";
+        QTest::newRow("oui") << "Oui" << "6060000000";
+    }
+    void affectation_commande()
+    {
+        QFETCH(QString, reponse);
+        QFETCH(QString, cpte_ht);
+        OK(prepare(false));
+        OK(ouvre_fenetre());
+        // A complete page whose charge account is not the card's.
+        OK(d_->execute("update Batch_numerisation_page set CPTE_HT='6064000000' where ID_BATCH=1 and Page_BATCH=1"));
+        auto r = repond({{reponse, QStringLiteral("Voulez vous réaffecter toutes les factures")}});
+        clique(f_->AdvGlowButton9);
+        QTRY_VERIFY2(r->finies(), qPrintable(r->bilan()));
+        QVERIFY2(r->ok(), qPrintable(r->bilan()));
+        QTRY_VERIFY(!f_->en_traitement);
+        QCOMPARE(d_->valeur(1, 1, "CPTE_HT"), cpte_ht);
+        QCOMPARE(affiche(ligne(1, 1), "grillepageCPTE_HT"), cpte_ht);
+    }
+
     // The raw text of a page: its characters in reading order, one line per
     // end-of-line code.
     void doc_brut_data()
