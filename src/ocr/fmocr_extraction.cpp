@@ -49,7 +49,7 @@ public:
     void message(const QString& texte) override { f_.message(texte); }
     // A fault the analysis went past (a card that could not be saved): the
     // error log, never a question in the middle of a run.
-    void erreur(const QString& texte)
+    void erreur(const QString& texte) override
     {
         if (DataModule1)
             DataModule1->ecriteverreur(texte);
@@ -90,39 +90,12 @@ public:
         if (DataModule1)
             DataModule1->ecriteverreur(QStringLiteral("Analyse de la page : ") + texte);
     }
-    void erreur(const QString& texte)
+    void erreur(const QString& texte) override
     {
         if (DataModule1)
             DataModule1->ecriteverreur(texte);
     }
 };
-
-// The members the extraction library offers depending on its stage of
-// completion.
-template <class A>
-void pose_sources_cartes(A& a, source_fournisseurs* cartes, source_annuaire* repertoire)
-{
-    if constexpr (requires { a.source_cartes = cartes; })
-        a.source_cartes = cartes;
-    if constexpr (requires { a.source_repertoire = repertoire; })
-        a.source_repertoire = repertoire;
-}
-
-template <class A>
-void pose_tva_affectee(A& a, bool v)
-{
-    if constexpr (requires { a.jai_affecte_la_tva = v; })
-        a.jai_affecte_la_tva = v;
-}
-
-template <class A>
-bool tva_affectee(const A& a, bool defaut)
-{
-    if constexpr (requires { bool(a.jai_affecte_la_tva); })
-        return a.jai_affecte_la_tva;
-    else
-        return defaut;
-}
 
 std::optional<double> total(Dataset& t, const char* nom)
 {
@@ -137,41 +110,6 @@ bool memes_montants(const std::optional<double>& a, const std::optional<double>&
     if (a.has_value() != b.has_value())
         return false;
     return !a || std::llround(*a * 100.0) == std::llround(*b * 100.0);
-}
-
-template <class A>
-std::optional<bool> ajout_par_analyseur(A& a, const QString& identifiant, const QString& nom)
-{
-    if constexpr (requires { bool(a.ajout_fournisseur(identifiant, nom)); })
-        return a.ajout_fournisseur(identifiant, nom);
-    else
-        return std::nullopt;
-}
-
-template <class A>
-std::optional<QString> zone_par_analyseur(A& a, int left, int top, int right, int bottom)
-{
-    if constexpr (requires { QString(a.texte_dans_zone(left, top, right, bottom)); }) {
-        a.lit_elements_fenetre();
-        return a.texte_dans_zone(left, top, right, bottom);
-    } else {
-        return std::nullopt;
-    }
-}
-
-template <class A>
-constexpr bool a_ht_hors_acc3()
-{
-    return requires(A& a) { double(a.ht_hors_acc3()); };
-}
-
-template <class A>
-double ht_par_analyseur(A& a)
-{
-    if constexpr (requires { double(a.ht_hors_acc3()); })
-        return a.ht_hors_acc3();
-    else
-        return 0;
 }
 
 }  // namespace
@@ -290,7 +228,8 @@ analyseur_fenetre& fenetre_ocr::analyseur_pret()
     // through the observer.
     a.cartes = std::make_unique<cartes_table>(cartes);
     a.repertoire = std::make_unique<annuaire_table>(DataModule1 ? DataModule1->table_siret : nullptr);
-    pose_sources_cartes(a, a.cartes.get(), a.repertoire.get());
+    a.source_cartes = a.cartes.get();
+    a.source_repertoire = a.repertoire.get();
 
     a.options.fond = politique.tache_de_fond;
     a.options.corps = !politique.tache_de_fond && Checkcompta && !Checkcompta->isChecked();
@@ -303,7 +242,7 @@ analyseur_fenetre& fenetre_ocr::analyseur_pret()
     a.cest_le_deuxieme_passage = cest_le_deuxieme_passage;
     a.document_resolution = document.resolution;
     a.page = page_fenetre();
-    pose_tva_affectee(a, jai_affecte_la_tva);
+    a.jai_affecte_la_tva = jai_affecte_la_tva;
     return a;
 }
 
@@ -398,7 +337,7 @@ void fenetre_ocr::copie_resultats(const analyseur_fenetre& a)
     bastext = a.bastext;
     basnet = a.basnet;
     yrow = a.yrow;
-    jai_affecte_la_tva = tva_affectee(a, jai_affecte_la_tva);
+    jai_affecte_la_tva = a.jai_affecte_la_tva;
     std::memset(vlinecorps, 0, sizeof(vlinecorps));
     nbvlinecorps = 0;
     for (const regle_page& r : a.vlinecorps) {
@@ -507,14 +446,7 @@ QString fenetre_ocr::cherche_fournisseur(const QString& identifiant)
 
 bool fenetre_ocr::ajout_fournisseur(const QString& identifiant, const QString& nom)
 {
-    analyseur_fenetre& a = analyseur_pret();
-    if (const std::optional<bool> r = ajout_par_analyseur(a, identifiant, nom))
-        return *r;
-    if (nom.trimmed().isEmpty() || identifiant.trimmed().isEmpty())
-        return false;
-    if (!a.cherche_fournisseur(identifiant).isEmpty())
-        return false;
-    return a.cartes->ajoute(identifiant, nom.trimmed());
+    return analyseur_pret().ajout_fournisseur(identifiant, nom);
 }
 
 // The zone template and the VAT assignment outside a run (the
@@ -542,7 +474,7 @@ void fenetre_ocr::applique_zones_fournisseur(int option)
         return;
     const valeurs_page avant = a.page.ligne;
     a.applique_zones_fournisseur(option == 1);
-    jai_affecte_la_tva = tva_affectee(a, jai_affecte_la_tva);
+    jai_affecte_la_tva = a.jai_affecte_la_tva;
     if (UniTablebatch_page->state() == DatasetState::Browse && !UniTablebatch_page->edit())
         return;
     ecrit_champs_page(a.resultat.ligne, avant);
@@ -555,10 +487,10 @@ void fenetre_ocr::affecte_tva()
         return;
     // The run starts afresh; the window's flag says whether the zones just
     // applied gave the VAT.
-    pose_tva_affectee(a, jai_affecte_la_tva);
+    a.jai_affecte_la_tva = jai_affecte_la_tva;
     const valeurs_page avant = a.page.ligne;
     a.affecte_tva();
-    jai_affecte_la_tva = tva_affectee(a, jai_affecte_la_tva);
+    jai_affecte_la_tva = a.jai_affecte_la_tva;
     if (UniTablebatch_page->state() == DatasetState::Browse && !UniTablebatch_page->edit())
         return;
     ecrit_champs_page(a.resultat.ligne, avant);
@@ -567,27 +499,8 @@ void fenetre_ocr::affecte_tva()
 QString fenetre_ocr::texte_dans_zone(int left, int top, int right, int bottom)
 {
     analyseur_fenetre& a = analyseur_pret();
-    if (const std::optional<QString> z = zone_par_analyseur(a, left, top, right, bottom)) {
-        return *z;
-    } else {
-        QString texte;
-        if (!table_element || !table_element->active())
-            return texte;
-        QSqlQuery q(table_element->database());
-        if (!q.exec(QStringLiteral("SELECT Xpixel, Ypixel, Ydim, Item, Qualite, item2, Qualite2 FROM \"%1\" ORDER BY ID_nbre")
-                        .arg(table_element->tableName())))
-            return texte;
-        while (q.next()) {
-            const int x = pixel_en_mm(q.value(0).toInt());
-            const int haut = pixel_en_mm(q.value(1).toInt());
-            const int bas = pixel_en_mm(q.value(1).toInt() + q.value(2).toInt());
-            if (haut < top || haut > bottom || bas < top || bas > bottom || x < left || x > right)
-                continue;
-            const int item = q.value(4).toInt() < q.value(6).toInt() ? q.value(5).toInt() : q.value(3).toInt();
-            texte += QChar(static_cast<char16_t>(item & 0xFFFF));
-        }
-        return texte;
-    }
+    a.lit_elements_fenetre();
+    return a.texte_dans_zone(left, top, right, bottom);
 }
 
 double fenetre_ocr::ht_hors_acc3()
@@ -595,21 +508,16 @@ double fenetre_ocr::ht_hors_acc3()
     if (!UniTablebatch_page || !UniTablebatch_page->active() || UniTablebatch_page->isEmpty())
         return 0;
     analyseur_fenetre& a = analyseur_pret();
-    if constexpr (a_ht_hors_acc3<analyseur_fenetre>()) {
-        // The field search of this page is what the amount falls back on:
-        // the page is analysed again (without writing) when the last run was
-        // on another page.
-        if (!a.derniere_analyse || a.dernier_ID_BATCH != a.page.ID_BATCH ||
-            a.dernier_Page_BATCH != a.page.Page_BATCH) {
-            recharge_elements();
-            analyse_page(0);
-        }
-        analyseur_fenetre& b = analyseur_pret();
-        b.lit_elements_fenetre();
-        return ht_par_analyseur(b);
-    } else {
-        return UniTablebatch_page->fieldByName(QStringLiteral("Total_HT")).asFloat();
+    // The field search of this page is what the amount falls back on: the
+    // page is analysed again (without writing) when the last run was on
+    // another page.
+    if (!a.derniere_analyse || a.dernier_ID_BATCH != a.page.ID_BATCH || a.dernier_Page_BATCH != a.page.Page_BATCH) {
+        recharge_elements();
+        analyse_page(0);
     }
+    analyseur_fenetre& b = analyseur_pret();
+    b.lit_elements_fenetre();
+    return b.ht_hors_acc3();
 }
 
 // ---------------------------------------------------------------------------
