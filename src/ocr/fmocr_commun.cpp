@@ -223,13 +223,13 @@ void fenetre_ocr::cree_tables()
     UniTabledetail->setMasterSource(UniTablebatch_page, {QStringLiteral("ID_BATCH"), QStringLiteral("Page_BATCH")},
                                     {QStringLiteral("ID_BATCH"), QStringLiteral("ID_Page")});
 
-    Cadrefournisseurs1 = new cadre_fournisseurs_ocr;
-    Cadrefournisseurs1->UniTablefournisseur = table("parametres_fournisseurs", "UniTablefournisseur");
+    // The card frame of the tab "Fournisseurs ou tiers": its card table
+    // (walked in identifier order by the supplier lookup) and the column
+    // rows of the current card, detail of it.
+    Cadrefournisseurs1 = new TCadrefournisseurs(TabSheet3, cnx);
+    if (TabSheet3->layout())
+        TabSheet3->layout()->addWidget(Cadrefournisseurs1);
     Cadrefournisseurs1->UniTablefournisseur->setOrderBy(QStringLiteral("Identification"));
-    Cadrefournisseurs1->UniTablecol = table("parametres_colonnes", "UniTablecol");
-    Cadrefournisseurs1->UniTablecol->setMasterSource(Cadrefournisseurs1->UniTablefournisseur,
-                                                      {QStringLiteral("Identification")},
-                                                      {QStringLiteral("ID_fournisseur")});
 
     // A new page row starts as an invoice allowed for accounting; the page
     // list may install its own handler in its place.

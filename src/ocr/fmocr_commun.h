@@ -19,6 +19,7 @@
 #include <memory>
 
 #include "TOCRDllDYNAMIQUE.h"
+#include "Ucadrefournisseurs.h"
 #include "nsocr_binding.h"
 
 class QCheckBox;
@@ -109,13 +110,6 @@ struct modele_page
     int marge_bas = 0;
     int marge_gauche = 0;
     int marge_droite = 0;
-};
-
-// The supplier frame's tables as the OCR windows use them.
-struct cadre_fournisseurs_ocr
-{
-    Table* UniTablefournisseur = nullptr;  // parametres_fournisseurs
-    Table* UniTablecol = nullptr;          // parametres_colonnes
 };
 
 // Number of entries of the ruling-line tables and integers per entry. Both
@@ -217,7 +211,7 @@ public:
     Table* UniTablebatch_page = nullptr;       // Batch_numerisation_page, detail of UniTablebatch
     Table* UniTablebatch_page_ligne = nullptr; // Batch_numerisation_page_ligne, detail of the page
     Table* UniTabledetail = nullptr;           // Batch_numerisation_page_detail, detail of the page
-    cadre_fournisseurs_ocr* Cadrefournisseurs1 = nullptr;
+    TCadrefournisseurs* Cadrefournisseurs1 = nullptr;  // the card frame of the tab TabSheet3
 
     // ---- timers ----
     QTimer* timerlance = nullptr;      // 150 ms, one shot: launch
