@@ -548,8 +548,9 @@ void tst_recalcul::nouvelle_carte()
     QFETCH(bool, fond);
     if (serveur)
         BESOIN_MARIADB(serveur_);
-    OK(prepare(serveur, 4));
+    OK(prepare(serveur, 5));
     OK(carte(siret_martin, nom_martin, zones_martin()));
+    OK(carte(QStringLiteral("4430Y"), QStringLiteral("CARTE Y")));
     const QString doree = QStringLiteral("totaux_en_colonnes");
     OK(page(1, cols({{QStringLiteral("REF_fournisseur"), siret_martin},
                      {QStringLiteral("Total_accessoire1"), 0.0},
@@ -562,7 +563,11 @@ void tst_recalcul::nouvelle_carte()
     OK(page(3, cols({{QStringLiteral("REF_fournisseur"), QString()}}), QStringLiteral("deux_taux")));
     OK(page(4, cols({{QStringLiteral("REF_fournisseur"), siret_martin}, {QStringLiteral("OK_export_cpta"), QStringLiteral("O")}}),
             doree));
-    const QString page2 = texte_page(id_, 2), page3 = texte_page(id_, 3), page4 = texte_page(id_, 4);
+    // A card of its own, whose identifier starts with the same 4 characters
+    // only.
+    OK(page(5, cols({{QStringLiteral("REF_fournisseur"), QStringLiteral("4430Y")}}), doree));
+    const QString page2 = texte_page(id_, 2), page3 = texte_page(id_, 3), page4 = texte_page(id_, 4),
+                  page5 = texte_page(id_, 5);
 
     QString reste = QStringLiteral("?");
     recalcule(fond, QStringLiteral("Yes"),
@@ -581,6 +586,7 @@ void tst_recalcul::nouvelle_carte()
     QCOMPARE(texte_page(id_, 2), page2);
     QCOMPARE(texte_page(id_, 3), page3);
     QCOMPARE(texte_page(id_, 4), page4);
+    QCOMPARE(texte_page(id_, 5), page5);
 }
 
 // The zone template set on one page's text fills the next page of the
@@ -670,16 +676,23 @@ void tst_recalcul::base_en_echec_data()
 {
     QTest::addColumn<bool>("serveur");
     QTest::addColumn<bool>("fond");
-    QTest::newRow("fichier") << false << false;
-    QTest::newRow("serveur") << true << false;
-    QTest::newRow("fichier, tâche de fond") << false << true;
-    QTest::newRow("serveur, tâche de fond") << true << true;
+    // The write refused: any write of the page, or only the extraction's
+    // (the totals it reads), which the extraction saves itself.
+    QTest::addColumn<bool>("extraction");
+    for (const bool extraction : {false, true}) {
+        const char* quoi = extraction ? ", extraction" : "";
+        QTest::addRow("fichier%s", quoi) << false << false << extraction;
+        QTest::addRow("serveur%s", quoi) << true << false << extraction;
+        QTest::addRow("fichier, tâche de fond%s", quoi) << false << true << extraction;
+        QTest::addRow("serveur, tâche de fond%s", quoi) << true << true << extraction;
+    }
 }
 
 void tst_recalcul::base_en_echec()
 {
     QFETCH(bool, serveur);
     QFETCH(bool, fond);
+    QFETCH(bool, extraction);
     if (serveur)
         BESOIN_MARIADB(serveur_);
     OK(prepare(serveur, 3));
@@ -687,12 +700,16 @@ void tst_recalcul::base_en_echec()
     for (int p = 1; p <= 3; ++p)
         OK(page(p, cols({{QStringLiteral("REF_fournisseur"), siret_martin}}), QStringLiteral("totaux_en_colonnes")));
     // The third page cannot be written any more.
+    const QString condition = extraction ? QStringLiteral("NEW.Page_BATCH = 3 and NEW.Total_TTC is not null")
+                                         : QStringLiteral("NEW.Page_BATCH = 3");
     OK(dossier_->execute(
         serveur ? QStringLiteral("create trigger refus_page before update on Batch_numerisation_page for each row "
-                                 "begin if NEW.Page_BATCH = 3 then signal sqlstate '45000' set message_text = "
+                                 "begin if %1 then signal sqlstate '45000' set message_text = "
                                  "'page refusée'; end if; end")
+                      .arg(condition)
                 : QStringLiteral("create trigger refus_page before update on Batch_numerisation_page "
-                                 "when NEW.Page_BATCH = 3 begin select raise(abort, 'page refusée'); end")));
+                                 "when %1 begin select raise(abort, 'page refusée'); end")
+                      .arg(condition)));
     const QStringList avant = lignes_batch(id_);
     batch_test::repondeur_messages boites;
     int courante = 0;
@@ -711,11 +728,13 @@ void tst_recalcul::base_en_echec()
     QVERIFY2(boites.textes.isEmpty(), qPrintable(boites.textes.join(QLatin1Char('|'))));
     const QStringList apres = lignes_batch(id_);
     QCOMPARE(apres.size(), 3);
-    QCOMPARE(apres[2], avant[2]);
+    QCOMPARE(v(3, QStringLiteral("Total_TTC")), QStringLiteral("<NULL>"));
     if (fond) {
         // Each row was final as soon as it was written.
         QCOMPARE(v(1, QStringLiteral("REF_document")), QStringLiteral("88001"));
-        QCOMPARE(v(2, QStringLiteral("REF_document")), QStringLiteral("88001"));
+        QCOMPARE(montant(v(2, QStringLiteral("Total_TTC"))), 1008.0);
+        if (!extraction)
+            QCOMPARE(apres[2], avant[2]);
     } else {
         QCOMPARE(apres, avant);
     }
