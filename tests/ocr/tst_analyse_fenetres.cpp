@@ -39,6 +39,7 @@
 #include "memtable.h"
 #include "ocr_hote.h"
 #include "pages_dorees.h"
+#include "tst_batch_outils.h"
 
 namespace {
 
@@ -82,6 +83,8 @@ private slots:
 
     void champs_ecrits_data() { kinds(); }
     void champs_ecrits();
+    void document_traite_data() { kinds(); }
+    void document_traite();
     void fenetre_de_fond_data() { kinds(); }
     void fenetre_de_fond();
     void analyse_sans_edition_data() { kinds(); }
@@ -334,6 +337,53 @@ void tst_analyse_fenetres::champs_ecrits()
     QCOMPARE(l2.value(QStringLiteral("REF_fournisseur")).toString(), QStringLiteral("44306184100047"));
     QCOMPARE(l2.value(QStringLiteral("Total_TTC")).toDouble(), 1008.0);
     QCOMPARE(ligne(1, 1), l);
+}
+
+void tst_analyse_fenetres::document_traite()
+{
+    QFETCH(bool, serveur);
+    if (serveur)
+        BESOIN_MARIADB(serveur_);
+    OK(prepare(serveur));
+    const QString scans = QFileInfo(DataModule1->chemin_prog).absolutePath() + QStringLiteral("/scans");
+    QVERIFY(QDir().mkpath(scans));
+    OK(dossier_->execute(QStringLiteral("update identification_societe set RENS_02 = ?"), {scans}));
+    DataModule1->reinit_societe();
+    const QString fichier = QStringLiteral("facture_traitee.pdf");
+    OK(batch_test::ecrit_pdf(scans + QLatin1Char('/') + fichier, 2));
+    batch_test::repondeur_messages boites;
+    {
+        TfmVURK_batch w;
+        QVERIFY(w.okinit);
+        execute_modal(w, [&] {
+            // The ruling lines are detected with the body processing on.
+            w.Checkcompta->setChecked(false);
+            if (w.ouvrir_document(fichier))
+                w.traitement_batch(false);
+            w.close();
+        });
+    }
+    QSqlQuery q(dossier_->db());
+    q.prepare(QStringLiteral("select ID from Batch_numerisation where Nom_fichier = ?"));
+    q.addBindValue(fichier);
+    QVERIFY(q.exec() && q.next());
+    const int id = q.value(0).toInt();
+    // The invoice page: its fields, written at the end of its storage.
+    const QVariantMap l = ligne(id, 1);
+    QCOMPARE(l.value(QStringLiteral("REF_fournisseur")).toString(), QStringLiteral("73282932000074"));
+    QString numero = l.value(QStringLiteral("REF_document")).toString();
+    numero.remove(QRegularExpression(QStringLiteral("[^0-9]")));
+    QCOMPARE(numero, QStringLiteral("20240153"));
+    QCOMPARE(QDate::fromString(l.value(QStringLiteral("Date_document")).toString().left(10), Qt::ISODate),
+             QDate(2024, 3, 15));
+    QCOMPARE(l.value(QStringLiteral("Total_HT")).toDouble(), 1250.0);
+    QCOMPARE(l.value(QStringLiteral("Total_TVA")).toDouble(), 250.0);
+    QCOMPARE(l.value(QStringLiteral("Total_TTC")).toDouble(), 1500.0);
+    // The terms page: nothing of the invoice's fields.
+    const QVariantMap l2 = ligne(id, 2);
+    QVERIFY(!l2.isEmpty());
+    QCOMPARE(l2.value(QStringLiteral("Total_TTC")).toString(), QStringLiteral("<NULL>"));
+    QVERIFY(l2.value(QStringLiteral("REF_document")).toString() != l.value(QStringLiteral("REF_document")).toString());
 }
 
 void tst_analyse_fenetres::fenetre_de_fond()
