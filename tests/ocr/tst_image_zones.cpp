@@ -214,6 +214,7 @@ private slots:
     void zoom_separateur_et_taille();
     void second_ecran_absent();
     void navigateur_du_resultat();
+    void navigateur_recharge_la_page_dans_le_moteur();
     void bande_rouge_pendant_le_trace();
     void bande_sans_effet_data();
     void bande_sans_effet();
@@ -605,6 +606,32 @@ void tst_image_zones::navigateur_du_resultat()
     auto* premier = w_->DBNavigator2->findChild<QToolButton*>(QStringLiteral("DBNavigator2First"));
     clique(premier);
     QTRY_COMPARE(w_->document.largeur_pix, facture_.taille.width());
+}
+
+void tst_image_zones::navigateur_recharge_la_page_dans_le_moteur()
+{
+    OK(prepare(false));
+    OK(ajoute_page(id_, 2, {{QStringLiteral("Document"), petit_apercu()},
+                            {QStringLiteral("Largeur_pixel"), 300},
+                            {QStringLiteral("Hauteur_pixel"), 420}}));
+    w_->UniTablebatch_page->refresh();
+    // The batch's document is open in the engine.
+    const QString pdf = tmp_.filePath(QStringLiteral("deux_pages.pdf"));
+    OK(ecrit_pdf(pdf, 2));
+    QVERIFY(w_->ouvrir_document(pdf));
+    QVERIFY(w_->IsImgLoaded());
+    w_->cxPageControldetail->setCurrentWidget(w_->cxTabSheet4);
+    if (fmWait)
+        fmWait->ypage = 0;
+    repondeur_messages boites;
+    clique(w_->DBNavigator2->findChild<QToolButton*>(QStringLiteral("DBNavigator2Last")));
+    QTRY_VERIFY(!w_->Timerchangepage->isActive());
+    // The page reached is loaded into the engine again, with the wait dialog.
+    QTRY_VERIFY(fmWait && fmWait->ypage == 2);
+    QTRY_VERIFY(!fmWait->isVisible());
+    QVERIFY2(boites.textes.isEmpty(), qPrintable(boites.textes.join(QLatin1Char('|'))));
+    QCOMPARE(w_->document.largeur_pix, 300);
+    QVERIFY(w_->IsImgLoaded());
 }
 
 // ---------------------------------------------------------------------------
