@@ -662,6 +662,11 @@ void tst_recalcul::pendant_un_traitement()
                     [&](fenetre_ocr& w) {
                         toujours = w.en_traitement;
                         w.en_traitement = false;
+                        // The button of the result page starts the same run.
+                        QVERIFY(!w.Timermajfo->isActive());
+                        w.SpeedButton6->click();
+                        QVERIFY(w.Timermajfo->isActive());
+                        w.Timermajfo->stop();
                     });
     QCOMPARE(questions_.size(), 1);
     QVERIFY(toujours);
@@ -750,9 +755,8 @@ void tst_recalcul::base_en_echec()
 void tst_recalcul::traitement_du_corps()
 {
     OK(prepare(false, 2));
-    // The batch's file, two invoice pages.
+    // The batch's file, two invoice pages (written once it is needed).
     const QString fichier = QStringLiteral("recalcul.pdf");
-    OK(batch_test::ecrit_pdf(scans_ + QLatin1Char('/') + fichier, 2));
     OK(page(1, cols({{QStringLiteral("OK_export_cpta"), QStringLiteral("O")},
                      {QStringLiteral("REF_document"), QStringLiteral("EXPORTEE")}}),
             QStringLiteral("bloc_bas_droite")));
@@ -778,7 +782,10 @@ void tst_recalcul::traitement_du_corps()
     const QStringList avant = lignes_batch(id_);
     const QString confirmation = QStringLiteral("Les documents non exportés du batch vont être supprimés");
 
-    for (const bool oui : {false, true}) {
+    // "No"; "Yes" with the batch's file missing; "Yes" with the file there.
+    for (const auto& [oui, present] : {std::pair{false, false}, std::pair{true, false}, std::pair{true, true}}) {
+        if (present)
+            OK(batch_test::ecrit_pdf(scans_ + QLatin1Char('/') + fichier, 2));
         TfmVURK_batch w;
         QVERIFY2(w.okinit, "moteur NSOCR introuvable");
         batch_test::repondeur_messages boites;
@@ -799,9 +806,10 @@ void tst_recalcul::traitement_du_corps()
             w.close();
         });
         QVERIFY(fini);
-        if (!oui) {
+        if (!present) {
+            // Nothing is removed when the pages cannot be read again.
             QCOMPARE(lignes_batch(id_), avant);
-            QCOMPARE(boites.textes, QStringList());
+            QCOMPARE(boites.textes, oui ? QStringList{QStringLiteral("Batch recalcul.pdf inexistant!")} : QStringList());
             continue;
         }
         QVERIFY2(boites.textes.contains(QStringLiteral("Importation batch terminé 1 page(s) traitée(s)")),
