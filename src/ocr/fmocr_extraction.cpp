@@ -22,6 +22,7 @@
 
 #include "UOKmessage.h"
 #include "Udatamodule1.h"
+#include "Utools_nombres.h"
 #include "analyse_fenetre.h"
 #include "dataset.h"
 #include "memtable.h"
@@ -109,7 +110,7 @@ bool memes_montants(const std::optional<double>& a, const std::optional<double>&
 {
     if (a.has_value() != b.has_value())
         return false;
-    return !a || std::llround(*a * 100.0) == std::llround(*b * 100.0);
+    return !a || arrondi2(*a) == arrondi2(*b);
 }
 
 }  // namespace
@@ -289,7 +290,7 @@ bool fenetre_ocr::ecrit_champs_page(const valeurs_page& l, const valeurs_page& a
             return;
         Field f = t->fieldByName(QString::fromLatin1(nom));
         if (v)
-            f.set(std::round(*v * 100.0) / 100.0);
+            f.set(arrondi2(*v));
         else
             f.clear();
     };
