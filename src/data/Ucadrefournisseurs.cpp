@@ -872,7 +872,7 @@ void TCadrefournisseurs::va_a_ligne(int ligne)
     if (!t->active() || ligne < 0 || ligne >= filtre_->rowCount())
         return;
     const int source = filtre_->mapToSource(filtre_->index(ligne, colonne_nom)).row();
-    if (source < 0 || (source == t->recNo() && t->state() == DatasetState::Browse))
+    if (source < 0 || source == t->recNo())
         return;
     if (!t->moveTo(source))
         signale(t->lastError());

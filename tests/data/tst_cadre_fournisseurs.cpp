@@ -806,6 +806,7 @@ private Q_SLOTS:
         const int r = execute_modal(p, [&] {
             Repondeur rep;
             QTest::qWait(500);  // the hint
+            capture(&p, QStringLiteral("picker_fournisseurs"));
             tape(p.Cadrefournisseurs1->editeur(QStringLiteral("Raison_sociale")), QStringLiteral("bureau plus"));
             clique(p.cxok);
             QTest::qWait(100);
