@@ -17,6 +17,7 @@
 #include <QScrollArea>
 #include <QSplitter>
 #include <QSplitterHandle>
+#include <QTableView>
 #include <QTabWidget>
 #include <QTemporaryDir>
 #include <QToolButton>
@@ -27,6 +28,7 @@
 
 #include "Uokparametragezone.h"
 #include "dataset.h"
+#include "gridmodel.h"
 #include "dossier_pages.h"
 #include "fmocr_batch.h"
 #include "groupe_radio.h"
@@ -213,6 +215,7 @@ private slots:
     void apercu_ajuste();
     void zoom_separateur_et_taille();
     void second_ecran_absent();
+    void ligne_de_la_liste_redessine_l_image();
     void navigateur_du_resultat();
     void navigateur_recharge_la_page_dans_le_moteur();
     void bande_rouge_pendant_le_trace();
@@ -574,6 +577,32 @@ void tst_image_zones::second_ecran_absent()
     QCOMPARE(w_->dxDockPanel1->windowTitle(), QStringLiteral("Document"));
 }
 
+void tst_image_zones::ligne_de_la_liste_redessine_l_image()
+{
+    OK(prepare(false));
+    OK(ajoute_page(id_, 2, {{QStringLiteral("Document"), petit_apercu()},
+                            {QStringLiteral("Largeur_pixel"), 300},
+                            {QStringLiteral("Hauteur_pixel"), 420}}));
+    w_->UniTablebatch_page->refresh();
+    w_->pbImg->repaint();
+    QVERIFY(w_->K < 1.0);
+    if (fmWait)
+        fmWait->ypage = 0;
+    // The user clicks the second page in the list: its preview is drawn,
+    // the engine is left alone.
+    QTableView* g = w_->grillepage;
+    QCOMPARE(w_->DataSourcebatch_page->rowCount(), 2);
+    const QModelIndex i = w_->DataSourcebatch_page->index(1, w_->DataSourcebatch_page->columnOfField(QStringLiteral("Page_BATCH")));
+    g->scrollTo(i);
+    QTest::mouseClick(g->viewport(), Qt::LeftButton, {}, g->visualRect(i).center());
+    QTRY_COMPARE(w_->UniTablebatch_page->fieldByName(QStringLiteral("Page_BATCH")).asInteger(), 2);
+    QTRY_COMPARE(w_->taille_dessinee, QSize(100, 140));
+    QCOMPARE(w_->K, 1.0);
+    QCOMPARE(etendue_dessinee(w_->pbImg->grab().toImage()), QSize(100, 140));
+    QVERIFY(!w_->Timerchangepage->isActive());
+    QVERIFY(!fmWait || fmWait->ypage == 0);
+}
+
 void tst_image_zones::navigateur_du_resultat()
 {
     OK(prepare(false));
@@ -759,6 +788,7 @@ void tst_image_zones::zone_data()
     QTest::addColumn<QString>("champ");       // page column read after
     QTest::addColumn<QVariant>("attendu");
     QTest::addColumn<QStringList>("colonnes");  // card columns receiving the zone
+    QTest::addColumn<bool>("zoom");              // drawn on the zoomed image
 
     const QVariantMap aucun;
     auto z = [](const char* c) {
@@ -772,41 +802,50 @@ void tst_image_zones::zone_data()
         QTest::newRow(qPrintable(QStringLiteral("Total HT 1") + s))
             << serveur << QStringLiteral("ht") << int(TOKparametragezones::rubrique_ht1)
             << QVariantMap{{QStringLiteral("Total_HT"), 0.0}} << QString() << QStringLiteral("Total_HT")
-            << QVariant(100.0) << z("HT");
+            << QVariant(100.0) << z("HT") << false;
         QTest::newRow(qPrintable(QStringLiteral("zone cumulée sur HT 1") + s))
             << serveur << QStringLiteral("port") << int(TOKparametragezones::rubrique_cumul_ht1) << aucun << QString()
-            << QStringLiteral("Total_HT") << QVariant(115.5) << z("ACC3");
+            << QStringLiteral("Total_HT") << QVariant(115.5) << z("ACC3") << false;
         QTest::newRow(qPrintable(QStringLiteral("numéro existant gardé") + s))
             << serveur << QStringLiteral("numero") << int(TOKparametragezones::rubrique_num_facture)
             << QVariantMap{{QStringLiteral("REF_document"), QStringLiteral("EXISTANT")}} << QString()
-            << QStringLiteral("REF_document") << QVariant(QStringLiteral("EXISTANT")) << z("Num_fact");
+            << QStringLiteral("REF_document") << QVariant(QStringLiteral("EXISTANT")) << z("Num_fact") << false;
         QTest::newRow(qPrintable(QStringLiteral("clé secondaire") + s))
             << serveur << QStringLiteral("tel") << int(TOKparametragezones::rubrique_cle_secondaire)
             << QVariantMap{} << QStringLiteral("  0123456789 STANDARD ") << QStringLiteral("CLE_PUBLIC")
-            << QVariant(QStringLiteral("0123456789 STANDARD")) << QStringList();
+            << QVariant(QStringLiteral("0123456789 STANDARD")) << QStringList() << false;
     }
     QTest::newRow("numéro écrit sur une page sans numéro")
         << false << QStringLiteral("numero") << int(TOKparametragezones::rubrique_num_facture) << aucun << QString()
-        << QStringLiteral("REF_document") << QVariant(QStringLiteral("F20240153")) << z("Num_fact");
+        << QStringLiteral("REF_document") << QVariant(QStringLiteral("F20240153")) << z("Num_fact") << false;
     QTest::newRow("date sur une page sans date")
         << false << QStringLiteral("date") << int(TOKparametragezones::rubrique_date) << aucun << QString()
-        << QStringLiteral("Date_document") << QVariant(QStringLiteral("2024-03-15")) << z("Date");
+        << QStringLiteral("Date_document") << QVariant(QStringLiteral("2024-03-15")) << z("Date") << false;
     QTest::newRow("date existante gardée")
         << false << QStringLiteral("date") << int(TOKparametragezones::rubrique_date)
         << QVariantMap{{QStringLiteral("Date_document"), QStringLiteral("2024-02-01")}} << QString()
-        << QStringLiteral("Date_document") << QVariant(QStringLiteral("2024-02-01")) << z("Date");
+        << QStringLiteral("Date_document") << QVariant(QStringLiteral("2024-02-01")) << z("Date") << false;
     QTest::newRow("TTC d'un avoir négatif")
         << false << QStringLiteral("ttc") << int(TOKparametragezones::rubrique_ttc)
         << QVariantMap{{QStringLiteral("option1"), QStringLiteral("AV")}, {QStringLiteral("Total_TTC"), 0.0}}
-        << QString() << QStringLiteral("Total_TTC") << QVariant(-138.6) << z("TTC");
+        << QString() << QStringLiteral("Total_TTC") << QVariant(-138.6) << z("TTC") << false;
     QTest::newRow("TVA lue")
         << false << QStringLiteral("tva") << int(TOKparametragezones::rubrique_tva)
         << QVariantMap{{QStringLiteral("Total_TVA"), 0.0}} << QString() << QStringLiteral("Total_TVA")
-        << QVariant(23.1) << z("TVA");
+        << QVariant(23.1) << z("TVA") << false;
     QTest::newRow("montant illisible: zone gardée, total inchangé")
         << false << QStringLiteral("ht") << int(TOKparametragezones::rubrique_ht2)
         << QVariantMap{{QStringLiteral("Total_accessoire1"), 7.0}} << QStringLiteral("néant")
-        << QStringLiteral("Total_accessoire1") << QVariant(7.0) << z("ACC1");
+        << QStringLiteral("Total_accessoire1") << QVariant(7.0) << z("ACC1") << false;
+    // The cumulated zone counts once: applied again on a page whose HT
+    // already holds it, the HT stays the printed HT plus the zone.
+    QTest::newRow("zone cumulée déjà comptée")
+        << false << QStringLiteral("port") << int(TOKparametragezones::rubrique_cumul_ht1)
+        << QVariantMap{{QStringLiteral("Total_HT"), 115.5}} << QString() << QStringLiteral("Total_HT")
+        << QVariant(115.5) << z("ACC3") << false;
+    QTest::newRow("numéro tracé sur l'image zoomée")
+        << false << QStringLiteral("numero") << int(TOKparametragezones::rubrique_num_facture) << aucun << QString()
+        << QStringLiteral("REF_document") << QVariant(QStringLiteral("F20240153")) << z("Num_fact") << true;
 }
 
 void tst_image_zones::zone()
@@ -819,14 +858,24 @@ void tst_image_zones::zone()
     QFETCH(QString, champ);
     QFETCH(QVariant, attendu);
     QFETCH(QStringList, colonnes);
+    QFETCH(bool, zoom);
     if (serveur)
         BESOIN_MARIADB(serveur_);
     OK(prepare(serveur, champs, {{QStringLiteral("CLE_PUBLIC"), QStringLiteral("ANCIENNE;CLE")}}));
     QVERIFY(w_->K > 0 && w_->kky > 0);
+    if (zoom) {
+        const double K0 = w_->K;
+        clique(w_->SpeedButton5);
+        w_->pbImg->repaint();
+        QCOMPARE(w_->K, qMin(1.0, 2 * K0));
+    }
     QVERIFY2(w_->K * w_->kky > 0.1, qPrintable(QString::number(w_->K * w_->kky)));
     const QVariantMap avant = carte_zones();
     const valeur_imprimee v = valeur_nommee(valeur);
     const QRect bande = bande_autour(v.boite);
+    QVERIFY(w_->cxScrollBox1->viewport()->rect().contains(
+        QRect(w_->pbImg->mapTo(w_->cxScrollBox1->viewport(), bande.topLeft()),
+              w_->pbImg->mapTo(w_->cxScrollBox1->viewport(), bande.bottomRight()))));
 
     dialogue_vu vu;
     auto r = repond({{QString(), QString(),
