@@ -461,14 +461,44 @@ void tst_recalcul::selon_la_reponse()
 
     pages_test::Observateur vues;
     int courante = 0;
+    // What the window is like while the progress window shows.
+    QTimer guet;
+    guet.setInterval(0);
+    QStringList pendant;
     recalcule_batch(tous ? QStringLiteral("Yes") : QStringLiteral("No"),
-                    [&](fenetre_ocr& w) { QVERIFY(w.UniTablebatch_page->locate(QStringLiteral("Page_BATCH"), 2)); },
+                    [&](fenetre_ocr& w) {
+                        QVERIFY(w.UniTablebatch_page->locate(QStringLiteral("Page_BATCH"), 2));
+                        QObject::connect(&guet, &QTimer::timeout, [&] {
+                            if (!Formprogresswexo || !Formprogresswexo->isVisible())
+                                return;
+                            const QCursor* c = QApplication::overrideCursor();
+                            const QString etat =
+                                QStringLiteral("traitement %1 calcul %2 memo %3 sablier %4 table %5 grille %6 "
+                                               "commandes %7")
+                                    .arg(w.en_traitement)
+                                    .arg(w.en_calcul)
+                                    .arg(w.Memo1->isHidden() ? QStringLiteral("cache") : QStringLiteral("visible"))
+                                    .arg(c && c->shape() == Qt::WaitCursor)
+                                    .arg(w.UniTablebatch_page->controlsDisabled() ? QStringLiteral("figee")
+                                                                                    : QStringLiteral("suit"))
+                                    .arg(w.grillepage->updatesEnabled() ? QStringLiteral("suit")
+                                                                        : QStringLiteral("figee"))
+                                    .arg(w.SpeedButton2->isEnabled() ? QStringLiteral("actives")
+                                                                     : QStringLiteral("inactives"));
+                            if (!pendant.contains(etat))
+                                pendant << etat;
+                        });
+                        guet.start();
+                    },
                     [&](fenetre_ocr& w) {
                         verifie_affichage(w);
                         courante = w.UniTablebatch_page->fieldByName(QStringLiteral("Page_BATCH")).asInteger();
                     });
     QCOMPARE(courante, 2);
     QCOMPARE(questions_, QStringList{question_recalcul});
+    guet.stop();
+    QCOMPARE(pendant, QStringList{QStringLiteral("traitement 1 calcul 1 memo cache sablier 1 table figee grille figee "
+                                                 "commandes inactives")});
 
     // The progress window.
     QVERIFY(!vues.vues.isEmpty());
@@ -479,6 +509,7 @@ void tst_recalcul::selon_la_reponse()
                               : QStringLiteral("Recalcul des docs avec erreur(s)"));
     QCOMPARE(vue.minimum, 1);
     QCOMPARE(vue.maximum, 7 + 10);
+    QCOMPARE(vue.valeur, 7);
     QVERIFY(!vue.annule_visible);
     QStringList vus;
     for (const pages_test::Vue& x : vues.vues)
