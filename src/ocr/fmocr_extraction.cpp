@@ -235,6 +235,13 @@ analyseur_fenetre& fenetre_ocr::analyseur_pret()
     a.options.fond = politique.tache_de_fond;
     a.options.corps = !politique.tache_de_fond && Checkcompta && !Checkcompta->isChecked();
     a.charge_societe();
+    if (a.siren_societe.isEmpty()) {
+        // A company row without its SIREN (the main window fills it from the
+        // SIRET when it opens a dossier): the SIRET's first 9 digits.
+        const QString siret = a.societe.societe().SIRET;
+        if (siret.size() >= 9)
+            a.siren_societe = siret.left(9);
+    }
     if (!per_debut.isEmpty())
         a.per_debut = per_debut;
     if (!per_fin.isEmpty())

@@ -397,9 +397,9 @@ void tst_batch_echec_moteur::deuxieme_passage_en_echec_garde_le_premier()
     const QString e = prepare(false, false, true);
     QVERIFY2(e.isEmpty(), qPrintable(e));
     const QString fichier = QStringLiteral("deux_passages.pdf");
-    // The invoice names the dossier's own SIRET: no supplier is found, the
-    // page has an error mark and is read a second time.
-    QVERIFY(ecrit_pdf(scans_ + QLatin1Char('/') + fichier, 1).isEmpty());
+    // A page of terms names no supplier, number or date: it has an error
+    // mark and is read a second time.
+    QVERIFY(ecrit_pdf(scans_ + QLatin1Char('/') + fichier, 1, false).isEmpty());
 
     bool pro = false, pro_apres = false, passage_apres = true;
     releve_au_message releve(fichier, 1);

@@ -375,10 +375,12 @@ void tst_batch_traitement::nouveau_batch_sur_des_pages_orphelines()
     QCOMPARE(id_batch(QStringLiteral("orphelin.pdf")), suivant);
     QCOMPARE(fin, QStringLiteral("Importation batch terminé 1 page(s) traitée(s)"));
     QCOMPARE(pages_du_batch(suivant), (QList<int>{1, 2}));
+    // Page 1 is a new row: the orphan's number is gone (the page analysis
+    // writes the number it reads on the page).
     QVERIFY(valeur(QStringLiteral("select REF_document from Batch_numerisation_page where ID_BATCH = ? and "
                                   "Page_BATCH = 1"),
                    {suivant})
-                .isNull());
+                .toString() != QLatin1String("ORPHELIN"));
     QCOMPARE(valeur(QStringLiteral("select REF_document from Batch_numerisation_page where ID_BATCH = ? and "
                                    "Page_BATCH = 2"),
                     {suivant})

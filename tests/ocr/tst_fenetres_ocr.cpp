@@ -806,7 +806,9 @@ private slots:
         QCOMPARE(f->texte_dans_zone(10, 20, 20, 25), QStringLiteral("TV"));
         QCOMPARE(f->texte_dans_zone(11, 20, 40, 25), QStringLiteral("VA"));
         QCOMPARE(f->texte_dans_zone(10, 21, 40, 25), QString());  // tops above the zone
-        QCOMPARE(f->texte_dans_zone(0, 0, 300, 300), QStringLiteral("TVAx"));
+        // A bound at 0 is no zone; lines apart are joined by "+", in capitals.
+        QCOMPARE(f->texte_dans_zone(0, 0, 300, 300), QString());
+        QCOMPARE(f->texte_dans_zone(1, 1, 300, 300), QStringLiteral("TVA+X"));
     }
 
     // In the accounting-only mode the page's stored rules stay and the rule
