@@ -459,6 +459,80 @@ private Q_SLOTS:
         }
     }
 
+    // An account still being typed when the card is saved from the navigator
+    // is checked and stored first; an unknown one stops the save.
+    void compte_en_cours_a_l_enregistrement_data()
+    {
+        QTest::addColumn<QString>("texte");
+        QTest::addColumn<QString>("stocke");  // NUM_ACC3 in the database afterwards
+        QTest::addColumn<QString>("message");
+        QTest::newRow("connu") << QStringLiteral("6064") << QStringLiteral("6064000000") << QString();
+        QTest::newRow("inconnu") << QStringLiteral("999") << QStringLiteral("<NULL>")
+                                 << QStringLiteral(" Compte inexistant ");
+    }
+
+    void compte_en_cours_a_l_enregistrement()
+    {
+        QFETCH(QString, texte);
+        QFETCH(QString, stocke);
+        QFETCH(QString, message);
+        banc_cadre b;
+        if (!prepare(b, false))
+            return;
+        QVERIFY(b.choisit(QStringLiteral("MARTIN ET FILS")));
+        QLineEdit* e = b.ed(QStringLiteral("NUM_ACC3"));
+        Repondeur r;
+        tape(e, texte);
+        QCOMPARE(QApplication::focusWidget(), e);
+        clique(b.cadre->nav_enregistrer);  // the button leaves the focus where it is
+        QCOMPARE(b.cartes(QStringLiteral("NUM_ACC3")).value(1), carte_martin + QStringLiteral("|MARTIN ET FILS|") + stocke);
+        if (message.isEmpty()) {
+            QCOMPARE(b.table()->state(), DatasetState::Browse);
+        } else {
+            QVERIFY2(r.textes.contains(message), qPrintable(r.textes.join(';')));
+            QCOMPARE(b.table()->state(), DatasetState::Edit);
+        }
+    }
+
+    // The navigator: a new card typed and saved, a card deleted after the
+    // question, kept when it is declined, an edit cancelled.
+    void navigateur()
+    {
+        banc_cadre b;
+        if (!prepare(b, false))
+            return;
+        TCadrefournisseurs& c = *b.cadre;
+        QVERIFY(!c.nav_enregistrer->isEnabled());
+        clique(c.nav_inserer);
+        QCOMPARE(b.table()->state(), DatasetState::Insert);
+        QCOMPARE(QApplication::focusWidget(), b.ed(QStringLiteral("Identification")));
+        QVERIFY(c.nav_enregistrer->isEnabled());
+        QCOMPARE(b.ed(QStringLiteral("Raison_sociale"))->text(), QString());
+        tape(b.ed(QStringLiteral("Identification")), QStringLiteral("12345678901234"));
+        tape(b.ed(QStringLiteral("Raison_sociale")), QStringLiteral("BETA"));
+        clique(c.nav_enregistrer);
+        QCOMPARE(b.table()->state(), DatasetState::Browse);
+        QCOMPARE(b.cartes().size(), 3);
+        QCOMPARE(c.grillefournisseur->currentIndex().data().toString(), QStringLiteral("BETA"));
+
+        auto non = answer_modal(QStringLiteral("Non"));
+        clique(c.nav_supprimer);
+        QTRY_VERIFY2(non->pressed, qPrintable(non->error));
+        QCOMPARE(b.cartes().size(), 3);
+        auto oui = answer_modal(QStringLiteral("Oui"));
+        clique(c.nav_supprimer);
+        QTRY_VERIFY2(oui->pressed, qPrintable(oui->error));
+        QCOMPARE(b.cartes(), (QStringList{carte_dupont + QStringLiteral("|DUPONT SA|6070000000"),
+                                          carte_martin + QStringLiteral("|MARTIN ET FILS|6061000000")}));
+        QCOMPARE(c.nombre_fiches_affichees(), 2);
+
+        QVERIFY(b.choisit(QStringLiteral("DUPONT SA")));
+        tape(b.ed(QStringLiteral("CLE_PUBLIC")), QStringLiteral("AUTRE"));
+        clique(c.nav_annuler);
+        QCOMPARE(b.table()->state(), DatasetState::Browse);
+        QCOMPARE(b.ed(QStringLiteral("CLE_PUBLIC"))->text(), QStringLiteral("CLE DUPONT SA"));
+    }
+
     // "/" or ":" in an account editor (the key dropped) or its button opens
     // the account search on the text typed so far; its answer is stored as
     // it is, a cancelled search empties the field; the focus goes back to
@@ -838,6 +912,36 @@ private Q_SLOTS:
         QCOMPARE(p.identification_choisie(), carte_martin);
         const int r3 = execute_modal(p, [&] { clique(p.cxannule); });
         QCOMPARE(r3, 2);
+    }
+
+    // "Paramêtrages" opens the settings dialog the shell installs, then the
+    // list shows what it changed; "Fermer" closes without a choice.
+    void picker_parametrages_et_fermer()
+    {
+        banc_cadre b;
+        if (!prepare(b, false))
+            return;
+        static Dossier* d = nullptr;
+        static int appels = 0;
+        d = &b.dossier;
+        appels = 0;
+        TOKfournisseurs::parametrages = [](QWidget*) {
+            ++appels;
+            d->execute(QStringLiteral("insert into parametres_fournisseurs (Identification, Raison_sociale) "
+                                      "values ('7', 'GAMMA')"));
+        };
+        TOKfournisseurs p;
+        int vues = 0;
+        const int r = execute_modal(p, [&] {
+            QVERIFY(p.ToolButtonparametres->isVisible());
+            clique(p.ToolButtonparametres);
+            vues = p.nombre_fiches();
+            clique(p.ToolButtonfermer);
+        });
+        TOKfournisseurs::parametrages = nullptr;
+        QCOMPARE(appels, 1);
+        QCOMPARE(vues, 3);
+        QCOMPARE(r, 0);
     }
 
     // The picker behind an interface of its caller's, as the OCR windows
