@@ -423,6 +423,11 @@ void TFexport_comptable::resizeEvent(QResizeEvent* event)
 
 void TFexport_comptable::closeEvent(QCloseEvent* event)
 {
+    if (en_traitement && !AdvGlowButton9->isEnabled()) {
+        fermeture_attendue_ = true;
+        event->ignore();
+        return;
+    }
     // A row still being edited is saved; a refused save keeps the window.
     if (UniTablebatch_page && (UniTablebatch_page->state() == DatasetState::Edit
                                || UniTablebatch_page->state() == DatasetState::Insert)) {
@@ -677,6 +682,24 @@ void TFexport_comptable::SpeedButton1Click()
     UniTablebatch_page->refresh();
 }
 
+// While a bulk job runs the window's commands and its grid wait; a close
+// asked meanwhile happens once the job has returned.
+void TFexport_comptable::occupe(bool oui)
+{
+    en_traitement = oui;
+    for (QWidget* w : std::initializer_list<QWidget*>{AdvGlowButton9, AdvGlowButton1, Button1, Button2, ToolButton2,
+                                                      ToolButton12, ToolButton14, SpeedButton1, cxTabControl1,
+                                                      grillepage, panneau_recherche})
+        w->setEnabled(!oui);
+    if (!oui) {
+        Button1->setEnabled(bool(ouvre_batch_ocr));
+        if (fermeture_attendue_) {
+            fermeture_attendue_ = false;
+            QTimer::singleShot(0, this, [this] { close(); });
+        }
+    }
+}
+
 void TFexport_comptable::AdvGlowButton9Click()
 {
     if (en_traitement)
@@ -696,7 +719,7 @@ void TFexport_comptable::affectation_comptable(int mode)
     const QVector<cle_page> lignes = pages_affichees();
     nbdoublon = 0;
     nbclient = 0;
-    en_traitement = true;
+    occupe(true);
     saisie_compte = false;
     jai_ajoute_un_fournisseur = false;
     resultat_affectation r;
@@ -724,7 +747,7 @@ void TFexport_comptable::affectation_comptable(int mode)
         QApplication::restoreOverrideCursor();
     }
     UniTablebatch_page->enableControls();
-    en_traitement = false;
+    occupe(false);
     image_batch_ = image_page_ = -1;
     applique_filtre();
     Timerchangepage->start();
@@ -756,7 +779,7 @@ void TFexport_comptable::ventilation_clients()
     Table* t = DataModule1->UniTable_societe;
     const societe_compta societe = lit_societe_compta([t](const QString& nom) { return t->fieldByName(nom).value(); });
     const QVector<cle_page> lignes = pages_affichees();
-    en_traitement = true;
+    occupe(true);
     resultat_ventilation r;
     {
         fenetre_progression_revue progression(titre_ventilation, ligne1_ventilation);
@@ -771,7 +794,7 @@ void TFexport_comptable::ventilation_clients()
     UniTablebatch_page->enableControls();
     if (!r.annule)
         UniTablebatch_page->refresh();
-    en_traitement = false;
+    occupe(false);
     applique_filtre();
     if (!r.erreur.isEmpty())
         affiche_message(r.erreur, true, 0);

@@ -213,10 +213,12 @@ private:
     void ajuste_image();
     QSize taille_ajustee() const;
     void erreur_donnees_(const std::exception& e);
+    void occupe(bool oui);
 
     Ui::TFexport_comptable* ui;
     std::unique_ptr<fiches_tiers> tiers_;
     bool premier_affichage_ = true;
+    bool fermeture_attendue_ = false;  // a close asked while a job ran
     bool filtre_incomplets_ = false;
     QString texte_recherche_;
     QString ancien_ref_;  // identifier before the change being checked

@@ -330,8 +330,7 @@ QWidget* delegue_revue::createEditor(QWidget* parent, const QStyleOptionViewItem
                 return;
             const QString texte = editeur->text();
             emit const_cast<delegue_revue*>(this)->closeEditor(editeur, QAbstractItemDelegate::NoHint);
-            TFexport_comptable* f = &f_;
-            QTimer::singleShot(0, f, [f, ligne_grille, col, texte] { f->bouton_cellule(ligne_grille, col, texte); });
+            f_.bouton_cellule(ligne_grille, col, texte);
         });
     }
     ligne->installEventFilter(const_cast<delegue_revue*>(this));
@@ -391,9 +390,7 @@ bool delegue_revue::eventFilter(QObject* objet, QEvent* event)
                 const int r = i.row();
                 const int col = i.column();
                 emit closeEditor(ligne, QAbstractItemDelegate::NoHint);
-                TFexport_comptable* f = &f_;
-                const QChar k = t.at(0);
-                QTimer::singleShot(0, f, [f, r, col, k, texte] { f->touche_cellule(r, col, k, texte); });
+                f_.touche_cellule(r, col, t.at(0), texte);
                 return true;
             }
         }

@@ -21,8 +21,10 @@
 #include "modal.h"
 #include "montant.h"
 #include "pages_dorees.h"
+#include "uOKcherche_cpte.h"
 
 #include <QAbstractButton>
+#include <QAction>
 #include <QApplication>
 #include <QToolButton>
 #include <QBuffer>
@@ -689,6 +691,25 @@ private Q_SLOTS:
         QCOMPARE(d_->valeur(1, 3, "REF_fournisseur"), choix);
         QCOMPARE(d_->valeur(1, 3, "Nom_fournisseur"), nom_difficile);
         QCOMPARE(d_->valeur(1, 3, "CPTE_TTC"), QStringLiteral("F000000002"));
+        // The cell's button: a text that names no card opens the picker on
+        // it, and the card chosen is written.
+        filtres.clear();
+        choix = QStringLiteral("73282932000074");
+        const int l4 = ligne(1, 4);
+        const QModelIndex i = cellule(l4, "grillepageREF_fournisseur");
+        f_->grillepage->setFocus();
+        f_->grillepage->setCurrentIndex(i);
+        f_->grillepage->edit(i);
+        QLineEdit* editeur = editeur_ouvert("REF_fournisseur");
+        QVERIFY(editeur);
+        tape(editeur, "exemple");
+        QAction* bouton = editeur->findChild<QAction*>("bouton_REF_fournisseur");
+        QVERIFY(bouton);
+        QVERIFY(clique_action(editeur, bouton));
+        QTRY_COMPARE(affiche(l4, "grillepageREF_fournisseur"), choix);
+        QCOMPARE(filtres, QStringList{QStringLiteral("EXEMPLE")});
+        QCOMPARE(affiche(l4, "grillepageNom_fournisseur"), QStringLiteral("SOCIETE EXEMPLE SARL"));
+        QTest::keyClick(f_->grillepage, Qt::Key_Escape);
         QVERIFY2(r.textes.isEmpty(), qPrintable(r.textes.join(" | ")));
     }
 
@@ -794,6 +815,60 @@ private Q_SLOTS:
         QTRY_VERIFY(!f_->en_traitement);
         QCOMPARE(d_->valeur(1, 1, "CPTE_HT"), cpte_ht);
         QCOMPARE(affiche(ligne(1, 1), "grillepageCPTE_HT"), cpte_ht);
+    }
+
+    // "/" in a "Cpte" cell opens the account search on the cell's text: a
+    // leading F is the kind of account and the rest goes to the label; the
+    // search cancelled leaves the account as it was.
+    void recherche_compte_data()
+    {
+        QTest::addColumn<QString>("texte");
+        QTest::addColumn<QString>("type");
+        QTest::addColumn<QString>("numero");
+        QTest::addColumn<QString>("libelle");
+        QTest::newRow("fournisseur") << "F DUP" << "F" << "" << "DUP";
+        QTest::newRow("compte général") << "6064" << "" << "6064" << "";
+    }
+    void recherche_compte()
+    {
+        QFETCH(QString, texte);
+        QFETCH(QString, type);
+        QFETCH(QString, numero);
+        QFETCH(QString, libelle);
+        OK(prepare(false));
+        OK(d_->compte("F000000003", "DUPONT SA"));
+        OK(ouvre_fenetre());
+        const int l1 = ligne(1, 1);
+        const QModelIndex i = cellule(l1, "grillepageCPTE_TTC");
+        f_->grillepage->setFocus();
+        f_->grillepage->setCurrentIndex(i);
+        f_->grillepage->edit(i);
+        QLineEdit* editeur = editeur_ouvert("CPTE_TTC");
+        QVERIFY(editeur);
+        tape(editeur, texte);
+        QString vu_type, vu_numero, vu_libelle;
+        bool vu = false;
+        // The search runs at once; its "nothing found" box is answered OK.
+        Repondeur messages;
+        auto reponse = answer_modal(QStringLiteral("Annule"), 400, [&](QWidget* w) {
+            auto* d = qobject_cast<TOKcherche_cpte*>(w);
+            if (!d)
+                return;
+            vu = true;
+            vu_type = d->type_cpte;
+            vu_numero = d->Edit1->text().trimmed();
+            vu_libelle = d->Edit2->text().trimmed();
+        });
+        QTest::keyClick(editeur, '/');
+        QTRY_VERIFY2(reponse->pressed || !reponse->error.isEmpty(), "pas de recherche");
+        QVERIFY2(reponse->pressed, qPrintable(reponse->error));
+        QVERIFY(vu);
+        QCOMPARE(vu_type, type);
+        QCOMPARE(vu_numero, numero);
+        QCOMPARE(vu_libelle, libelle);
+        QTest::qWait(50);
+        QCOMPARE(f_->DataSourcebatch_page->value(l1, "CPTE_TTC").toString(), QStringLiteral("F000000001"));
+        QTest::keyClick(f_->grillepage, Qt::Key_Escape);
     }
 
     // The raw text of a page: its characters in reading order, one line per
