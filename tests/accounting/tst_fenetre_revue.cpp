@@ -381,6 +381,15 @@ private Q_SLOTS:
         QCOMPARE(affiche(l1, "grillepageTotal_TTC"), QStringLiteral("1500,00"));
         QCOMPARE(cellule(l1, "grillepageautorise_compta").data(Qt::CheckStateRole).toInt(), int(Qt::Checked));
 
+        // Colours of the marks.
+        auto couleur = [&](int l, const char* col, int role) {
+            return cellule(l, col).data(role).value<QBrush>().color();
+        };
+        QCOMPARE(couleur(l1, "grillepageautorise_compta", Qt::BackgroundRole), QColor(232, 255, 232));
+        QCOMPARE(couleur(l1, "grillepageJO", Qt::ForegroundRole), QColor(173, 135, 1));
+        QVERIFY(!cellule(l1, "grillepageCPTE_TTC").data(Qt::ForegroundRole).isValid());
+        QVERIFY(!cellule(l1, "grillepageDate_document").data(Qt::ForegroundRole).isValid());
+
         // Footer: identifiers counted, amounts summed over the rows shown
         // (a Null total counts as 0).
         QAbstractItemModel* pied = f_->pied_grillepage->model();
@@ -869,6 +878,42 @@ private Q_SLOTS:
         QTest::qWait(50);
         QCOMPARE(f_->DataSourcebatch_page->value(l1, "CPTE_TTC").toString(), QStringLiteral("F000000001"));
         QTest::keyClick(f_->grillepage, Qt::Key_Escape);
+    }
+
+    // Without any page waiting the image panel is hidden and the
+    // incomplete-documents tab shows an empty grid.
+    void sans_page()
+    {
+        OK(prepare(false));
+        OK(d_->execute("update Batch_numerisation_page set OK_export_cpta='O'"));
+        Repondeur r;
+        OK(ouvre_fenetre());
+        QCOMPARE(f_->grillepage->model()->rowCount(), 0);
+        QTRY_VERIFY(!f_->pbImg->isVisible());
+        f_->cxTabControl1->setCurrentIndex(1);
+        QCOMPARE(f_->lignes_affichees().size(), 0);
+        QVERIFY(r.textes.isEmpty());
+    }
+
+    // "Ventilation clients" asks first; "Non" changes nothing, "Oui" runs the
+    // allocation on the pages shown and tells its result.
+    void ventilation_commande()
+    {
+        OK(prepare(false));
+        OK(ouvre_fenetre());
+        const QStringList avant = d_->pages();
+        auto r = repond({{QStringLiteral("Non"), QStringLiteral("Procédure de ventilation des cptes clients")}});
+        clique(f_->AdvGlowButton1);
+        QTRY_VERIFY2(r->finies(), qPrintable(r->bilan()));
+        QVERIFY2(r->ok(), qPrintable(r->bilan()));
+        QCOMPARE(d_->pages(), avant);
+        auto r2 = repond({{QStringLiteral("Oui"), QStringLiteral("Voulez vous ventiler les cptes clients")},
+                          {QStringLiteral("OK"), QStringLiteral("ventilation")}});
+        clique(f_->AdvGlowButton1);
+        QTRY_VERIFY2_WITH_TIMEOUT(r2->finies(), qPrintable(r2->bilan()), 10000);
+        QVERIFY2(r2->ok(), qPrintable(r2->bilan()));
+        QVERIFY(!f_->en_traitement);
+        QVERIFY(f_->AdvGlowButton1->isEnabled());
     }
 
     // The raw text of a page: its characters in reading order, one line per
