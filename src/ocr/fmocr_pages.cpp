@@ -948,8 +948,8 @@ void fenetre_ocr::grillepageFocusedRecordChanged()
         pbImg->update();
     maj_pied_grillepage();
     // The page shown on the result page is analysed again (nothing written),
-    // unless a processing or an analysis is moving the list.
-    if (!en_traitement && !en_analyse && cxPageControldetail && cxTabSheet4 &&
+    // unless a processing, a long job or an analysis is moving the list.
+    if (!en_traitement && !travail_en_cours() && !en_analyse && cxPageControldetail && cxTabSheet4 &&
         cxPageControldetail->currentWidget() == cxTabSheet4 && UniTablebatch_page->active() &&
         UniTablebatch_page->state() == DatasetState::Browse && !UniTablebatch_page->isEmpty()) {
         recharge_page();
