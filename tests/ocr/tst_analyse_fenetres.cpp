@@ -648,6 +648,19 @@ void tst_analyse_fenetres::cartes()
     QCOMPARE(c.carte_commencant(QStringLiteral("44306"))->Identification, QStringLiteral("443061841"));
     QCOMPARE(t->fieldByName(QStringLiteral("Identification")).asString(), QStringLiteral("443061841"));
 
+    // The data module's card query takes an escaped pattern.
+    Query* cherche = DataModule1->UniQuerycherchefourn;
+    cherche->close();
+    cherche->setParam(QStringLiteral("Identification"), motif_commence_par(QStringLiteral("A%")));
+    QVERIFY2(cherche->open(), qPrintable(cherche->lastError()));
+    QCOMPARE(cherche->recordCount(), 1);
+    QCOMPARE(cherche->fieldByName(QStringLiteral("Identification")).asString(), QStringLiteral("A%B_C"));
+    cherche->close();
+    cherche->setParam(QStringLiteral("Identification"), motif_commence_par(QStringLiteral("A_")));
+    QVERIFY(cherche->open());
+    QCOMPARE(cherche->recordCount(), 0);
+    cherche->close();
+
     // The walk in table order: the table on the card taken, else past the last.
     QStringList vues;
     c.parcourt([&](const carte_fournisseur& k) {
