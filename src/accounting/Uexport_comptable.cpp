@@ -1330,11 +1330,16 @@ void TFexport_comptable::UniTablebatch_pageREF_fournisseurChange(const QString& 
     }
     ds->fieldByName(k_nom).set(nom.left(50));
     jai_ajoute_un_fournisseur = true;
+    // The card's accounts replace the page's; an account the card lacks
+    // leaves the page's own in place.
     if ((tampon.tampcpte_immo + tampon.tampcpte_immo2 + tampon.tampcpte_immo3).isEmpty()) {
-        ds->fieldByName(QStringLiteral("CPTE_HT")).set(tampon.tampcpte_ht);
-        ds->fieldByName(QStringLiteral("CPTE_AC1")).set(tampon.tampcpte_ac1);
-        ds->fieldByName(QStringLiteral("CPTE_AC2")).set(tampon.tampcpte_ac2);
-        ds->fieldByName(QStringLiteral("CPTE_TTC")).set(tampon.tampcpte_tiers);
+        const QPair<const char*, QString> comptes[] = {{"CPTE_HT", tampon.tampcpte_ht},
+                                                       {"CPTE_AC1", tampon.tampcpte_ac1},
+                                                       {"CPTE_AC2", tampon.tampcpte_ac2},
+                                                       {"CPTE_TTC", tampon.tampcpte_tiers}};
+        for (const auto& [champ, compte] : comptes)
+            if (!compte.trimmed().isEmpty())
+                ds->fieldByName(QString::fromLatin1(champ)).set(compte);
     }
 }
 

@@ -681,6 +681,8 @@ private Q_SLOTS:
         QCOMPARE(affiche(l3, "grillepageNom_fournisseur"), QStringLiteral("SOCIETE EXEMPLE SARL"));
         QCOMPARE(affiche(l3, "grillepageCPTE_TTC"), QStringLiteral("F000000001"));
         QCOMPARE(affiche(l3, "grillepageCPTE_HT"), QStringLiteral("6060000000"));
+        // An account the card lacks leaves the page's own.
+        QCOMPARE(affiche(l3, "grillepageCPTE_AC2"), compte_long);
         QVERIFY(filtres.isEmpty());
         QTest::keyClick(f_->grillepage, Qt::Key_Escape);
         // Unknown identifier, picker cancelled: nothing changes.
@@ -769,6 +771,15 @@ private Q_SLOTS:
         QVERIFY(f_->grillepage->model()->setData(cellule(l3, "grillepagePage_document"), 3, Qt::EditRole));
         QTRY_COMPARE(d_->valeur(1, 3, "Page_document"), QStringLiteral("2"));
         QTRY_COMPARE(f_->grillepage->selectionModel()->selectedRows().size(), 3);
+        QCOMPARE(f_->grillepage->selectionModel()->isRowSelected(ligne(1, 1), QModelIndex()), true);
+        // Negative: the pages just after.
+        const int l1 = ligne(1, 1);
+        f_->grillepage->setCurrentIndex(cellule(l1, "grillepagePage_document"));
+        QVERIFY(f_->grillepage->model()->setData(cellule(l1, "grillepagePage_document"), -1, Qt::EditRole));
+        QTRY_COMPARE(f_->grillepage->selectionModel()->selectedRows().size(), 2);
+        QVERIFY(f_->grillepage->selectionModel()->isRowSelected(ligne(1, 2), QModelIndex()));
+        QCOMPARE(d_->valeur(1, 1, "Page_document"), QStringLiteral("-1"));
+        QVERIFY2(r.textes.isEmpty(), qPrintable(r.textes.join(" | ")));
     }
 
     // "Allez au batch selectionné" hands the row's page to the OCR batch
