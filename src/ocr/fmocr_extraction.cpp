@@ -234,18 +234,13 @@ analyseur_fenetre& fenetre_ocr::analyseur_pret()
 
     a.options.fond = politique.tache_de_fond;
     a.options.corps = !politique.tache_de_fond && Checkcompta && !Checkcompta->isChecked();
-    a.charge_societe();
-    if (a.siren_societe.isEmpty()) {
-        // A company row without its SIREN (the main window fills it from the
-        // SIRET when it opens a dossier): the SIRET's first 9 digits.
-        const QString siret = a.societe.societe().SIRET;
-        if (siret.size() >= 9)
-            a.siren_societe = siret.left(9);
-    }
-    if (!per_debut.isEmpty())
-        a.per_debut = per_debut;
-    if (!per_fin.isEmpty())
-        a.per_fin = per_fin;
+    // The company's own SIREN; a company row without it (the main window
+    // fills it from the SIRET when it opens a dossier) gives its SIRET's
+    // first 9 digits.
+    const societe_analyse soc = a.societe.societe();
+    a.siren_societe = !soc.SIREN.isEmpty() ? soc.SIREN : soc.SIRET.size() >= 9 ? soc.SIRET.left(9) : QString();
+    a.per_debut = per_debut.isEmpty() ? soc.PER_DEBUT : per_debut;
+    a.per_fin = per_fin.isEmpty() ? soc.PER_FIN : per_fin;
     a.Pos_debut_recherche_totaux_en_mm = Pos_debut_recherche_totaux_en_mm;
     a.cest_le_deuxieme_passage = cest_le_deuxieme_passage;
     a.document_resolution = document.resolution;
