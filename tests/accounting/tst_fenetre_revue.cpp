@@ -632,9 +632,13 @@ private Q_SLOTS:
     }
 
     // A name without identifier is refused; the refusal keeps the row.
+    void identifiant_obligatoire_data() { deux_bases_data(); }
     void identifiant_obligatoire()
     {
-        OK(prepare(false));
+        QFETCH(bool, serveur);
+        if (serveur)
+            BESOIN_MARIADB(serveur_);
+        OK(prepare(serveur));
         Repondeur r;
         OK(ouvre_fenetre());
         const int l4 = ligne(1, 4);
@@ -654,9 +658,13 @@ private Q_SLOTS:
 
     // Typing an identifier: the card's name and accounts come with it; an
     // unknown one opens the picker, whose cancel leaves the row as it was.
+    void identifiant_carte_data() { deux_bases_data(); }
     void identifiant_carte()
     {
-        OK(prepare(false));
+        QFETCH(bool, serveur);
+        if (serveur)
+            BESOIN_MARIADB(serveur_);
+        OK(prepare(serveur));
         Repondeur r;
         OK(ouvre_fenetre());
         struct faux : selecteur_tiers {
@@ -682,7 +690,7 @@ private Q_SLOTS:
         QCOMPARE(affiche(l3, "grillepageCPTE_TTC"), QStringLiteral("F000000001"));
         QCOMPARE(affiche(l3, "grillepageCPTE_HT"), QStringLiteral("6060000000"));
         // An account the card lacks leaves the page's own.
-        QCOMPARE(affiche(l3, "grillepageCPTE_AC2"), compte_long);
+        QCOMPARE(affiche(l3, "grillepageCPTE_AC2"), serveur ? QStringLiteral("6064000000") : compte_long);
         QVERIFY(filtres.isEmpty());
         QTest::keyClick(f_->grillepage, Qt::Key_Escape);
         // Unknown identifier, picker cancelled: nothing changes.
@@ -725,9 +733,13 @@ private Q_SLOTS:
     }
 
     // A name typed for an identifier without card creates the card.
+    void creation_carte_data() { deux_bases_data(); }
     void creation_carte()
     {
-        OK(prepare(false));
+        QFETCH(bool, serveur);
+        if (serveur)
+            BESOIN_MARIADB(serveur_);
+        OK(prepare(serveur));
         Repondeur r;
         OK(ouvre_fenetre());
         const int l3 = ligne(1, 3);
@@ -761,9 +773,13 @@ private Q_SLOTS:
     }
 
     // Linked pages select the pages before (positive) the row.
+    void pages_liees_data() { deux_bases_data(); }
     void pages_liees()
     {
-        OK(prepare(false));
+        QFETCH(bool, serveur);
+        if (serveur)
+            BESOIN_MARIADB(serveur_);
+        OK(prepare(serveur));
         Repondeur r;
         OK(ouvre_fenetre());
         const int l3 = ligne(1, 3);
@@ -785,9 +801,13 @@ private Q_SLOTS:
     // "Allez au batch selectionné" hands the row's page to the OCR batch
     // window; what was corrected there shows afterwards, and a page taken
     // out of the accounting leaves the list.
+    void va_au_batch_data() { deux_bases_data(); }
     void va_au_batch()
     {
-        OK(prepare(false));
+        QFETCH(bool, serveur);
+        if (serveur)
+            BESOIN_MARIADB(serveur_);
+        OK(prepare(serveur));
         Repondeur r;
         int batch = 0, page = 0, vidages = 0;
         TFexport_comptable::vide_batch_a_traiter = [&] { ++vidages; };
@@ -889,6 +909,29 @@ private Q_SLOTS:
         QTest::qWait(50);
         QCOMPARE(f_->DataSourcebatch_page->value(l1, "CPTE_TTC").toString(), QStringLiteral("F000000001"));
         QTest::keyClick(f_->grillepage, Qt::Key_Escape);
+    }
+
+    // "Liste fiches tiers" shows the card picker; leaving it with OK assigns
+    // the accounts again, with "Annule" nothing runs.
+    void liste_fiches_data()
+    {
+        QTest::addColumn<QString>("bouton");
+        QTest::addColumn<QString>("cpte_ttc");
+        QTest::newRow("OK") << "cxok" << "F000000001";
+        QTest::newRow("Annule") << "cxannule" << "";
+    }
+    void liste_fiches()
+    {
+        QFETCH(QString, bouton);
+        QFETCH(QString, cpte_ttc);
+        OK(prepare(false));
+        OK(ouvre_fenetre());
+        OK(d_->execute("update Batch_numerisation_page set CPTE_TTC='' where ID_BATCH=1 and Page_BATCH=1"));
+        auto r = answer_modal(bouton, 200);
+        clique(f_->ToolButton2);
+        QVERIFY2(r->pressed, qPrintable(r->error));
+        QTRY_VERIFY(!f_->en_traitement);
+        QCOMPARE(d_->valeur(1, 1, "CPTE_TTC"), cpte_ttc);
     }
 
     // Without any page waiting the image panel is hidden and the
