@@ -52,7 +52,7 @@ TOKfournisseurs::TOKfournisseurs(QWidget* parent) : QDialog(parent), ui(new Ui::
     Timer1->setSingleShot(true);
     Timer1->setInterval(300);
     connect(Timer1, &QTimer::timeout, this, [this] {
-        if (!xstmessage.isEmpty())
+        if (!xstmessage.isEmpty() && isVisible())
             affiche_message(xstmessage, false, 0);
     });
 

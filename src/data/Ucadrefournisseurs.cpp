@@ -177,6 +177,9 @@ TCadrefournisseurs::TCadrefournisseurs(QWidget* parent, const QString& connexion
     connect(filtre_, &QAbstractItemModel::rowsAboutToBeMoved, this, debut);
     connect(filtre_, &QAbstractItemModel::rowsMoved, this, fin);
     grillefournisseur->setModel(filtre_);
+    // The view clears its current row on a reset after the handlers above:
+    // it is given back the table's row once it is done.
+    connect(filtre_, &QAbstractItemModel::modelReset, this, &TCadrefournisseurs::suit_table);
     filtre_->sort(colonne_nom, Qt::AscendingOrder);
     grillefournisseur->horizontalHeader()->setSectionResizeMode(colonne_nom, QHeaderView::Stretch);
     grillefournisseur->horizontalHeader()->setSectionResizeMode(colonne_comptes, QHeaderView::ResizeToContents);
@@ -259,6 +262,7 @@ TCadrefournisseurs::TCadrefournisseurs(QWidget* parent, const QString& connexion
             signale(UniTablefournisseur->lastError());
     });
     connect(SpeedButton1, &QToolButton::clicked, this, &TCadrefournisseurs::SpeedButton1Click);
+    SpeedButton1->setVisible(importparametres != nullptr);
     etat_change();
     maj_pied();
 }
@@ -444,7 +448,9 @@ void TCadrefournisseurs::affiche(const lien& l)
 
 void TCadrefournisseurs::relit()
 {
-    if (relecture_)
+    // While code walks the table with its controls disabled the editors wait
+    // for the end of the walk (enableControls rereads everything).
+    if (relecture_ || UniTablefournisseur->controlsDisabled())
         return;
     const DatasetState etat = UniTablefournisseur->state();
     const bool en_edition = etat == DatasetState::Edit || etat == DatasetState::Insert;

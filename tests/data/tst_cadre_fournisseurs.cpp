@@ -692,6 +692,15 @@ private Q_SLOTS:
         QCOMPARE(b.table()->fieldByName(QStringLiteral("Raison_sociale")).asString(), QStringLiteral("MARTIN ET FILS"));
         clique(b.cadre->nav_premier);
         QCOMPARE(b.table()->fieldByName(QStringLiteral("Raison_sociale")).asString(), QStringLiteral("DUPONT SA"));
+
+        // Code walking the table with its controls disabled: the frame
+        // follows once they are enabled again.
+        b.table()->disableControls();
+        QVERIFY(b.table()->locate(QStringLiteral("Identification"), carte_martin));
+        QCOMPARE(b.ed(QStringLiteral("Raison_sociale"))->text(), QStringLiteral("DUPONT SA"));
+        b.table()->enableControls();
+        QCOMPARE(b.ed(QStringLiteral("Raison_sociale"))->text(), QStringLiteral("MARTIN ET FILS"));
+        QCOMPARE(b.cadre->grillefournisseur->currentIndex().data().toString(), QStringLiteral("MARTIN ET FILS"));
     }
 
     // Upper case where the card names and keys need it; Enter acts as Tab.
