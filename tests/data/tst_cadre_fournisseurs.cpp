@@ -754,6 +754,7 @@ private Q_SLOTS:
         QCOMPARE(c.grillecol->model()->rowCount(), 0);
         c.PageControl1->setCurrentWidget(c.TabSheet2);
         QVERIFY(!c.UniTablecol->active());
+        capture(&c, QStringLiteral("cadre_fournisseurs_document"));
         // The writer's statements.
         c.UniQuerydeletecol->setParam(QStringLiteral("ID_fournisseur"), carte_martin);
         QVERIFY(c.UniQuerydeletecol->exec());
