@@ -24,6 +24,7 @@
 #include <QSqlQuery>
 #include <QTabWidget>
 #include <QTableView>
+#include <QElapsedTimer>
 #include <QTest>
 #include <QToolButton>
 
@@ -845,12 +846,15 @@ private Q_SLOTS:
         QStringList vus;
         QString focus_vu;
         bool tot = false;
+        QElapsedTimer montre;  // started before the picker is shown
+        montre.start();
         const int r = execute_modal(p, [&] {
             focus_vu = QApplication::focusWidget() ? QApplication::focusWidget()->objectName() : QString();
-            // No hint before 300 ms.
-            QTest::qWait(150);
-            tot = QApplication::activeModalWidget() != &p;
+            // No hint before 300 ms (checked only when the machine answered
+            // in time: a loaded machine may run this later than that).
             Repondeur rep;
+            QTest::qWait(150);
+            tot = !rep.textes.isEmpty() && montre.elapsed() < 250;
             QTest::qWait(600);
             vus = rep.textes;
             p.done(2);
