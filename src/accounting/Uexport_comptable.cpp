@@ -92,6 +92,13 @@ QTimer* minuterie(QObject* parent, const char* nom, int ms)
 
 } // namespace
 
+int TFexport_comptable::ecran_document(int gauche_fenetre, const QRect& m0, const QRect& m1)
+{
+    const int x = qMax(0, gauche_fenetre);
+    const bool sur_0 = x >= m0.left() && x < m1.left() && x < m0.left() + m0.width() - 300;
+    return sur_0 ? 1 : 0;
+}
+
 int TFexport_comptable::largeur_panneau_image(int largeur_ecran)
 {
     return largeur_ecran <= 1200 ? int(std::lround(largeur_ecran / 3.0)) : int(std::lround(largeur_ecran / 2.5));
@@ -639,11 +646,9 @@ void TFexport_comptable::SpeedMonitorClick()
     if (ecrans.size() != 2)
         return;
     QWidget* principale = parentWidget() ? parentWidget()->window() : this;
-    const int x = qMax(0, principale->geometry().left());
     const QRect m0 = ecrans.at(0)->geometry();
     const QRect m1 = ecrans.at(1)->geometry();
-    const bool sur_0 = x >= m0.left() && x < m1.left() && x < m0.left() + m0.width() - 300;
-    const QRect cible = sur_0 ? m1 : m0;
+    const QRect cible = ecran_document(principale->geometry().left(), m0, m1) == 1 ? m1 : m0;
     // The dock panel becomes a window of its own on the other screen.
     dxDockPanel1->setParent(this, Qt::Tool);
     dxDockPanel1->setFloating(true);

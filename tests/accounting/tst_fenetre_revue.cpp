@@ -319,6 +319,27 @@ private Q_SLOTS:
         QCOMPARE(TFexport_comptable::largeur_panneau_image(1920), 768);
     }
 
+    void second_ecran_data()
+    {
+        QTest::addColumn<int>("gauche");
+        QTest::addColumn<QRect>("m0");
+        QTest::addColumn<QRect>("m1");
+        QTest::addColumn<int>("cible");
+        const QRect a(0, 0, 1920, 1080), b(1920, 0, 1280, 1024);
+        QTest::newRow("fenêtre sur le premier") << 100 << a << b << 1;
+        QTest::newRow("fenêtre sur le second") << 2000 << a << b << 0;
+        QTest::newRow("bord gauche hors écran") << -8 << a << b << 1;
+        QTest::newRow("à moins de 300 du bord droit") << 1700 << a << b << 0;
+    }
+    void second_ecran()
+    {
+        QFETCH(int, gauche);
+        QFETCH(QRect, m0);
+        QFETCH(QRect, m1);
+        QFETCH(int, cible);
+        QCOMPARE(TFexport_comptable::ecran_document(gauche, m0, m1), cible);
+    }
+
     void deux_bases_data()
     {
         QTest::addColumn<bool>("serveur");
