@@ -33,12 +33,6 @@ const QString k_tva = QStringLiteral("Total_TVA");
 const QString k_ttc = QStringLiteral("Total_TTC");
 const QString k_nbre = QStringLiteral("nbre_erreur_cpta");
 
-QString texte_date(const QVariant& v)
-{
-    const QDate d = lit_date(v);
-    return d.isValid() ? d.toString(QStringLiteral("dd/MM/yyyy")) : QString();
-}
-
 } // namespace
 
 // ---------------------------------------------------------------------------
@@ -568,7 +562,7 @@ void TFexport_comptable::UniTablebatch_pageBeforePost(Dataset& ds)
         if (!comptes_carte.isEmpty() && comptes_carte != comptes_page)
             ds.fieldByName(k_nbre).set(ds.fieldByName(k_nbre).asInteger() + 1);
     }
-    if (!DataModule1->controle_date(texte_date(ds.fieldByName(k_date).value()), QString(), false)) {
+    if (!DataModule1->controle_date(date_colonne_jma(ds.fieldByName(k_date).value()), QString(), false)) {
         ds.abort(QStringLiteral("Date hors période\r(") + DataModule1->texte_date_societe(QStringLiteral("PER_DEBUT"))
                  + QLatin1Char(' ') + DataModule1->texte_date_societe(QStringLiteral("PER_FIN")) + QLatin1Char(')'));
         return;

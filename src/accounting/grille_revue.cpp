@@ -1,6 +1,7 @@
 #include "grille_revue.h"
 
 #include "Uexport_comptable.h"
+#include "Utools_dates.h"
 #include "dataset.h"
 
 #include <QAction>
@@ -66,34 +67,6 @@ bool champ_saisi(const QString& c)
 bool champ_majuscules(const QString& c)
 {
     return c == k_ref || c == k_nom || c == k_refdoc || champ_compte_revue(c);
-}
-
-QDate date_de(const QVariant& v)
-{
-    if (v.isNull())
-        return QDate();
-    if (v.typeId() == QMetaType::QDate)
-        return v.toDate();
-    if (v.typeId() == QMetaType::QDateTime)
-        return v.toDateTime().date();
-    const QString t = v.toString().trimmed().left(10);
-    QDate d = QDate::fromString(t, QStringLiteral("yyyy-MM-dd"));
-    if (!d.isValid())
-        d = QDate::fromString(t, QStringLiteral("dd/MM/yyyy"));
-    return d;
-}
-
-QString texte_date(const QVariant& v)
-{
-    const QDate d = date_de(v);
-    return d.isValid() ? d.toString(QStringLiteral("dd/MM/yyyy")) : QString();
-}
-
-// "YYYYMMDD" of a DD/MM/YYYY text, empty when it has no such shape.
-QString aaaammjj(const QString& t)
-{
-    const QDate d = QDate::fromString(t.trimmed().left(10), QStringLiteral("dd/MM/yyyy"));
-    return d.isValid() ? d.toString(QStringLiteral("yyyyMMdd")) : QString();
 }
 
 const QColor vert(0, 128, 0);
@@ -201,7 +174,7 @@ QVariant modele_revue::data(const QModelIndex& index, int role) const
             return v.isNull() ? QVariant(role == Qt::EditRole ? QVariant(QString()) : QVariant())
                               : QVariant(montant_revue(v.toDouble()));
         if (c == k_date)
-            return texte_date(v);
+            return date_colonne_jma(v);
     }
     return DatasetModel::data(index, role);
 }
@@ -221,9 +194,9 @@ QVariant modele_revue::style_cellule(int ligne, const QString& c, int role) cons
         if (v.startsWith(QLatin1String("41")) || v.startsWith(u'C') || v.startsWith(u'5'))
             texte = vert;
     } else if (c == k_date) {
-        const QString t = texte_date(value(ligne, c));
-        const QString d = aaaammjj(t);
-        if (t.size() < 7 || d.isEmpty() || d < aaaammjj(f_.date_debut) || d > aaaammjj(f_.date_fin))
+        const QString t = date_colonne_jma(value(ligne, c));
+        const QString d = date_aaaammjj(t, 8);
+        if (t.size() < 7 || d.isEmpty() || d < date_aaaammjj(f_.date_debut, 8) || d > date_aaaammjj(f_.date_fin, 8))
             texte = rouge;
     } else if (c == QLatin1String("JO")) {
         const QString jo = value(ligne, c).toString();

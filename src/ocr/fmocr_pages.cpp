@@ -5,6 +5,7 @@
 // document dates and the error-list filter.
 #include "fmocr_commun.h"
 
+#include <QAbstractProxyModel>
 #include <QAction>
 #include <QApplication>
 #include <QComboBox>
@@ -21,6 +22,7 @@
 #include <QSpinBox>
 #include <QStandardItemModel>
 #include <QStyledItemDelegate>
+#include <QTabWidget>
 #include <QTableView>
 #include <QTimer>
 #include <QToolButton>
@@ -153,28 +155,6 @@ QString montant_saisie(double v)
     return QString::number(v, 'f', 2).replace(QLatin1Char('.'), QLatin1Char(','));
 }
 
-QDate date_de(const QVariant& v)
-{
-    if (v.isNull())
-        return QDate();
-    if (v.typeId() == QMetaType::QDate)
-        return v.toDate();
-    if (v.typeId() == QMetaType::QDateTime)
-        return v.toDateTime().date();
-    const QString t = v.toString().trimmed();
-    QDate d = QDate::fromString(t.left(10), QStringLiteral("yyyy-MM-dd"));
-    if (!d.isValid())
-        d = QDate::fromString(t.left(10), QStringLiteral("dd/MM/yyyy"));
-    return d;
-}
-
-// A date as the grid and the checks read it: DD/MM/YYYY, empty when none.
-QString texte_date(const QVariant& v)
-{
-    const QDate d = date_de(v);
-    return d.isValid() ? d.toString(QStringLiteral("dd/MM/yyyy")) : QString();
-}
-
 // A period bound as DD/MM/YYYY whether it was kept in that form or as an
 // ISO date.
 QString borne_periode(const QString& t)
@@ -269,7 +249,7 @@ public:
                 return role == Qt::DisplayRole ? montant_affiche(v.toDouble()) : montant_saisie(v.toDouble());
             }
             if (c == k_date)
-                return texte_date(v);
+                return date_colonne_jma(v);
             if (c == QLatin1String("angle"))
                 return v.isNull() ? QVariant()
                                   : QVariant(QString::number(v.toDouble(), 'f', 2).replace(QLatin1Char('.'),
@@ -634,6 +614,13 @@ void fenetre_ocr::branche_traitement()
 
     if (SpeedButton7)
         connect(SpeedButton7, &QToolButton::clicked, this, [this] { SpeedButton7Click(); });
+    if (PageControl1)
+        connect(PageControl1, &QTabWidget::currentChanged, this, [this] { PageControl1Change(); });
+    if (Cadrefournisseurs1 && Cadrefournisseurs1->SpeedButton2) {
+        Cadrefournisseurs1->SpeedButton2->show();
+        connect(Cadrefournisseurs1->SpeedButton2, &QToolButton::clicked, this,
+                [this] { Cadrefournisseurs1SpeedButton2Click(); });
+    }
 
     if (!grillepage)
         return;
@@ -698,7 +685,7 @@ void fenetre_ocr::branche_traitement()
             else if (t.left(2) == QLatin1String("AV"))
                 superpose(s, style_nomme(QStringLiteral("cxStyleAVACH")));
         } else if (c == k_date) {
-            if (!controle_periode(texte_date(modele->value(ligne, c)), QString(), false))
+            if (!controle_periode(date_colonne_jma(modele->value(ligne, c)), QString(), false))
                 superpose(s, style_nomme(QStringLiteral("cxStylered")));
         } else if (c == QLatin1String("Resolution_PPP")) {
             const int dpi = modele->value(ligne, c).toInt();
@@ -836,7 +823,7 @@ void fenetre_ocr::UniTablebatch_pageBeforePost(Dataset& ds)
             ds.abort(QStringLiteral("Identifiant fournisseur obligatoire"));
             return;
         }
-        const QString date = texte_date(ds.fieldByName(k_date).value());
+        const QString date = date_colonne_jma(ds.fieldByName(k_date).value());
         if (!DataModule1 || !DataModule1->controle_date(date, QString(), false)) {
             const QString debut = DataModule1 ? DataModule1->texte_date_societe(QStringLiteral("PER_DEBUT")) : QString();
             const QString fin = DataModule1 ? DataModule1->texte_date_societe(QStringLiteral("PER_FIN")) : QString();
@@ -892,7 +879,7 @@ void fenetre_ocr::UniTablebatch_pageCalcFields(Dataset& ds)
     }
     if (ds.fieldByName(k_ref).asString().trimmed().isEmpty() ||
         ds.fieldByName(k_refdoc).asString().trimmed().isEmpty() ||
-        texte_date(ds.fieldByName(k_date).value()).trimmed().isEmpty()) {
+        date_colonne_jma(ds.fieldByName(k_date).value()).trimmed().isEmpty()) {
         ds.fieldByName(QStringLiteral("Erreur_saisie")).set(QStringLiteral("#"));
         ds.fieldByName(k_erreur).set(QStringLiteral("X"));
     }
@@ -976,7 +963,7 @@ void fenetre_ocr::maj_pied_grillepage()
             for (int c = 0; c < champs.size(); ++c)
                 if (champ_montant(champs.at(c)))
                     sommes[c] += m->value(r, champs.at(c)).toDouble();
-            const QDate d = date_de(m->value(r, k_date));
+            const QDate d = date_colonne(m->value(r, k_date));
             if (d.isValid() && (!derniere.isValid() || d > derniere))
                 derniere = d;
         }
@@ -1053,6 +1040,42 @@ void fenetre_ocr::affiche_liste_totale()
     maj_pied_grillepage();
     if (SpeedButton7)
         SpeedButton7->setText(QStringLiteral("Voir liste des erreurs"));
+}
+
+void fenetre_ocr::PageControl1Change()
+{
+    if (Cadrefournisseurs1)
+        Cadrefournisseurs1->efface_filtres();
+    if (filtre_erreurs)
+        affiche_liste_totale();
+    if (!PageControl1 || PageControl1->currentWidget() != TabSheet3 || !Cadrefournisseurs1)
+        return;
+    Table* cartes = Cadrefournisseurs1->UniTablefournisseur;
+    const QString ref = UniTablebatch_page && UniTablebatch_page->active() && !UniTablebatch_page->isEmpty()
+                            ? UniTablebatch_page->fieldByName(k_ref).asString()
+                            : QString();
+    // The lookup leaves the card table on the supplier it finds; else the
+    // list shows its first card (the list is sorted by name, the table is
+    // not).
+    if (!cherche_fournisseur(ref).isEmpty() || !cartes || !cartes->active())
+        return;
+    QTableView* grille = Cadrefournisseurs1->grillefournisseur;
+    QAbstractItemModel* m = grille ? grille->model() : nullptr;
+    if (!m || m->rowCount() == 0) {
+        cartes->first();
+        return;
+    }
+    QModelIndex premier = m->index(0, 0);
+    if (auto* p = qobject_cast<QAbstractProxyModel*>(m))
+        premier = p->mapToSource(premier);
+    if (premier.isValid() && premier.row() != cartes->recNo())
+        cartes->moveTo(premier.row());
+}
+
+void fenetre_ocr::Cadrefournisseurs1SpeedButton2Click()
+{
+    if (PageControl1 && TabSheet1)
+        PageControl1->setCurrentWidget(TabSheet1);
 }
 
 // ---------------------------------------------------------------------------
