@@ -1,5 +1,6 @@
 #include "fiches_tiers.h"
 
+#include "Utools_texte.h"
 #include "dataset.h"
 #include "fournisseurs.h"
 #include "memtable.h"
@@ -80,7 +81,7 @@ public:
         q_.setSql(QStringLiteral("select ") + colonnes_carte
                   + QStringLiteral(" from parametres_fournisseurs where Identification like :debut escape '!' "
                                    "order by Identification"));
-        q_.setParam(QStringLiteral("debut"), recherche_clients::motif_debut(debut));
+        q_.setParam(QStringLiteral("debut"), motif_like_debut(debut));
         return premiere([&](const carte_fournisseur& c) { return c.Identification.startsWith(debut); });
     }
 

@@ -83,7 +83,7 @@ public:
     {
         if (identifiant.isEmpty())
             return std::nullopt;
-        q_.setParam(QStringLiteral("Identification"), motif_debut(identifiant));
+        q_.setParam(QStringLiteral("Identification"), motif_like_debut(identifiant));
         if (!q_.open())
             throw erreur_donnees(q_.lastError());
         std::optional<QStringList> r;

@@ -226,7 +226,7 @@ void TDataModule1::ventilation_clients_batch(int xverbose, int xID_BATCH)
                                      "where Identification like :Identification escape '!' order by Identification"));
         for (const int longueur : {14, 9}) {
             const QString debut = identifiant.left(longueur);
-            cartes.setParam(QStringLiteral("Identification"), motif_debut(debut));
+            cartes.setParam(QStringLiteral("Identification"), motif_like_debut(debut));
             if (!cartes.open())
                 throw erreur_donnees(cartes.lastError());
             if (!cartes.eof() && cartes.field(0).asString().left(longueur) == debut) {

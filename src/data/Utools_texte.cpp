@@ -488,3 +488,30 @@ int variant_en_entier(const QVariant& v)
         throw refus();
     return int(r);
 }
+
+namespace {
+
+// The text as a literal part of a LIKE pattern.
+QString litteral_like(const QString& texte)
+{
+    QString r;
+    r.reserve(texte.size() * 2 + 2);
+    for (const QChar c : texte) {
+        if (c == echappement_like || c == u'%' || c == u'_')
+            r += echappement_like;
+        r += c;
+    }
+    return r;
+}
+
+}  // namespace
+
+QString motif_like_debut(const QString& debut)
+{
+    return litteral_like(debut) + QLatin1Char('%');
+}
+
+QString motif_like_contient(const QString& texte)
+{
+    return QLatin1Char('%') + litteral_like(texte) + QLatin1Char('%');
+}

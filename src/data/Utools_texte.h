@@ -59,6 +59,13 @@ int derniere_position(const QString& cherche, const QString& texte);
 QString espace_mots(const QString& texte, const QString& mot_cle,
                     const QString& mot_suivant, int n);
 
+// LIKE patterns matching the text literally, for statements written
+// "... LIKE :x ESCAPE '!'": "%", "_" and "!" of the text are preceded by the
+// escape character, so they match themselves on SQLite and MariaDB alike.
+inline constexpr QChar echappement_like = u'!';
+QString motif_like_debut(const QString& debut);      // texts beginning with `debut`
+QString motif_like_contient(const QString& texte);   // texts containing `texte`
+
 // Raised by variant_en_reel and variant_en_entier for a non-numeric value.
 class erreur_conversion : public std::runtime_error
 {

@@ -65,17 +65,6 @@ QString forme_recherche(const QString& texte)
     return corrige_lettres_ocr(supprime_blancs(texte_nom_fichier(texte)));
 }
 
-QString motif_debut(const QString& debut)
-{
-    QString r;
-    for (QChar c : debut) {
-        if (c == u'%' || c == u'_' || c == u'!')
-            r += QLatin1Char('!');
-        r += c;
-    }
-    return r + QLatin1Char('%');
-}
-
 QVector<client> clients_du_plan(const QString& connexion, const QString& nom_societe_maj)
 {
     QVector<client> clients;

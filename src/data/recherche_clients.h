@@ -38,9 +38,6 @@ int position(const QString& texte, const QString& cherche);
 QString forme_recherche(const QString& texte);
 // The first "COMPTOLR" (case ignored) read as "COMPTOIR".
 QString corrige_comptoir(const QString& texte);
-// LIKE pattern of the texts beginning with `debut`, with '!' as escape
-// (the statement says "escape '!'").
-QString motif_debut(const QString& debut);
 
 // The customer accounts of the chart (`Plan_comptable2014`: accounts
 // beginning with "C", "41" or "01"), longest search name first, accounts of

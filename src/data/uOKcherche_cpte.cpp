@@ -37,23 +37,6 @@ constexpr int longueur_compte_complet = 10;  // a number of this length is searc
 constexpr int rythme_evenements = 21;        // rows read between two pumps of the events
 constexpr int delai_go = 10;                 // ms before the search of a dialog opened on a text
 
-// The escape character of the LIKE patterns: neither a wildcard nor a
-// character MariaDB treats specially inside a quoted text.
-const QChar echappement = QLatin1Char('!');
-
-// The user's text as a literal part of a LIKE pattern.
-QString litteral_like(const QString& texte)
-{
-    QString r;
-    r.reserve(texte.size() * 2);
-    for (const QChar c : texte) {
-        if (c == echappement || c == QLatin1Char('%') || c == QLatin1Char('_'))
-            r += echappement;
-        r += c;
-    }
-    return r;
-}
-
 QString duree(qint64 ms)
 {
     if (ms < 0)
@@ -309,20 +292,20 @@ int TOKcherche_cpte::charge()
     }
 
     const QString base = QStringLiteral("select * from Plan_comptable2014 ");
-    const QString like = QStringLiteral(" LIKE :valeur ESCAPE '") + echappement + QLatin1Char('\'');
+    const QString like = QStringLiteral(" LIKE :valeur ESCAPE '") + echappement_like + QLatin1Char('\'');
     QString valeur;
     if (numero.size() == longueur_compte_complet) {
         UniQueryplan->setSql(base + QStringLiteral("where Compte = :valeur"));
         valeur = numero;
     } else if (!numero.isEmpty()) {
         UniQueryplan->setSql(base + QStringLiteral("where Compte") + like);
-        valeur = litteral_like(type_cpte + numero) + QLatin1Char('%');
+        valeur = motif_like_debut(type_cpte + numero);
     } else if (libelle.size() > 2) {
         UniQueryplan->setSql(base + QStringLiteral("where libelle") + like);
-        valeur = QLatin1Char('%') + litteral_like(libelle) + QLatin1Char('%');
+        valeur = motif_like_contient(libelle);
     } else {
         UniQueryplan->setSql(base + QStringLiteral("where libelle") + like);
-        valeur = litteral_like(libelle) + QLatin1Char('%');
+        valeur = motif_like_debut(libelle);
     }
     UniQueryplan->setConnectionName(m_connexion);
     UniQueryplan->setParam(QStringLiteral("valeur"), valeur);

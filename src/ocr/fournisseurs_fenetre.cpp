@@ -5,20 +5,9 @@
 #include <QSqlQuery>
 #include <QVariant>
 
+#include "Utools_texte.h"
 #include "dataset.h"
 #include "memtable.h"
-
-QString motif_commence_par(const QString& debut)
-{
-    QString r;
-    r.reserve(debut.size() + 2);
-    for (QChar c : debut) {
-        if (c == u'%' || c == u'_' || c == u'!')
-            r += QLatin1Char('!');
-        r += c;
-    }
-    return r + QLatin1Char('%');
-}
 
 namespace {
 
@@ -137,7 +126,7 @@ std::optional<carte_fournisseur> cartes_table::carte_commencant(const QString& d
         QStringLiteral("SELECT Identification FROM parametres_fournisseurs WHERE Identification LIKE ? ESCAPE '!' "
                        "ORDER BY ") +
             ordre() + QStringLiteral(" LIMIT 1"),
-        motif_commence_par(debut));
+        motif_like_debut(debut));
     // Both kinds of dossier compare the pattern with its case; the check
     // keeps that true whatever the connection's settings.
     if (!id || !id->startsWith(debut))

@@ -17,11 +17,6 @@
 class MemTable;
 class Table;
 
-// LIKE pattern of the texts beginning with `debut`, "!" being the escape
-// character of the statement ("... LIKE ? ESCAPE '!'"): "%", "_" and "!"
-// of the text are plain characters.
-QString motif_commence_par(const QString& debut);
-
 // The cards of the window's card table.
 class cartes_table : public source_fournisseurs
 {

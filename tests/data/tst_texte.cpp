@@ -62,6 +62,8 @@ private slots:
     void espace_mots_data();
     void espace_mots();
     void valeurs_de_champs_sqlite();
+    void motifs_like_sqlite_data();
+    void motifs_like_sqlite();
     void variant_en_texte_data();
     void variant_en_texte();
     void variant_en_reel_data();
@@ -391,6 +393,54 @@ void TestTexte::valeurs_de_champs_sqlite()
         db.close();
     }
     QSqlDatabase::removeDatabase("tst_texte");
+}
+
+// The patterns run in a real "LIKE ... ESCAPE '!'" statement: the text's
+// wildcards and escape character match only themselves.
+void TestTexte::motifs_like_sqlite_data()
+{
+    QTest::addColumn<bool>("debut");
+    QTest::addColumn<QString>("texte");
+    QTest::addColumn<QStringList>("trouves");
+
+    QTest::newRow("debut pourcent") << true << "A%" << QStringList{"A%B_C"};
+    QTest::newRow("debut souligne") << true << "A_" << QStringList{};
+    QTest::newRow("debut echappement") << true << "A!" << QStringList{"A!B"};
+    QTest::newRow("debut simple") << true << "A" << QStringList{"A!B", "A%B_C", "AB", "AXBYC"};
+    QTest::newRow("debut vide") << true << "" << QStringList{"5_0", "A!B", "A%B_C", "AB", "AXBYC", "XA%B"};
+    QTest::newRow("contient pourcent") << false << "%B" << QStringList{"A%B_C", "XA%B"};
+    QTest::newRow("contient souligne") << false << "_" << QStringList{"5_0", "A%B_C"};
+    QTest::newRow("contient echappement") << false << "!" << QStringList{"A!B"};
+    QTest::newRow("contient milieu") << false << "XB" << QStringList{"AXBYC"};
+}
+
+void TestTexte::motifs_like_sqlite()
+{
+    QFETCH(bool, debut);
+    QFETCH(QString, texte);
+    QFETCH(QStringList, trouves);
+
+    QTemporaryDir dir;
+    QVERIFY(dir.isValid());
+    QStringList lus;
+    {
+        QSqlDatabase db = QSqlDatabase::addDatabase("QSQLITE", "tst_texte_like");
+        db.setDatabaseName(dir.filePath("like.db"));
+        QVERIFY2(db.open(), qPrintable(db.lastError().text()));
+        QSqlQuery q(db);
+        QVERIFY(q.exec("create table t (s text)"));
+        for (const char* s : {"A%B_C", "AXBYC", "A!B", "AB", "XA%B", "5_0"})
+            QVERIFY(q.exec(QStringLiteral("insert into t values ('%1')").arg(QLatin1String(s))));
+        QVERIFY(q.prepare(QStringLiteral("select s from t where s like ? escape '") + echappement_like
+                          + QStringLiteral("' order by s")));
+        q.addBindValue(debut ? motif_like_debut(texte) : motif_like_contient(texte));
+        QVERIFY2(q.exec(), qPrintable(q.lastError().text()));
+        while (q.next())
+            lus << q.value(0).toString();
+        db.close();
+    }
+    QSqlDatabase::removeDatabase("tst_texte_like");
+    QCOMPARE(lus, trouves);
 }
 
 void TestTexte::variant_en_texte_data()

@@ -651,12 +651,12 @@ void tst_analyse_fenetres::cartes()
     // The data module's card query takes an escaped pattern.
     Query* cherche = DataModule1->UniQuerycherchefourn;
     cherche->close();
-    cherche->setParam(QStringLiteral("Identification"), motif_commence_par(QStringLiteral("A%")));
+    cherche->setParam(QStringLiteral("Identification"), motif_like_debut(QStringLiteral("A%")));
     QVERIFY2(cherche->open(), qPrintable(cherche->lastError()));
     QCOMPARE(cherche->recordCount(), 1);
     QCOMPARE(cherche->fieldByName(QStringLiteral("Identification")).asString(), QStringLiteral("A%B_C"));
     cherche->close();
-    cherche->setParam(QStringLiteral("Identification"), motif_commence_par(QStringLiteral("A_")));
+    cherche->setParam(QStringLiteral("Identification"), motif_like_debut(QStringLiteral("A_")));
     QVERIFY(cherche->open());
     QCOMPARE(cherche->recordCount(), 0);
     cherche->close();
