@@ -10,6 +10,7 @@
 #include "Utools.h"
 #include "affectation_comptable.h"
 #include "dataset.h"
+#include "ecrans.h"
 #include "grille_revue.h"
 #include "marques_revue.h"
 #include "montant.h"
@@ -91,13 +92,6 @@ QTimer* minuterie(QObject* parent, const char* nom, int ms)
 }
 
 } // namespace
-
-int TFexport_comptable::ecran_document(int gauche_fenetre, const QRect& m0, const QRect& m1)
-{
-    const int x = qMax(0, gauche_fenetre);
-    const bool sur_0 = x >= m0.left() && x < m1.left() && x < m0.left() + m0.width() - 300;
-    return sur_0 ? 1 : 0;
-}
 
 int TFexport_comptable::largeur_panneau_image(int largeur_ecran)
 {
@@ -648,7 +642,7 @@ void TFexport_comptable::SpeedMonitorClick()
     QWidget* principale = parentWidget() ? parentWidget()->window() : this;
     const QRect m0 = ecrans.at(0)->geometry();
     const QRect m1 = ecrans.at(1)->geometry();
-    const QRect cible = ecran_document(principale->geometry().left(), m0, m1) == 1 ? m1 : m0;
+    const QRect cible = ecran_image(principale->geometry().left(), m0, m1) == 1 ? m1 : m0;
     // The dock panel becomes a window of its own on the other screen.
     dxDockPanel1->setParent(this, Qt::Tool);
     dxDockPanel1->setFloating(true);

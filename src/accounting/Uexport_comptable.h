@@ -79,9 +79,6 @@ public:
 
     // Width of the image panel for a screen of that width.
     static int largeur_panneau_image(int largeur_ecran);
-    // The monitor (0 or 1) the page image goes to when the main window's left
-    // edge is at `gauche_fenetre`: the other one than the window's.
-    static int ecran_document(int gauche_fenetre, const QRect& m0, const QRect& m1);
 
     // ---- data ----
     Table* UniTablebatch_page = nullptr;   // Batch_numerisation_page without its preview

@@ -301,10 +301,6 @@ public:
     Q_INVOKABLE void TimerresizeTimer();
     void SpeedButton5Click();
     void SpeedMonitorClick();
-    // Monitor receiving the image: 1 when the main window's left edge
-    // `gauche` (0 when negative) lies on monitor 0 more than 300 pixels from
-    // its right edge and left of monitor 1; 0 otherwise.
-    static int ecran_cible(int gauche, const QRect& ecran0, const QRect& ecran1);
     // bouton: 0 first, 1 prior, 2 next, 3 last.
     void DBNavigator2Click(int bouton);
     Q_INVOKABLE void TimerchangepageTimer();

@@ -21,6 +21,7 @@
 
 #include "Udatamodule1.h"
 #include "dataset.h"
+#include "ecrans.h"
 #include "ocr_hote.h"
 
 namespace {
@@ -289,19 +290,13 @@ void fenetre_ocr::SpeedButton5Click()
     pbImg->update();
 }
 
-int fenetre_ocr::ecran_cible(int gauche, const QRect& ecran0, const QRect& ecran1)
-{
-    const int L = qMax(0, gauche);
-    return L < ecran1.left() && L >= ecran0.left() && L < ecran0.left() + ecran0.width() - 300 ? 1 : 0;
-}
-
 void fenetre_ocr::SpeedMonitorClick()
 {
     const QList<QScreen*> ecrans = QGuiApplication::screens();
     if (ecrans.size() != 2 || !dxDockPanel1)
         return;
     QWidget* principale = hote().fenetre() ? hote().fenetre() : window();
-    const int cible = ecran_cible(principale->frameGeometry().left(), ecrans.at(0)->geometry(), ecrans.at(1)->geometry());
+    const int cible = ecran_image(principale->frameGeometry().left(), ecrans.at(0)->geometry(), ecrans.at(1)->geometry());
     const QRect g = ecrans.at(cible)->geometry();
     // The floating image keeps the window as its owner; it is not docked back.
     dxDockPanel1->setParent(this);

@@ -14,6 +14,7 @@
 #include "Udatamodule1.h"
 #include "Utools.h"
 #include "dataset.h"
+#include "ecrans.h"
 #include "dossier_pages.h"
 #include "fenetres_dossier.h"
 #include "formprogress.h"
@@ -337,7 +338,7 @@ private Q_SLOTS:
         QFETCH(QRect, m0);
         QFETCH(QRect, m1);
         QFETCH(int, cible);
-        QCOMPARE(TFexport_comptable::ecran_document(gauche, m0, m1), cible);
+        QCOMPARE(ecran_image(gauche, m0, m1), cible);
     }
 
     void deux_bases_data()

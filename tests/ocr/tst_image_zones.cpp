@@ -28,6 +28,7 @@
 
 #include "Uokparametragezone.h"
 #include "dataset.h"
+#include "ecrans.h"
 #include "gridmodel.h"
 #include "dossier_pages.h"
 #include "fmocr_batch.h"
@@ -449,7 +450,7 @@ void tst_image_zones::ecran_cible()
     QFETCH(QRect, ecran0);
     QFETCH(QRect, ecran1);
     QFETCH(int, cible);
-    QCOMPARE(fenetre_ocr::ecran_cible(gauche, ecran0, ecran1), cible);
+    QCOMPARE(ecran_image(gauche, ecran0, ecran1), cible);
 }
 
 void tst_image_zones::page_sans_apercu_blanche()
