@@ -99,6 +99,7 @@ fenetre_ocr::~fenetre_ocr()
     libere(Cadrefournisseurs1->UniTablefournisseur);
     libere(tableresultocr);
     libere(table_element);
+    libere(tablerow);
     if (!dossier_bitmap_.isEmpty())
         QDir(dossier_bitmap_).removeRecursively();
     delete Cadrefournisseurs1;
@@ -155,6 +156,12 @@ void fenetre_ocr::cree_composants()
     Memo1 = ui->Memo1;
     Memobrut = ui->Memobrut;
     grillerow = ui->grillerow;
+    lasiret = ui->lasiret;
+    lafacture = ui->lafacture;
+    ladate = ui->ladate;
+    laht = ui->laht;
+    latva = ui->latva;
+    lattc = ui->lattc;
     grid1 = ui->grid1;
     grid2 = ui->grid2;
     Panel15 = ui->Panel15;

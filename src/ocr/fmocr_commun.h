@@ -270,6 +270,14 @@ public:
     QPlainTextEdit* Memo1 = nullptr;         // "Texte de recherche"
     QPlainTextEdit* Memobrut = nullptr;      // "Resultat brut"
     QTableView* grillerow = nullptr;         // "Aperçu après traitement"
+    class DatasetModel* DataSourcerow = nullptr;  // grillerow's model, over tablerow
+    // Raw results of the field search of the last run (batch window).
+    QLabel* lasiret = nullptr;
+    QLabel* lafacture = nullptr;
+    QLabel* ladate = nullptr;
+    QLabel* laht = nullptr;
+    QLabel* latva = nullptr;
+    QLabel* lattc = nullptr;
     QTableWidget* grid1 = nullptr;
     QTableWidget* grid2 = nullptr;
     QFrame* Panel15 = nullptr;
@@ -415,6 +423,11 @@ public:
     // which is in edit or insert state; false when a value was refused.
     bool ecrit_champs_page(const valeurs_page& l, const valeurs_page& avant);
     void copie_resultats(const analyseur_fenetre& a);
+    // The rows of the last run into tablerow (created on first use and
+    // shown by grillerow), in one transaction; false when refused.
+    bool remplit_tablerow(const analyseur_fenetre& a);
+    // The label of the field search named `nom`, nullptr when unknown.
+    QLabel* label_resultat(const QString& nom) const;
     // The page analysed again without writing, before a zone application
     // or a VAT assignment outside a run; false when there is no page.
     bool analyse_hors_edition(analyseur_fenetre& a);
@@ -516,6 +529,11 @@ public:
     void SpeedButton7Click();
     void affiche_liste_erreurs();
     void affiche_liste_totale();
+    // Tab change of the list tabs: both grid filters off; on the supplier
+    // tab the card table goes to the page's supplier, else to its first card.
+    void PageControl1Change();
+    // The card frame's button: back to the page list.
+    void Cadrefournisseurs1SpeedButton2Click();
     // Refreshes the footer and the status line.
     void maj_pied_grillepage();
     // True when the date text lies between per_debut and per_fin (both

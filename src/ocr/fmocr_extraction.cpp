@@ -9,11 +9,15 @@
 #include <QApplication>
 #include <QCheckBox>
 #include <QDate>
+#include <QHeaderView>
+#include <QLabel>
 #include <QLineEdit>
 #include <QPlainTextEdit>
 #include <QSpinBox>
+#include <QSqlError>
 #include <QSqlQuery>
 #include <QTabWidget>
+#include <QTableView>
 #include <QToolButton>
 
 #include <cmath>
@@ -25,6 +29,7 @@
 #include "Utools_nombres.h"
 #include "analyse_fenetre.h"
 #include "dataset.h"
+#include "gridmodel.h"
 #include "memtable.h"
 
 namespace {
@@ -74,6 +79,11 @@ public:
     {
         if (f_.Memo1)
             f_.Memo1->setPlainText(lignes.join(QLatin1Char('\n')));
+    }
+    void resultat(const QString& label, const QString& texte) override
+    {
+        if (QLabel* l = f_.label_resultat(label))
+            l->setText(texte);
     }
 
 private:
@@ -352,6 +362,119 @@ void fenetre_ocr::copie_resultats(const analyseur_fenetre& a)
     }
 }
 
+QLabel* fenetre_ocr::label_resultat(const QString& nom) const
+{
+    const std::pair<const char*, QLabel*> labels[] = {{"lasiret", lasiret}, {"lafacture", lafacture},
+                                                      {"ladate", ladate},   {"laht", laht},
+                                                      {"latva", latva},     {"lattc", lattc}};
+    for (const auto& [n, l] : labels)
+        if (nom == QLatin1String(n))
+            return l;
+    return nullptr;
+}
+
+bool fenetre_ocr::remplit_tablerow(const analyseur_fenetre& a)
+{
+    if (!tablerow) {
+        QVector<ColonneMem> colonnes;
+        auto colonne = [&colonnes](const char* nom, QMetaType::Type type, int largeur = 0) {
+            colonnes.append(ColonneMem{QString::fromLatin1(nom), type, largeur, QVariant(), QString()});
+        };
+        colonne("row", QMetaType::Int);
+        colonne("type", QMetaType::QString, 4);
+        colonne("xmaxi", QMetaType::Int);
+        colonne("xmini", QMetaType::Int);
+        colonne("partie", QMetaType::QString, 20);
+        colonne("nbre_date", QMetaType::Int);
+        colonne("nbre_nombre", QMetaType::Int);
+        colonne("nbre_alpha", QMetaType::Int);
+        colonne("nbre_reference", QMetaType::Int);
+        colonne("y", QMetaType::Int);
+        colonne("nbre_col", QMetaType::Int);
+        colonne("texte", QMetaType::QString, 255);
+        colonne("ypixel", QMetaType::Int);
+        colonne("xpixel", QMetaType::Int);
+        colonne("Y_en_MM", QMetaType::Double);
+        colonne("X_mini_en_MM", QMetaType::Double);
+        colonne("X_maxi_en_MM", QMetaType::Double);
+        for (int i = 1; i <= 17; ++i)
+            colonnes.append(ColonneMem{QStringLiteral("COL%1").arg(i, 2, 10, QLatin1Char('0')), QMetaType::QString,
+                                       80, QVariant(), QString()});
+        tablerow = new MemTable(colonnes, this);
+        tablerow->setObjectName(QStringLiteral("tablerow"));
+        tablerow->setOrderBy(QStringLiteral("row"));
+        if (grillerow) {
+            // Read-only view of the rows, in row order.
+            auto* modele = new DatasetModel(tablerow, grillerow);
+            modele->setColumns({QStringLiteral("row"), QStringLiteral("type"), QStringLiteral("partie"),
+                                QStringLiteral("texte"), QStringLiteral("Y_en_MM"), QStringLiteral("X_mini_en_MM"),
+                                QStringLiteral("X_maxi_en_MM"), QStringLiteral("nbre_col"), QStringLiteral("ypixel"),
+                                QStringLiteral("xpixel")});
+            modele->setReadOnly(true);
+            DataSourcerow = modele;
+            grillerow->setModel(modele);
+            modele->attachView(grillerow);
+            grillerow->setSelectionBehavior(QAbstractItemView::SelectRows);
+            grillerow->verticalHeader()->hide();
+        }
+    }
+
+    // Every row of the run in one batch insert of one transaction.
+    const QStringList noms = tablerow->noms_colonnes();
+    QVector<QVariantList> valeurs(noms.size());
+    for (QVariantList& v : valeurs)
+        v.reserve(a.tablerow.size());
+    for (const ligne_page& l : a.tablerow) {
+        const QVariant c[] = {l.row,         l.type,          l.xmaxi,      l.xmini,         l.partie,
+                              l.nbre_date,   l.nbre_nombre,   l.nbre_alpha, l.nbre_reference, l.y,
+                              l.nbre_col,    l.texte,         l.ypixel,     l.xpixel,        l.Y_en_MM,
+                              l.X_mini_en_MM, l.X_maxi_en_MM};
+        constexpr int n = sizeof(c) / sizeof(c[0]);
+        for (int i = 0; i < n; ++i)
+            valeurs[i] << c[i];
+        for (int i = 0; i < 17 && n + i < valeurs.size(); ++i)
+            valeurs[n + i] << l.COL[i];
+    }
+    if (tablerow->active())
+        tablerow->close();
+    tablerow->emptyTable();
+    bool ok = true;
+    if (!a.tablerow.isEmpty()) {
+        QSqlDatabase db = tablerow->database();
+        QStringList colonnes, marques;
+        for (const QString& c : noms) {
+            colonnes << QLatin1Char('"') + c + QLatin1Char('"');
+            marques << QStringLiteral("?");
+        }
+        db.transaction();
+        QSqlQuery q(db);
+        ok = q.prepare(QStringLiteral("INSERT INTO \"%1\" (%2) VALUES (%3)")
+                           .arg(tablerow->tableName(), colonnes.join(QStringLiteral(", ")),
+                                marques.join(QStringLiteral(", "))));
+        if (ok) {
+            for (const QVariantList& v : valeurs)
+                q.addBindValue(v);
+            ok = q.execBatch();
+        }
+        QString erreur = q.lastError().text();
+        if (ok) {
+            ok = db.commit();
+            erreur = db.lastError().text();
+        }
+        if (!ok) {
+            db.rollback();
+            if (DataModule1)
+                DataModule1->ecriteverreur(QStringLiteral("Lignes de la page non chargées : ") + erreur);
+        }
+    }
+    if (!tablerow->open()) {
+        if (DataModule1)
+            DataModule1->ecriteverreur(QStringLiteral("Lignes de la page non chargées : ") + tablerow->lastError());
+        return false;
+    }
+    return ok;
+}
+
 void fenetre_ocr::marque_regles_page()
 {
     regles_ID_BATCH = 0;
@@ -409,6 +532,8 @@ void fenetre_ocr::analyse_page(int option)
     a.dernier_Page_BATCH = a.page.Page_BATCH;
     a.derniere_analyse = true;
     copie_resultats(a);
+    if (!politique.tache_de_fond)
+        remplit_tablerow(a);
     if (!r.ecrit || !a.page.presente)
         return;
 

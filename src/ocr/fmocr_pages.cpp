@@ -5,6 +5,7 @@
 // document dates and the error-list filter.
 #include "fmocr_commun.h"
 
+#include <QAbstractProxyModel>
 #include <QAction>
 #include <QApplication>
 #include <QComboBox>
@@ -21,6 +22,7 @@
 #include <QSpinBox>
 #include <QStandardItemModel>
 #include <QStyledItemDelegate>
+#include <QTabWidget>
 #include <QTableView>
 #include <QTimer>
 #include <QToolButton>
@@ -612,6 +614,13 @@ void fenetre_ocr::branche_traitement()
 
     if (SpeedButton7)
         connect(SpeedButton7, &QToolButton::clicked, this, [this] { SpeedButton7Click(); });
+    if (PageControl1)
+        connect(PageControl1, &QTabWidget::currentChanged, this, [this] { PageControl1Change(); });
+    if (Cadrefournisseurs1 && Cadrefournisseurs1->SpeedButton2) {
+        Cadrefournisseurs1->SpeedButton2->show();
+        connect(Cadrefournisseurs1->SpeedButton2, &QToolButton::clicked, this,
+                [this] { Cadrefournisseurs1SpeedButton2Click(); });
+    }
 
     if (!grillepage)
         return;
@@ -1031,6 +1040,42 @@ void fenetre_ocr::affiche_liste_totale()
     maj_pied_grillepage();
     if (SpeedButton7)
         SpeedButton7->setText(QStringLiteral("Voir liste des erreurs"));
+}
+
+void fenetre_ocr::PageControl1Change()
+{
+    if (Cadrefournisseurs1)
+        Cadrefournisseurs1->efface_filtres();
+    if (filtre_erreurs)
+        affiche_liste_totale();
+    if (!PageControl1 || PageControl1->currentWidget() != TabSheet3 || !Cadrefournisseurs1)
+        return;
+    Table* cartes = Cadrefournisseurs1->UniTablefournisseur;
+    const QString ref = UniTablebatch_page && UniTablebatch_page->active() && !UniTablebatch_page->isEmpty()
+                            ? UniTablebatch_page->fieldByName(k_ref).asString()
+                            : QString();
+    // The lookup leaves the card table on the supplier it finds; else the
+    // list shows its first card (the list is sorted by name, the table is
+    // not).
+    if (!cherche_fournisseur(ref).isEmpty() || !cartes || !cartes->active())
+        return;
+    QTableView* grille = Cadrefournisseurs1->grillefournisseur;
+    QAbstractItemModel* m = grille ? grille->model() : nullptr;
+    if (!m || m->rowCount() == 0) {
+        cartes->first();
+        return;
+    }
+    QModelIndex premier = m->index(0, 0);
+    if (auto* p = qobject_cast<QAbstractProxyModel*>(m))
+        premier = p->mapToSource(premier);
+    if (premier.isValid() && premier.row() != cartes->recNo())
+        cartes->moveTo(premier.row());
+}
+
+void fenetre_ocr::Cadrefournisseurs1SpeedButton2Click()
+{
+    if (PageControl1 && TabSheet1)
+        PageControl1->setCurrentWidget(TabSheet1);
 }
 
 // ---------------------------------------------------------------------------

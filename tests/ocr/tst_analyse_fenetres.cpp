@@ -11,6 +11,8 @@
 #include <QCheckBox>
 #include <QDir>
 #include <QFile>
+#include <QLabel>
+#include <QLineEdit>
 #include <QPainter>
 #include <QPdfWriter>
 #include <QPlainTextEdit>
@@ -19,6 +21,7 @@
 #include <QSqlQuery>
 #include <QSqlRecord>
 #include <QTabWidget>
+#include <QTableView>
 #include <QTemporaryDir>
 #include <QToolButton>
 #include <QtTest>
@@ -35,6 +38,7 @@
 #include "fmocr_batch.h"
 #include "fmocr_engine.h"
 #include "fournisseurs_fenetre.h"
+#include "gridmodel.h"
 #include "mariadb_test.h"
 #include "memtable.h"
 #include "ocr_hote.h"
@@ -101,6 +105,10 @@ private slots:
     void cartes();
     void carte_du_repertoire_data() { kinds(); }
     void carte_du_repertoire();
+    void resultat_affiche_data() { kinds(); }
+    void resultat_affiche();
+    void onglets_de_la_liste_data() { kinds(); }
+    void onglets_de_la_liste();
 
 private:
     void kinds()
@@ -413,6 +421,9 @@ void tst_analyse_fenetres::fenetre_de_fond()
     QVERIFY(!w.analyseur->options.corps);
     QVERIFY(w.Memo1->toPlainText().isEmpty());
     QVERIFY(liste_erreurs.isEmpty());
+    for (QLabel* label : {w.lasiret, w.lafacture, w.ladate, w.laht, w.latva, w.lattc})
+        QVERIFY(label->text().isEmpty());
+    QVERIFY(!w.tablerow);
 }
 
 void tst_analyse_fenetres::analyse_sans_edition()
@@ -760,6 +771,150 @@ void tst_analyse_fenetres::carte_du_repertoire()
             l2.value(QStringLiteral("Nom_fournisseur")).toString() == QLatin1String("<NULL>"));
     QCOMPARE(w.Cadrefournisseurs1->UniTablefournisseur->state(), DatasetState::Browse);
     QVERIFY2(journal_erreurs().contains(QStringLiteral("44306184100047")), qPrintable(journal_erreurs()));
+}
+
+void tst_analyse_fenetres::resultat_affiche()
+{
+    QFETCH(bool, serveur);
+    if (serveur)
+        BESOIN_MARIADB(serveur_);
+    OK(prepare(serveur));
+    OK(stocke(1, 1, QStringLiteral("bloc_bas_droite")));
+    OK(stocke(1, 2, QStringLiteral("suite")));
+    TfmVURK_batch w;
+    QVERIFY(w.okinit);
+    QVERIFY(place(w, 1, 1));
+    w.analyse_page(1);
+
+    // The labels show what the searches found, amounts with two decimals.
+    QCOMPARE(w.lasiret->text(), QStringLiteral("73282932000074"));
+    QString numero = w.lafacture->text();
+    numero.remove(QRegularExpression(QStringLiteral("[^0-9]")));
+    QCOMPARE(numero, QStringLiteral("20240153"));
+    QCOMPARE(w.ladate->text(), QStringLiteral("15/03/2024"));
+    QCOMPARE(w.laht->text(), QStringLiteral("1250.00"));
+    QCOMPARE(w.latva->text(), QStringLiteral("250.00"));
+    QCOMPARE(w.lattc->text(), QStringLiteral("1500.00"));
+
+    // The row grid: one row per row of the run, in row order, with the
+    // texts and positions the body builder reads.
+    auto verifie_lignes = [&w]() {
+        const QVector<ligne_page>& lignes = w.analyseur->tablerow;
+        QVERIFY(w.tablerow);
+        QAbstractItemModel* m = w.grillerow->model();
+        QVERIFY(m);
+        QCOMPARE(m, static_cast<QAbstractItemModel*>(w.DataSourcerow));
+        QCOMPARE(m->rowCount(), lignes.size());
+        QCOMPARE(w.tablerow->recordCount(), lignes.size());
+        const int c_row = w.DataSourcerow->columnOfField(QStringLiteral("row"));
+        const int c_texte = w.DataSourcerow->columnOfField(QStringLiteral("texte"));
+        const int c_y = w.DataSourcerow->columnOfField(QStringLiteral("Y_en_MM"));
+        const int c_x = w.DataSourcerow->columnOfField(QStringLiteral("X_mini_en_MM"));
+        const int c_partie = w.DataSourcerow->columnOfField(QStringLiteral("partie"));
+        const int c_ypixel = w.DataSourcerow->columnOfField(QStringLiteral("ypixel"));
+        for (int c : {c_row, c_texte, c_y, c_x, c_partie, c_ypixel})
+            QVERIFY(c >= 0);
+        double y_avant = -1;
+        for (int r = 0; r < lignes.size(); ++r) {
+            const ligne_page& l = lignes.at(r);
+            QCOMPARE(m->data(m->index(r, c_row)).toInt(), l.row);
+            QCOMPARE(m->data(m->index(r, c_texte)).toString(), l.texte);
+            QCOMPARE(m->data(m->index(r, c_y)).toDouble(), l.Y_en_MM);
+            QCOMPARE(m->data(m->index(r, c_x)).toDouble(), l.X_mini_en_MM);
+            QCOMPARE(m->data(m->index(r, c_partie)).toString(), l.partie);
+            QCOMPARE(m->data(m->index(r, c_ypixel)).toInt(), l.ypixel);
+            // Whole millimetres of the line's Y at 300 DPI, down the page.
+            QVERIFY(qAbs(l.Y_en_MM - l.y * 25.4 / 300) <= 1.0);
+            QVERIFY(l.Y_en_MM >= y_avant);
+            QVERIFY(l.Y_en_MM <= 297);
+            y_avant = l.Y_en_MM;
+            QVERIFY(!(m->flags(m->index(r, c_partie)) & Qt::ItemIsEditable));
+        }
+    };
+    verifie_lignes();
+    if (QTest::currentTestFailed())
+        return;
+    QVERIFY(w.analyseur->tablerow.size() > 5);
+    bool total = false;
+    for (int r = 0; r < w.grillerow->model()->rowCount(); ++r)
+        total = total || w.grillerow->model()
+                             ->data(w.grillerow->model()->index(r, w.DataSourcerow->columnOfField(QStringLiteral("texte"))))
+                             .toString()
+                             .contains(QStringLiteral("TOTAL"), Qt::CaseInsensitive);
+    QVERIFY(total);
+
+    // The next page: its own rows and results, nothing left of the first.
+    QVERIFY(place(w, 1, 2));
+    w.analyse_page(1);
+    verifie_lignes();
+    if (QTest::currentTestFailed())
+        return;
+    QCOMPARE(w.grillerow->model()->rowCount(), 5);
+    QVERIFY(w.grillerow->model()
+                ->data(w.grillerow->model()->index(0, w.DataSourcerow->columnOfField(QStringLiteral("texte"))))
+                .toString()
+                .contains(QStringLiteral("SOCIETE EXEMPLE")));
+    QCOMPARE(w.ladate->text(), QString());
+    QCOMPARE(w.lafacture->text(), QString());
+    QCOMPARE(w.lattc->text(), QStringLiteral("0.00"));
+}
+
+void tst_analyse_fenetres::onglets_de_la_liste()
+{
+    QFETCH(bool, serveur);
+    if (serveur)
+        BESOIN_MARIADB(serveur_);
+    OK(prepare(serveur));
+    auto carte = [this](const QString& id, const QString& nom) {
+        return dossier_->execute(
+            QStringLiteral("insert into parametres_fournisseurs (Identification, Raison_sociale) values (?, ?)"),
+            {id, nom});
+    };
+    // Table order (identifier) and list order (name) differ.
+    OK(carte(QStringLiteral("11111111111111"), QStringLiteral("ZINC ET CIE")));
+    OK(carte(QStringLiteral("73282932000074"), QStringLiteral("IMPRIMERIE DU CENTRE")));
+    OK(carte(QStringLiteral("99999999999999"), QStringLiteral("ATELIER PREMIER")));
+    OK(stocke(1, 1, QStringLiteral("bloc_bas_droite"), {{QStringLiteral("REF_fournisseur"), QStringLiteral("73282932000074")}}));
+    OK(stocke(1, 2, QStringLiteral("suite"), {{QStringLiteral("REF_fournisseur"), QStringLiteral("INCONNU")}}));
+    TfmVURK_batch w;
+    QVERIFY(w.okinit);
+    QVERIFY(place(w, 1, 1));
+    TCadrefournisseurs* cadre = w.Cadrefournisseurs1;
+    Table* cartes = cadre->UniTablefournisseur;
+    QVERIFY(cartes->active());
+    QVERIFY(!cadre->SpeedButton2->isHidden());
+
+    // Filters set on both grids.
+    auto filtre = [&] {
+        cadre->Edit1->setText(QStringLiteral("ZINC"));
+        cadre->je_filtre_les_fournisseurs();
+        QCOMPARE(cadre->nombre_fiches_affichees(), 1);
+        w.affiche_liste_erreurs();
+        QVERIFY(w.filtre_erreurs);
+    };
+    filtre();
+    // The supplier tab: filters off, the card table on the page's supplier.
+    w.PageControl1->setCurrentWidget(w.TabSheet3);
+    QCOMPARE(cadre->nombre_fiches_affichees(), 3);
+    QVERIFY(cadre->Edit1->text().isEmpty());
+    QVERIFY(!w.filtre_erreurs);
+    QCOMPARE(w.SpeedButton7->text(), QStringLiteral("Voir liste des erreurs"));
+    QCOMPARE(cartes->fieldByName(QStringLiteral("Identification")).asString(), QStringLiteral("73282932000074"));
+    QCOMPARE(cadre->grillefournisseur->currentIndex().data().toString(), QStringLiteral("IMPRIMERIE DU CENTRE"));
+
+    // The frame's button brings the page list back, its filters cleared too.
+    filtre();
+    cadre->SpeedButton2->click();
+    QCOMPARE(w.PageControl1->currentWidget(), w.TabSheet1);
+    QVERIFY(!w.filtre_erreurs);
+    QCOMPARE(cadre->nombre_fiches_affichees(), 3);
+
+    // A page whose supplier has no card: the list's first card.
+    QVERIFY(w.UniTablebatch_page->locate(QStringLiteral("Page_BATCH"), 2));
+    w.PageControl1->setCurrentWidget(w.TabSheet3);
+    QCOMPARE(cartes->fieldByName(QStringLiteral("Identification")).asString(), QStringLiteral("99999999999999"));
+    QCOMPARE(cadre->grillefournisseur->currentIndex().data().toString(), QStringLiteral("ATELIER PREMIER"));
+    QCOMPARE(w.UniTablebatch_page->fieldByName(QStringLiteral("REF_fournisseur")).asString(), QStringLiteral("INCONNU"));
 }
 
 QTEST_MAIN(tst_analyse_fenetres)
