@@ -4,6 +4,7 @@
 #include "Updf.h"
 #include "Uokoption.h"
 #include "Utools_texte.h"
+#include "ui_Uecritures_comptables.h"
 
 #include <QApplication>
 #include <QCheckBox>
@@ -14,7 +15,9 @@
 #include <QFileInfo>
 #include <QHBoxLayout>
 #include <QHeaderView>
+#include <QKeyEvent>
 #include <QLabel>
+#include <QMouseEvent>
 #include <QPushButton>
 #include <QTabWidget>
 #include <QTableView>
@@ -198,11 +201,28 @@ QString texte_periode_fichier(const QString& date_debut, const QString& date_fin
 // ---- the view ----
 
 TFecritures_comptables::TFecritures_comptables(const table_ecritures& table, QWidget* parent)
-    : QDialog(parent), m_table(table)
+    : QDialog(parent), ui(new Ui::TFecritures_comptables), m_table(table)
 {
-    setObjectName(QStringLiteral("Fecritures_comptables"));
-    setWindowTitle(QStringLiteral("Ecritures comptables"));
-    resize(1100, 650);
+    ui->setupUi(this);
+    onglets = ui->onglets;
+    grillecompta = ui->grillecompta;
+    grilleerreur = ui->grilleerreur;
+    pied_compta = ui->pied_grillecompta;
+    pied_erreur = ui->pied_grilleerreur;
+    AdvGlowButton13 = ui->AdvGlowButton13;
+    AdvGlowButton14 = ui->AdvGlowButton14;
+    AdvGlowButton15 = ui->AdvGlowButton15;
+    AdvGlowButton21 = ui->AdvGlowButton21;
+    AdvGlowButton28 = ui->AdvGlowButton28;
+    cxChecknum = ui->cxChecknum;
+    SpeedButton3 = ui->SpeedButton3;
+    ToolButton5 = ui->ToolButton5;
+    cxButton3 = ui->cxButton3;
+    cxButton2 = ui->cxButton2;
+    cxButton8 = ui->cxButton8;
+    cxButton7 = ui->cxButton7;
+    Panel1 = ui->Panel1;
+    Panel7 = ui->Panel7;
 
     m_compta = new modele_ecritures(table, colonnes_liste, false, this);
     m_erreurs = new modele_ecritures(table, colonnes_erreurs, true, this);
@@ -213,50 +233,8 @@ TFecritures_comptables::TFecritures_comptables(const table_ecritures& table, QWi
         return style_cellule(row, c, role);
     };
 
-    auto* principal = new QVBoxLayout(this);
-
-    auto* outils = new QHBoxLayout;
-    auto bouton = [this, outils](QPushButton*& b, const char* nom, const QString& texte) {
-        b = new QPushButton(texte, this);
-        b->setObjectName(QString::fromLatin1(nom));
-        outils->addWidget(b);
-    };
-    bouton(AdvGlowButton13, "AdvGlowButton13", QStringLiteral("Export XLS"));
-    bouton(AdvGlowButton14, "AdvGlowButton14", QStringLiteral("Copier"));
-    bouton(AdvGlowButton15, "AdvGlowButton15", QStringLiteral("Export comptable"));
-    bouton(AdvGlowButton21, "AdvGlowButton21", QStringLiteral("COALA"));
-    bouton(AdvGlowButton28, "AdvGlowButton28", QStringLiteral("DIA"));
-    SpeedButton3 = new QToolButton(this);
-    SpeedButton3->setObjectName(QStringLiteral("SpeedButton3"));
-    SpeedButton3->setText(QStringLiteral("PDF"));
-    SpeedButton3->setToolTip(QStringLiteral("Export les scan des doc du batch"));
-    outils->addWidget(SpeedButton3);
-    outils->addStretch();
-    ToolButton5 = new QToolButton(this);
-    ToolButton5->setObjectName(QStringLiteral("ToolButton5"));
-    ToolButton5->setText(QStringLiteral("X"));
-    ToolButton5->setToolTip(QStringLiteral("Fermer"));
-    outils->addWidget(ToolButton5);
-    principal->addLayout(outils);
-
-    cxChecknum = new QCheckBox(
-        QStringLiteral("Affichage cptes clients et fournisseurs en format numérique (ex: CDUPONT -> 411DUPONT)"), this);
-    cxChecknum->setObjectName(QStringLiteral("cxChecknum"));
-    principal->addWidget(cxChecknum);
-
-    const QString notice = QStringLiteral(
-        "Si vous utilisez la fonction COPIER ,vous pouvez changer l'ordre des colonnes et éventuellement les "
-        "effacer pour les copier dans le format désiré.");
-
-    onglets = new QTabWidget(this);
-    onglets->setObjectName(QStringLiteral("onglets"));
-    auto onglet = [this, &notice](QTableView*& grille, const char* nom, modele_ecritures* modele,
-                                  const QStringList& masquees, QLabel*& pied, QPushButton*& premier,
-                                  const char* nom_premier, QPushButton*& dernier, const char* nom_dernier) {
-        auto* page = new QWidget;
-        auto* l = new QVBoxLayout(page);
-        grille = new QTableView(page);
-        grille->setObjectName(QString::fromLatin1(nom));
+    auto regle = [this](QTableView* grille, modele_ecritures* modele, const QStringList& masquees,
+                        QPushButton* premier, QPushButton* dernier, QFrame* panneau) {
         grille->setModel(modele);
         grille->setEditTriggers(QAbstractItemView::NoEditTriggers);
         grille->setSelectionBehavior(QAbstractItemView::SelectRows);
@@ -264,42 +242,20 @@ TFecritures_comptables::TFecritures_comptables(const table_ecritures& table, QWi
         grille->setSortingEnabled(false);
         for (const QString& c : masquees)
             grille->setColumnHidden(modele->colonne(c), true);
-        l->addWidget(grille);
-        auto* bas = new QHBoxLayout;
-        premier = new QPushButton(QStringLiteral("|<"), page);
-        premier->setObjectName(QString::fromLatin1(nom_premier));
-        dernier = new QPushButton(QStringLiteral(">|"), page);
-        dernier->setObjectName(QString::fromLatin1(nom_dernier));
-        pied = new QLabel(page);
-        pied->setObjectName(QStringLiteral("pied_") + QString::fromLatin1(nom));
-        bas->addWidget(premier);
-        bas->addWidget(dernier);
-        bas->addWidget(pied, 1);
-        l->addLayout(bas);
-        auto* n = new QLabel(notice, page);
-        n->setWordWrap(true);
-        l->addWidget(n);
-        QTableView* g = grille;
-        connect(premier, &QPushButton::clicked, this, [g] {
-            if (g->model()->rowCount() > 0)
-                g->selectRow(0);
+        connect(premier, &QPushButton::clicked, this, [grille] {
+            if (grille->model()->rowCount() > 0)
+                grille->selectRow(0);
         });
-        connect(dernier, &QPushButton::clicked, this, [g] {
-            if (g->model()->rowCount() > 0)
-                g->selectRow(g->model()->rowCount() - 1);
+        connect(dernier, &QPushButton::clicked, this, [grille] {
+            if (grille->model()->rowCount() > 0)
+                grille->selectRow(grille->model()->rowCount() - 1);
         });
-        return page;
+        panneau->installEventFilter(this);
     };
-    onglets->addTab(onglet(grillecompta, "grillecompta", m_compta, masquees_liste, pied_compta, cxButton3,
-                           "cxButton3", cxButton2, "cxButton2"),
-                    QStringLiteral("Liste complete"));
-    onglets->addTab(onglet(grilleerreur, "grilleerreur", m_erreurs, masquees_erreurs, pied_erreur, cxButton8,
-                           "cxButton8", cxButton7, "cxButton7"),
-                    QStringLiteral("Erreurs ventilations ou soldes pieces"));
+    regle(grillecompta, m_compta, masquees_liste, cxButton3, cxButton2, Panel1);
+    regle(grilleerreur, m_erreurs, masquees_erreurs, cxButton8, cxButton7, Panel7);
     // The user may reorder the list grid's columns; every copy follows it.
     grillecompta->horizontalHeader()->setSectionsMovable(true);
-    principal->addWidget(onglets, 1);
-    principal->addWidget(new QLabel(notice, this));
 
     met_a_jour_pieds();
 
@@ -313,7 +269,26 @@ TFecritures_comptables::TFecritures_comptables(const table_ecritures& table, QWi
     connect(ToolButton5, &QToolButton::clicked, this, &QDialog::close);
 }
 
-TFecritures_comptables::~TFecritures_comptables() = default;
+TFecritures_comptables::~TFecritures_comptables()
+{
+    delete ui;
+}
+
+bool TFecritures_comptables::eventFilter(QObject* objet, QEvent* event)
+{
+    if ((objet == Panel1 || objet == Panel7) && event->type() == QEvent::MouseButtonPress) {
+        auto* panneau = static_cast<QFrame*>(objet);
+        QTableView* grille = objet == Panel1 ? grillecompta : grilleerreur;
+        const bool haut = static_cast<QMouseEvent*>(event)->position().y() < panneau->height() / 2.0;
+        grille->setFocus();
+        for (int i = 0; i < 2; ++i) {
+            QKeyEvent appui(QEvent::KeyPress, haut ? Qt::Key_PageUp : Qt::Key_PageDown, Qt::NoModifier);
+            QApplication::sendEvent(grille, &appui);
+        }
+        return true;
+    }
+    return QDialog::eventFilter(objet, event);
+}
 
 void TFecritures_comptables::showEvent(QShowEvent* event)
 {

@@ -30,11 +30,13 @@
 #include "images_export_pdf.h"
 
 class QCheckBox;
+class QFrame;
 class QLabel;
 class QPushButton;
 class QTabWidget;
 class QTableView;
 class QToolButton;
+namespace Ui { class TFecritures_comptables; }
 
 // The look of a column: text colour, background, font.
 struct style_colonne_ecritures {
@@ -132,6 +134,9 @@ public:
     QToolButton* SpeedButton3 = nullptr;     // page PDFs
     QToolButton* ToolButton5 = nullptr;      // Fermer
     QPushButton *cxButton3 = nullptr, *cxButton2 = nullptr, *cxButton8 = nullptr, *cxButton7 = nullptr;
+    // Side panels of the two tabs: a click pages its grid up (upper half)
+    // or down (lower half) by two pages.
+    QFrame *Panel1 = nullptr, *Panel7 = nullptr;
 
     modele_ecritures* modele_compta() const { return m_compta; }
     modele_ecritures* modele_erreurs() const { return m_erreurs; }
@@ -160,6 +165,7 @@ public Q_SLOTS:
 
 protected:
     void showEvent(QShowEvent* event) override;
+    bool eventFilter(QObject* objet, QEvent* event) override;
 
 private:
     void copie_logiciel(disposition d, const QString& logiciel);
@@ -167,6 +173,7 @@ private:
     QVariant style_cellule(int row, const QString& colonne, int role) const;
     QStringList colonnes_visibles() const;
 
+    Ui::TFecritures_comptables* ui;
     const table_ecritures& m_table;
     modele_ecritures* m_compta = nullptr;
     modele_ecritures* m_erreurs = nullptr;

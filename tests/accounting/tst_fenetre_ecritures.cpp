@@ -15,6 +15,7 @@
 #include <QClipboard>
 #include <QCheckBox>
 #include <QDir>
+#include <QFrame>
 #include <QFile>
 #include <QHeaderView>
 #include <QImage>
@@ -128,6 +129,13 @@ private slots:
         clique(v.cxButton2);
         QCOMPARE(grille->currentIndex().row(), t.size() - 1);
         clique(v.cxButton3);
+        QCOMPARE(grille->currentIndex().row(), 0);
+
+        // A click in the lower half of the side panel pages the grid down, in
+        // the upper half up.
+        QTest::mouseClick(v.Panel1, Qt::LeftButton, {}, QPoint(v.Panel1->width() / 2, v.Panel1->height() - 5));
+        QCOMPARE(grille->currentIndex().row(), t.size() - 1);
+        QTest::mouseClick(v.Panel1, Qt::LeftButton, {}, QPoint(v.Panel1->width() / 2, 5));
         QCOMPARE(grille->currentIndex().row(), 0);
 
         // The numeric display swaps the two account columns.
