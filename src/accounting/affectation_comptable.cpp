@@ -27,39 +27,28 @@ constexpr int largeur_ref = 50;
 constexpr int largeur_compte = 20;
 constexpr int largeur_marque = 40;
 
-const QString colonnes_page = QStringLiteral(
-    "ID_BATCH, Page_BATCH, nbre_erreur_cpta, Total_TTC, Total_HT, CPTE_TTC, CPTE_HT, CPTE_AC1, CPTE_AC2, "
-    "REF_fournisseur, Nom_fournisseur, REF_document, Date_document, REF_COMPTA");
-
 // Reads the assignment's columns of one page at a time.
 class lecteur_pages {
 public:
     explicit lecteur_pages(const QString& connexion)
+        : l_(connexion, {QStringLiteral("ID_BATCH"), QStringLiteral("Page_BATCH"), QStringLiteral("nbre_erreur_cpta"),
+                         QStringLiteral("Total_TTC"), QStringLiteral("Total_HT"), QStringLiteral("CPTE_TTC"),
+                         QStringLiteral("CPTE_HT"), QStringLiteral("CPTE_AC1"), QStringLiteral("CPTE_AC2"),
+                         QStringLiteral("REF_fournisseur"), QStringLiteral("Nom_fournisseur"),
+                         QStringLiteral("REF_document"), QStringLiteral("Date_document"), QStringLiteral("REF_COMPTA")})
     {
-        q_.setConnectionName(connexion);
-        q_.setSql(QStringLiteral("select ") + colonnes_page
-                  + QStringLiteral(" from Batch_numerisation_page where ID_BATCH = :ID_BATCH and Page_BATCH = :Page_BATCH"));
     }
     // The page, or nothing when it no longer exists.
     std::optional<page_compta> page(int id_batch, int page_batch)
     {
-        q_.setParam(QStringLiteral("ID_BATCH"), id_batch);
-        q_.setParam(QStringLiteral("Page_BATCH"), page_batch);
-        if (!q_.open())
-            throw erreur_donnees(q_.lastError());
-        std::optional<page_compta> r;
-        if (!q_.eof()) {
-            QVariantMap valeurs;
-            for (const QString& c : colonnes_page.split(QStringLiteral(", ")))
-                valeurs.insert(c, q_.fieldByName(c).value());
-            r = lit_page_compta([&valeurs](const QString& nom) { return valeurs.value(nom); });
-        }
-        q_.close();
-        return r;
+        const std::optional<QVariantMap> valeurs = l_.lit(id_batch, page_batch);
+        if (!valeurs)
+            return std::nullopt;
+        return lit_page_compta([&valeurs](const QString& nom) { return valeurs->value(nom); });
     }
 
 private:
-    Query q_;
+    lecteur_ligne_page l_;
 };
 
 // The key of a page for the duplicate search, empty when the page cannot be

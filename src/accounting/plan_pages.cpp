@@ -2,6 +2,7 @@
 
 #include "dataset.h"
 #include "formprogress.h"
+#include "memtable.h"
 
 #include <QApplication>
 #include <QCoreApplication>
@@ -12,6 +13,33 @@
 #include <QSqlDatabase>
 
 #include <algorithm>
+
+lecteur_ligne_page::lecteur_ligne_page(const QString& connexion, const QStringList& colonnes)
+    : colonnes_(colonnes), q_(std::make_unique<Query>())
+{
+    q_->setConnectionName(connexion);
+    q_->setSql(QStringLiteral("select ") + colonnes.join(QStringLiteral(", "))
+               + QStringLiteral(" from Batch_numerisation_page where ID_BATCH = :ID_BATCH and Page_BATCH = :Page_BATCH"));
+}
+
+lecteur_ligne_page::~lecteur_ligne_page() = default;
+
+std::optional<QVariantMap> lecteur_ligne_page::lit(int id_batch, int page_batch)
+{
+    q_->setParam(QStringLiteral("ID_BATCH"), id_batch);
+    q_->setParam(QStringLiteral("Page_BATCH"), page_batch);
+    if (!q_->open())
+        throw erreur_donnees(q_->lastError());
+    std::optional<QVariantMap> r;
+    if (!q_->eof()) {
+        QVariantMap valeurs;
+        for (const QString& c : std::as_const(colonnes_))
+            valeurs.insert(c, q_->fieldByName(c).value());
+        r = valeurs;
+    }
+    q_->close();
+    return r;
+}
 
 QString ecrit_plan(const QString& connexion, const QVector<modification_page>& plan)
 {

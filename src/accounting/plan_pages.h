@@ -10,10 +10,15 @@
 
 #include <QList>
 #include <QString>
+#include <QStringList>
 #include <QVariantMap>
 #include <QVector>
 
 #include <functional>
+#include <memory>
+#include <optional>
+
+class Query;
 
 struct cle_page {
     int ID_BATCH = 0;
@@ -38,6 +43,24 @@ struct modification_page {
 // and writes nothing. An empty function never cancels.
 using suivi_progression =
     std::function<bool(int fait, int maximum, const QString& ligne2, const QString& ligne3)>;
+
+// Reads the columns a job uses of one page row at a time, the query being
+// prepared once for the whole run.
+class lecteur_ligne_page {
+public:
+    lecteur_ligne_page(const QString& connexion, const QStringList& colonnes);
+    ~lecteur_ligne_page();
+    lecteur_ligne_page(const lecteur_ligne_page&) = delete;
+    lecteur_ligne_page& operator=(const lecteur_ligne_page&) = delete;
+
+    // The page's values (column name -> value), or nothing when the page no
+    // longer exists. Raises erreur_donnees on a read error.
+    std::optional<QVariantMap> lit(int id_batch, int page_batch);
+
+private:
+    QStringList colonnes_;
+    std::unique_ptr<Query> q_;
+};
 
 // Writes the plan on the connection, one prepared UPDATE per page keyed on
 // ID_BATCH and Page_BATCH, all in one transaction: all or nothing. Empty on

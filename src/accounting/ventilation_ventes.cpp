@@ -36,36 +36,29 @@ struct page_vente {
 class lecteur_ventes {
 public:
     explicit lecteur_ventes(const QString& connexion)
+        : l_(connexion, {QStringLiteral("CPTE_TTC"), QStringLiteral("CPTE_HT"), QStringLiteral("CPTE_AC1"),
+                         QStringLiteral("CPTE_AC2"), QStringLiteral("REF_fournisseur"), QStringLiteral("Nom_fournisseur")})
     {
-        q_.setConnectionName(connexion);
-        q_.setSql(QStringLiteral("select CPTE_TTC, CPTE_HT, CPTE_AC1, CPTE_AC2, REF_fournisseur, Nom_fournisseur "
-                                 "from Batch_numerisation_page where ID_BATCH = :ID_BATCH and Page_BATCH = :Page_BATCH"));
     }
     std::optional<page_vente> page(int id_batch, int page_batch)
     {
-        q_.setParam(QStringLiteral("ID_BATCH"), id_batch);
-        q_.setParam(QStringLiteral("Page_BATCH"), page_batch);
-        if (!q_.open())
-            throw erreur_donnees(q_.lastError());
-        std::optional<page_vente> r;
-        if (!q_.eof()) {
-            page_vente p;
-            p.ID_BATCH = id_batch;
-            p.Page_BATCH = page_batch;
-            p.CPTE_TTC = q_.field(0).asString();
-            p.CPTE_HT = q_.field(1).asString();
-            p.CPTE_AC1 = q_.field(2).asString();
-            p.CPTE_AC2 = q_.field(3).asString();
-            p.REF_fournisseur = q_.field(4).asString();
-            p.Nom_fournisseur = q_.field(5).asString();
-            r = p;
-        }
-        q_.close();
-        return r;
+        const std::optional<QVariantMap> v = l_.lit(id_batch, page_batch);
+        if (!v)
+            return std::nullopt;
+        page_vente p;
+        p.ID_BATCH = id_batch;
+        p.Page_BATCH = page_batch;
+        p.CPTE_TTC = v->value(QStringLiteral("CPTE_TTC")).toString();
+        p.CPTE_HT = v->value(QStringLiteral("CPTE_HT")).toString();
+        p.CPTE_AC1 = v->value(QStringLiteral("CPTE_AC1")).toString();
+        p.CPTE_AC2 = v->value(QStringLiteral("CPTE_AC2")).toString();
+        p.REF_fournisseur = v->value(QStringLiteral("REF_fournisseur")).toString();
+        p.Nom_fournisseur = v->value(QStringLiteral("Nom_fournisseur")).toString();
+        return p;
     }
 
 private:
-    Query q_;
+    lecteur_ligne_page l_;
 };
 
 // The three charge or income accounts of the issuer's card: the first card
