@@ -1,0 +1,430 @@
+// The export dialog on a real dossier, driven as the bookkeeper does it: a
+// layout is clicked, the folder chosen, OK pressed; the file it writes is
+// the writer's, byte for byte, and the two memory files remember the folder
+// in effect and the layout. A folder that cannot be written shows the
+// writer's message, leaves no file, keeps the dialog open and remembers
+// nothing. Then the marking of the exported pages, on a dossier file and on
+// a server dossier: exactly the pages that gave lines, nothing without both
+// answers, and nothing at all when one update fails.
+
+#include "UOKexport.h"
+#include "UOKmessage.h"
+#include "Udatamodule1.h"
+#include "dataset.h"
+#include "dossier_pages.h"
+#include "export_fixtures.h"
+#include "format_export.h"
+#include "groupe_radio.h"
+#include "images_export_pdf.h"
+#include "lance_export.h"
+#include "marquage_export.h"
+#include "modal.h"
+
+#include <QAction>
+#include <QBuffer>
+#include <QImage>
+#include <QCheckBox>
+#include <QDir>
+#include <QFile>
+#include <QLineEdit>
+#include <QPushButton>
+#include <QRadioButton>
+#include <QSqlQuery>
+#include <QTest>
+
+using namespace pages_test;
+using namespace export_test;
+
+namespace {
+
+const QString stem = QStringLiteral("Ecritures comptables  DU 01032024 AU 31032024");
+
+QString ecrit(const QString& chemin, const QByteArray& contenu)
+{
+    QFile f(chemin);
+    if (!f.open(QIODevice::WriteOnly) || f.write(contenu) != contenu.size())
+        return QStringLiteral("écriture impossible : ") + chemin;
+    return QString();
+}
+
+// Puts the dossier's main folder at `dossier` and the settings the layouts
+// read into the company row.
+QString prepare_societe(Dossier& d, const QString& dossier)
+{
+    const QString e = d.execute(
+        QStringLiteral("update identification_societe set RENS_02=?, RENS_19=?, CODE_JO=?, DEBUT_EXER=?, FIN_EXER=?"),
+        {dossier, QStringLiteral("DUP01"), QStringLiteral("HA"), QDate(2024, 1, 1), QDate(2024, 12, 31)});
+    d.dm().reinit_societe();
+    return e;
+}
+
+societe_compta societe_du_dossier()
+{
+    Table* t = DataModule1->UniTable_societe;
+    return lit_societe_compta([t](const QString& nom) { return t->fieldByName(nom).value(); });
+}
+
+QRadioButton* item(TOKexport& d, int index)
+{
+    return d.cxtype->findChild<QRadioButton*>(QStringLiteral("cxtype%1").arg(index));
+}
+
+void clique(QAbstractButton* b)
+{
+    QTest::mouseClick(b, Qt::LeftButton, {}, QPoint(8, b->height() / 2));
+}
+
+// A folder no file can be written in: read-only, or, when the tests run
+// with rights that ignore that, a path under a plain file.
+QString dossier_interdit(const QString& base)
+{
+    const QString d = base + QStringLiteral("/lecture_seule");
+    QDir().mkpath(d);
+    QFile::setPermissions(d, QFileDevice::ReadOwner | QFileDevice::ExeOwner);
+    QFile essai(d + QStringLiteral("/essai"));
+    if (!essai.open(QIODevice::WriteOnly))
+        return d + u'/';
+    essai.close();
+    essai.remove();
+    ecrit(base + QStringLiteral("/fichier"), "x");
+    return base + QStringLiteral("/fichier/");
+}
+
+}  // namespace
+
+class tst_export_dialogue : public banc_pages
+{
+    Q_OBJECT
+
+public:
+    tst_export_dialogue() : banc_pages(QStringLiteral("tst_export_dialogue")) {}
+
+private:
+    // Pages 1 to 4 of batch 12, not exported.
+    QString remplit(Dossier& d)
+    {
+        for (int p = 1; p <= 4; ++p) {
+            const QString e = d.page(12, p, cols({{"OK_export_cpta", "N"}}), QString());
+            if (!e.isEmpty())
+                return e;
+        }
+        return QString();
+    }
+
+    // Lines for pages 3 and 1 of batch 12 (page 3 twice), none for 2 and 4.
+    static table_ecritures table_pages_1_3()
+    {
+        table_ecritures t = table_exemple();
+        ligne_ecriture a = t.at(0);
+        ligne_ecriture b = t.at(1);
+        a.NUM_PAGE = b.NUM_PAGE = 1;
+        t.ajoute(a);
+        t.ajoute(b);
+        return t;
+    }
+
+    static QString marques(Dossier& d)
+    {
+        QString r;
+        for (int p = 1; p <= 4; ++p)
+            r += d.valeur(12, p, QStringLiteral("OK_export_cpta"));
+        return r;
+    }
+
+    bool ouvre(Dossier& d, bool serveur_dossier)
+    {
+        const QString e = serveur_dossier ? d.ouvre(serveur, serveur.nouvelle_base()) : d.ouvre();
+        if (!e.isEmpty())
+            qWarning("%s", qPrintable(e));
+        return e.isEmpty();
+    }
+
+private Q_SLOTS:
+    void init() { fixe_heure_export(QDateTime(QDate(2024, 4, 2), QTime(9, 5, 7))); }
+
+    void ok_ecrit_le_fichier_du_format_data()
+    {
+        QTest::addColumn<int>("index");
+        QTest::addColumn<QString>("nom");
+        QTest::newRow("CIEL") << int(export_index_ciel) << stem + " CIEL ASCII.txt";
+        QTest::newRow("point virgule") << int(export_index_point_virgule)
+                                       << stem + " ECR ASCII delimiteur point virgule.txt";
+        QTest::newRow("EIC") << int(export_index_eic) << stem + " EIC ASCII.txt";
+        QTest::newRow("INFORCE") << int(export_index_inforce) << QStringLiteral("DUP01t01.inf");
+        QTest::newRow("QUADRATUS") << int(export_index_quadra) << "02042024090507/" + stem + " QUADRA ASCII.txt";
+        QTest::newRow("simili FEC 8") << int(export_index_simili_fec_8)
+                                      << stem + " SIMILI FEC PROVISOIRE FORMAT SAGE 50 8chars.txt";
+    }
+    void ok_ecrit_le_fichier_du_format()
+    {
+        QFETCH(int, index);
+        QFETCH(QString, nom);
+        Dossier d;
+        OK(d.ouvre());
+        QTemporaryDir dir;
+        const QString principal = dir.path() + QStringLiteral("/principal");
+        OK(prepare_societe(d, principal));
+        // The page of the entries, with its preview for the page images.
+        QImage image(120, 160, QImage::Format_RGB32);
+        image.fill(Qt::white);
+        QByteArray jpeg;
+        {
+            QBuffer b(&jpeg);
+            b.open(QIODevice::WriteOnly);
+            image.save(&b, "JPEG");
+        }
+        OK(d.page(12, 3, cols({{"Document", jpeg}}), QString()));
+
+        const table_ecritures table = table_exemple();
+        Repondeur repondeur;
+        TOKexport dlg(table);
+        dlg.cxperdebut->setText(QStringLiteral("01/03/2024"));
+        dlg.cxperfin->setText(QStringLiteral("31/03/2024"));
+        dlg.cxfile->setText(stem);
+        dlg.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&dlg));
+        QCOMPARE(dlg.cxtype->itemIndex(), 0);
+        clique(item(dlg, index));
+        QCOMPARE(dlg.cxtype->itemIndex(), index);
+        const QString fichier = principal + u'/' + nom;
+        QCOMPARE(dlg.cxfile->text(), fichier);
+        QCOMPARE(dlg.windowTitle(), titre_export(index, fichier));
+        // The sub-folder of the date is made by the export, not the dialog.
+        QVERIFY(!QFileInfo::exists(QFileInfo(fichier).absolutePath()) || !nom.contains(u'/'));
+
+        clique(dlg.Okbtn);
+        QTRY_VERIFY(!dlg.isVisible());
+        QCOMPARE(dlg.result(), int(QDialog::Accepted));
+        QVERIFY2(dlg.issue().reussi, qPrintable(dlg.issue().message));
+        QCOMPARE(repondeur.textes.size(), 1);
+        QVERIFY2(repondeur.textes.at(0).startsWith(titre_export(index, fichier) + "Export écritures effectué."),
+                 qPrintable(repondeur.textes.at(0)));
+
+        // The writer's own file, byte for byte, from the same table, company
+        // row and clock.
+        const QByteArray ecrit_par_le_dialogue = lit(fichier);
+        QVERIFY(ecrit_par_le_dialogue != "<absent>");
+        QTemporaryDir ref;
+        contexte_export c;
+        c.societe = societe_du_dossier();
+        c.heure = heure_export();
+        c.fichier = ref.filePath(nom);
+        const issue_export attendu = lance_export_dossier(index, table, c, d.db());
+        QVERIFY2(attendu.reussi, qPrintable(attendu.message));
+        QCOMPARE(ecrit_par_le_dialogue, lit(c.fichier));
+        QCOMPARE(dlg.issue().images.size(), attendu.images.size());
+
+        QCOMPARE(lit(principal + "/chemin_export.param").trimmed(), (principal + u'/').toUtf8());
+        QCOMPARE(lit(principal + "/type_export.param").trimmed(), QByteArray::number(index));
+    }
+
+    void memoires_relues_data()
+    {
+        QTest::addColumn<QByteArray>("type");
+        QTest::addColumn<int>("attendu");
+        QTest::newRow("8") << QByteArray("8\r\n") << 8;
+        QTest::newRow("2") << QByteArray("2\n") << 2;
+        QTest::newRow("FEC 10 gives CIEL") << QByteArray("10\n") << 0;
+        QTest::newRow("not a number") << QByteArray("abc\n") << 0;
+        QTest::newRow("no file") << QByteArray() << 0;
+    }
+    void memoires_relues()
+    {
+        QFETCH(QByteArray, type);
+        QFETCH(int, attendu);
+        Dossier d;
+        OK(d.ouvre());
+        QTemporaryDir dir;
+        const QString principal = dir.path() + QStringLiteral("/principal");
+        OK(prepare_societe(d, principal));
+        QVERIFY(QDir().mkpath(principal));
+        const QString ailleurs = dir.path() + QStringLiteral("/ailleurs/");
+        OK(ecrit(principal + "/chemin_export.param", ailleurs.toUtf8() + "\n"));
+        if (!type.isEmpty())
+            OK(ecrit(principal + "/type_export.param", type));
+
+        TOKexport dlg(table_exemple());
+        dlg.cxfile->setText(stem);
+        dlg.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&dlg));
+        QCOMPARE(dlg.cxtype->itemIndex(), attendu);
+        QCOMPARE(dlg.cxfile->text(),
+                 nom_fichier_export(attendu, ailleurs, stem, heure_export(), societe_du_dossier()));
+        QVERIFY(dlg.cxfile->text().startsWith(ailleurs));
+    }
+
+    // The folder chosen in the save dialog takes the file; the folder
+    // remembered stays the one in effect when the dialog opened.
+    void choix_du_dossier()
+    {
+        Dossier d;
+        OK(d.ouvre());
+        QTemporaryDir dir;
+        const QString principal = dir.path() + QStringLiteral("/principal");
+        OK(prepare_societe(d, principal));
+
+        Repondeur repondeur;
+        TOKexport dlg(table_exemple());
+        QString propose, filtre, extension;
+        const QString choisi = dir.path() + QStringLiteral("/choisi/export.txt");
+        dlg.choix_fichier = [&](const QString& f, const QString& fl, const QString& e) {
+            propose = f;
+            filtre = fl;
+            extension = e;
+            return choisi;
+        };
+        dlg.cxfile->setText(stem);
+        dlg.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&dlg));
+        clique(item(dlg, export_index_point_virgule));
+        const QString defaut = dlg.cxfile->text();
+        QAction* ellipse = dlg.cxfile->findChild<QAction*>(QStringLiteral("cxfileEllipse"));
+        QVERIFY(ellipse);
+        ellipse->trigger();
+        QCOMPARE(propose, defaut);
+        QCOMPARE(filtre, QStringLiteral("Fichier format ASCII POINT VIRGULE (*.TXT)"));
+        QCOMPARE(extension, QStringLiteral("TXT"));
+        QCOMPARE(dlg.cxfile->text(), choisi);
+        QCOMPARE(dlg.windowTitle(), titre_export(export_index_point_virgule, choisi));
+
+        // A layout without a filter of its own keeps the last one.
+        clique(item(dlg, export_index_simili_fec));
+        ellipse->trigger();
+        QCOMPARE(filtre, QStringLiteral("Fichier format ASCII POINT VIRGULE (*.TXT)"));
+        clique(item(dlg, export_index_point_virgule));
+        ellipse->trigger();
+
+        clique(dlg.Okbtn);
+        QTRY_VERIFY2(!dlg.isVisible(), qPrintable(repondeur.textes.join(u'|')));
+        QCOMPARE(dlg.result(), int(QDialog::Accepted));
+        QVERIFY(QFileInfo(choisi).isFile());
+        QVERIFY(!QFileInfo::exists(defaut));
+        QCOMPARE(lit(principal + "/chemin_export.param").trimmed(), (principal + u'/').toUtf8());
+        QCOMPARE(lit(principal + "/type_export.param").trimmed(), QByteArray("1"));
+    }
+
+    void nom_vide_refuse()
+    {
+        Dossier d;
+        OK(d.ouvre());
+        QTemporaryDir dir;
+        const QString principal = dir.path() + QStringLiteral("/principal");
+        OK(prepare_societe(d, principal));
+        Repondeur repondeur;
+        TOKexport dlg(table_exemple());
+        dlg.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&dlg));
+        dlg.cxfile->setText(QStringLiteral("   "));
+        clique(dlg.Okbtn);
+        QTRY_COMPARE(repondeur.textes.size(), 1);
+        QCOMPARE(repondeur.textes.at(0), QStringLiteral("Nom de fichier d'exportation obligatoire!"));
+        QVERIFY(dlg.isVisible());
+        QCOMPARE(dlg.result(), int(QDialog::Rejected));
+        QVERIFY(!QFileInfo::exists(principal + "/type_export.param"));
+        QCOMPARE(QDir(principal).entryList(QDir::Files), QStringList());
+    }
+
+    // An export into a folder that cannot be written: the writer's message,
+    // no file, the dialog stays open, nothing remembered and nothing marked.
+    void dossier_en_lecture_seule()
+    {
+        Dossier d;
+        OK(d.ouvre());
+        OK(remplit(d));
+        QTemporaryDir dir;
+        const QString principal = dir.path() + QStringLiteral("/principal");
+        OK(prepare_societe(d, principal));
+        QVERIFY(QDir().mkpath(principal));
+        const QString interdit = dossier_interdit(dir.path());
+        OK(ecrit(principal + "/chemin_export.param", interdit.toUtf8() + "\n"));
+
+        Repondeur repondeur;
+        const table_ecritures table = table_exemple();
+        TOKexport dlg(table);
+        dlg.cxfile->setText(stem);
+        dlg.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&dlg));
+        const QString fichier = dlg.cxfile->text();
+        QVERIFY(fichier.startsWith(interdit));
+        clique(dlg.Okbtn);
+        QTRY_COMPARE(repondeur.textes.size(), 1);
+        QVERIFY2(repondeur.textes.at(0).contains(QStringLiteral("Pas de nouvelle exportation!")),
+                 qPrintable(repondeur.textes.at(0)));
+        QVERIFY(dlg.isVisible());
+        QCOMPARE(dlg.result(), int(QDialog::Rejected));
+        QVERIFY(!dlg.issue().reussi);
+        QVERIFY(!QFileInfo::exists(fichier));
+        QVERIFY(!QFileInfo::exists(principal + "/type_export.param"));
+        QCOMPARE(lit(principal + "/chemin_export.param").trimmed(), interdit.toUtf8());
+
+        // The entries view passes on that no export was made.
+        const issue_marquage m = marque_pages_exportees(d.db(), table, dlg.result() == QDialog::Accepted, true, true);
+        QVERIFY(!m.marque);
+        QCOMPARE(marques(d), QStringLiteral("NNNN"));
+        dlg.reject();
+        QFile::setPermissions(dir.path() + QStringLiteral("/lecture_seule"),
+                              QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ExeOwner);
+    }
+
+    void marquage_data()
+    {
+        QTest::addColumn<bool>("serveur_dossier");
+        QTest::newRow("dossier file") << false;
+        QTest::newRow("server dossier") << true;
+    }
+    void marquage()
+    {
+        QFETCH(bool, serveur_dossier);
+        if (serveur_dossier)
+            BESOIN_MARIADB(serveur);
+        const table_ecritures table = table_pages_1_3();
+
+        // Exactly the pages that gave lines.
+        {
+            Dossier d;
+            QVERIFY(ouvre(d, serveur_dossier));
+            OK(remplit(d));
+            const issue_marquage m = marque_pages_exportees(d.db(), table, true, true, true);
+            QVERIFY2(m.marque, qPrintable(m.erreur));
+            QCOMPARE(m.pages, 2);
+            QCOMPARE(marques(d), QStringLiteral("ONON"));
+            QCOMPARE(d.valeur(12, 3, QStringLiteral("ID_BATCH")), QStringLiteral("12"));
+        }
+        // Without the export or one of the two answers, nothing.
+        for (const auto& [fait, reussi, finale] : {std::tuple{false, true, true}, std::tuple{true, false, true},
+                                                   std::tuple{true, true, false}}) {
+            Dossier d;
+            QVERIFY(ouvre(d, serveur_dossier));
+            OK(remplit(d));
+            const issue_marquage m = marque_pages_exportees(d.db(), table, fait, reussi, finale);
+            QVERIFY(!m.marque);
+            QVERIFY(m.erreur.isEmpty());
+            QCOMPARE(marques(d), QStringLiteral("NNNN"));
+        }
+        // An update the database refuses (page 1, after page 3 was updated:
+        // the pages go in the order of their first line) leaves every page
+        // as it was.
+        {
+            Dossier d;
+            QVERIFY(ouvre(d, serveur_dossier));
+            OK(remplit(d));
+            OK(d.execute(serveur_dossier
+                             ? QStringLiteral("CREATE TRIGGER refus BEFORE UPDATE ON Batch_numerisation_page "
+                                              "FOR EACH ROW BEGIN IF NEW.Page_BATCH = 1 THEN "
+                                              "SIGNAL SQLSTATE '45000' SET MESSAGE_TEXT = 'refus'; END IF; END")
+                             : QStringLiteral("CREATE TRIGGER refus BEFORE UPDATE ON Batch_numerisation_page "
+                                              "WHEN NEW.Page_BATCH = 1 BEGIN SELECT RAISE(ABORT, 'refus'); END")));
+            const issue_marquage m = marque_pages_exportees(d.db(), table, true, true, true);
+            QVERIFY(!m.marque);
+            QVERIFY2(m.erreur.contains(QStringLiteral("refus")), qPrintable(m.erreur));
+            QCOMPARE(marques(d), QStringLiteral("NNNN"));
+            // The connection is usable afterwards: no transaction left open.
+            OK(d.execute(QStringLiteral("DROP TRIGGER refus")));
+            QVERIFY(marque_pages_exportees(d.db(), table, true, true, true).marque);
+            QCOMPARE(marques(d), QStringLiteral("ONON"));
+        }
+    }
+};
+
+QTEST_MAIN(tst_export_dialogue)
+#include "tst_export_dialogue.moc"
