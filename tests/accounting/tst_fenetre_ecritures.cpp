@@ -367,6 +367,29 @@ private slots:
         QVERIFY(!v.jai_exporter);
     }
 
+    void classeur_impossible()
+    {
+        // A folder that does not exist: the message, no export counted, and
+        // nothing left in the folder the user chose.
+        const table_ecritures t = genere({page_achat(12, 3)});
+        QTemporaryDir dir;
+        const QString cible = dir.filePath(QStringLiteral("absent/sortie.xlsx"));
+        const auto defaut = TFecritures_comptables::choisit_fichier;
+        TFecritures_comptables::choisit_fichier = [&](QWidget*, const QString&, const QString&, const QString&,
+                                                      const QString&) { return cible; };
+        TFecritures_comptables v(t);
+        v.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&v));
+        auto r = repond({{QStringLiteral("OK"), QStringLiteral("Impossible d'écrire le fichier")}});
+        clique_plus_tard(v.AdvGlowButton13);
+        QTRY_VERIFY2(r->finies(), qPrintable(r->bilan()));
+        QVERIFY2(r->ok(), qPrintable(r->bilan()));
+        TFecritures_comptables::choisit_fichier = defaut;
+        QVERIFY(!v.jai_exporter);
+        QVERIFY(!QFile::exists(cible));
+        QVERIFY(QDir(dir.path()).entryList(QDir::AllEntries | QDir::Hidden | QDir::NoDotAndDotDot).isEmpty());
+    }
+
     void export_comptable_data()
     {
         QTest::addColumn<int>("resultat");
