@@ -324,10 +324,20 @@ private Q_SLOTS:
         QCOMPARE(QDir(principal).entryList(QDir::Files), QStringList());
     }
 
-    // An export into a folder that cannot be written: the writer's message,
-    // no file, the dialog stays open, nothing remembered and nothing marked.
-    void dossier_en_lecture_seule()
+    // An export into a folder that cannot be written, or of an empty table:
+    // the writer's message, no file, the dialog stays open, nothing
+    // remembered and nothing marked. Another folder then exports.
+    void export_refuse_data()
     {
+        QTest::addColumn<bool>("interdit");
+        QTest::addColumn<bool>("vide");
+        QTest::newRow("read-only folder") << true << false;
+        QTest::newRow("empty table") << false << true;
+    }
+    void export_refuse()
+    {
+        QFETCH(bool, interdit);
+        QFETCH(bool, vide);
         Dossier d;
         OK(d.ouvre());
         OK(remplit(d));
@@ -335,17 +345,17 @@ private Q_SLOTS:
         const QString principal = dir.path() + QStringLiteral("/principal");
         OK(prepare_societe(d, principal));
         QVERIFY(QDir().mkpath(principal));
-        const QString interdit = dossier_interdit(dir.path());
-        OK(ecrit(principal + "/chemin_export.param", interdit.toUtf8() + "\n"));
+        const QString dossier = interdit ? dossier_interdit(dir.path()) : principal + u'/';
+        OK(ecrit(principal + "/chemin_export.param", dossier.toUtf8() + "\n"));
 
         Repondeur repondeur;
-        const table_ecritures table = table_exemple();
+        const table_ecritures table = vide ? table_ecritures() : table_exemple();
         TOKexport dlg(table);
         dlg.cxfile->setText(stem);
         dlg.show();
         QVERIFY(QTest::qWaitForWindowExposed(&dlg));
         const QString fichier = dlg.cxfile->text();
-        QVERIFY(fichier.startsWith(interdit));
+        QVERIFY(fichier.startsWith(dossier));
         clique(dlg.Okbtn);
         QTRY_COMPARE(repondeur.textes.size(), 1);
         QVERIFY2(repondeur.textes.at(0).contains(QStringLiteral("Pas de nouvelle exportation!")),
@@ -355,15 +365,26 @@ private Q_SLOTS:
         QVERIFY(!dlg.issue().reussi);
         QVERIFY(!QFileInfo::exists(fichier));
         QVERIFY(!QFileInfo::exists(principal + "/type_export.param"));
-        QCOMPARE(lit(principal + "/chemin_export.param").trimmed(), interdit.toUtf8());
+        QCOMPARE(lit(principal + "/chemin_export.param").trimmed(), dossier.toUtf8());
 
         // The entries view passes on that no export was made.
         const issue_marquage m = marque_pages_exportees(d.db(), table, dlg.result() == QDialog::Accepted, true, true);
         QVERIFY(!m.marque);
         QCOMPARE(marques(d), QStringLiteral("NNNN"));
-        dlg.reject();
-        QFile::setPermissions(dir.path() + QStringLiteral("/lecture_seule"),
-                              QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ExeOwner);
+
+        if (interdit) {
+            // The user picks a folder that can be written and exports.
+            const QString choisi = dir.path() + QStringLiteral("/choisi/export.txt");
+            dlg.choix_fichier = [&](const QString&, const QString&, const QString&) { return choisi; };
+            dlg.cxfile->findChild<QAction*>(QStringLiteral("cxfileEllipse"))->trigger();
+            clique(dlg.Okbtn);
+            QTRY_VERIFY2(!dlg.isVisible(), qPrintable(repondeur.textes.join(u'|')));
+            QCOMPARE(dlg.result(), int(QDialog::Accepted));
+            QVERIFY(QFileInfo(choisi).isFile());
+            QCOMPARE(lit(principal + "/type_export.param").trimmed(), QByteArray("0"));
+            QFile::setPermissions(dir.path() + QStringLiteral("/lecture_seule"),
+                                  QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ExeOwner);
+        }
     }
 
     void marquage_data()
