@@ -3,6 +3,7 @@
 #include "Uexport_comptable.h"
 #include "Utools_dates.h"
 #include "dataset.h"
+#include "validateurs.h"
 
 #include <QAction>
 #include <QApplication>
@@ -75,17 +76,6 @@ const QColor rouge(255, 0, 0);
 const QColor orange(173, 135, 1);
 const QColor bleu_vert(0, 128, 128);
 const QColor violet(128, 0, 255);
-
-class majuscules : public QValidator
-{
-public:
-    using QValidator::QValidator;
-    State validate(QString& input, int&) const override
-    {
-        input = input.toUpper();
-        return Acceptable;
-    }
-};
 
 bool touche_remplissage(const QString& texte)
 {
@@ -289,7 +279,7 @@ QWidget* delegue_revue::createEditor(QWidget* parent, const QStyleOptionViewItem
     auto* ligne = new QLineEdit(parent);
     ligne->setObjectName(QStringLiteral("editeur_") + c);
     if (champ_majuscules(c))
-        ligne->setValidator(new majuscules(ligne));
+        ligne->setValidator(new validateur_majuscules(ligne));
     if (c == k_ref || champ_compte_revue(c)) {
         QAction* bouton = ligne->addAction(QApplication::style()->standardIcon(QStyle::SP_FileDialogContentsView),
                                            QLineEdit::TrailingPosition);

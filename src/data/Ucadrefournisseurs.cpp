@@ -29,6 +29,7 @@
 #include "dataset.h"
 #include "gridmodel.h"
 #include "uOKcherche_cpte.h"
+#include "validateurs.h"
 
 TCadrefournisseurs::hook_import TCadrefournisseurs::importparametres = nullptr;
 
@@ -40,18 +41,6 @@ const QString k_cptegestion = QStringLiteral("cptegestion");
 constexpr int largeur_cptegestion = 30;
 constexpr int colonne_nom = 0;     // columns of the list
 constexpr int colonne_comptes = 1;
-
-// Upper case as the user types or pastes.
-class validateur_majuscules : public QValidator
-{
-public:
-    using QValidator::QValidator;
-    State validate(QString& input, int&) const override
-    {
-        input = input.toUpper();
-        return Acceptable;
-    }
-};
 
 // A threshold amount: digits, one decimal comma or point, a leading minus.
 class validateur_montant : public QValidator

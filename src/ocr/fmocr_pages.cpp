@@ -40,6 +40,7 @@
 #include "dataset.h"
 #include "gridmodel.h"
 #include "ocr_hote.h"
+#include "validateurs.h"
 
 fenetre_ocr::selecteur_fournisseurs* (*fenetre_ocr::cree_selecteur_fournisseurs)(QWidget*) =
     &cree_selecteur_okfournisseurs<fenetre_ocr::selecteur_fournisseurs>;
@@ -356,18 +357,6 @@ private:
     }
 
     fenetre_ocr& f_;
-};
-
-// Upper-case entry: the text is changed as it is typed.
-class validateur_majuscules : public QValidator
-{
-public:
-    using QValidator::QValidator;
-    State validate(QString& input, int&) const override
-    {
-        input = input.toUpper();
-        return Acceptable;
-    }
 };
 
 // Editors of the grid's columns; Enter saves the cell and goes to the next.

@@ -18,21 +18,11 @@
 #include "Umain.h"
 #include "Uokoption.h"
 #include "Utools.h"
+#include "validateurs.h"
 
 namespace {
 
 const QString forme_date = QStringLiteral("dd/MM/yyyy");
-
-class validateur_majuscules : public QValidator
-{
-public:
-    using QValidator::QValidator;
-    State validate(QString& input, int&) const override
-    {
-        input = input.toUpper();
-        return Acceptable;
-    }
-};
 
 bool que_des_chiffres(const QString& t)
 {
