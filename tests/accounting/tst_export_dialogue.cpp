@@ -146,21 +146,31 @@ private Q_SLOTS:
     {
         QTest::addColumn<int>("index");
         QTest::addColumn<QString>("nom");
-        QTest::newRow("CIEL") << int(export_index_ciel) << stem + " CIEL ASCII.txt";
+        QTest::addColumn<bool>("serveur_dossier");
+        QTest::newRow("CIEL") << int(export_index_ciel) << stem + " CIEL ASCII.txt" << false;
         QTest::newRow("point virgule") << int(export_index_point_virgule)
-                                       << stem + " ECR ASCII delimiteur point virgule.txt";
-        QTest::newRow("EIC") << int(export_index_eic) << stem + " EIC ASCII.txt";
-        QTest::newRow("INFORCE") << int(export_index_inforce) << QStringLiteral("DUP01t01.inf");
-        QTest::newRow("QUADRATUS") << int(export_index_quadra) << "02042024090507/" + stem + " QUADRA ASCII.txt";
+                                       << stem + " ECR ASCII delimiteur point virgule.txt" << false;
+        QTest::newRow("EIC") << int(export_index_eic) << stem + " EIC ASCII.txt" << false;
+        QTest::newRow("SAGE PNM 401 411") << int(export_index_sage_pnm_401_411) << stem + " SAGE PNM.pnm" << false;
+        QTest::newRow("INFORCE") << int(export_index_inforce) << QStringLiteral("DUP01t01.inf") << false;
+        QTest::newRow("QUADRATUS") << int(export_index_quadra) << "02042024090507/" + stem + " QUADRA ASCII.txt"
+                                   << false;
+        QTest::newRow("Cegid") << int(export_index_cegid) << "02042024090507/" + stem + " CEGID.TRA" << false;
         QTest::newRow("simili FEC 8") << int(export_index_simili_fec_8)
-                                      << stem + " SIMILI FEC PROVISOIRE FORMAT SAGE 50 8chars.txt";
+                                      << stem + " SIMILI FEC PROVISOIRE FORMAT SAGE 50 8chars.txt" << false;
+        QTest::newRow("CIEL server dossier") << int(export_index_ciel) << stem + " CIEL ASCII.txt" << true;
+        QTest::newRow("QUADRATUS server dossier")
+            << int(export_index_quadra) << "02042024090507/" + stem + " QUADRA ASCII.txt" << true;
     }
     void ok_ecrit_le_fichier_du_format()
     {
         QFETCH(int, index);
         QFETCH(QString, nom);
+        QFETCH(bool, serveur_dossier);
+        if (serveur_dossier)
+            BESOIN_MARIADB(serveur);
         Dossier d;
-        OK(d.ouvre());
+        QVERIFY(ouvre(d, serveur_dossier));
         QTemporaryDir dir;
         const QString principal = dir.path() + QStringLiteral("/principal");
         OK(prepare_societe(d, principal));
@@ -213,6 +223,10 @@ private Q_SLOTS:
         QVERIFY2(attendu.reussi, qPrintable(attendu.message));
         QCOMPARE(ecrit_par_le_dialogue, lit(c.fichier));
         QCOMPARE(dlg.issue().images.size(), attendu.images.size());
+        QCOMPARE(!dlg.issue().images.isEmpty(), index == export_index_quadra || index == export_index_cegid);
+        for (const QString& image : dlg.issue().images)
+            QVERIFY2(QFileInfo(image).isFile() && image.startsWith(QFileInfo(fichier).absolutePath()),
+                     qPrintable(image));
 
         QCOMPARE(lit(principal + "/chemin_export.param").trimmed(), (principal + u'/').toUtf8());
         QCOMPARE(lit(principal + "/type_export.param").trimmed(), QByteArray::number(index));
