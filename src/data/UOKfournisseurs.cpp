@@ -12,6 +12,7 @@
 #include "UOKmessage.h"
 #include "Ucadrefournisseurs.h"
 #include "dataset.h"
+#include "raccourcis.h"
 
 TOKfournisseurs* OKfournisseurs = nullptr;
 TOKfournisseurs::hook_parametrages TOKfournisseurs::parametrages = nullptr;
@@ -26,12 +27,7 @@ TOKfournisseurs::TOKfournisseurs(QWidget* parent) : QDialog(parent), ui(new Ui::
     Cadrefournisseurs1 = new TCadrefournisseurs(ui->place_cadre);
     ui->disposition_cadre->addWidget(Cadrefournisseurs1);
 
-    GO = new QAction(QStringLiteral("GO"), this);
-    GO->setObjectName(QStringLiteral("GO"));
-    GO->setShortcuts({QKeySequence(Qt::Key_F3), QKeySequence(Qt::Key_F10),
-                      QKeySequence(Qt::CTRL | Qt::Key_Return), QKeySequence(Qt::CTRL | Qt::Key_Enter)});
-    GO->setShortcutContext(Qt::WindowShortcut);
-    addAction(GO);
+    GO = action_go(this);
     connect(GO, &QAction::triggered, this, &TOKfournisseurs::cxokClick);
     connect(cxok, &QPushButton::clicked, this, &TOKfournisseurs::cxokClick);
     connect(cxannule, &QPushButton::clicked, this, [this] { done(resultat_annule); });

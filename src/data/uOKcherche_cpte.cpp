@@ -24,6 +24,7 @@
 #include "formprogress.h"
 #include "gridmodel.h"
 #include "memtable.h"
+#include "raccourcis.h"
 
 TOKcherche_cpte::hook_creation_compte TOKcherche_cpte::creation_compte = nullptr;
 
@@ -104,12 +105,7 @@ TOKcherche_cpte::TOKcherche_cpte(QWidget* parent)
     majuscules(Edit1);
     majuscules(Edit2);
 
-    GO = new QAction(QStringLiteral("GO"), this);
-    GO->setObjectName(QStringLiteral("GO"));
-    GO->setShortcuts({QKeySequence(Qt::Key_F3), QKeySequence(Qt::Key_F10),
-                      QKeySequence(Qt::CTRL | Qt::Key_Return), QKeySequence(Qt::CTRL | Qt::Key_Enter)});
-    GO->setShortcutContext(Qt::WindowShortcut);
-    addAction(GO);
+    GO = action_go(this);
     connect(GO, &QAction::triggered, this, &TOKcherche_cpte::goClick);
 
     Timer1 = new QTimer(this);
