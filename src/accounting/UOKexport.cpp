@@ -5,18 +5,22 @@
 #include "Udatamodule1.h"
 #include "dataset.h"
 #include "format_export.h"
+#include "formprogress.h"
 #include "groupe_radio.h"
 #include "images_export_pdf.h"
 #include "memoire_export.h"
 #include "societe_compta.h"
 
 #include <QAction>
+#include <algorithm>
 #include <QApplication>
 #include <QCheckBox>
 #include <QDir>
 #include <QFileDialog>
 #include <QFileInfo>
 #include <QLineEdit>
+#include <QLabel>
+#include <QProgressBar>
 #include <QPushButton>
 #include <QRadioButton>
 #include <QShowEvent>
@@ -169,9 +173,28 @@ void TOKexport::OkbtnClick()
     ctx.heure = heure_export();
     ctx.fichier = cxfile->text();
 
+    // The progress window shows the file being written; the export cannot
+    // be cancelled.
     QApplication::setOverrideCursor(Qt::WaitCursor);
+    {
+        delete Formprogresswexo;
+        Formprogresswexo = new TFormprogresswexo(this);
+        TFormprogresswexo* f = Formprogresswexo;
+        f->setWindowTitle(QStringLiteral("Export fichier ecritures "));
+        f->annule->hide();
+        f->label2->hide();
+        const int n = std::max(1, table_.size());
+        f->ProgressBar1->setRange(1, n);
+        f->ProgressBar1->setValue(1);
+        f->label1->setText(QStringLiteral("Fichier :") + QFileInfo(ctx.fichier).fileName());
+        f->label3->setText(QStringLiteral("1 sur %1").arg(n));
+        f->show();
+        QCoreApplication::processEvents();
+    }
     issue_ = lance_export_dossier(index, table_, ctx,
                                   QSqlDatabase::database(TDataModule1::UNconnection_dossier, false));
+    delete Formprogresswexo;
+    Formprogresswexo = nullptr;
     QApplication::restoreOverrideCursor();
 
     // A failed export leaves the dialog open and remembers nothing: the

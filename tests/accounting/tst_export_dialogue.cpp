@@ -202,10 +202,16 @@ private Q_SLOTS:
         // The sub-folder of the date is made by the export, not the dialog.
         QVERIFY(!QFileInfo::exists(QFileInfo(fichier).absolutePath()) || !nom.contains(u'/'));
 
+        Observateur progression;
         clique(dlg.Okbtn);
         QTRY_VERIFY(!dlg.isVisible());
         QCOMPARE(dlg.result(), int(QDialog::Accepted));
         QVERIFY2(dlg.issue().reussi, qPrintable(dlg.issue().message));
+        QVERIFY(!progression.vues.isEmpty());
+        QCOMPARE(progression.vues.at(0).titre, QStringLiteral("Export fichier ecritures "));
+        QCOMPARE(progression.vues.at(0).ligne1, "Fichier :" + QFileInfo(fichier).fileName());
+        QCOMPARE(progression.vues.at(0).maximum, table.size());
+        QVERIFY(!progression.vues.at(0).annule_visible);
         QCOMPARE(repondeur.textes.size(), 1);
         QVERIFY2(repondeur.textes.at(0).startsWith(titre_export(index, fichier) + "Export écritures effectué."),
                  qPrintable(repondeur.textes.at(0)));
