@@ -622,16 +622,7 @@ void TFexport_comptable::Timerresize_()
 
 void TFexport_comptable::SpeedButton5Click()
 {
-    if (zoomfactor == 2) {
-        pbImg->resize(taille_ajustee());
-        zoomfactor = 0;
-        SpeedButton5->setText(QStringLiteral("Zoom +"));
-    } else {
-        pbImg->resize(pbImg->width() * 2, pbImg->height() * 2);
-        zoomfactor = 2;
-        SpeedButton5->setText(QStringLiteral("Zoom -"));
-    }
-    pbImg->update();
+    zoomfactor = bascule_zoom(pbImg, SpeedButton5, zoomfactor, taille_ajustee());
 }
 
 void TFexport_comptable::SpeedMonitorClick()

@@ -278,16 +278,7 @@ void fenetre_ocr::TimerresizeTimer()
 
 void fenetre_ocr::SpeedButton5Click()
 {
-    if (zoomfactor == 2) {
-        pbImg->resize(taille_ajustee(cxScrollBox1));
-        zoomfactor = 0;
-        SpeedButton5->setText(QStringLiteral("Zoom +"));
-    } else {
-        pbImg->resize(pbImg->width() * 2, pbImg->height() * 2);
-        zoomfactor = 2;
-        SpeedButton5->setText(QStringLiteral("Zoom -"));
-    }
-    pbImg->update();
+    zoomfactor = bascule_zoom(pbImg, SpeedButton5, zoomfactor, taille_ajustee(cxScrollBox1));
 }
 
 void fenetre_ocr::SpeedMonitorClick()
