@@ -11,6 +11,7 @@
 #include "affectation_comptable.h"
 #include "dataset.h"
 #include "ecrans.h"
+#include "pied_grille.h"
 #include "grille_revue.h"
 #include "marques_revue.h"
 #include "montant.h"
@@ -318,24 +319,13 @@ void TFexport_comptable::cree_grille()
     // Footer: count of identifiers and sums of the amounts of the rows shown.
     auto* pied = new QStandardItemModel(1, nombre_colonnes_revue, pied_grillepage);
     pied_grillepage->setModel(pied);
-    pied_grillepage->horizontalHeader()->hide();
-    pied_grillepage->verticalHeader()->hide();
-    pied_grillepage->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
-    pied_grillepage->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
-    pied_grillepage->setHorizontalScrollMode(QAbstractItemView::ScrollPerPixel);
-    pied_grillepage->setEditTriggers(QAbstractItemView::NoEditTriggers);
-    pied_grillepage->setSelectionMode(QAbstractItemView::NoSelection);
-    pied_grillepage->setFocusPolicy(Qt::NoFocus);
+    lie_pied_grille(pied_grillepage, grillepage);
     pied_grillepage->verticalHeader()->setDefaultSectionSize(22);
     pied_grillepage->setFixedHeight(22 + 2 * pied_grillepage->frameWidth());
     for (int i = 0; i < nombre_colonnes_revue; ++i) {
         pied_grillepage->setColumnHidden(i, grillepage->isColumnHidden(i));
         pied_grillepage->setColumnWidth(i, grillepage->columnWidth(i));
     }
-    connect(grillepage->horizontalHeader(), &QHeaderView::sectionResized, pied_grillepage,
-            [this](int i, int, int l) { pied_grillepage->setColumnWidth(i, l); });
-    connect(grillepage->horizontalScrollBar(), &QScrollBar::valueChanged, pied_grillepage->horizontalScrollBar(),
-            &QScrollBar::setValue);
 
     // The tab filter, the find panel and the footer follow the rows.
     auto* refiltre = minuterie(this, "Timerfiltre", 0);

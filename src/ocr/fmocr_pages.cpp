@@ -40,6 +40,7 @@
 #include "dataset.h"
 #include "gridmodel.h"
 #include "ocr_hote.h"
+#include "pied_grille.h"
 #include "validateurs.h"
 
 fenetre_ocr::selecteur_fournisseurs* (*fenetre_ocr::cree_selecteur_fournisseurs)(QWidget*) =
@@ -718,24 +719,13 @@ void fenetre_ocr::branche_traitement()
     pied_grillepage->setObjectName(QStringLiteral("pied_grillepage"));
     auto* pied = new QStandardItemModel(1, champs.size(), pied_grillepage);
     pied_grillepage->setModel(pied);
-    pied_grillepage->horizontalHeader()->hide();
-    pied_grillepage->verticalHeader()->hide();
-    pied_grillepage->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
-    pied_grillepage->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
-    pied_grillepage->setHorizontalScrollMode(QAbstractItemView::ScrollPerPixel);
-    pied_grillepage->setEditTriggers(QAbstractItemView::NoEditTriggers);
-    pied_grillepage->setSelectionMode(QAbstractItemView::NoSelection);
-    pied_grillepage->setFocusPolicy(Qt::NoFocus);
+    lie_pied_grille(pied_grillepage, grillepage);
     pied_grillepage->setWordWrap(false);
     pied_grillepage->verticalHeader()->setDefaultSectionSize(grillepage->verticalHeader()->defaultSectionSize());
     pied_grillepage->setFixedHeight(pied_grillepage->verticalHeader()->defaultSectionSize() +
                                     2 * pied_grillepage->frameWidth());
     for (int i = 0; i < champs.size(); ++i)
         pied_grillepage->setColumnHidden(i, grillepage->isColumnHidden(i));
-    connect(entete, &QHeaderView::sectionResized, pied_grillepage,
-            [this](int i, int, int l) { pied_grillepage->setColumnWidth(i, l); });
-    connect(grillepage->horizontalScrollBar(), &QScrollBar::valueChanged,
-            pied_grillepage->horizontalScrollBar(), &QScrollBar::setValue);
     statut_page = new QLabel(cxGrid6 ? cxGrid6 : grillepage->parentWidget());
     statut_page->setObjectName(QStringLiteral("statut_page"));
     if (QLayout* l = cxGrid6 ? cxGrid6->layout() : nullptr) {
