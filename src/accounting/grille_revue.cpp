@@ -260,7 +260,7 @@ bool modele_revue::setData(const QModelIndex& index, const QVariant& valeur, int
 // Editors
 
 delegue_revue::delegue_revue(TFexport_comptable& f, modele_revue* m, QTableView* grille)
-    : QStyledItemDelegate(grille), f_(f), m_(m), g_(grille)
+    : delegue_saisie(grille), f_(f), m_(m), g_(grille)
 {
 }
 
@@ -298,37 +298,6 @@ QWidget* delegue_revue::createEditor(QWidget* parent, const QStyleOptionViewItem
     }
     ligne->installEventFilter(const_cast<delegue_revue*>(this));
     return ligne;
-}
-
-void delegue_revue::setEditorData(QWidget* editor, const QModelIndex& index) const
-{
-    if (auto* spin = qobject_cast<QSpinBox*>(editor)) {
-        const QSignalBlocker bloque(spin);
-        spin->setValue(index.data(Qt::EditRole).toInt());
-        return;
-    }
-    if (auto* ligne = qobject_cast<QLineEdit*>(editor)) {
-        // A key that opened the editor is typed after this.
-        ligne->setText(index.data(Qt::EditRole).toString());
-        return;
-    }
-    QStyledItemDelegate::setEditorData(editor, index);
-}
-
-void delegue_revue::setModelData(QWidget* editor, QAbstractItemModel* model, const QModelIndex& index) const
-{
-    if (auto* spin = qobject_cast<QSpinBox*>(editor)) {
-        if (spin->value() != index.data(Qt::EditRole).toInt())
-            model->setData(index, spin->value(), Qt::EditRole);
-        return;
-    }
-    if (auto* ligne = qobject_cast<QLineEdit*>(editor)) {
-        // An unchanged cell changes nothing.
-        if (ligne->text() != index.data(Qt::EditRole).toString())
-            model->setData(index, ligne->text(), Qt::EditRole);
-        return;
-    }
-    QStyledItemDelegate::setModelData(editor, model, index);
 }
 
 bool delegue_revue::eventFilter(QObject* objet, QEvent* event)

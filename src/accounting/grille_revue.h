@@ -11,6 +11,7 @@
 // the row in edit mode with what was typed.
 #pragma once
 
+#include "delegue_saisie.h"
 #include "gridmodel.h"
 
 #include <QStringList>
@@ -56,7 +57,7 @@ private:
     TFexport_comptable& f_;
 };
 
-class delegue_revue : public QStyledItemDelegate
+class delegue_revue : public delegue_saisie
 {
     Q_OBJECT
 public:
@@ -64,8 +65,6 @@ public:
 
     QWidget* createEditor(QWidget* parent, const QStyleOptionViewItem& option,
                           const QModelIndex& index) const override;
-    void setEditorData(QWidget* editor, const QModelIndex& index) const override;
-    void setModelData(QWidget* editor, QAbstractItemModel* model, const QModelIndex& index) const override;
 
 protected:
     bool eventFilter(QObject* objet, QEvent* event) override;

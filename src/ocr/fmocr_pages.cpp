@@ -38,6 +38,7 @@
 #include "Uokoption.h"
 #include "Utools.h"
 #include "dataset.h"
+#include "delegue_saisie.h"
 #include "gridmodel.h"
 #include "ocr_hote.h"
 #include "pied_grille.h"
@@ -361,10 +362,10 @@ private:
 };
 
 // Editors of the grid's columns; Enter saves the cell and goes to the next.
-class delegue_pages : public QStyledItemDelegate
+class delegue_pages : public delegue_saisie
 {
 public:
-    delegue_pages(modele_grillepage* m, QObject* parent) : QStyledItemDelegate(parent), m_(m) {}
+    delegue_pages(modele_grillepage* m, QObject* parent) : delegue_saisie(parent), m_(m) {}
 
     QWidget* createEditor(QWidget* parent, const QStyleOptionViewItem& option, const QModelIndex& index) const override
     {
@@ -392,48 +393,6 @@ public:
             ligne->setValidator(new validateur_majuscules(ligne));
         Q_UNUSED(option);
         return ligne;
-    }
-
-    void setEditorData(QWidget* editor, const QModelIndex& index) const override
-    {
-        if (auto* liste = qobject_cast<QComboBox*>(editor)) {
-            const int i = liste->findText(index.data(Qt::EditRole).toString());
-            liste->setCurrentIndex(i < 0 ? 0 : i);
-            return;
-        }
-        if (auto* spin = qobject_cast<QSpinBox*>(editor)) {
-            const QSignalBlocker bloque(spin);
-            spin->setValue(index.data(Qt::EditRole).toInt());
-            return;
-        }
-        if (auto* ligne = qobject_cast<QLineEdit*>(editor)) {
-            ligne->setText(index.data(Qt::EditRole).toString());
-            return;
-        }
-        QStyledItemDelegate::setEditorData(editor, index);
-    }
-
-    void setModelData(QWidget* editor, QAbstractItemModel* model, const QModelIndex& index) const override
-    {
-        if (auto* liste = qobject_cast<QComboBox*>(editor)) {
-            if (liste->currentText() != index.data(Qt::EditRole).toString())
-                model->setData(index, liste->currentText(), Qt::EditRole);
-            return;
-        }
-        if (auto* spin = qobject_cast<QSpinBox*>(editor)) {
-            // An empty count reads as 0 in the editor: leaving it unchanged
-            // saves nothing.
-            if (spin->value() != index.data(Qt::EditRole).toInt())
-                model->setData(index, spin->value(), Qt::EditRole);
-            return;
-        }
-        if (auto* ligne = qobject_cast<QLineEdit*>(editor)) {
-            // An unchanged cell changes nothing (no check, no save count).
-            if (ligne->text() != index.data(Qt::EditRole).toString())
-                model->setData(index, ligne->text(), Qt::EditRole);
-            return;
-        }
-        QStyledItemDelegate::setModelData(editor, model, index);
     }
 
 protected:
