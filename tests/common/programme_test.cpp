@@ -1,4 +1,5 @@
 #include "programme_test.h"
+#include <unistd.h>
 
 #include "Udatamodule1.h"
 #include "Utools.h"
@@ -6,6 +7,7 @@
 #include <QDir>
 #include <QDirIterator>
 #include <QFile>
+#include <QFileInfo>
 
 namespace {
 
@@ -96,4 +98,39 @@ QString message_echec_import(const QString& nom)
     return QStringLiteral("Connection au dossier ") + nom
            + QStringLiteral(" impossible.\r\rDossier obsolète ou moteur serveur arreté.\r"
                             "Contactez votre administrateur réseau.\r\n");
+}
+
+bool copie_arbre(const QString& source, const QString& cible)
+{
+    QDir().mkpath(cible);
+    QDirIterator it(source, QDir::Files | QDir::NoDotAndDotDot, QDirIterator::Subdirectories);
+    while (it.hasNext()) {
+        const QString f = it.next();
+        const QString dest = cible + f.mid(source.length());
+        QDir().mkpath(QFileInfo(dest).path());
+        if (!QFile::copy(f, dest))
+            return false;
+    }
+    return true;
+}
+
+bool copie_programme_construit(const QString& prog, bool avec_tocr)
+{
+    const QString app = QStringLiteral(TALVANE_APP_DIR);
+    QDir().mkpath(prog);
+    const QString exe = prog + QStringLiteral("/talvane");
+    if (::link(QFile::encodeName(app + QStringLiteral("/talvane")).constData(), QFile::encodeName(exe).constData())
+        != 0) {
+        if (!QFile::copy(app + QStringLiteral("/talvane"), exe))
+            return false;
+        QFile::setPermissions(exe, QFile::permissions(app + QStringLiteral("/talvane")));
+    }
+    QStringList dossiers{QStringLiteral("sql"), QStringLiteral("SQL_sqlite"), QStringLiteral("bin_64"),
+                         QStringLiteral("datas/commun")};
+    if (avec_tocr)
+        dossiers << QStringLiteral("bin");
+    for (const QString& d : dossiers)
+        if (!copie_arbre(app + QLatin1Char('/') + d, prog + QLatin1Char('/') + d))
+            return false;
+    return true;
 }

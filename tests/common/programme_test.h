@@ -20,6 +20,15 @@ class TDataModule1;
 // false. False when a file could not be copied.
 bool copie_scripts(const QString& programme, bool avec_plans = true);
 
+// Copies every file under `source` into `cible`, keeping the sub-folders.
+// False when a file could not be copied.
+bool copie_arbre(const QString& source, const QString& cible);
+
+// A program folder `prog` of its own, made from the built one: the program
+// (a hard link when the file system allows it), its scripts, the NSOCR
+// engine, the TOCR engine when `avec_tocr`, and the common files.
+bool copie_programme_construit(const QString& prog, bool avec_tocr);
+
 // A program folder "programme" holding the supplied scripts in a temporary
 // folder, the history and error logs in files of their own beside it, and a
 // data module on it (left out of DataModule1). The dossier and the import

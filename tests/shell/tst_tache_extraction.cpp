@@ -6,6 +6,7 @@
 // a company listed only in the common folder's "sirets.csv" gets its card
 // (even when that file holds damaged lines), and a directory card whose name
 // another card already has leaves the page row saved all the same.
+#include "programme_test.h"
 #include "Udatamodule1.h"
 #include "Utools.h"
 #include "factures_variees.h"
@@ -26,39 +27,6 @@
 namespace {
 
 using namespace factures_variees;
-
-bool copie_arbre(const QString& source, const QString& cible)
-{
-    QDir().mkpath(cible);
-    QDirIterator it(source, QDir::Files | QDir::NoDotAndDotDot, QDirIterator::Subdirectories);
-    while (it.hasNext()) {
-        const QString f = it.next();
-        const QString dest = cible + f.mid(source.length());
-        QDir().mkpath(QFileInfo(dest).path());
-        if (!QFile::copy(f, dest))
-            return false;
-    }
-    return true;
-}
-
-// A program folder of its own with the NSOCR edition (no TOCR): the
-// program, its scripts, engines and common files.
-bool copie_programme(const QString& prog)
-{
-    const QString app = QStringLiteral(TALVANE_APP_DIR);
-    QDir().mkpath(prog);
-    const QString exe = prog + QStringLiteral("/talvane");
-    if (::link(QFile::encodeName(app + QStringLiteral("/talvane")).constData(), QFile::encodeName(exe).constData())
-        != 0) {
-        if (!QFile::copy(app + QStringLiteral("/talvane"), exe))
-            return false;
-        QFile::setPermissions(exe, QFile::permissions(app + QStringLiteral("/talvane")));
-    }
-    for (const char* d : {"sql", "SQL_sqlite", "bin_64", "datas/commun"})
-        if (!copie_arbre(app + QLatin1Char('/') + QLatin1String(d), prog + QLatin1Char('/') + QLatin1String(d)))
-            return false;
-    return true;
-}
 
 const QString carte_prise = QStringLiteral("CARTE EXISTANTE");
 
@@ -85,7 +53,7 @@ void TstTacheExtraction::initTestCase()
     prog = tmp.path() + QStringLiteral("/programme");
     surveille = tmp.path() + QStringLiteral("/scans");
     log = tmp.path() + QStringLiteral("/run");
-    QVERIFY(copie_programme(prog));
+    QVERIFY(copie_programme_construit(prog, false));
     QVERIFY(QDir().mkpath(surveille));
     const QVector<attendu> liste = factures();
     QVERIFY(liste.size() >= 8);

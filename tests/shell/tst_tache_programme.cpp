@@ -3,6 +3,7 @@
 // a copy already processed aside, writes its end-of-run lines and closes by
 // itself. An error no window handles (an unreadable chart in the customer
 // allocation) is logged and ends the run through the normal close.
+#include "programme_test.h"
 #include "../ocr/tst_fenetres_pages.h"
 
 #include "Udatamodule1.h"
@@ -19,20 +20,6 @@
 #include <QTest>
 
 namespace {
-
-bool copie_arbre(const QString& source, const QString& cible)
-{
-    QDir().mkpath(cible);
-    QDirIterator it(source, QDir::Files | QDir::NoDotAndDotDot, QDirIterator::Subdirectories);
-    while (it.hasNext()) {
-        const QString f = it.next();
-        const QString dest = cible + f.mid(source.length());
-        QDir().mkpath(QFileInfo(dest).path());
-        if (!QFile::copy(f, dest))
-            return false;
-    }
-    return true;
-}
 
 void vieillit(const QString& chemin)
 {

@@ -6,6 +6,7 @@
 // side by side (each run ends with 21 idle looks of 2 seconds), each in a
 // program folder of its own. A run killed during the second page of a
 // document is completed by the next run.
+#include "programme_test.h"
 #include "../ocr/tst_fenetres_pages.h"
 
 #include "Udatamodule1.h"
@@ -41,40 +42,6 @@
 namespace {
 
 const QString SIRET = QStringLiteral("73282932000074");
-
-bool copie_arbre(const QString& source, const QString& cible)
-{
-    QDir().mkpath(cible);
-    QDirIterator it(source, QDir::Files | QDir::NoDotAndDotDot, QDirIterator::Subdirectories);
-    while (it.hasNext()) {
-        const QString f = it.next();
-        const QString dest = cible + f.mid(source.length());
-        QDir().mkpath(QFileInfo(dest).path());
-        if (!QFile::copy(f, dest))
-            return false;
-    }
-    return true;
-}
-
-// A program folder of its own: the program (a hard link when the file
-// system allows it), its scripts, engines and common files.
-bool copie_programme(const QString& prog)
-{
-    const QString app = QStringLiteral(TALVANE_APP_DIR);
-    QDir().mkpath(prog);
-    const QString exe = prog + QStringLiteral("/talvane");
-    if (::link(QFile::encodeName(app + QStringLiteral("/talvane")).constData(), QFile::encodeName(exe).constData())
-        != 0) {
-        if (!QFile::copy(app + QStringLiteral("/talvane"), exe))
-            return false;
-        QFile::setPermissions(exe, QFile::permissions(app + QStringLiteral("/talvane")));
-    }
-    for (const char* d : {"sql", "SQL_sqlite", "bin_64", "bin", "datas/commun"}) {
-        if (!copie_arbre(app + QLatin1Char('/') + QLatin1String(d), prog + QLatin1Char('/') + QLatin1String(d)))
-            return false;
-    }
-    return true;
-}
 
 // The dossier `nom` with its SIRET and watched folder. Empty on success.
 QString cree_dossier(const QString& prog, const QString& nom, const QString& surveille)
@@ -332,7 +299,7 @@ class TstTacheRobustesse : public QObject
         c->prog = racine + QStringLiteral("/programme");
         c->surveille = racine + QStringLiteral("/scans");
         c->log = racine + QStringLiteral("/run");
-        if (!copie_programme(c->prog))
+        if (!copie_programme_construit(c->prog, true))
             c->preparation = QStringLiteral("copie du programme");
         else if (!QDir().mkpath(c->surveille))
             c->preparation = QStringLiteral("dossier surveillé");
