@@ -137,12 +137,9 @@ TFmain::TFmain(const QStringList& arguments, QWidget* parent)
     dxBarSubItem1->setMenu(service);
     dxBarSubItem1->setPopupMode(QToolButton::InstantPopup);
 
-    // Commands whose windows are not part of this build stay disabled.
-    for (QObject* c : std::initializer_list<QObject*>{
-             dxBarLargeButton4, dxBarLargeButton7, dxBarLargeButton12, dxTileControl1Item11,
-             dxTileControl1Item3, dxTileControl1Item2, dxTileControl1Item5, dxTileControl1Item9,
-             dxBarButton12, dxBarButton13})
-        rend_indisponible(c);
+    branche_historique();
+    branche_parametres();
+    branche_imports();
     // Without an open dossier the dossier commands wait for one.
     for (QObject* c : std::initializer_list<QObject*>{dxBarLargeButton2, dxBarLargeButton5, dxBarLargeButton11,
                                                       dxTileControl1Item6, dxTileControl1Item4, dxBarButton11,

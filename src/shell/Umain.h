@@ -197,6 +197,11 @@ private:
     void init_styles();
     void init_listes();
     void dispose_selon_mode();
+    // Each group of commands is tied to its windows in its own file; a group
+    // whose windows are not built marks its commands unavailable.
+    void branche_historique();  // "Docs exportés", "Consultations"
+    void branche_parametres();  // settings, chart of accounts, supplier cards
+    void branche_imports();     // imports from another dossier or a record file
     bool refuse_en_consultation() const;
     bool regle_siret();
     void erreur_tache_de_fond(const QString& code, const QStringList& lignes_histo, const QString& message);
