@@ -1,65 +1,59 @@
-// The thirteen accounting export layouts on a generated period: the pages of
-// a period (purchases, sales, credit notes, several rates, fixed assets,
-// linked pages) become the entry table, then each layout is written with
-// its default name into its own folder of the output folder (00 to 12), the QUADRATUS and Cegid files
-// with their page images made from generated page previews. Prints the time
-// of each layout and what it wrote.
+// The thirteen accounting export layouts on a dossier of one period: a
+// dossier file with its chart (every account with its label) and its pages
+// (purchases, sales, credit notes, two VAT rates, exempt amounts, fixed
+// assets, several suppliers and customers, every page with its stored
+// preview, some documents of two or three linked pages) gives the entry
+// table of March 2024; each layout is then written as the export dialog
+// writes it, under its default name (and its sub-folder named by the export
+// time for QUADRATUS and Cegid) into its own folder DIR/NN, NN being its
+// index in the dialog's list on two digits, the QUADRATUS and Cegid files
+// with their page images made from the stored previews. The written files
+// are then checked record by record (lengths, field counts, fixed texts,
+// dates, amounts, balance of every piece, the page files the records name).
+// Prints the time of each layout, what it wrote and every fault found.
 //
 //   cmake --build <build> --target bench_export
-//   <build>/bench/bench_export [--out FOLDER] [--pages N]
+//   <build>/bench/bench_export [--out DIR] [--pages N] [--date YYYYMMDD]
 // Without --out the files go to a temporary folder removed at the end.
+// --date fixes the export time at midnight of that day (default 02/04/2024
+// 09:05:07). The exit status is 1 when a layout failed or a fault was found.
 
-#include "compta_fixtures.h"
+#include "controle_export.h"
+#include "dossier_export.h"
 #include "format_export.h"
 #include "images_export_pdf.h"
 #include "lance_export.h"
 
-#include <QBuffer>
-#include <QCoreApplication>
+#include <QApplication>
 #include <QDir>
 #include <QElapsedTimer>
-#include <QHash>
-#include <QImage>
-#include <QPainter>
 #include <QTemporaryDir>
 
 #include <cstdio>
 
-namespace {
-
-// A page preview: an A4 page at 100 dots per inch with the page's numbers.
-QByteArray apercu(int batch, int page)
-{
-    QImage image(827, 1169, QImage::Format_Grayscale8);
-    image.fill(255);
-    image.setDotsPerMeterX(3937);
-    image.setDotsPerMeterY(3937);
-    QPainter p(&image);
-    p.fillRect(60, 60, 300, 40, Qt::black);
-    p.fillRect(60, 140 + (page % 20) * 40, 200 + (batch % 7) * 50, 20, Qt::black);
-    p.end();
-    QByteArray jpeg;
-    QBuffer b(&jpeg);
-    b.open(QIODevice::WriteOnly);
-    image.save(&b, "JPEG", 80);
-    return jpeg;
-}
-
-}  // namespace
-
 int main(int argc, char** argv)
 {
-    QCoreApplication app(argc, argv);
+    if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM"))
+        qputenv("QT_QPA_PLATFORM", "offscreen");
+    QApplication app(argc, argv);
     QString sortie;
     int nombre = 200;
+    QDateTime heure(QDate(2024, 4, 2), QTime(9, 5, 7));
     const QStringList args = app.arguments();
     for (int i = 1; i < args.size(); ++i) {
-        if (args.at(i) == QLatin1String("--out") && i + 1 < args.size())
+        if (args.at(i) == QLatin1String("--out") && i + 1 < args.size()) {
             sortie = args.at(++i);
-        else if (args.at(i) == QLatin1String("--pages") && i + 1 < args.size())
+        } else if (args.at(i) == QLatin1String("--pages") && i + 1 < args.size()) {
             nombre = qMax(1, args.at(++i).toInt());
-        else {
-            std::fprintf(stderr, "usage: bench_export [--out FOLDER] [--pages N]\n");
+        } else if (args.at(i) == QLatin1String("--date") && i + 1 < args.size()) {
+            const QDate d = QDate::fromString(args.at(++i), QStringLiteral("yyyyMMdd"));
+            if (!d.isValid()) {
+                std::fprintf(stderr, "--date wants a date YYYYMMDD\n");
+                return 2;
+            }
+            heure = QDateTime(d, QTime(0, 0, 0));
+        } else {
+            std::fprintf(stderr, "usage: bench_export [--out DIR] [--pages N] [--date YYYYMMDD]\n");
             return 2;
         }
     }
@@ -70,78 +64,55 @@ int main(int argc, char** argv)
         std::fprintf(stderr, "cannot create %s\n", qPrintable(sortie));
         return 1;
     }
-    QString dossier = QDir(sortie).absolutePath();
-    if (!dossier.endsWith(u'/'))
-        dossier += u'/';
+    sortie = QDir(sortie).absolutePath();
+    fixe_heure_export(heure);
 
-    // The period: random pages of four batches; every fifth page of a batch
-    // carries the page after it as a linked page without entries.
-    QRandomGenerator g(2024);
-    QVector<page_compta> pages;
-    QHash<std::pair<int, int>, int> liees;
-    for (int i = 0; i < nombre; ++i) {
-        const int batch = 1 + i % 4;
-        const int page = 1 + 2 * (i / 4);
-        page_compta p = page_au_hasard(g, batch, page);
-        p.REF_COMPTA.clear();
-        p.Date_document = QDate(2024, 3, 1 + int(g.bounded(31)));
-        pages.append(p);
-        if (i % 5 == 0)
-            liees.insert({batch, page}, -1);
+    QElapsedTimer t;
+    t.start();
+    pages_test::Dossier dossier;
+    QString e = dossier.ouvre();
+    dossier_export::jeu jeu;
+    if (e.isEmpty())
+        e = dossier_export::remplit(dossier, nombre, heure, jeu);
+    if (!e.isEmpty()) {
+        std::fprintf(stderr, "dossier: %s\n", qPrintable(e));
+        return 1;
     }
-    table_ecritures generee;
-    generation_ecritures(pages, societe_test(), periode_mars(), plan_test(), fiches_memoire(), generee);
-    QMap<int, bool> en_erreur;
-    for (const ligne_ecriture& l : generee)
-        en_erreur[l.Piece] = en_erreur.value(l.Piece) || l.Erreur > 0;
-    table_ecritures table;
-    for (const ligne_ecriture& l : generee)
-        if (!en_erreur.value(l.Piece))
-            table.ajoute(l);
+    std::printf("dossier of %d pages (%d documents, %d linked pages; %d purchases, %d sales, %d credit notes, "
+                "%d fixed assets) in %lld ms\n",
+                jeu.pages, jeu.documents, jeu.pages_liees, jeu.achats, jeu.ventes, jeu.avoirs, jeu.immobilisations,
+                static_cast<long long>(t.elapsed()));
+    std::printf("%d entry lines, %d pieces left out with a faulty line, export time %s, output %s\n",
+                jeu.table.size(), jeu.pieces_fautives, qPrintable(heure.toString(QStringLiteral("dd/MM/yyyy HH:mm:ss"))),
+                qPrintable(sortie));
 
-    contexte_export ctx;
-    ctx.societe = societe_test();
-    ctx.societe.DEBUT_EXER = QStringLiteral("01/01/2024");
-    ctx.societe.FIN_EXER = QStringLiteral("31/12/2024");
-    ctx.societe.option09 = 1;
-    ctx.societe.RENS_14 = QStringLiteral("CENTRE1");
-    ctx.societe.RENS_19 = QStringLiteral("BENCH");
-    ctx.heure = QDateTime(QDate(2024, 4, 2), QTime(9, 5, 7));
-    const QStringList comptes = {QStringLiteral("6060000000"), QStringLiteral("FDUPONT000"),
-                                 QStringLiteral("CDUPONT000"), QStringLiteral("7060000000"),
-                                 QStringLiteral("4456600000"), QStringLiteral("4457110000")};
-    for (const QString& c : comptes)
-        ctx.plan.append({c, QStringLiteral("Compte ") + c});
-
-    const source_images source = [&liees](int batch, int page) {
-        image_page r;
-        r.trouvee = true;
-        r.Document = apercu(batch, page);
-        r.Page_document = liees.value({batch, page});
-        return r;
-    };
-
-    std::printf("%d pages, %d entry lines, output %s\n", nombre, table.size(), qPrintable(dossier));
     int echecs = 0;
     for (int index = 0; index < nombre_formats_export(); ++index) {
-        // One folder per layout: the two SAGE layouts share their default name.
-        const QString dossier_format = dossier + QStringLiteral("%1/").arg(index, 2, 10, QLatin1Char('0'));
+        // The layout's folder stands for the export folder, which the dialog
+        // creates when it opens; the sub-folders are the writers' own.
+        const QString dossier_format = dossier_export::dossier_format(sortie, index);
         QDir().mkpath(dossier_format);
-        ctx.fichier = nom_fichier_export(index, dossier_format, nom_base_export(QStringLiteral("01/03/2024"),
-                                                                         QStringLiteral("31/03/2024")),
-                                         ctx.heure, ctx.societe);
-        images_export_pdf images(source);
-        QElapsedTimer t;
-        t.start();
-        const issue_export r = lance_export(index, table, ctx, &images);
+        contexte_export ctx = jeu.ctx;
+        ctx.fichier = nom_fichier_export(index, dossier_format, dossier_export::nom_base(), heure, ctx.societe);
+        t.restart();
+        const issue_export r = lance_export_dossier(index, jeu.table, ctx, dossier.db());
         const qint64 ms = t.elapsed();
         if (!r.reussi)
             ++echecs;
-        std::printf("%2d %-50s %6lld ms  %s  %d lines, %d page files  %s\n", index,
+        std::printf("%02d %-50s %6lld ms  %s  %d lines, %d page files  %s\n", index,
                     format_export_index(index).libelle, static_cast<long long>(ms), r.reussi ? "ok    " : "FAILED",
-                    r.nbl, int(r.images.size()), qPrintable(QDir(dossier).relativeFilePath(ctx.fichier)));
+                    r.nbl, int(r.images.size()), qPrintable(QDir(sortie).relativeFilePath(ctx.fichier)));
         if (!r.reussi)
             std::printf("   %s\n", qPrintable(QString(r.message).replace(u'\r', QStringLiteral(" / "))));
     }
-    return echecs == 0 ? 0 : 1;
+
+    t.restart();
+    const controle_export::rapport rapport = controle_export::controle_sortie(sortie, jeu.attentes);
+    std::printf("check: %d files, %d records, %d pieces balanced, %d page files, %d fault(s) in %lld ms\n",
+                rapport.fichiers, rapport.enregistrements, rapport.pieces, rapport.pdf, int(rapport.fautes.size()),
+                static_cast<long long>(t.elapsed()));
+    for (const QString& f : rapport.fautes)
+        std::printf("   %s\n", qPrintable(f));
+    libere_heure_export();
+    return echecs == 0 && rapport.fautes.isEmpty() ? 0 : 1;
 }
