@@ -101,12 +101,14 @@ images_export_pdf::images_export_pdf(source_images source) : m_source(std::move(
 
 images_export_pdf::~images_export_pdf() = default;
 
-image_page images_export_pdf::page(int batch, int numero)
+images_export_pdf::etat_page images_export_pdf::page(int batch, int numero)
 {
     const auto cle = std::make_pair(batch, numero);
     auto it = m_pages.constFind(cle);
-    if (it == m_pages.constEnd())
-        it = m_pages.insert(cle, m_source ? m_source(batch, numero) : image_page());
+    if (it == m_pages.constEnd()) {
+        const image_page p = m_source ? m_source(batch, numero) : image_page();
+        it = m_pages.insert(cle, {p.trouvee, !p.Document.isEmpty(), p.Page_document});
+    }
     return *it;
 }
 
@@ -125,8 +127,8 @@ QString images_export_pdf::prepare(const QVector<travail_image>& travaux)
     // the file.
     QStringList absentes;
     for (const travail_image& t : travaux) {
-        const image_page p = page(t.ID_BATCH, t.Page_BATCH);
-        if (!p.trouvee || p.Document.isEmpty())
+        const etat_page p = page(t.ID_BATCH, t.Page_BATCH);
+        if (!p.trouvee || !p.image)
             absentes.append(nom_page(t.ID_BATCH, t.Page_BATCH));
     }
     if (!absentes.isEmpty()) {
@@ -145,15 +147,15 @@ QString images_export_pdf::prepare(const QVector<travail_image>& travaux)
     QMap<QString, fichier_a_faire> fichiers;
     QVector<fichier_a_faire> pages_seules;
     for (const travail_image& t : travaux) {
-        const image_page p = page(t.ID_BATCH, t.Page_BATCH);
+        const etat_page p = page(t.ID_BATCH, t.Page_BATCH);
         fichier_a_faire f;
         f.chemin = QFileInfo(t.chemin).absoluteFilePath();
         f.batch = t.ID_BATCH;
         f.principale = t.Page_BATCH;
         for (int q : pages_du_document(t.Page_BATCH, p.Page_document)) {
             if (q != t.Page_BATCH) {
-                const image_page liee = page(t.ID_BATCH, q);
-                if (!liee.trouvee || liee.Document.isEmpty())
+                const etat_page liee = page(t.ID_BATCH, q);
+                if (!liee.trouvee || !liee.image)
                     continue;  // a linked page without image is left out
                 if (t.nommage == nommage_pages::quatre_chiffres && q > 9999)
                     continue;  // no 4-digit name for it; it is in the document all the same
@@ -192,7 +194,8 @@ QString images_export_pdf::prepare(const QVector<travail_image>& travaux)
         }
         for (int q : f.pages) {
             const QString jpg = fichier_page_pdf(sous, QString(), f.batch, q).chopped(4) + QStringLiteral(".jpg");
-            const QString pdf = image_en_pdf(page(f.batch, q).Document, jpg);
+            const QByteArray image = m_source ? m_source(f.batch, q).Document : QByteArray();
+            const QString pdf = image.isEmpty() ? jpg : image_en_pdf(image, jpg);
             if (pdf == jpg || !QFileInfo(pdf).isFile()) {
                 abandonne();
                 return QStringLiteral("Conversion en PDF impossible : image du ") + nom_page(f.batch, q);

@@ -53,10 +53,17 @@ public:
     QStringList fichiers() const override { return m_places; }
 
 private:
-    image_page page(int batch, int numero);
+    // What is known of a page without keeping its image: the images are
+    // read again one at a time when they are converted.
+    struct etat_page {
+        bool trouvee = false;
+        bool image = false;
+        int Page_document = 0;
+    };
+    etat_page page(int batch, int numero);
 
     source_images m_source;
-    QHash<std::pair<int, int>, image_page> m_pages;
+    QHash<std::pair<int, int>, etat_page> m_pages;
     std::unique_ptr<QTemporaryDir> m_temp;
     QStringList m_dossiers_crees;                   // folders this export created
     QVector<std::pair<QString, QString>> m_prets;   // file made aside -> its place

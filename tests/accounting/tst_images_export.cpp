@@ -160,6 +160,30 @@ private:
     }
 
 private Q_SLOTS:
+    // The pages of a document: the page itself and the |n| pages before it
+    // (n > 0) or after it (n < 0), as the review grid links them and the
+    // entries view and the history merge them; never a page before the first.
+    void pages_du_document_data()
+    {
+        QTest::addColumn<int>("page");
+        QTest::addColumn<int>("liees");
+        QTest::addColumn<QList<int>>("pages");
+        QTest::newRow("alone") << 5 << 0 << QList<int>{5};
+        QTest::newRow("1: the page before") << 5 << 1 << QList<int>{4, 5};
+        QTest::newRow("-1: the page after") << 5 << -1 << QList<int>{5, 6};
+        QTest::newRow("3: three before") << 5 << 3 << QList<int>{2, 3, 4, 5};
+        QTest::newRow("-3: three after") << 5 << -3 << QList<int>{5, 6, 7, 8};
+        QTest::newRow("before the first page") << 2 << 3 << QList<int>{1, 2};
+    }
+
+    void pages_du_document()
+    {
+        QFETCH(int, page);
+        QFETCH(int, liees);
+        QFETCH(QList<int>, pages);
+        QCOMPARE(::pages_du_document(page, liees), pages);
+    }
+
     void quadra_pages_liees()
     {
         Dossier d;
