@@ -7,6 +7,7 @@
 #include "Uokoption.h"
 #include "Utools.h"
 #include "dataset.h"
+#include "fichiers_enregistrements.h"
 #include "ocr_hote.h"
 #include "fmocr_commun.h"
 #include "UOKcherche_batch.h"
@@ -354,6 +355,7 @@ void TFmain::init_listes()
 
 void TFmain::FormCreate(const QStringList& arguments)
 {
+    init_fichiers_enreg();
     reinit_globales();
     setWindowTitle(QStringLiteral("TALVANE ") + ExeInfo1.FileVersion);
     titrons(false);

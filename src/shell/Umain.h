@@ -105,6 +105,10 @@ public:
     QString prochain_scan_fond(const QString& dossier, const QString& traites);
     bool controle_version();
     void voiemenu(bool xvoi);
+    // Imports from another dossier and the chart import from the record file of the other accounting program (Umain_imports.cpp).
+    bool importparametres();
+    bool importdossier();
+    void importplandepuispelvoro(const QString& xchemin, const QString& xns, const QString& xan, const QString& xtype, bool xmouvemente);
     // An error that no window handled: logged with the pending error lines,
     // then the program closes through its normal close path.
     void arret_sur_erreur(const QString& cause);
