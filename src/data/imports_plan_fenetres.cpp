@@ -133,11 +133,14 @@ private:
     bool curseur_ = false;
 };
 
-// The progress window of a run, freed on every way out.
+// The progress window of a run, freed on every way out (the caller holds it).
 std::unique_ptr<TFormprogresswexo> fenetre_progression(QWidget* parent, const QString& legende)
 {
     auto f = std::make_unique<TFormprogresswexo>(parent);
     Formprogresswexo = f.get();
+    // The editor's commands stay out of reach while the run lets the events
+    // through; only the window's own Cancel button is live.
+    f->setWindowModality(parent ? Qt::WindowModal : Qt::ApplicationModal);
     f->setWindowTitle(legende);
     f->label1->clear();
     f->label2->clear();

@@ -764,6 +764,7 @@ private Q_SLOTS:
         QCOMPARE(v.titre, QStringLiteral("Import plan comptable DIA"));
         QCOMPARE(v.ligne1, QStringLiteral("Fichier :balance_dia.txt"));
         QVERIFY(!v.annule_visible);
+        QCOMPARE(v.modalite, Qt::ApplicationModal);
         QCOMPARE(v.minimum, 1);
         QCOMPARE(v.maximum, 9);
         QVERIFY(v.ligne3.endsWith(" sur 9"));
@@ -1005,6 +1006,7 @@ private Q_SLOTS:
         QCOMPARE(o->vues.first().titre, QStringLiteral("Import plan comptable"));
         QCOMPARE(o->vues.first().parent, static_cast<QWidget*>(&editeur));
         QVERIFY(o->vues.first().annule_visible);
+        QCOMPARE(o->vues.first().modalite, Qt::WindowModal);
         if (mode_collage(mode) == mode_collage::lot) {
             QCOMPARE(plan(*d), plan_initial);
             QVERIFY(messages->textes.isEmpty());
@@ -1020,7 +1022,6 @@ private Q_SLOTS:
             QVERIFY(messages->textes.first().startsWith(
                 QStringLiteral("Importation plan comptable depuis le presse papier\r%1 cpte(s) importé(s) ").arg(b.nouveaux)));
         }
-        // The editor's own edits follow its rules again afterwards.
         QCOMPARE(Formprogresswexo, nullptr);
     }
 
