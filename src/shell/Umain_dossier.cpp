@@ -225,6 +225,9 @@ void TFmain::dispose_selon_mode()
     }
     for (QAction* a : {dxBarButton11, dxBarButton12, dxBarButton13})
         a->setEnabled(complet && commande_disponible(a));
+    // The consultation of documents is open in both modes.
+    for (QWidget* w : std::initializer_list<QWidget*>{dxBarLargeButton12, dxTileControl1Item5})
+        w->setEnabled(commande_disponible(w));
     dxTileControl1Group4->setTitle(complet ? QStringLiteral("Paramêtres et divers") : QStringLiteral("Divers"));
     dxTileControl1Group3->setTitle(complet ? QStringLiteral("Export et consultations") : QStringLiteral("Consultations"));
     dxTileControl1Group2->setTitle(complet ? QStringLiteral("Traitement") : QString());
