@@ -294,6 +294,10 @@ class TstImportDossier : public QObject
                                             "Ydim, Xdim, Item, Qualite, item2, Qualite2) values (?, ?, ?, ?, ?, 30, 20, ?, ?, ?, ?)"),
                              {p.batch, p.page, n, 100 + n, 50 * n, 65 + n, 90, 97 + n, 40});
         }
+        // A character without alternative reading, and one with a third.
+        e << execute(QStringLiteral("insert into Batch_numerisation_element (ID_BATCH, ID_PAGE, ID_nbre, Ypixel, Xpixel, "
+                                    "Ydim, Xdim, Item, Qualite, item2, Qualite2, item3, Qualite3) values "
+                                    "(9, 1, 99, 300, 40, 30, 20, 65, 88, NULL, NULL, 56, 12)"));
         e << execute(QStringLiteral("insert into Batch_numerisation_page_ligne (ID_BATCH, ID_Page, ID_ligne, X1pixel, X2pixel, "
                                     "Y1pixel, Y2pixel, corps) values (9, 1, 1, 10, 2000, 500, 500, 1), (9, 1, 2, 10, 2000, 900, 900, 0)"));
         e << execute(QStringLiteral("insert into Batch_numerisation_page_detail (ID_BATCH, ID_Page, ID_ligne, LIBELLE, QTE, PU, "
@@ -387,10 +391,15 @@ private Q_SLOTS:
                                      QStringLiteral("Batch_numerisation"), QStringLiteral("Batch_numerisation_page"),
                                      QStringLiteral("Batch_numerisation_page_ligne"), QStringLiteral("Batch_numerisation_page_detail"),
                                      QStringLiteral("Batch_numerisation_element")}) {
-            const QStringList attendu = lignes(source, table);
+            QStringList attendu = lignes(source, table);
             QVERIFY2(!attendu.isEmpty(), qPrintable(table));
+            // A missing alternative reading arrives as 0.
+            attendu.replaceInStrings(QStringLiteral("item2=<NULL>"), QStringLiteral("item2=0"));
+            attendu.replaceInStrings(QStringLiteral("qualite2=<NULL>"), QStringLiteral("qualite2=0"));
             QCOMPARE(lignes(cible, table), attendu);
         }
+        QVERIFY(lignes(cible, QStringLiteral("Batch_numerisation_element")).filter(QStringLiteral("id_nbre=99|")).value(0)
+                    .contains(QStringLiteral("item2=0|qualite2=0|item3=56|qualite3=12")));
         // The chart: the source's accounts, the target's own 1010 accounts
         // in place of the source's.
         QStringList plan = lignes(source, QStringLiteral("Plan_comptable2014"));
@@ -409,6 +418,33 @@ private Q_SLOTS:
         QSqlQuery q(QSqlDatabase::database(TDataModule1::UNconnection_dossier));
         QVERIFY(q.exec(QStringLiteral("select max(ID) from Batch_numerisation")) && q.next());
         QVERIFY(q.value(0).toInt() > 9);
+    }
+
+    void an_older_source_gives_the_columns_it_has()
+    {
+        // A source of an older version, without some page and chart columns:
+        // those stay empty in the target, the rest comes.
+        const Lieu source{false, QStringLiteral("Source")};
+        const Lieu cible{false, QStringLiteral("Cible")};
+        OK(ouvre(source));
+        OK(remplit_source());
+        OK(execute_direct(QStringLiteral("alter table Batch_numerisation_page drop column ifs3")));
+        OK(execute_direct(QStringLiteral("alter table Plan_comptable2014 drop column Accelerateur")));
+        OK(ouvre(cible));
+        OK(execute(QStringLiteral("delete from Plan_comptable2014")));
+        utilisateur u;
+        u.source = source.nom;
+        u.reponses = {QStringLiteral("Oui")};
+        QVERIFY(lance([](TFmain& w) { return w.importdossier(); }, u));
+        QCOMPARE(u.messages, QStringList{QStringLiteral("Importation terminé\r3 fiche(s) fournisseur(s) importée(s)\r"
+                                                        "5 comptes importés\r2 batch(s) importé(s)\r3 document(s) importé(s)")});
+        QStringList attendu = lignes(source, QStringLiteral("Batch_numerisation_page"));
+        QStringList pages = lignes(cible, QStringLiteral("Batch_numerisation_page"), {QStringLiteral("ifs3")});
+        QCOMPARE(pages, attendu);
+        for (const QString& l : lignes(cible, QStringLiteral("Batch_numerisation_page")))
+            QVERIFY2(l.contains(QStringLiteral("|ifs3=<NULL>|")), qPrintable(l));
+        QCOMPARE(lignes(cible, QStringLiteral("Plan_comptable2014"), {QStringLiteral("Accelerateur")}),
+                 lignes(source, QStringLiteral("Plan_comptable2014")));
     }
 
     void cards_and_accounts_the_target_lacks_data()
