@@ -496,12 +496,14 @@ void TFhistorique2::export_factures_clients()
             }
         }
         if (r % 6 == 0) {
+            // The texts are set before the window is repainted, so that it
+            // shows where the export stands.
             Formprogresswexo->ProgressBar1->setValue(r);
-            QCoreApplication::processEvents();
             Formprogresswexo->label2->setText(QString::number(r) + QStringLiteral(" sur ") + QString::number(lignes.size())
                                               + QStringLiteral(" document(s)"));
             Formprogresswexo->label3->setText(QString::number(fichiers)
                                               + QStringLiteral(" facture(s) client(s) et annexe exportée(s)"));
+            QCoreApplication::processEvents();
         }
         if (Formprogresswexo->annulons) {
             QCoreApplication::processEvents();

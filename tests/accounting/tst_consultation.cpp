@@ -371,6 +371,54 @@ private Q_SLOTS:
         QCOMPARE(d_->pages(), avant);
     }
 
+    // The progress window counts the rows shown; its Cancel stops the export
+    // after the current row. With the find panel only the rows shown count.
+    void factures_clients_progression()
+    {
+        OK(prepare(false));
+        OK(ouvre());
+        const QString racine = QDir(sortie_.path()).filePath(QStringLiteral("clients"));
+        QVERIFY(QDir().mkpath(racine));
+        {
+            Observateur vu;
+            auto r = repond({choisit_dossier(racine),
+                             {QStringLiteral("OK"), QStringLiteral("4 document(s) exporté(s) dans")},
+                             {QStringLiteral("OK"), QStringLiteral("ATTENTION 2 doc(s) sans code clt")}});
+            clique(f_->SpeedButton3);
+            QTRY_VERIFY2(r->finies(), qPrintable(r->bilan()));
+            QVERIFY2(r->ok(), qPrintable(r->bilan()));
+            QVERIFY(!vu.vues.isEmpty());
+            const Vue& v = vu.vues.first();
+            QCOMPARE(v.titre, QStringLiteral("Export factutrd clients en cours"));
+            QCOMPARE(v.ligne1, QStringLiteral("Export factures clients"));
+            QCOMPARE(v.ligne2, QStringLiteral("6 sur 10 document(s)"));
+            QCOMPARE(v.ligne3, QStringLiteral("0 facture(s) client(s) et annexe exportée(s)"));
+            QCOMPARE(v.valeur, 6);
+            QCOMPARE(v.maximum, 10);
+            QVERIFY(v.annule_visible);
+        }
+        QDir(racine).removeRecursively();
+        QVERIFY(QDir().mkpath(racine));
+        {
+            // Cancelled at the sixth row: the own invoices come after it.
+            Observateur vu(6);
+            auto r = repond({choisit_dossier(racine), {QStringLiteral("OK"), QStringLiteral("Pas de nouveau document exporté")}});
+            clique(f_->SpeedButton3);
+            QTRY_VERIFY2(r->finies(), qPrintable(r->bilan()));
+            QVERIFY2(r->ok(), qPrintable(r->bilan()));
+            QVERIFY(vu.annule_presse);
+            QCOMPARE(arbre(racine), QStringList());
+        }
+        tape(f_->panneau_recherche, QStringLiteral("CLIENT SANS"));
+        QTRY_COMPARE(listees(), (QStringList{"2/3", "2/4"}));
+        auto r = repond({choisit_dossier(racine), {QStringLiteral("OK"), QStringLiteral("1 document(s) exporté(s) dans")},
+                         {QStringLiteral("OK"), QStringLiteral("ATTENTION 1 doc(s) sans code clt")}});
+        clique(f_->SpeedButton3);
+        QTRY_VERIFY2(r->finies(), qPrintable(r->bilan()));
+        QVERIFY2(r->ok(), qPrintable(r->bilan()));
+        QCOMPARE(arbre(racine).size(), 2);
+    }
+
     // A sub-folder that cannot be created stops the export with its message.
     void factures_clients_dossier_impossible()
     {

@@ -8,6 +8,7 @@
 #include "tst_historique_outils.h"
 
 #include "Uexport_comptable.h"
+#include "Utools.h"
 #include "formprogress.h"
 #include "grille_revue.h"
 #include "page_compta.h"
@@ -411,6 +412,39 @@ private Q_SLOTS:
             if (f != QLatin1String("XY00001200003.PDF"))
                 QCOMPARE(largeurs(QDir(dossier).filePath(f)).size(), 1);
         QCOMPARE(d_->pages(), avant);  // nothing changed in the dossier
+    }
+
+    // A preview that is no image gives the conversion message; the other
+    // pages are written.
+    void reexport_apercu_illisible()
+    {
+        OK(prepare(false));
+        OK(d_->execute(QStringLiteral("update Batch_numerisation_page set Document=? where ID_BATCH=1 and Page_BATCH=2"),
+                       {QByteArray("pas une image")}));
+        OK(ouvre());
+        auto r = repond({saisit_periode(QStringLiteral("01/03/2024"), QStringLiteral("03/03/2024")),
+                         choisit_dossier(sortie_.path()),
+                         {QStringLiteral("OK"), QStringLiteral("Conversion impossible mémoire insuffisante")},
+                         {QStringLiteral("OK"), QStringLiteral("Réexport des documents en PDF effectuée.")}});
+        clique(f_->SpeedButton3);
+        QTRY_VERIFY2(r->finies(), qPrintable(r->bilan()));
+        QVERIFY2(r->ok(), qPrintable(r->bilan()));
+        QCOMPARE(arbre(sortie_.path()), QStringList{"XY00000100001.PDF"});
+        QCOMPARE(f_->date_fin, QStringLiteral("03/03/2024"));
+    }
+
+    // A consultation-only dossier never takes an export mark off.
+    void decloture_refusee_en_consultation()
+    {
+        OK(prepare(false));
+        OK(ouvre());
+        const QStringList avant = d_->pages();
+        mode_consultation = true;
+        f_->AdvGlowButton3Click();
+        mode_consultation = false;
+        QTest::qWait(50);
+        QVERIFY(!QApplication::activeModalWidget());
+        QCOMPARE(d_->pages(), avant);
     }
 
     // A folder dialog left with Cancel writes nothing.
