@@ -547,9 +547,10 @@ bilan_import_plan importe_collage_plan(const QString& connexion, format_collage 
                         plan.voit(compte, ecrit);
                     }
                 } else {
+                    // Without a label column the new row's label stays NULL;
+                    // with one, an empty cell gives an empty label.
                     ++bilan.nouveaux;
-                    plan.ajoute(compte, colonne_libelle ? (ecrit.isNull() ? QStringLiteral("") : ecrit) : QString());
-
+                    plan.ajoute(compte, !colonne_libelle ? QString() : ecrit.isNull() ? QStringLiteral("") : ecrit);
                     plan.voit(compte, ecrit);
                 }
             }

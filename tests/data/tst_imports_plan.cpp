@@ -988,6 +988,7 @@ private Q_SLOTS:
         QGuiApplication::clipboard()->setText(texte);
 
         QDialog editeur;
+        bool drapeau = false;
         bilan_import_plan b;
         std::unique_ptr<Observateur> o;
         std::unique_ptr<Repondeur> messages;
@@ -996,12 +997,14 @@ private Q_SLOTS:
             r = repond({{"Oui"}});
             o = std::make_unique<Observateur>(100);
             messages = std::make_unique<Repondeur>();
-            b = importe_plan_depuis_presse_papier(&editeur, format_collage::coller, mode_collage(mode), {});
+            b = importe_plan_depuis_presse_papier(&editeur, format_collage::coller, mode_collage(mode),
+                                                  {QString(), nullptr, &drapeau});
             editeur.accept();
         });
         QVERIFY2(r->ok(), qPrintable(r->bilan()));
         QVERIFY(o->annule_presse);
         QVERIFY(b.annule);
+        QVERIFY(!drapeau);  // the chart's row rules apply again
         QVERIFY2(b.erreur.isEmpty(), qPrintable(b.erreur));
         QCOMPARE(o->vues.first().titre, QStringLiteral("Import plan comptable"));
         QCOMPARE(o->vues.first().parent, static_cast<QWidget*>(&editeur));
