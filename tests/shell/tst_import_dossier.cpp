@@ -23,6 +23,7 @@
 #include <QDir>
 #include <QLabel>
 #include <QPushButton>
+#include <QRegularExpression>
 #include <QSqlDriver>
 #include <QSqlError>
 #include <QSqlQuery>
@@ -684,6 +685,53 @@ private Q_SLOTS:
         QCOMPARE(tout(cible), avant);
         QCOMPARE(dm_->UniTable_societe->fieldByName(QStringLiteral("RAISON_SOC")).asString(),
                  lignes(cible, QStringLiteral("identification_societe")).value(0).section(QStringLiteral("raison_soc="), 1).section(QLatin1Char('|'), 0, 0));
+    }
+
+    void a_card_the_target_refuses_stays_out_data()
+    {
+        QTest::addColumn<bool>("cible_serveur");
+        QTest::addColumn<bool>("complet");
+        QTest::addColumn<QStringList>("messages");
+        const QStringList complet{QStringLiteral("Erreur sur GARAGE ÉLAN"),
+                                  QStringLiteral("Importation terminé\r2 fiche(s) fournisseur(s) importée(s)\r"
+                                                 "5 comptes importés\r2 batch(s) importé(s)\r3 document(s) importé(s)")};
+        const QStringList cartes{QStringLiteral("Importation terminé\r2 fiche(s) fournisseur(s) importée(s)\r0 comptes importés")};
+        QTest::newRow("complet, fichier") << false << true << complet;
+        QTest::newRow("complet, serveur") << true << true << complet;
+        QTest::newRow("fournisseurs, fichier") << false << false << cartes;
+        QTest::newRow("fournisseurs, serveur") << true << false << cartes;
+    }
+    void a_card_the_target_refuses_stays_out()
+    {
+        QFETCH(bool, cible_serveur);
+        QFETCH(bool, complet);
+        QFETCH(QStringList, messages);
+        if (cible_serveur)
+            BESOIN_MARIADB(serveur);
+        const Lieu source{false, QStringLiteral("Source")};
+        const Lieu cible = lieu(cible_serveur, QStringLiteral("Cible"));
+        OK(ouvre(source));
+        OK(remplit_source());
+        OK(ouvre(cible));
+        OK(execute(QStringLiteral("delete from Plan_comptable2014")));
+        OK(execute_direct(cible_serveur
+                              ? QStringLiteral("create trigger refus before insert on parametres_fournisseurs for each row "
+                                               "if new.Identification = '40483304800022' then signal sqlstate '45000' set message_text = 'refus'; end if")
+                              : QStringLiteral("create trigger refus before insert on parametres_fournisseurs "
+                                               "when new.Identification = '40483304800022' begin select raise(abort, 'refus'); end")));
+        utilisateur u;
+        u.source = source.nom;
+        u.reponses = {QStringLiteral("Oui"), QStringLiteral("Non")};
+        QVERIFY(lance([complet](TFmain& w) { return complet ? w.importdossier() : w.importparametres(); }, u));
+        QCOMPARE(u.messages, messages);
+        QStringList attendu = lignes(source, QStringLiteral("parametres_fournisseurs"));
+        attendu.removeIf([](const QString& l) { return l.contains(QStringLiteral("identification=40483304800022")); });
+        if (!complet) {
+            // Without the chart, the accounts the target lacks are emptied.
+            attendu.replaceInStrings(QRegularExpression(QStringLiteral("num_acc1=[^|]*")), QStringLiteral("num_acc1=<NULL>"));
+            attendu.replaceInStrings(QRegularExpression(QStringLiteral("num_tiers=[^|]*")), QStringLiteral("num_tiers=<NULL>"));
+        }
+        QCOMPARE(lignes(cible, QStringLiteral("parametres_fournisseurs")), attendu);
     }
 
     void cards_lookup_by_siret_and_siren()
