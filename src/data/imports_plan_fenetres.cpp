@@ -175,7 +175,9 @@ void signale_erreur(const QString& erreur)
 bilan_import_plan importe_plan_depuis_fichier(QWidget* parent, format_fichier_plan format, const cible_import_plan& cible)
 {
     bilan_import_plan bilan;
-    if (mode_consultation) {
+    // Refused in consultation mode; in an unattended run nobody could
+    // choose the file.
+    if (mode_consultation || mode_tache_de_fond) {
         bilan.abandon = true;
         return bilan;
     }
@@ -248,7 +250,7 @@ bilan_import_plan importe_plan_autres_formats(QWidget* parent, const cible_impor
 {
     bilan_import_plan bilan;
     bilan.abandon = true;
-    if (mode_consultation)
+    if (mode_consultation || mode_tache_de_fond)
         return bilan;
     int choix = -1;
     {

@@ -1040,6 +1040,16 @@ private Q_SLOTS:
         mode_consultation = false;
         QVERIFY(refuse_collage && refuse_fichier && refuse_autres);
         QCOMPARE(plan(*d), plan_initial);
+
+        // An unattended run: no dialog waits, nothing is imported.
+        mode_tache_de_fond = true;
+        const bool sans_personne = importe_plan_depuis_presse_papier(nullptr, format_collage::coller, mode_collage::lot, {}).abandon
+                                   && importe_plan_depuis_fichier(nullptr, format_fichier_plan::dia, {}).abandon
+                                   && importe_plan_autres_formats(nullptr, {}).abandon;
+        mode_tache_de_fond = false;
+        QVERIFY(sans_personne);
+        QCOMPARE(plan(*d), plan_initial);
+        QCOMPARE(QApplication::activeModalWidget(), nullptr);
     }
 };
 
