@@ -640,7 +640,9 @@ inline void cegid(const QString& fichier, const attentes& a, rapport& r)
                  && blancs(nature.mid(10));
         if (!ok)
             r.faute(o, QStringLiteral("enregistrement de compte"));
-        const octets cle = e.mid(6, 6) + nature;
+        // A general account is known by the 6 characters of the entry lines,
+        // a client or supplier by its whole code.
+        const octets cle = e.mid(6, general ? 6 : 8) + nature;
         if (cles.contains(cle))
             r.faute(o, QStringLiteral("compte écrit deux fois"));
         cles.insert(cle);

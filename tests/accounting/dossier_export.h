@@ -77,6 +77,8 @@ inline QString remplit(pages_test::Dossier& d, int nombre, const QDateTime& heur
         {"CDUPONT000", "Dupont client", "DUPONT CLIENT", "73282932000074"},
         {"CBERNARD00", "Bernard & Cie", "Bernard\tCie", "32929193700012"},
         {"CPETIT0000", "Petit Hôtel", "Petit Hôtel «Été»", "34196367200019"},
+        // Alike in its first characters to DUPONT.
+        {"CDUPONTFIL", "Dupont fils", "DUPONT FILS", "35600000000048"},
     };
     static const std::pair<const char*, const char*> generaux[] = {
         {"2183000000", "Matériel de bureau et informatique"},
@@ -120,10 +122,12 @@ inline QString remplit(pages_test::Dossier& d, int nombre, const QDateTime& heur
 
     QRandomGenerator g(2024);
     QVector<page_compta> pages;
-    int suivante[5] = {0, 1, 1, 1, 1};  // next page number of each batch
+    // At least four batches, of at most about 700 pages each.
+    const int lots = qMax(4, (nombre + 499) / 500);
+    QVector<int> suivante(lots + 1, 1);  // next page number of each batch
     QHash<std::pair<int, int>, int> taille;  // pages of each document
     for (int i = 0; i < nombre; ++i) {
-        const int batch = 1 + i % 4;
+        const int batch = 1 + i % lots;
         // A document of one page, of two (the page after it linked) or of
         // three (the two pages before it linked).
         const int n = i % 5 == 1 ? 2 : i % 7 == 3 ? 3 : 1;
@@ -144,7 +148,7 @@ inline QString remplit(pages_test::Dossier& d, int nombre, const QDateTime& heur
         const centimes ht = 1000 + centimes(g.bounded(500000));
         const int genre = i % 6;
         const bool vente = genre == 2 || genre == 3 || (genre == 4 && i % 12 == 4);
-        const tiers& t = vente ? clients[i % 3] : fournisseurs[i % 4];
+        const tiers& t = vente ? clients[i % 4] : fournisseurs[i % 4];
         p.CPTE_TTC = texte(t.compte);
         p.Nom_fournisseur = texte(t.nom);
         p.REF_fournisseur = texte(t.siret);

@@ -174,6 +174,23 @@ void tst_export_cegid::un_enregistrement_par_compte()
     QCOMPARE(s.lignes.size(), 3 + 2 + 8);
     QVERIFY(s.lignes.at(3).startsWith(QLatin1String("***CGN60600000")));
     QVERIFY(s.lignes.at(4).startsWith(QLatin1String("***CAEFDUPONT")));
+
+    // Two client codes alike in their first 6 characters are two accounts
+    // of the entry lines, each with its record; two general accounts alike
+    // in their first 6 are one account of the entry lines, with one record.
+    const sortie_export t = export_cegid(
+        table_de({ligne(QStringLiteral("CDUPONT1"), 100), ligne(QStringLiteral("CDUPONT2"), -100, 2),
+                  ligne(QStringLiteral("6061100000"), 100, 1), ligne(QStringLiteral("6061101000"), -100, 2)}),
+        contexte_cegid());
+    QStringList comptes;
+    for (const QString& l : t.lignes)
+        if (l.startsWith(QLatin1String("***C")))
+            comptes << l.mid(3, 11);
+    QCOMPARE(comptes.join(u','), QStringLiteral("CAECDUPONT1,CAECDUPONT2,CGN60611000"));
+    QCOMPARE(t.lignes.at(t.lignes.size() - 8).mid(30, 18), QStringLiteral("XCDUPONT1").leftJustified(18, u' '));
+    QCOMPARE(t.lignes.at(t.lignes.size() - 6).mid(30, 18), QStringLiteral("XCDUPONT2").leftJustified(18, u' '));
+    QCOMPARE(t.lignes.at(t.lignes.size() - 4).mid(13, 6), QStringLiteral("606110"));
+    QCOMPARE(t.lignes.at(t.lignes.size() - 2).mid(13, 6), QStringLiteral("606110"));
 }
 
 void tst_export_cegid::journaux_data()

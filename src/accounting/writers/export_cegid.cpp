@@ -149,12 +149,16 @@ sortie_export export_cegid(const table_ecritures& table, const contexte_export& 
     if (!code_jovte.isEmpty())
         journal(code_jovte, "VENTE", "VTE", "Vente            --");
 
-    // One record per account and nature.
+    // One record per account and nature. A general account is known by the
+    // 6 characters the entry lines give it; a client or supplier account by
+    // its whole code, which the entry lines carry in full, so that two codes
+    // beginning alike each get their record.
     QSet<QString> memcptecegid;
     for (const ligne_ecriture& l : table) {
         const QString compte = texte_export(l.COMPTE);
         const nature_cegid n = nature_compte_cegid(compte, ctx.Checkcomplete, client, fournisseur);
-        const QString cle = (texte_largeur(n.compte, 6) + n.nature).left(25);
+        const int largeur_cle = n.genre == QLatin1String("CAE") ? 8 : 6;
+        const QString cle = texte_largeur(n.compte, largeur_cle) + n.nature;
         if (memcptecegid.contains(cle))
             continue;
         memcptecegid.insert(cle);
