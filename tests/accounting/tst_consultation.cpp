@@ -294,6 +294,7 @@ private Q_SLOTS:
         QTRY_COMPARE(f_->cxDBVerticalGrid1->count(), 1);
         QCOMPARE(f_->page_annexe->text(), QStringLiteral("2"));
         QCOMPARE(f_->page_dessinee(), 1);
+        capture(f_.get(), QStringLiteral("consultation_annexes"));
         QListWidgetItem* item = f_->cxDBVerticalGrid1->item(0);
         QVERIFY(!item->icon().isNull());
         QTest::mouseClick(f_->cxDBVerticalGrid1->viewport(), Qt::LeftButton, {},
