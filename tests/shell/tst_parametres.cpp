@@ -23,6 +23,7 @@
 #include <QApplication>
 #include <QLabel>
 #include <QTabBar>
+#include <QClipboard>
 #include <QFile>
 #include <QGroupBox>
 #include <QLineEdit>
@@ -337,7 +338,50 @@ private Q_SLOTS:
         QCOMPARE(d.UniTable_plan->fieldByName("Compte").asString(), QStringLiteral("1010000000"));
     }
 
+    void collage_en_lot()
+    {
+        OK(prepare());
+        TOKparametres d;
+        d.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&d));
+        QGuiApplication::clipboard()->setText(QStringLiteral(
+            "Numéro de compte\tIntitulé\r\nCDUPONT\tDupont & fils\r\n512000\tBanque l'Épargne\r\n\r\n"));
+        auto r = repond({{"Oui", "Confirmer l'import du plan comptable depuis le presse papier"},
+                         {"OK", "1 cpte(s) importé(s) \r1 cpte(s) modifié(s)\r1 cpte(s) non importé(s), pas de libellé"}});
+        clique_plus_tard(d.cadre->AdvGlowButton18);
+        QTRY_VERIFY2(r->finies(), qPrintable(r->bilan()));
+        QVERIFY2(r->ok(), qPrintable(r->bilan()));
+        QVERIFY(!d.charge_plan_comptable);
+        QSqlQuery q(dossier_->db());
+        q.exec(QStringLiteral("select Compte, Libelle from Plan_comptable2014 order by Compte"));
+        QStringList plan;
+        while (q.next())
+            plan << q.value(0).toString() + QLatin1Char('|') + q.value(1).toString();
+        QCOMPARE(plan, (QStringList{"4010000000|FOURNISSEURS", "5120000000|BANQUE L'EPARGNE", "CDUPONT000|DUPONT & FILS"}));
+        // The grid shows the imported chart.
+        QTRY_COMPARE(d.cadre->pied_grille->text(), QStringLiteral("3"));
+        d.close();
+    }
+
     // ---- main window ---------------------------------------------------------
+
+    void consultation_refuse_les_commandes()
+    {
+        OK(prepare());
+        TFmain w(QStringList{});
+        Fmain = &w;
+        mode_consultation = true;
+        for (const char* nom : {"dxBarLargeButton4", "dxTileControl1Item11", "dxTileControl1Item3", "dxTileControl1Item9"}) {
+            auto* bouton = w.findChild<QAbstractButton*>(QLatin1String(nom));
+            QVERIFY(bouton);
+            bouton->click();
+            QTest::qWait(50);
+            QCOMPARE(QApplication::activeModalWidget(), nullptr);
+            QCOMPARE(OKparametres, nullptr);
+        }
+        mode_consultation = false;
+        Fmain = nullptr;
+    }
 
     void commandes_de_la_fenetre_principale_data()
     {
