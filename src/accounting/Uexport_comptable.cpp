@@ -3,12 +3,17 @@
 #include "ui_Uexport_comptable.h"
 
 #include "UOKdoc.h"
+#include "UOKexport.h"
+#include "Uecritures_comptables.h"
 #include "UOKfournisseurs.h"
 #include "UOKmessage.h"
 #include "Udatamodule1.h"
 #include "Uokoption.h"
 #include "Utools.h"
 #include "affectation_comptable.h"
+#include "generation_ecritures.h"
+#include "images_export_pdf.h"
+#include "marquage_export.h"
 #include "dataset.h"
 #include "ecrans.h"
 #include "pied_grille.h"
@@ -34,6 +39,9 @@
 #include <QScreen>
 #include <QScrollArea>
 #include <QScrollBar>
+#include <QSqlDatabase>
+#include <QSqlQuery>
+#include <QSqlRecord>
 #include <QSplitter>
 #include <QStandardItemModel>
 #include <QTabBar>
@@ -49,6 +57,7 @@ TFexport_comptable* Fexport_comptable = nullptr;
 std::function<void(QWidget*, int, int)> TFexport_comptable::ouvre_batch_ocr;
 std::function<void(QWidget*)> TFexport_comptable::ouvre_parametres;
 std::function<void()> TFexport_comptable::vide_batch_a_traiter;
+std::function<bool(QWidget*, QString&, QString&)> TFexport_comptable::choisit_periode;
 std::function<selecteur_tiers*(QWidget*)> TFexport_comptable::cree_selecteur = [](QWidget* parent) {
     return cree_selecteur_okfournisseurs<selecteur_tiers>(parent);
 };
@@ -182,8 +191,9 @@ TFexport_comptable::TFexport_comptable(QWidget* parent) : QDialog(parent), ui(ne
         if (zoomfactor == 0)
             Timerresize->start();
     });
-    // The entry generation and its export are not part of this window yet.
-    AdvGlowButton3->setEnabled(false);
+    connect(AdvGlowButton3, &QPushButton::clicked, this, [this] { AdvGlowButton3Click(); });
+    // A dossier opened for consultation generates and marks nothing.
+    AdvGlowButton3->setEnabled(!mode_consultation);
     Button1->setEnabled(bool(ouvre_batch_ocr));
     ToolButton12->setVisible(bool(ouvre_parametres));
 
@@ -649,12 +659,13 @@ void TFexport_comptable::SpeedButton1Click()
 void TFexport_comptable::occupe(bool oui)
 {
     en_traitement = oui;
-    for (QWidget* w : std::initializer_list<QWidget*>{AdvGlowButton9, AdvGlowButton1, Button1, Button2, ToolButton2,
+    for (QWidget* w : std::initializer_list<QWidget*>{AdvGlowButton9, AdvGlowButton3, AdvGlowButton1, Button1, Button2, ToolButton2,
                                                       ToolButton12, ToolButton14, SpeedButton1, cxTabControl1,
                                                       grillepage, panneau_recherche})
         w->setEnabled(!oui);
     if (!oui) {
         Button1->setEnabled(bool(ouvre_batch_ocr));
+        AdvGlowButton3->setEnabled(!mode_consultation);
         if (fermeture_attendue_) {
             fermeture_attendue_ = false;
             QTimer::singleShot(0, this, [this] { close(); });
@@ -730,7 +741,7 @@ void TFexport_comptable::AdvGlowButton1Click()
     ventilation_clients();
 }
 
-void TFexport_comptable::ventilation_clients()
+void TFexport_comptable::ventilation_clients(int mode)
 {
     if (en_traitement || !UniTablebatch_page->active())
         return;
@@ -747,7 +758,7 @@ void TFexport_comptable::ventilation_clients()
         fenetre_progression_revue progression(titre_ventilation, ligne1_ventilation);
         UniTablebatch_page->disableControls();
         try {
-            r = ::ventilation_clients(connexion_dossier(), ventilation_rapport, societe, lignes, progression.suivi());
+            r = ::ventilation_clients(connexion_dossier(), mode, societe, lignes, progression.suivi());
         } catch (const std::exception& e) {
             DataModule1->ecriteverreur(QStringLiteral("Ventilation clients : ") + QString::fromUtf8(e.what()));
             r.erreur = erreur_ventilation;
@@ -815,4 +826,174 @@ void TFexport_comptable::ToolButton12Click()
     ytxtva1 = societe->fieldByName(QStringLiteral("TX_TVA_01")).asFloat();
     ytxtva2 = societe->fieldByName(QStringLiteral("TX_TVA_02")).asFloat();
     UniTablebatch_page->refresh();
+}
+
+void TFexport_comptable::AdvGlowButton3Click()
+{
+    if (en_traitement || mode_consultation || !UniTablebatch_page->active())
+        return;
+    if (UniTablebatch_page->state() != DatasetState::Browse && !UniTablebatch_page->post()) {
+        affiche_message(UniTablebatch_page->lastError(), true, 0);
+        return;
+    }
+    // The settings are checked before anything is changed: a missing journal
+    // or VAT account stops the command before the assignment runs.
+    Table* t = DataModule1->UniTable_societe;
+    const QString refus =
+        controle_reglages_generation(lit_societe_compta([t](const QString& nom) { return t->fieldByName(nom).value(); }));
+    if (!refus.isEmpty()) {
+        affiche_message(refus, true, 0);
+        return;
+    }
+    QString debut = date_debut, fin = date_fin;
+    if (choisit_periode && !choisit_periode(this, debut, fin))
+        return;
+    affectation_comptable(affectation_normale);
+    QApplication::processEvents();
+    if (nbclient > 0) {
+        ventilation_clients(ventilation_silencieuse);
+        QApplication::processEvents();
+    }
+    date_debut = debut;
+    date_fin = fin;
+    generation_ecritures();
+}
+
+namespace {
+
+// The generation's progress in the shared progress dialog.
+class suivi_fenetre : public suivi_generation
+{
+public:
+    explicit suivi_fenetre(suivi_progression s) : s_(std::move(s)) {}
+    bool avance(int index, int total, int nouvelles_lignes) override
+    {
+        if (!s_)
+            return true;
+        return s_(index, total, texte_enregistrements_traites(index + 1, total),
+                  texte_nouvelles_ecritures(nouvelles_lignes));
+    }
+
+private:
+    suivi_progression s_;
+};
+
+}  // namespace
+
+bool TFexport_comptable::generation_ecritures()
+{
+    if (en_traitement || !UniTablebatch_page->active())
+        return true;
+    const QSqlDatabase db = QSqlDatabase::database(connexion_dossier());
+    Table* t = DataModule1->UniTable_societe;
+    const societe_compta societe = lit_societe_compta([t](const QString& nom) { return t->fieldByName(nom).value(); });
+
+    QApplication::setOverrideCursor(Qt::WaitCursor);
+    // The rows of the grid as shown, read afresh from the dossier.
+    QVector<page_compta> pages;
+    plan_memoire plan;
+    fiches_memoire fiches;
+    bool lu = true;
+    try {
+        lecteur_ligne_page lecteur(
+            connexion_dossier(),
+            {QStringLiteral("ID_BATCH"), QStringLiteral("Page_BATCH"), QStringLiteral("Total_TTC"),
+             QStringLiteral("Total_HT"), QStringLiteral("Total_accessoire1"), QStringLiteral("Total_accessoire2"),
+             QStringLiteral("Total_TVA"), QStringLiteral("CPTE_TTC"), QStringLiteral("CPTE_HT"),
+             QStringLiteral("CPTE_AC1"), QStringLiteral("CPTE_AC2"), QStringLiteral("REF_fournisseur"),
+             QStringLiteral("Date_document"), QStringLiteral("autorise_compta"), QStringLiteral("Nom_fournisseur"),
+             QStringLiteral("REF_document"), QStringLiteral("REF_COMPTA")});
+        for (const cle_page& c : pages_affichees()) {
+            const std::optional<QVariantMap> v = lecteur.lit(c.ID_BATCH, c.Page_BATCH);
+            if (v)
+                pages.append(lit_page_compta([&v](const QString& nom) { return v->value(nom); }));
+        }
+        for (const ligne_plan& l : lit_plan_export(db))
+            plan.ajoute(l.Compte, l.Libelle);
+        QSqlQuery q(db);
+        q.setForwardOnly(true);
+        if (q.exec(QStringLiteral("select * from parametres_fournisseurs"))) {
+            while (q.next()) {
+                const QSqlRecord rec = q.record();
+                fiches.ajoute(rec.value(QStringLiteral("Identification")).toString().trimmed(),
+                              lit_fiche_immo([&rec](const QString& nom) { return rec.value(nom); }));
+            }
+        }
+    } catch (const std::exception& e) {
+        DataModule1->ecriteverreur(QStringLiteral("Génération écritures : ") + QString::fromUtf8(e.what()));
+        lu = false;
+    }
+    QApplication::restoreOverrideCursor();
+    if (!lu) {
+        affiche_message(QStringLiteral("Lecture des documents à exporter impossible"), true, 0);
+        return true;
+    }
+
+    occupe(true);
+    resultat_generation r;
+    {
+        fenetre_progression_revue progression(QStringLiteral("Génération ecritures comptables"), QString(),
+                                              QString(), int(pages.size()));
+        suivi_fenetre suivi(progression.suivi());
+        grillepage->setUpdatesEnabled(false);
+        r = ::generation_ecritures(pages, societe, {date_debut, date_fin}, plan, fiches, ecritures, &suivi);
+        grillepage->setUpdatesEnabled(true);
+    }
+    occupe(false);
+    if (r.fin == fin_generation::reglages_refuses) {
+        affiche_message(r.message_reglages, true, 0);
+        return true;
+    }
+    if (r.fin == fin_generation::interrompue) {
+        affiche_message(QStringLiteral("Opération interrompue par l'utilisateur"), true, 0);
+        return false;
+    }
+    for (const QString& m : r.messages())
+        affiche_message(m, true, 0);
+    if (ecritures.isEmpty())
+        return true;
+
+    bool exporte = false;
+    {
+        TFecritures_comptables vue(ecritures, this);
+        vue.date_debut = date_debut;
+        vue.date_fin = date_fin;
+        vue.dossier_principal = t->fieldByName(QStringLiteral("RENS_02")).asString();
+        vue.dossier_pages = t->fieldByName(QStringLiteral("RENS_04")).asString();
+        vue.prefixe_pages = t->fieldByName(QStringLiteral("RENS_16")).asString();
+        vue.pages = source_images_dossier(db);
+        // The view's accounting export goes through the export dialog on
+        // this run's lines; it counts only when the file was written.
+        const auto ancien = TFecritures_comptables::ouvre_export_comptable;
+        TFecritures_comptables::ouvre_export_comptable = [this](QWidget* parent, const QString& debut,
+                                                                const QString& fin, const QString& fichier) {
+            TOKexport d(ecritures, parent);
+            d.cxperdebut->setText(debut);
+            d.cxperfin->setText(fin);
+            d.cxfile->setText(fichier);
+            return d.exec() == QDialog::Accepted ? 1 : 0;
+        };
+        vue.exec();
+        TFecritures_comptables::ouvre_export_comptable = ancien;
+        exporte = vue.jai_exporter;
+    }
+    if (!exporte)
+        return true;
+    const bool reussi = question_oui_non(QStringLiteral("Votre export comptable a t'il réussi?\r"
+                                                        "Confirmez le marquage des documents exportés en compta"));
+    const bool final_ = reussi && question_oui_non(QStringLiteral("ATTENTION OPERATION IRREVERSIBLE\r"
+                                                                  "Confirmation finale du marquage des documents "
+                                                                  "exportés en compta"));
+    if (!final_)
+        return true;
+    QApplication::setOverrideCursor(Qt::WaitCursor);
+    const issue_marquage m = marque_pages_exportees(db, ecritures, true, reussi, final_);
+    UniTablebatch_page->refresh();
+    QApplication::restoreOverrideCursor();
+    image_batch_ = image_page_ = -1;
+    applique_filtre();
+    Timerchangepage->start();
+    if (!m.erreur.isEmpty())
+        affiche_message(m.erreur, true, 0);
+    return true;
 }

@@ -27,6 +27,7 @@
 #include <functional>
 #include <memory>
 
+#include "ecritures.h"
 #include "fiches_tiers.h"
 #include "plan_pages.h"
 
@@ -76,6 +77,9 @@ public:
     static std::function<void()> vide_batch_a_traiter;
     // The card picker; by default the shared picker TOKfournisseurs.
     static std::function<selecteur_tiers*(QWidget* parent)> cree_selecteur;
+    // Asks the export period (dd/mm/yyyy), preset with the work period;
+    // false when cancelled. Without it the work period is exported.
+    static std::function<bool(QWidget* parent, QString& debut, QString& fin)> choisit_periode;
 
     // Width of the image panel for a screen of that width.
     static int largeur_panneau_image(int largeur_ecran);
@@ -100,6 +104,7 @@ public:
     QImage bmp2;    // decoded page image
     QByteArray Wimage;  // the preview as read
     tampon_tiers tampon;  // card buffer of the last lookup
+    table_ecritures ecritures;  // lines of the last generation
 
     // ---- components ----
     QSplitter* Splitter1 = nullptr;
@@ -142,7 +147,14 @@ public:
     // ---- commands and jobs ----
     void affectation_comptable(int mode);
     void affiche_documents_incomplets();
-    void ventilation_clients();
+    void ventilation_clients(int mode = 1);
+    // "Export ecritures comptables": period, assignment, allocation when
+    // customer pages were counted, generation, entries view and, after an
+    // export confirmed twice, the marking of the exported pages.
+    void AdvGlowButton3Click();
+    // The generation over the grid's rows in display order, the entries
+    // view and the marking; false when the user stopped the run.
+    bool generation_ecritures();
     void AdvGlowButton9Click();
     void AdvGlowButton1Click();
     void Button1Click();

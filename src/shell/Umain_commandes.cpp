@@ -6,6 +6,7 @@
 #include "Uexport_comptable.h"
 #include "Udatamodule1.h"
 #include "Uformsoc.h"
+#include "Uokchoix_date.h"
 #include "Updf.h"
 #include "Uokdialogtimer.h"
 #include "Uokoption.h"
@@ -116,6 +117,7 @@ void TFmain::dxBarLargeButton9Click()
         fmVURK_batch = nullptr;
         delete fenetre;
     };
+    TFexport_comptable::choisit_periode = choisit_periode_export;
     Fexport_comptable = new TFexport_comptable(this);
     Fexport_comptable->exec();
     TFexport_comptable* fenetre = Fexport_comptable;

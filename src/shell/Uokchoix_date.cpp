@@ -213,3 +213,20 @@ void TOKchoix_date::reject()
 {
     done(2);
 }
+
+// The period of an accounting export, asked in the date-choice dialog preset
+// with the dossier's work period.
+bool choisit_periode_export(QWidget* parent, QString& debut, QString& fin)
+{
+    TOKchoix_date d(parent);
+    d.setWindowTitle(QStringLiteral("Export écritures des documents de factures conformes et complets"));
+    d.Label1->setText(QStringLiteral("Indiquez la période à exporter."));
+    d.Labelscan->setText(QStringLiteral("Merci de traiter les erreurs dans les documents incomplets avant de "
+                                        "générer les écritures comptables"));
+    d.Labelscan->setVisible(true);
+    if (d.exec() != 1)
+        return false;
+    debut = d.cxdatedebut->text();
+    fin = d.cxdatefin->text();
+    return true;
+}

@@ -87,3 +87,7 @@ private:
 };
 
 extern TOKchoix_date* OKchoix_date;
+
+// The period of an accounting export (dd/mm/yyyy), asked in the dialog preset
+// with the dossier's work period; false when cancelled.
+bool choisit_periode_export(QWidget* parent, QString& debut, QString& fin);

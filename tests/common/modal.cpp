@@ -154,6 +154,9 @@ void Reponses::tic()
         return;
     }
     QWidget* w = QApplication::activeModalWidget();
+    // A progress window comes and goes with the work; it is never a step.
+    if (w && w->inherits("TFormprogresswexo"))
+        return;
     if (derniere_ && w != derniere_)
         partie_ = true;
     if (!w || !w->isVisible() || (w == derniere_ && !partie_))

@@ -118,6 +118,39 @@ private Q_SLOTS:
         QCOMPARE(d.result(), 2);
     }
 
+    // The period of an accounting export: the dialog with its caption, prompt
+    // and notice, preset with the work period; the dates typed come back,
+    // and nothing comes back when the user cancels.
+    void export_period_asked()
+    {
+        auto r = repond({{QString(), QString(), [](QWidget* w) {
+                              auto* d = qobject_cast<TOKchoix_date*>(w);
+                              QVERIFY(d);
+                              QCOMPARE(d->windowTitle(),
+                                       QStringLiteral("Export écritures des documents de factures conformes et complets"));
+                              QCOMPARE(d->Label1->text(), QStringLiteral("Indiquez la période à exporter."));
+                              QVERIFY(d->Labelscan->isVisible());
+                              QVERIFY(d->Labelscan->text().startsWith(QStringLiteral("Merci de traiter les erreurs")));
+                              QCOMPARE(d->cxdatedebut->text(), QStringLiteral("01/01/2024"));
+                              QCOMPARE(d->cxdatefin->text(), QStringLiteral("31/12/2024"));
+                              tape(d->cxdatefin, QStringLiteral("30/06/2024"));
+                              clique_plus_tard(d->cxButton2);
+                          }},
+                         {QString(), QString(), [](QWidget* w) {
+                              auto* d = qobject_cast<TOKchoix_date*>(w);
+                              QVERIFY(d);
+                              clique_plus_tard(d->cxButton1);
+                          }}});
+        QString debut, fin;
+        QVERIFY(choisit_periode_export(Fmain, debut, fin));
+        QCOMPARE(debut, QStringLiteral("01/01/2024"));
+        QCOMPARE(fin, QStringLiteral("30/06/2024"));
+        QString debut2 = QStringLiteral("x"), fin2 = QStringLiteral("y");
+        QVERIFY(!choisit_periode_export(Fmain, debut2, fin2));
+        QCOMPARE(debut2, QStringLiteral("x"));
+        QVERIFY2(r->ok(), qPrintable(r->bilan()));
+    }
+
     void period_ok_checks_data()
     {
         QTest::addColumn<QString>("debut");

@@ -1,0 +1,375 @@
+// The accounting road from the review window to the export file, driven as a
+// user drives it on a dossier file whose pages come from real invoices
+// (drawn as PDF, read by our NSOCR engine, stored with a JPEG preview):
+// "Export ecritures comptables", the entries view, the export dialog on the
+// CIEL layout, then the two confirmations of the marking.
+#include "UOKexport.h"
+#include "UOKmessage.h"
+#include "Uecritures_comptables.h"
+#include "Uexport_comptable.h"
+#include "Udatamodule1.h"
+#include "Utools.h"
+#include "dossier_pages.h"
+#include "fenetres_dossier.h"
+#include "formprogress.h"
+#include "format_export.h"
+#include "groupe_radio.h"
+#include "modal.h"
+#include "pages_dorees.h"
+
+#include <QAction>
+#include <QApplication>
+#include <QBuffer>
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
+#include <QImage>
+#include <QLineEdit>
+#include <QPointer>
+#include <QPushButton>
+#include <QRadioButton>
+#include <QSqlQuery>
+#include <QTemporaryDir>
+#include <QTest>
+#include <QTimer>
+#include <QToolButton>
+
+#include <poppler-qt6.h>
+
+#include <memory>
+
+using namespace pages_test;
+
+namespace {
+
+struct page_lue {
+    pages_dorees::page_doree attendu;
+    QList<QPair<int, int>> codes;
+    QByteArray jpeg;
+};
+
+void clic(QAbstractButton* b)
+{
+    QTest::mouseClick(b, Qt::LeftButton, {}, QPoint(8, b->height() / 2));
+}
+
+} // namespace
+
+class TstRouteExport : public QObject
+{
+    Q_OBJECT
+
+    page_lue facture_;
+    std::unique_ptr<Dossier> d_;
+    std::unique_ptr<TFexport_comptable> f_;
+    QTemporaryDir dir_;
+
+    // Company with journals, VAT accounts and work period 2024, a chart, a
+    // card with its accounts and two pages:
+    //   1/1 the rendered invoice of the card's supplier, dated in 2024;
+    //   1/2 a page without totals, which gives no entry line.
+    QString prepare()
+    {
+        f_.reset();
+        d_ = std::make_unique<Dossier>();
+        QString e = d_->ouvre();
+        if (!e.isEmpty())
+            return e;
+        if (!(e = d_->societe(QStringLiteral("40483304800022"), QStringLiteral("Ma Societe"))).isEmpty())
+            return e;
+        e = d_->execute(QStringLiteral("update identification_societe set CODE_JO=?, CODE_JOVTE=?, PER_DEBUT=?, "
+                                       "PER_FIN=?, DEBUT_EXER=?, FIN_EXER=?, TX_TVA_01=?, TX_TVA_02=?, "
+                                       "CPTE_TVA_VTE1=?, CPTE_TVA_VTE2=?, CPTE_TVA_ACH=?, CPTE_TVA_IMO=?, "
+                                       "RENS_02=?, RENS_16=?, RENS_19=?"),
+                        {QStringLiteral("AC"), QStringLiteral("VT"), QDate(2024, 1, 1), QDate(2024, 12, 31),
+                         QDate(2024, 1, 1), QDate(2024, 12, 31), 20.0, 5.5, QStringLiteral("44571200"),
+                         QStringLiteral("44571055"), QStringLiteral("44566000"), QStringLiteral("44562000"),
+                         dir_.path(), QStringLiteral("AB"), QStringLiteral("DUP01")});
+        if (!e.isEmpty())
+            return e;
+        d_->dm().reinit_societe();
+        for (const auto& [c, l] : QList<QPair<QString, QString>>{{"6060000000", "ACHATS ÉTÉ"},
+                                                                 {"6064000000", "FOURNITURES"},
+                                                                 {"4456600000", "TVA DEDUCTIBLE"},
+                                                                 {"F000000001", "EXEMPLE SARL"}})
+            if (!(e = d_->compte(c, l)).isEmpty())
+                return e;
+        e = d_->execute(QStringLiteral("insert into parametres_fournisseurs (Identification, Raison_sociale, "
+                                       "NUM_ACC1, NUM_ACC2, NUM_ACC3, NUM_TIERS) values (?, ?, ?, ?, ?, ?)"),
+                        {facture_.attendu.lsiret, "SOCIÉTÉ EXEMPLE SARL", "6060000000", "", "", "F000000001"});
+        if (!e.isEmpty())
+            return e;
+        e = d_->page(1, 1,
+                     cols({{"REF_fournisseur", facture_.attendu.lsiret},
+                           {"Nom_fournisseur", ""},
+                           {"REF_document", facture_.attendu.lfacture},
+                           {"Date_document", QDate::fromString(facture_.attendu.ldate, "dd/MM/yyyy")},
+                           {"Total_HT", facture_.attendu.lht},
+                           {"Total_TVA", facture_.attendu.ltva},
+                           {"Total_TTC", facture_.attendu.lttc},
+                           {"traitee", 0},
+                           {"nbre_erreur_cpta", 0}}),
+                     QString());
+        if (e.isEmpty())
+            e = d_->caracteres(1, 1, facture_.codes);
+        if (e.isEmpty())
+            e = d_->execute(QStringLiteral("update Batch_numerisation_page set Document=? where ID_BATCH=1 and "
+                                           "Page_BATCH=1"),
+                            {facture_.jpeg});
+        if (!e.isEmpty())
+            return e;
+        return d_->page(1, 2,
+                        cols({{"Nom_fournisseur", "SANS MONTANTS"},
+                              {"REF_document", "A77"},
+                              {"Date_document", QDate(2024, 5, 2)},
+                              {"CPTE_HT", "6064000000"},
+                              {"traitee", 0}}),
+                        QString());
+    }
+
+    QString ouvre_fenetre()
+    {
+        f_ = std::make_unique<TFexport_comptable>();
+        f_->show();
+        if (!QTest::qWaitForWindowExposed(f_.get()))
+            return QStringLiteral("fenêtre non affichée");
+        QApplication::setActiveWindow(f_.get());
+        QDeadlineTimer fin(20000);
+        while (!fin.hasExpired() && (f_->Timeraffectation->isActive() || f_->en_traitement))
+            QTest::qWait(20);
+        if (f_->Timeraffectation->isActive() || f_->en_traitement)
+            return QStringLiteral("affectation comptable jamais finie");
+        QTest::qWait(60);
+        return QString();
+    }
+
+    QString exporte(int page) const
+    {
+        QSqlQuery q(d_->db());
+        q.prepare(QStringLiteral("select OK_export_cpta from Batch_numerisation_page where ID_BATCH=1 and Page_BATCH=?"));
+        q.addBindValue(page);
+        if (!q.exec() || !q.next())
+            return QStringLiteral("?");
+        return q.value(0).toString();
+    }
+
+private Q_SLOTS:
+    void initTestCase()
+    {
+        QVERIFY(dir_.isValid());
+        if (!OKmessage)
+            OKmessage = new TOKmessage();
+        pages_dorees::lecteur lecteur;
+        QVERIFY2(lecteur.erreur().isEmpty(), qPrintable(lecteur.erreur()));
+        const QString nom = QStringLiteral("bloc_bas_droite");
+        const QString pdf = dir_.filePath(nom + QStringLiteral(".pdf"));
+        QVERIFY(pages_dorees::ecrit_pdf(nom, pdf));
+        QString erreur;
+        const QVector<element_page> e = lecteur.lit_pdf(pdf, &erreur);
+        QVERIFY2(e.size() > 100, qPrintable(erreur));
+        for (const pages_dorees::page_doree& a : pages_dorees::pages())
+            if (a.nom == nom)
+                facture_.attendu = a;
+        for (const element_page& el : e)
+            facture_.codes << qMakePair(el.Item, el.item2);
+        std::unique_ptr<Poppler::Document> doc = Poppler::Document::load(pdf);
+        QVERIFY(doc && doc->numPages() == 1);
+        const QImage image = doc->page(0)->renderToImage(60.0, 60.0);
+        QBuffer b(&facture_.jpeg);
+        b.open(QIODevice::WriteOnly);
+        QVERIFY(image.save(&b, "JPEG", 85));
+    }
+
+    void cleanup()
+    {
+        f_.reset();
+        d_.reset();
+        QCOMPARE(Formprogresswexo, nullptr);
+        QCOMPARE(QApplication::overrideCursor(), nullptr);
+        mode_consultation = false;
+    }
+
+    // Generation, entries view, CIEL file and the marking; "Non" to the final
+    // confirmation marks nothing.
+    void export_ciel_et_marquage_data()
+    {
+        QTest::addColumn<bool>("confirme");
+        QTest::newRow("confirmé") << true;
+        QTest::newRow("refusé à la confirmation finale") << false;
+    }
+
+    void export_ciel_et_marquage()
+    {
+        QFETCH(bool, confirme);
+        QString e = prepare();
+        QVERIFY2(e.isEmpty(), qPrintable(e));
+        e = ouvre_fenetre();
+        QVERIFY2(e.isEmpty(), qPrintable(e));
+        QVERIFY(f_->AdvGlowButton3->isEnabled());
+
+        const QString fichier = dir_.filePath(QStringLiteral("export %1/ciel.txt").arg(confirme));
+        QDir().mkpath(QFileInfo(fichier).path());
+        QFile::remove(fichier);
+        int lignes_vues = -1;
+        // Answers each window as it comes up: the entries view exports and
+        // closes, the export dialog writes CIEL into the temporary folder and
+        // tells so, then the two questions of the marking.
+        auto vue = [&](QWidget* w) {
+            lignes_vues = f_->ecritures.size();
+            QPointer<TFecritures_comptables> v(qobject_cast<TFecritures_comptables*>(w));
+            QVERIFY2(v, qPrintable(QString::fromLatin1(w->metaObject()->className()) + u' ' + Reponses::texte_de(w)));
+            QTimer::singleShot(0, v, [v] {
+                clic(v->AdvGlowButton15);
+                if (v)
+                    clic(v->ToolButton5);
+            });
+        };
+        auto dialogue = [&](QWidget* w) {
+            QPointer<TOKexport> d(qobject_cast<TOKexport*>(w));
+            QVERIFY2(d, qPrintable(QString::fromLatin1(w->metaObject()->className()) + u' ' + Reponses::texte_de(w)));
+            d->choix_fichier = [&](const QString&, const QString&, const QString&) { return fichier; };
+            clic(d->cxtype->findChild<QRadioButton*>(QStringLiteral("cxtype%1").arg(int(export_index_ciel))));
+            d->cxfile->findChild<QAction*>(QStringLiteral("cxfileEllipse"))->trigger();
+            QTimer::singleShot(0, d, [d] { clic(d->Okbtn); });
+        };
+        auto r = repond({{QString(), QString(), vue},
+                         {QString(), QString(), dialogue},
+                         {QStringLiteral("OK")},
+                         {QStringLiteral("Oui"), QStringLiteral("Votre export comptable a t'il réussi?")},
+                         {confirme ? QStringLiteral("Oui") : QStringLiteral("Non"),
+                          QStringLiteral("Confirmation finale du marquage")}});
+        clic(f_->AdvGlowButton3);
+        QTRY_VERIFY_WITH_TIMEOUT(!f_->en_traitement && !QApplication::activeModalWidget(), 20000);
+        QVERIFY2(r->ok(), qPrintable(r->bilan()));
+
+        // The invoice gave one balanced purchase piece.
+        QCOMPARE(lignes_vues, 3);
+        QCOMPARE(f_->ecritures.size(), 3);
+        QCOMPARE(f_->ecritures.at(0).NUM_PAGE, 1);
+
+        QFile f(fichier);
+        QVERIFY2(f.open(QIODevice::ReadOnly), qPrintable(fichier));
+        const QByteArray contenu = f.readAll();
+        // Three records of 142 bytes, each ended by CR LF.
+        QVERIFY(contenu.endsWith("\r\n"));
+        const QList<QByteArray> enregistrements = contenu.chopped(2).split('\n');
+        QCOMPARE(enregistrements.size(), 3);
+        double debit = 0, credit = 0;
+        for (int i = 0; i < enregistrements.size(); ++i) {
+            const QByteArray l = i + 1 < enregistrements.size() ? enregistrements.at(i).chopped(1)
+                                                                 : enregistrements.at(i);
+            QVERIFY(!l.contains('\r'));
+            QCOMPARE(l.size(), 142);
+            QCOMPARE(l.mid(137, 5), QByteArray("O2003"));
+            // The piece balances: amounts at 72-84, sense at 85.
+            const double montant = l.mid(71, 13).trimmed().toDouble();
+            QVERIFY(l.at(84) == 'D' || l.at(84) == 'C');
+            (l.at(84) == 'D' ? debit : credit) += montant;
+        }
+        QVERIFY(debit > 0);
+        QCOMPARE(qRound64(debit * 100), qRound64(credit * 100));
+        // The name goes out in Windows-1252, one byte a letter; chart labels
+        // go out in capitals without accents.
+        QVERIFY2(contenu.contains("SOCI\xC9T\xC9 EXEMPLE"), contenu.constData());
+        QVERIFY2(contenu.contains("ACHATS ETE  "), contenu.constData());
+
+        QCOMPARE(exporte(1), confirme ? QStringLiteral("O") : QStringLiteral("N"));
+        QCOMPARE(exporte(2), QStringLiteral("N"));  // gave no line
+        // The grid lists only the pages not exported.
+        QCOMPARE(f_->pages_affichees().size(), confirme ? 1 : 2);
+    }
+
+    // A file that cannot be created: the dialog says so and stays open, the
+    // user gives up, no question is asked and no page is marked.
+    void fichier_impossible()
+    {
+        QString e = prepare();
+        QVERIFY2(e.isEmpty(), qPrintable(e));
+        e = ouvre_fenetre();
+        QVERIFY2(e.isEmpty(), qPrintable(e));
+        // A path under a plain file can be created by nobody.
+        const QString bloque = dir_.filePath(QStringLiteral("bloque"));
+        {
+            QFile f(bloque);
+            QVERIFY(f.open(QIODevice::WriteOnly));
+            f.write("x");
+        }
+        const QString fichier = bloque + QStringLiteral("/ciel.txt");
+        auto vue = [&](QWidget* w) {
+            QPointer<TFecritures_comptables> v(qobject_cast<TFecritures_comptables*>(w));
+            QVERIFY2(v, qPrintable(Reponses::texte_de(w)));
+            QTimer::singleShot(0, v, [v] {
+                clic(v->AdvGlowButton15);
+                if (v)
+                    clic(v->ToolButton5);
+            });
+        };
+        auto dialogue = [&](QWidget* w) {
+            QPointer<TOKexport> d(qobject_cast<TOKexport*>(w));
+            QVERIFY2(d, qPrintable(Reponses::texte_de(w)));
+            d->choix_fichier = [&](const QString&, const QString&, const QString&) { return fichier; };
+            clic(d->cxtype->findChild<QRadioButton*>(QStringLiteral("cxtype%1").arg(int(export_index_ciel))));
+            d->cxfile->findChild<QAction*>(QStringLiteral("cxfileEllipse"))->trigger();
+            QTimer::singleShot(0, d, [d] { clic(d->Okbtn); });
+        };
+        auto abandon = [&](QWidget* w) {
+            QPointer<TOKexport> d(qobject_cast<TOKexport*>(w));
+            QVERIFY2(d, qPrintable(Reponses::texte_de(w)));
+            QTimer::singleShot(0, d, [d] { clic(d->BitBtn2); });
+        };
+        auto r = repond({{QString(), QString(), vue},
+                         {QString(), QString(), dialogue},
+                         {QStringLiteral("OK")},
+                         {QString(), QString(), abandon}});
+        clic(f_->AdvGlowButton3);
+        QTRY_VERIFY_WITH_TIMEOUT(!f_->en_traitement && !QApplication::activeModalWidget(), 20000);
+        QVERIFY2(r->ok(), qPrintable(r->bilan()));
+        QTest::qWait(100);
+        QCOMPARE(QApplication::activeModalWidget(), nullptr);
+        QVERIFY(!QFileInfo::exists(fichier));
+        QCOMPARE(exporte(1), QStringLiteral("N"));
+        QCOMPARE(exporte(2), QStringLiteral("N"));
+        QCOMPARE(f_->pages_affichees().size(), 2);
+    }
+
+    // A malformed VAT account stops the command before anything is asked or changed;
+    // the lines of the last run stay as they were.
+    void reglages_refuses()
+    {
+        QString e = prepare();
+        QVERIFY2(e.isEmpty(), qPrintable(e));
+        QVERIFY((e = d_->execute(QStringLiteral("update identification_societe set CPTE_TVA_ACH='4456'"), {})).isEmpty());
+        d_->dm().reinit_societe();
+        e = ouvre_fenetre();
+        QVERIFY2(e.isEmpty(), qPrintable(e));
+        int periodes = 0;
+        TFexport_comptable::choisit_periode = [&](QWidget*, QString&, QString&) { ++periodes; return true; };
+        f_->ecritures.ajoute(ligne_ecriture{});
+        auto r = repond({{QStringLiteral("OK"), QStringLiteral("Compte TVA achat 4456")}});
+        clic(f_->AdvGlowButton3);
+        QTRY_VERIFY_WITH_TIMEOUT(r->finies(), 20000);
+        QVERIFY2(r->ok(), qPrintable(r->bilan()));
+        TFexport_comptable::choisit_periode = nullptr;
+        QCOMPARE(periodes, 0);
+        QCOMPARE(f_->ecritures.size(), 1);
+        QCOMPARE(exporte(1), QStringLiteral("N"));
+    }
+
+    void consultation_sans_export()
+    {
+        QString e = prepare();
+        QVERIFY2(e.isEmpty(), qPrintable(e));
+        mode_consultation = true;
+        e = ouvre_fenetre();
+        QVERIFY2(e.isEmpty(), qPrintable(e));
+        QVERIFY(!f_->AdvGlowButton3->isEnabled());
+        f_->AdvGlowButton3Click();
+        QTest::qWait(50);
+        QCOMPARE(QApplication::activeModalWidget(), nullptr);
+        QVERIFY(f_->ecritures.isEmpty());
+        QCOMPARE(exporte(1), QStringLiteral("N"));
+    }
+};
+
+QTEST_MAIN(TstRouteExport)
+#include "tst_route_export.moc"
