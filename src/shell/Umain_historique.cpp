@@ -2,6 +2,7 @@
 #include "Umain.h"
 
 #include "Udatamodule1.h"
+#include "Uexport_comptable.h"
 #include "Uhistorique.h"
 #include "Uhistorique2.h"
 #include "Uokchoix_date.h"
@@ -77,6 +78,8 @@ void TFmain::branche_historique()
         delete dialogue;
         if (r != 1)
             return;
+        // The settings dialog, as the accounting windows open it.
+        TFhistorique::ouvre_parametres = TFexport_comptable::ouvre_parametres;
         Fhistorique = new TFhistorique(this);
         Fhistorique->exec();
         TFhistorique* fenetre = Fhistorique;
@@ -118,6 +121,7 @@ void TFmain::branche_historique()
             dm.indexation_batch(dm.ID_recherche_dans_doc, 0);
         OKchoix_date = nullptr;
         delete dialogue;
+        TFhistorique::ouvre_parametres = TFexport_comptable::ouvre_parametres;
         Fhistorique2 = new TFhistorique2(this);
         Fhistorique2->exec();
         TFhistorique2* fenetre = Fhistorique2;

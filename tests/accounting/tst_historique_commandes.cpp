@@ -6,6 +6,7 @@
 #include "UOKmessage.h"
 #include "Ucatalog.h"
 #include "Udatamodule1.h"
+#include "Uexport_comptable.h"
 #include "Uhistorique.h"
 #include "Uhistorique2.h"
 #include "Umain.h"
@@ -122,6 +123,7 @@ private Q_SLOTS:
 
         QString titre, invite;
         QStringList listees;
+        bool parametres = false;
         auto r = repond({{QString(), QString(),
                           [&](QWidget* m) {
                               auto* d = qobject_cast<TOKchoix_date*>(m);
@@ -137,6 +139,8 @@ private Q_SLOTS:
                               auto* f = qobject_cast<TFhistorique*>(m);
                               if (!f)
                                   return;
+                              // "Paramêtrages" shows when the settings dialog can be opened.
+                              parametres = !f->ToolButton12->isHidden() == bool(TFexport_comptable::ouvre_parametres);
                               for (int i : f->lignes_affichees())
                                   listees << f->DataSourcebatch_page->value(i, QStringLiteral("Nom_fournisseur")).toString();
                               QTimer::singleShot(0, f, [f] { f->close(); });
@@ -146,6 +150,7 @@ private Q_SLOTS:
         QVERIFY2(r->ok(), qPrintable(r->bilan()));
         QCOMPARE(titre, QStringLiteral("Docs exportés"));
         QCOMPARE(invite, QStringLiteral("Indiquez la période à consulter."));
+        QVERIFY(parametres);
         QCOMPARE(listees, QStringList{QStringLiteral("ATELIER DUPONT")});
         QCOMPARE(DataModule1->ID_date_debut, QStringLiteral("01/03/2024"));
 
