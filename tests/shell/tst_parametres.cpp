@@ -318,6 +318,36 @@ private Q_SLOTS:
         QCOMPARE(q.value(0).toString(), QStringLiteral("BANQUE"));
     }
 
+    // A click on the side panel pages the chart down in its lower half and up
+    // in its upper half; the stand-alone window's panel does not.
+    void panneau_lateral_pagine()
+    {
+        OK(prepare());
+        for (int i = 1; i <= 120; ++i)
+            OK(dossier_->execute(QStringLiteral("insert into Plan_comptable2014 (Compte, Libelle) values (?, ?)"),
+                                 {QStringLiteral("7%1").arg(i, 9, 10, QLatin1Char('0')), QStringLiteral("VENTE %1").arg(i)}));
+        TOKparametres d;
+        d.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&d));
+        d.UniTable_plan->first();
+        QWidget* panneau = d.cadre->Panel_boutons;
+        QTest::mouseClick(panneau, Qt::LeftButton, Qt::NoModifier, QPoint(2, panneau->height() - 2));
+        QTRY_VERIFY(d.UniTable_plan->recNo() > 10);
+        const int bas = d.UniTable_plan->recNo();
+        QTest::mouseClick(panneau, Qt::LeftButton, Qt::NoModifier, QPoint(2, 2));
+        QTRY_VERIFY(d.UniTable_plan->recNo() < bas);
+        d.close();
+
+        TOKplan_comptable w;
+        w.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&w));
+        w.UniTable_plan->first();
+        QTest::mouseClick(w.cadre->Panel_boutons, Qt::LeftButton, Qt::NoModifier,
+                          QPoint(2, w.cadre->Panel_boutons->height() - 2));
+        QTest::qWait(50);
+        QCOMPARE(w.UniTable_plan->recNo(), 0);
+    }
+
     void bouton_pelvo()
     {
         OK(prepare());
