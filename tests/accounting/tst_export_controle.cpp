@@ -106,6 +106,45 @@ private:
     }
 
 private Q_SLOTS:
+    // The dialog's list: thirteen layouts, each with its caption, its save
+    // filter (the first seven) and a writer.
+    void liste_des_formats_data()
+    {
+        QTest::addColumn<int>("index");
+        QTest::addColumn<QString>("libelle");
+        QTest::addColumn<QString>("filtre");
+        QTest::addColumn<QString>("extension");
+        QTest::newRow("0") << 0 << "Ecritures format CIEL SAGE* ASCII" << "Fichier format ECR CIEL |*.TXT" << "TXT";
+        QTest::newRow("1") << 1 << "Ecritures format ASCII délimiteur point virgule ;"
+                           << "Fichier format ASCII POINT VIRGULE |*.TXT" << "TXT";
+        QTest::newRow("2") << 2 << "Ecritures format QUADRATUS * ASCII" << "Fichier format QUADRA ASCII |*.TXT" << "TXT";
+        QTest::newRow("3") << 3 << "Export format EIC *ASCII" << "Fichier format EIC ASCII |*.TXT" << "TXT";
+        QTest::newRow("4") << 4 << "Export format SAGE * PNM" << "Fichier format SAGE PNM |*.PNM" << "PNM";
+        QTest::newRow("5") << 5 << "Export format INFORCE *" << "Fichier format INFORCE |*.INF" << "INF";
+        QTest::newRow("6") << 6 << "Export format Cogilog*" << "Fichier format COGILOG |*.TXT" << "TXT";
+        QTest::newRow("7") << 7 << "Export format Cegid*" << "" << "";
+        QTest::newRow("8") << 8 << "Export format SAGE* PNM avec 401 et 411" << "" << "";
+        QTest::newRow("9") << 9 << "Export simili fec" << "" << "";
+        QTest::newRow("10") << 10 << "Export simili FEC SAGE 50* (6chars)" << "" << "";
+        QTest::newRow("11") << 11 << "Export simili FEC SAGE 50* (8chars)" << "" << "";
+        QTest::newRow("12") << 12 << "Export simili FEC SAGE 50* (10chars)" << "" << "";
+    }
+
+    void liste_des_formats()
+    {
+        QFETCH(int, index);
+        QFETCH(QString, libelle);
+        QFETCH(QString, filtre);
+        QFETCH(QString, extension);
+        QCOMPARE(nombre_formats_export(), 13);
+        const format_export& f = format_export_index(index);
+        QCOMPARE(QString::fromUtf8(f.libelle), libelle);
+        QCOMPARE(QString::fromUtf8(f.filtre), filtre);
+        QCOMPARE(QString::fromUtf8(f.extension), extension);
+        QVERIFY(f.disponible);
+        QVERIFY(writer_de_format(index) != nullptr);
+    }
+
     void dossier_fichier()
     {
         Dossier d;
