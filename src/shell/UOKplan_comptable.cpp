@@ -270,8 +270,10 @@ void cadre_plan::cree_composants()
     delegue->setLargeur(k_compte, 255);
     delegue->setLargeur(k_libelle, largeur_libelle);
     delegue->setLargeur(k_acc, largeur_accelerateur);
-    for (const QString& c : {k_compte, k_libelle, k_acc})
+    for (const QString& c : {k_compte, k_libelle, k_acc}) {
         delegue->setMajuscules(c);
+        DataSource_plan->setColonneMajuscules(c);
+    }
     grilleplan->setItemDelegate(delegue);
     grilleplan->horizontalHeader()->setSectionResizeMode(DataSource_plan->columnOfField(k_libelle),
                                                          QHeaderView::Stretch);

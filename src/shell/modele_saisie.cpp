@@ -92,6 +92,11 @@ void modele_saisie::setColonneCase(const QString& champ)
     cases_.insert(champ.toLower());
 }
 
+void modele_saisie::setColonneMajuscules(const QString& champ)
+{
+    majuscules_.insert(champ.toLower());
+}
+
 void modele_saisie::reconstruit()
 {
     synchro_ = true;
@@ -229,6 +234,8 @@ QVariant modele_saisie::data(const QModelIndex& index, int role) const
     }
     if (role == Qt::DisplayRole && v.isNull())
         return QVariant();
+    if (role == Qt::DisplayRole && majuscules_.contains(champ.toLower()))
+        return v.toString().toUpper();
     return v;
 }
 

@@ -59,6 +59,8 @@ public:
     void setColonneLectureSeule(const QString& champ, bool lecture_seule);
     bool colonneLectureSeule(const QString& champ) const;
     void setColonneCase(const QString& champ);
+    // The column shows its texts in capitals (what is stored is unchanged).
+    void setColonneMajuscules(const QString& champ);
 
     // Row of the record being inserted, -1 when none.
     int ligne_insertion() const { return insertion_ ? lignes_ : -1; }
@@ -96,7 +98,7 @@ private:
 
     QPointer<Dataset> ds_;
     QStringList champs_, libelles_;
-    QSet<QString> lecture_seule_, cases_;
+    QSet<QString> lecture_seule_, cases_, majuscules_;
     int lignes_ = 0;
     bool insertion_ = false;
     bool synchro_ = false;

@@ -502,7 +502,10 @@ private Q_SLOTS:
     void boutons_de_la_fenetre()
     {
         OK(prepare(false));
+        OK(dossier_->execute(QStringLiteral("update Plan_comptable2014 set Libelle = 'Fournisseurs' where Compte = '4010000000'")));
         TOKplan_comptable w;
+        // Labels show in capitals, whatever is stored.
+        QCOMPARE(cellule(w.grilleplan, 0, "Libelle"), QStringLiteral("FOURNISSEURS"));
         QCOMPARE(w.windowTitle(), QStringLiteral("Plan comptable "));
         QCOMPARE(w.cadre->bouton_autres->text(), QStringLiteral("Import fichier PNC SAGE"));
         QVERIFY(w.cadre->bouton_fin == nullptr);
