@@ -4,6 +4,7 @@
 #include "Umain.h"
 
 #include "UOKmessage.h"
+#include "UOKparametres.h"
 #include "Ucadrefournisseurs.h"
 #include "Ucatalog.h"
 #include "Udatamodule1.h"
@@ -89,6 +90,12 @@ void TFmain::branche_imports()
     connect(dxBarButton12, &QAction::triggered, this, [this] { importparametres(); });
     connect(dxBarButton13, &QAction::triggered, this, [this] { importdossier(); });
     TCadrefournisseurs::importparametres = &import_cartes;
+    // The settings dialog's hidden "Import PELVO2022": the file is chosen in
+    // a dialog, every kind of account with movements.
+    TOKparametres::import_pelvo2022 = [](QWidget*) {
+        if (Fmain)
+            Fmain->importplandepuispelvoro(QString(), QString(), QString(), QString(), true);
+    };
 }
 
 bool TFmain::importparametres()

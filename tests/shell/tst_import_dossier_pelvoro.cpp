@@ -2,6 +2,7 @@
 // "…1FI.D8T", run from the main window on record files written here from
 // the record layout, on both dossier kinds.
 #include "UOKmessage.h"
+#include "UOKparametres.h"
 #include "Udatamodule1.h"
 #include "Umain.h"
 #include "Utools.h"
@@ -343,6 +344,28 @@ private Q_SLOTS:
         u.fichier = chemin;
         QCOMPARE(importe(u, QString(), QString(), QString(), QString(), true), QStringList{bilan(1, 2)});
         QVERIFY(u.dialogue_vu);
+        QCOMPARE(plan().value(QStringLiteral("C000DUPONT")), QStringLiteral("DUPONT AUTRE"));
+    }
+
+    void the_hidden_button_of_the_settings_dialog()
+    {
+        OK(ouvre(false));
+        const QString chemin = ecrit(QStringLiteral("01A251FI.D8T"), fichier_plan(exemple));
+        TFmain w({});
+        Fmain = &w;
+        utilisateur u;
+        u.fichier = chemin;
+        {
+            TOKparametres dialogue(&w);
+            auto* bouton = dialogue.findChild<QPushButton*>(QStringLiteral("bouton_pelvo"));
+            QVERIFY(bouton);
+            QVERIFY(bouton->isHidden());
+            bouton->click();
+        }
+        Fmain = nullptr;
+        u.sonde.stop();
+        QVERIFY(u.dialogue_vu);
+        QCOMPARE(u.messages, QStringList{bilan(1, 2)});
         QCOMPARE(plan().value(QStringLiteral("C000DUPONT")), QStringLiteral("DUPONT AUTRE"));
     }
 
