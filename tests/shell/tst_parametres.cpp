@@ -215,6 +215,31 @@ private Q_SLOTS:
         QVERIFY(!lit(fichier("ocrfiltrex.dat")).contains("sans mot"));
     }
 
+    // The check box of Debut_ligne, the delete button without question.
+    void case_debut_ligne_et_effacement()
+    {
+        OK(prepare());
+        OK(fichiers_communs());
+        TOKparametres d;
+        MemTable* f = dossier_->dm().dxMemfiltres;
+        const int r = execute_modal(d, [&] {
+            d.cxPageControl1->setCurrentWidget(d.cxTabfiltre);
+            QVERIFY(f->locate("Mot_a_corriger", "Fras"));
+            const QModelIndex i = d.grille->model()->index(f->recNo(), colonne(d.grille, "Debut_ligne"));
+            QCOMPARE(i.data(Qt::CheckStateRole).toInt(), int(Qt::Unchecked));
+            QVERIFY(d.grille->model()->setData(i, int(Qt::Checked), Qt::CheckStateRole));
+            QCOMPARE(i.data(Qt::CheckStateRole).toInt(), int(Qt::Checked));
+            QVERIFY(f->locate("Mot_a_corriger", "eT|se"));
+            clique(d.filtre_efface);  // saves the pending row, then deletes at once
+            QCOMPARE(f->recordCount(), 3);
+            d.close();
+        });
+        QCOMPARE(r, 1);
+        const QString texte = lit(fichier("ocrfiltrex.dat"));
+        QVERIFY2(texte.contains("Fras,Frais,True"), qPrintable(texte));
+        QVERIFY2(!texte.contains("eT|se"), qPrintable(texte));
+    }
+
     void fichier_abime_jamais_ecrase()
     {
         OK(prepare());
