@@ -256,6 +256,13 @@ private Q_SLOTS:
         QCOMPARE(marque(7), QStringLiteral("O"));
         QTRY_COMPARE(pages_listees(), (QList<int>{1, 4, 6}));
         QCOMPARE(f_->date_debut, QStringLiteral("03/03/2024"));
+        // The dates outside the period last chosen show red.
+        auto couleur = [this](int ligne) {
+            return f_->DataSourcebatch_page->index(ligne, f_->colonne(QStringLiteral("Date_document")))
+                .data(Qt::ForegroundRole);
+        };
+        QCOMPARE(couleur(0).value<QBrush>().color(), QColor(Qt::red));  // page 1, 02/03
+        QCOMPARE(couleur(1), QVariant());                                 // page 4, 05/03
         f_.reset();
 
         // The review window lists the unmarked pages with those never exported.
