@@ -14,6 +14,7 @@
 #include "formprogress.h"
 #include "format_export.h"
 #include "groupe_radio.h"
+#include "mariadb_test.h"
 #include "modal.h"
 #include "pages_dorees.h"
 
@@ -63,16 +64,17 @@ class TstRouteExport : public QObject
     std::unique_ptr<Dossier> d_;
     std::unique_ptr<TFexport_comptable> f_;
     QTemporaryDir dir_;
+    serveur_mariadb serveur_{QStringLiteral("tst_route_export")};
 
     // Company with journals, VAT accounts and work period 2024, a chart, a
     // card with its accounts and two pages:
     //   1/1 the rendered invoice of the card's supplier, dated in 2024;
     //   1/2 a page without totals, which gives no entry line.
-    QString prepare()
+    QString prepare(bool serveur_dossier = false)
     {
         f_.reset();
         d_ = std::make_unique<Dossier>();
-        QString e = d_->ouvre();
+        QString e = serveur_dossier ? d_->ouvre(serveur_, serveur_.nouvelle_base()) : d_->ouvre();
         if (!e.isEmpty())
             return e;
         if (!(e = d_->societe(QStringLiteral("40483304800022"), QStringLiteral("Ma Societe"))).isEmpty())
@@ -157,6 +159,7 @@ private Q_SLOTS:
     void initTestCase()
     {
         QVERIFY(dir_.isValid());
+        serveur_.connecte();
         if (!OKmessage)
             OKmessage = new TOKmessage();
         pages_dorees::lecteur lecteur;
@@ -187,27 +190,35 @@ private Q_SLOTS:
         QCOMPARE(Formprogresswexo, nullptr);
         QCOMPARE(QApplication::overrideCursor(), nullptr);
         mode_consultation = false;
+        serveur_.supprime_bases();
     }
+
+    void cleanupTestCase() { serveur_.deconnecte(); }
 
     // Generation, entries view, CIEL file and the marking; "Non" to the final
     // confirmation marks nothing.
     void export_ciel_et_marquage_data()
     {
+        QTest::addColumn<bool>("serveur_dossier");
         QTest::addColumn<bool>("confirme");
-        QTest::newRow("confirmé") << true;
-        QTest::newRow("refusé à la confirmation finale") << false;
+        QTest::newRow("dossier file, confirmé") << false << true;
+        QTest::newRow("dossier file, refusé à la confirmation finale") << false << false;
+        QTest::newRow("server dossier, confirmé") << true << true;
     }
 
     void export_ciel_et_marquage()
     {
+        QFETCH(bool, serveur_dossier);
         QFETCH(bool, confirme);
-        QString e = prepare();
+        if (serveur_dossier)
+            BESOIN_MARIADB(serveur_);
+        QString e = prepare(serveur_dossier);
         QVERIFY2(e.isEmpty(), qPrintable(e));
         e = ouvre_fenetre();
         QVERIFY2(e.isEmpty(), qPrintable(e));
         QVERIFY(f_->AdvGlowButton3->isEnabled());
 
-        const QString fichier = dir_.filePath(QStringLiteral("export %1/ciel.txt").arg(confirme));
+        const QString fichier = dir_.filePath(QStringLiteral("export %1%2/ciel.txt").arg(serveur_dossier).arg(confirme));
         QDir().mkpath(QFileInfo(fichier).path());
         QFile::remove(fichier);
         int lignes_vues = -1;
