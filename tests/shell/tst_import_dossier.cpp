@@ -448,6 +448,24 @@ private Q_SLOTS:
                  lignes(source, QStringLiteral("Plan_comptable2014")));
     }
 
+    void a_target_with_two_company_rows_keeps_them()
+    {
+        const Lieu source{false, QStringLiteral("Source")};
+        const Lieu cible{false, QStringLiteral("Cible")};
+        OK(ouvre(source));
+        OK(remplit_source());
+        OK(ouvre(cible));
+        OK(execute(QStringLiteral("insert into identification_societe (RAISON_SOC) values ('SECONDE')")));
+        const QStringList societes = lignes(cible, QStringLiteral("identification_societe"));
+        QCOMPARE(societes.size(), 2);
+        utilisateur u;
+        u.source = source.nom;
+        u.reponses = {QStringLiteral("Oui")};
+        QVERIFY(lance([](TFmain& w) { return w.importdossier(); }, u));
+        QCOMPARE(lignes(cible, QStringLiteral("identification_societe")), societes);
+        QCOMPARE(lignes(cible, QStringLiteral("Batch_numerisation")), lignes(source, QStringLiteral("Batch_numerisation")));
+    }
+
     void cards_and_accounts_the_target_lacks_data()
     {
         QTest::addColumn<bool>("source_serveur");
