@@ -229,6 +229,21 @@ void tst_export_cegid::comptes_completes()
     QCOMPARE(s.lignes.at(3).mid(6, 8), QStringLiteral("51200000"));
     QCOMPARE(s.lignes.at(4).mid(13, 6), QStringLiteral("512000"));
     QCOMPARE(s.lignes.at(5).mid(13, 6), QStringLiteral("512000"));
+
+    // A supplier code keeps its 8 characters, the same in its record and
+    // in the entry lines: FDUPONT and FDUPONX stay two accounts.
+    const sortie_export t = export_cegid(
+        table_de({ligne(QStringLiteral("FDUPONT"), -1000), ligne(QStringLiteral("FDUPONX"), 1000, 2),
+                  ligne(QStringLiteral("FAB"), 0, 1)}),
+        c);
+    QCOMPARE(t.lignes.at(3).mid(3, 11), QStringLiteral("CAEFDUPONT "));
+    QCOMPARE(t.lignes.at(4).mid(3, 11), QStringLiteral("CAEFDUPONX "));
+    QCOMPARE(t.lignes.at(5).mid(3, 11), QStringLiteral("CAEFAB     "));
+    QCOMPARE(t.lignes.at(6).mid(13, 6), QStringLiteral("401000"));
+    QCOMPARE(t.lignes.at(6).mid(30, 18), QStringLiteral("XFDUPONT").leftJustified(18, u' '));
+    QCOMPARE(t.lignes.at(7).mid(30, 18), QStringLiteral("GFDUPONT").leftJustified(18, u' '));
+    QCOMPARE(t.lignes.at(8).mid(30, 18), QStringLiteral("XFDUPONX").leftJustified(18, u' '));
+    QCOMPARE(t.lignes.at(10).mid(30, 18), QStringLiteral("XFAB").leftJustified(18, u' '));
 }
 
 void tst_export_cegid::client_de_vente()

@@ -109,7 +109,14 @@ comptes_cegid compte_ligne_cegid(const QString& COMPTE, bool Checkcomplete, cons
     case sorte::aucun: r.general = b; return r;
     }
     r.tiers = true;
-    r.auxiliaire = supprime_zeros_auxiliaire(texte_largeur(b, 8));
+    // Completed with zeros, the general accounts are cut to the 6
+    // characters of the entry lines; a client or supplier code cut that way
+    // would lose its end (two codes could become one) and no longer be the
+    // account of its record: it is completed as its record is.
+    if (Checkcomplete)
+        r.auxiliaire = nature_compte_cegid(COMPTE, true, collectif_client, collectif_fournisseur).compte;
+    else
+        r.auxiliaire = supprime_zeros_auxiliaire(texte_largeur(b, 8));
     return r;
 }
 
