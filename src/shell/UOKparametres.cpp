@@ -357,6 +357,8 @@ bool TOKparametres::ferme()
     }
     // 2 and 3. Saved to the common folder, then read back. A list whose file
     // could not be read at the opening is not written over it.
+    QString erreur;
+    bool ecrit = true;
     {
         sablier s;
         try {
@@ -365,20 +367,21 @@ bool TOKparametres::ferme()
             if (config_chargee_)
                 DataModule1->sauve_config();
         } catch (const erreur_donnees& e) {
-            QApplication::restoreOverrideCursor();
-            signale(e.message());
-            QApplication::setOverrideCursor(Qt::WaitCursor);
-            return false;
+            erreur = e.message();
+            ecrit = false;
         }
-        try {
-            DataModule1->charge_filtres(false);
-            DataModule1->charge_config(false);
-        } catch (const erreur_donnees& e) {
-            QApplication::restoreOverrideCursor();
-            signale(e.message());
-            QApplication::setOverrideCursor(Qt::WaitCursor);
+        if (ecrit) {
+            try {
+                DataModule1->charge_filtres(false);
+                DataModule1->charge_config(false);
+            } catch (const erreur_donnees& e) {
+                erreur = e.message();
+            }
         }
     }
+    signale(erreur);
+    if (!ecrit)
+        return false;
     // 4. The main window's tiles again.
     if (Fmain)
         Fmain->voiemenu(true);

@@ -12,6 +12,7 @@
 #include <QMouseEvent>
 #include <QPushButton>
 #include <QShowEvent>
+#include <QSignalBlocker>
 #include <QTabWidget>
 #include <QTableView>
 #include <QTimer>
@@ -711,6 +712,9 @@ void cadre_plan::copier()
 void cadre_plan::filtre_compte()
 {
     DataSource_plan->termine_saisie();
+    // A pending row is saved first; a refused one keeps the chart as it is shown.
+    if (!enregistre())
+        return;
     Table* t = UniTable_plan;
     Edit2->clear();
     const QString texte = Edit1->text().trimmed().toUpper();
@@ -739,14 +743,15 @@ void cadre_plan::filtre_compte()
         }
         t->setFilter(conditions.join(QStringLiteral(" OR ")), valeurs);
     }
-    if (!t->lastError().isEmpty() && t->state() == DatasetState::Browse && !t->active())
-        signale(t->lastError());
     maj_pied();
 }
 
 void cadre_plan::filtre_libelle()
 {
     DataSource_plan->termine_saisie();
+    // A pending row is saved first; a refused one keeps the chart as it is shown.
+    if (!enregistre())
+        return;
     Table* t = UniTable_plan;
     Edit1->clear();
     const QString texte = Edit2->text().trimmed().toUpper();
@@ -761,6 +766,12 @@ void cadre_plan::filtre_libelle()
 void cadre_plan::change_affichage()
 {
     DataSource_plan->termine_saisie();
+    // A pending row is saved first; a refused one keeps the chart as it is shown.
+    if (!enregistre()) {
+        const QSignalBlocker bloque(cxChecknum);
+        cxChecknum->setChecked(!cxChecknum->isChecked());
+        return;
+    }
     Edit1->clear();
     Edit2->clear();
     UniTable_plan->setFilter(QString());
