@@ -1007,12 +1007,6 @@ bool analyseur_page::controle_periode(const QString &date) const
     return ::controle_periode(date, per_debut, per_fin);
 }
 
-// --- Hooks (filled by the later stages) -----------------------------------
-
-void analyseur_page::init_modele() {}
-void analyseur_page::chargons_modele(int, const QString &) {}
-void analyseur_page::analyse_corps(bool) {}
-
 // --- The run ----------------------------------------------------------------
 
 const resultat_page &analyseur_page::analyse_page(bool edition)
@@ -1062,6 +1056,9 @@ const resultat_page &analyseur_page::analyse_page(bool edition)
         nbvlinecorps = 0;
     }
     init_modele();
+    tablecol.clear();
+    tablecol_courant = -1;
+    tabledetail.clear();
     rowdebutcorps = rowfincorps = rowsoldefin = rowdebutcorpspixel = rowfincorpspixel = 0;
     entete_trouvee = false;
     bas_de_page_trouve = false;

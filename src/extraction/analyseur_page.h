@@ -6,6 +6,7 @@
 // and write the page row from its result.
 #pragma once
 
+#include "corps_facture.h"
 #include "extraction_types.h"
 #include "sources_analyse.h"
 #include "sources_fournisseurs.h"
@@ -184,6 +185,95 @@ public:
     QStringList debut_zone_corps;
     QStringList fin_zone_corps;
 
+    // --- Invoice body: column model and line builder --------------------------
+    // Where the models and the body lines are stored; without them nothing
+    // is loaded, saved or written.
+    source_modeles_corps *source_modeles = nullptr;
+    source_lignes_corps *source_lignes = nullptr;
+
+    // The model (arrays used from 1, `max_colonnes_modele` entries).
+    QVector<QString> nom_col = QVector<QString>(max_colonnes_modele + 1);
+    QVector<int> debut_col = QVector<int>(max_colonnes_modele + 1, 0);
+    QVector<int> type_col = QVector<int>(max_colonnes_modele + 1, 0);
+    int nombre_col = 0;
+    int col_remise = 0;
+    int nbdzc = 0;
+    int nbfzc = 0;
+    int marge_basse = 0;
+    int marge_gauche = 0;
+    int marge_droite = 0;
+    int largeur_doc = 210;
+    int hauteur_doc = 297;
+    bool majcol = false;
+    bool chargons = false;
+    int la_colonne_de_parametrage = 0;
+    int optionmenuparam = 0;
+    // The model as edited (`tablecol`) and its current record (-1: none).
+    QVector<colonne_corps> tablecol;
+    int tablecol_courant = -1;
+    // The values of the window's edits: manual top, bottom and left margin
+    // of the body (mm).
+    int cxeditcorpsdebut = 0;
+    int cxeditcorpsfin = 0;
+    int cxeditmargegauche = 0;
+    // Vertical offset in pixels of the window's page view.
+    int first_ypos = 0;
+
+    // What the last body run built: the character grid (one column per
+    // millimetre right of the body's margin, one row per body line from 1),
+    // the column preview (row 0 the column names), the Y of each preview
+    // line, the body lines kept, the margin label.
+    grille_corps grid1{colonnes_grid1, lignes_grid1};
+    grille_corps grid2{colonnes_grid2, lignes_grid2};
+    int lignes_grille_corps = 0;       // body lines placed in the grids
+    int colonnes_grille_apercu = 0;    // columns of the preview (starts + 1, 0 when none)
+    QVector<QPair<int, int>> tableypixelrow;  // preview row, Y in pixels
+    QVector<ligne_corps> tabledetail;  // lines written by the last run with writing
+    int marge_gauche_maxi = 0;
+    QString Label7;
+    QString erreur_corps;              // why the last write of the lines failed
+
+    // Resets the model (also the keyword lists and the body rows `yrow`).
+    virtual void init_modele();
+    // Loads the supplier's model (nothing without the body feature).
+    virtual void chargons_modele(int option, const QString &identifiant);
+    void charge_modele(const QString &identifiant);
+    // Rebuilds `tablecol` from the model arrays.
+    void initialise_tablecol();
+    // Saves the model of the card `identifiant` in one transaction; false
+    // (with the message shown) when the card is unknown or the save failed.
+    bool mise_a_jour_modele(const QString &identifiant);
+    // Whether the page's emitter allows editing its model: empty when it
+    // does, else the message to show.
+    QString controle_emetteur();
+    // What lies at column x of `grid1`: 9999 a character, 8888 a separator,
+    // x + 1 or x - 1 a separator beside it, -1 nothing.
+    int controle_col(int x) const;
+    void remplie_col(int x);
+    // Carries out the separator command `optionmenuparam` at
+    // `la_colonne_de_parametrage`; true when the name menu is to pop up on
+    // the current record of `tablecol`.
+    bool gere_separation_col();
+    // The name menu on the current record: names it (its type follows), or
+    // "Supprimer colonne" removes it; then the body is recalculated.
+    void nomme_colonne(const QString &nom);
+    void supprime_colonne();
+    // A name set on a record of `tablecol`: its type follows the name.
+    static void tablecolNom_colValidate(colonne_corps &c, const QString &nom);
+    // A change of `tablecol` made by the user: recalculates the body.
+    void tablecol_modifiee();
+    // The manual limits from the edits, then the body with writing.
+    void recalcul_corps();
+    // Both keyword lists from the keyword edits (Timermotcle).
+    void mots_cles_depuis_editeurs();
+    // The manual limits from the parts of the row grid (Timercorps_manuel).
+    void limites_depuis_parties();
+    // Cuts the body of the page into lines; with `edition` the page's lines
+    // are replaced by them.
+    virtual void analyse_corps(bool edition);
+    // The word corrections with every occurrence of a word replaced.
+    QString corrige_texte_partout(const QString &texte) const;
+
     // The word corrections of the run.
     QVector<correction_ocr> corrections;
 
@@ -265,12 +355,10 @@ public:
     // credit-note sign and the second-pass rules.
     double lht_recherche = 0;
 
-    // --- Steps that later stages supply ---------------------------------------
-    virtual void init_modele();
-    virtual void chargons_modele(int option, const QString &identifiant);
-    virtual void analyse_corps(bool edition);
 
 private:
+    void pose_mots_cles(const QString &debut, const QString &fin);
+    bool passe_couloir(int x) const;
     void signale_erreur_fournisseur();
     QString erreur_fournisseur_signalee;  // the last refusal written in this run
     void ajoute_cellule();

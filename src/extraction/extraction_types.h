@@ -122,6 +122,8 @@ public:
     // saved …): written to the error log, never shown as a question.
     virtual void erreur(const QString &texte) { (void)texte; }
     virtual void curseur_attente(bool attente) { (void)attente; }
+    // A Yes/No question; No when nobody can answer.
+    virtual bool question(const QString &texte) { (void)texte; return false; }
     virtual void texte_brut(const QStringList &lignes) { (void)lignes; }       // Memobrut
     virtual void lignes_recherche(const QStringList &lignes) { (void)lignes; } // Memo1
     // Result labels lasiret, lafacture, ladate, laht, latva, lattc.

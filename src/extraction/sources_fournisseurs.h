@@ -39,6 +39,14 @@ struct carte_fournisseur {
     zone_carte ACC3;
     zone_carte TVA;
     zone_carte TTC;
+    // The body model of the card: start and end keywords of the body
+    // (separated by ";") and the manual limits of the body in mm.
+    QString CLE_ENTETE1;
+    QString CLE_BASPAGE1;
+    int marge_haute = 0;
+    int marge_basse = 0;
+    int marge_gauche = 0;
+    int marge_droite = 0;
 
     // The card has a zone template: the sum of the bottom and right edges of
     // its number, HT, TVA and TTC zones is not 0.

@@ -21,6 +21,7 @@ public:
     ~analyseur_fenetre() override;
 
     // The window's document model and body model.
+    // The model's state goes to the window's edits.
     void init_modele() override;
     void chargons_modele(int option, const QString& identifiant) override;
     // The card found from the page text. A supplier identifier read on the
@@ -42,6 +43,8 @@ public:
 
     pages_sql pages;
     societe_sql societe;
+    lignes_corps_sql lignes;
+    std::unique_ptr<modeles_cadre> modeles;
     std::unique_ptr<corrections_table> filtres;
     std::unique_ptr<cartes_table> cartes;
     std::unique_ptr<annuaire_table> repertoire;

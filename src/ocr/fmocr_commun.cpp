@@ -72,6 +72,8 @@ fenetre_ocr::fenetre_ocr(const politique_ocr& p, const QString& nom_objet, QWidg
     setWindowFlag(Qt::WindowMaximizeButtonHint, true);
     cree_composants();
     cree_tables();
+    if (politique.corps_facture)
+        cree_composants_corps();
 }
 
 fenetre_ocr::~fenetre_ocr()

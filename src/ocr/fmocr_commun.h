@@ -455,6 +455,47 @@ public:
     // number, HT, VAT or TTC zones has a right or bottom edge).
     bool carte_avec_modele_zones();
 
+    // ---- invoice body: column model, body lines, body export (batch window) ----
+    // Components of the body tabs and of the model panel, made by
+    // cree_composants_corps; null in the background window.
+    class QTableView* grillefinale = nullptr;     // "Corps du document net": the page's stored lines
+    class QTableView* pied_grillefinale = nullptr;
+    class QTableView* grilleparamcol = nullptr;   // the model being edited (tablecol)
+    class QLineEdit* total_ht_pied = nullptr;     // "Total HT pied de facture : "
+    QToolButton* SpeedButton4 = nullptr;          // "Recalcul corps"
+    QToolButton* AdvGlowButton3 = nullptr;        // copy of the stored lines
+    QToolButton* AdvGlowButton5 = nullptr;        // copy of the column preview
+    QToolButton* advmaj = nullptr;                // "Mise à jour modèle"
+    QLabel* Label7 = nullptr;                     // left margin of the body
+    class QMenu* PopupMenu2 = nullptr;            // column names
+    class QMenu* PopupMenuparam = nullptr;        // separator commands
+    QTimer* Timerconbochoix2 = nullptr;           // model choice
+    class DatasetModel* DataSourcedetail = nullptr;
+    class QAbstractTableModel* DataSourcecol = nullptr;
+    int xxmouse = 0;
+    void cree_composants_corps();
+    // Shows what the last body run built: grids, parts of the rows, model,
+    // stored lines and their sums.
+    void affiche_corps();
+    // The values of the body edits into the analyser, and back.
+    void lit_editeurs_corps();
+    void montre_modele_corps();
+    void recalcul_corps();
+    bool mise_a_jour_modele(const QString& identifiant);
+    void advmajClick();
+    void AdvGlowButton4Click();
+    void SpeedButton4Click();
+    void exportcorpsClick();
+    void grid1ClickCell(int colonne);
+    void grid2FixedCellClick(int colonne);
+    void gere_separation_col(int option);
+    void Checkcompta_change();
+    class DatasetModel* cree_modele_grillerow();
+    Q_INVOKABLE void Timerrecharge_colTimer();
+    Q_INVOKABLE void TimermotcleTimer();
+    Q_INVOKABLE void Timercorps_manuelTimer();
+    Q_INVOKABLE void Timerconbochoix2Timer();
+
     // ---- long jobs ----
     // While a job runs the window's commands are disabled and a close asked
     // for meanwhile is carried out when the last job has returned.

@@ -12,6 +12,7 @@
 #include <QHeaderView>
 #include <QLabel>
 #include <QLineEdit>
+#include <QMessageBox>
 #include <QPlainTextEdit>
 #include <QSpinBox>
 #include <QSqlError>
@@ -85,6 +86,14 @@ public:
         if (QLabel* l = f_.label_resultat(label))
             l->setText(texte);
     }
+    bool question(const QString& texte) override
+    {
+        QMessageBox q(QMessageBox::Question, QStringLiteral("TALVANE"), texte, QMessageBox::Yes | QMessageBox::No,
+                      &f_);
+        q.setObjectName(QStringLiteral("confirmation_corps"));
+        q.setDefaultButton(QMessageBox::No);
+        return q.exec() == QMessageBox::Yes;
+    }
 
 private:
     fenetre_ocr& f_;
@@ -129,7 +138,8 @@ bool memes_montants(const std::optional<double>& a, const std::optional<double>&
 // The window's analyser
 
 analyseur_fenetre::analyseur_fenetre(fenetre_ocr& fenetre)
-    : pages(TDataModule1::UNconnection_dossier), societe(TDataModule1::UNconnection_dossier), fenetre_(fenetre)
+    : pages(TDataModule1::UNconnection_dossier), societe(TDataModule1::UNconnection_dossier),
+      lignes(TDataModule1::UNconnection_dossier), fenetre_(fenetre)
 {
 }
 
@@ -137,12 +147,14 @@ analyseur_fenetre::~analyseur_fenetre() = default;
 
 void analyseur_fenetre::init_modele()
 {
-    fenetre_.init_modele();
+    analyseur_page::init_modele();
+    fenetre_.montre_modele_corps();
 }
 
 void analyseur_fenetre::chargons_modele(int option, const QString& identifiant)
 {
-    fenetre_.chargons_modele(option, identifiant);
+    analyseur_page::chargons_modele(option, identifiant);
+    fenetre_.montre_modele_corps();
 }
 
 QString analyseur_fenetre::recherche_fournisseur_par_mot_cle(const QString& texte)
@@ -241,6 +253,13 @@ analyseur_fenetre& fenetre_ocr::analyseur_pret()
     a.repertoire = std::make_unique<annuaire_table>(DataModule1 ? DataModule1->table_siret : nullptr);
     a.source_cartes = a.cartes.get();
     a.source_repertoire = a.repertoire.get();
+    // The column models through the card frame's queries, the body lines on
+    // the dossier connection (batch window only).
+    if (!a.modeles)
+        a.modeles = std::make_unique<modeles_cadre>(Cadrefournisseurs1);
+    a.source_modeles = politique.tache_de_fond ? nullptr : a.modeles.get();
+    a.source_lignes = politique.tache_de_fond ? nullptr : &a.lignes;
+    a.first_ypos = first_ypos;
 
     a.options.fond = politique.tache_de_fond;
     a.options.corps = !politique.tache_de_fond && Checkcompta && !Checkcompta->isChecked();
@@ -405,12 +424,12 @@ bool fenetre_ocr::remplit_tablerow(const analyseur_fenetre& a)
         tablerow->setOrderBy(QStringLiteral("row"));
         if (grillerow) {
             // Read-only view of the rows, in row order.
-            auto* modele = new DatasetModel(tablerow, grillerow);
+            // Only the part of a row can be edited (batch window).
+            DatasetModel* modele = cree_modele_grillerow();
             modele->setColumns({QStringLiteral("row"), QStringLiteral("type"), QStringLiteral("partie"),
                                 QStringLiteral("texte"), QStringLiteral("Y_en_MM"), QStringLiteral("X_mini_en_MM"),
                                 QStringLiteral("X_maxi_en_MM"), QStringLiteral("nbre_col"), QStringLiteral("ypixel"),
                                 QStringLiteral("xpixel")});
-            modele->setReadOnly(true);
             DataSourcerow = modele;
             grillerow->setModel(modele);
             modele->attachView(grillerow);
@@ -532,8 +551,10 @@ void fenetre_ocr::analyse_page(int option)
     a.dernier_Page_BATCH = a.page.Page_BATCH;
     a.derniere_analyse = true;
     copie_resultats(a);
-    if (!politique.tache_de_fond)
+    if (!politique.tache_de_fond) {
         remplit_tablerow(a);
+        affiche_corps();
+    }
     if (!r.ecrit || !a.page.presente)
         return;
 
@@ -646,41 +667,6 @@ double fenetre_ocr::ht_hors_acc3()
     analyseur_fenetre& b = analyseur_pret();
     b.lit_elements_fenetre();
     return b.ht_hors_acc3();
-}
-
-// ---------------------------------------------------------------------------
-// Document model
-
-void fenetre_ocr::init_modele()
-{
-    modele_document = modele_page();
-    for (int i = 1; i <= MAX_COLONNES; ++i) {
-        nom_col[i] = QStringLiteral("Col ") + QString::number(i).rightJustified(2, QLatin1Char('0'));
-        type_col[i] = 0;
-    }
-    for (QSpinBox* s : {cxeditcorpsdebut, cxeditcorpsfin, cxeditmargegauche})
-        if (s)
-            s->setValue(0);
-    for (QLineEdit* e : {editmotsclesdebut, editmotsclesfin})
-        if (e)
-            e->clear();
-}
-
-void fenetre_ocr::charge_modele(const QString& identifiant)
-{
-    if (Checkcompta->isChecked())
-        return;
-    init_modele();
-    // The supplier's column model is read by the invoice-body analysis.
-    Q_UNUSED(identifiant);
-}
-
-void fenetre_ocr::chargons_modele(int pascadre, const QString& xst)
-{
-    Q_UNUSED(pascadre);
-    if (Checkcompta->isChecked())
-        return;
-    charge_modele(xst);
 }
 
 // ---------------------------------------------------------------------------

@@ -5,6 +5,7 @@
 #include <QSqlQuery>
 #include <QVariant>
 
+#include "Ucadrefournisseurs.h"
 #include "Utools_texte.h"
 #include "dataset.h"
 #include "memtable.h"
@@ -47,6 +48,12 @@ carte_fournisseur lit_carte(Dataset& t)
     c.ACC3 = zone(t, "ACC3_x", "ACC3_y", "ACC3_w", "ACC3_yb");
     c.TVA = zone(t, "TVA_x", "TVA_y", "TVA_w", "TVA_yb");
     c.TTC = zone(t, "TTC_x", "TTC_y", "TTC_w", "TTC_yb");
+    c.CLE_ENTETE1 = t.fieldByName(QStringLiteral("CLE_ENTETE1")).asString();
+    c.CLE_BASPAGE1 = t.fieldByName(QStringLiteral("CLE_BASPAGE1")).asString();
+    c.marge_haute = t.fieldByName(QStringLiteral("marge_haute")).asInteger();
+    c.marge_basse = t.fieldByName(QStringLiteral("marge_basse")).asInteger();
+    c.marge_gauche = t.fieldByName(QStringLiteral("marge_gauche")).asInteger();
+    c.marge_droite = t.fieldByName(QStringLiteral("marge_droite")).asInteger();
     return c;
 }
 
@@ -248,4 +255,106 @@ std::optional<entree_annuaire> annuaire_table::code_commencant(const QString& de
         return std::nullopt;
     // substr compares with the case, as the card lookups do.
     return cherche(QStringLiteral("substr(Code, 1, ?) = ?"), {debut.size(), debut});
+}
+
+// ---------------------------------------------------------------------------
+// Column models
+
+bool modeles_cadre::colonnes(const QString& id, QVector<colonne_corps>& resultat, QString* erreur)
+{
+    resultat.clear();
+    Query* q = cadre_ ? cadre_->UniQuerycol : nullptr;
+    if (!q) {
+        if (erreur)
+            *erreur = QStringLiteral("pas de fiches tiers");
+        return false;
+    }
+    if (q->active())
+        q->close();
+    q->setParam(QStringLiteral("ID_fournisseur"), id);
+    if (!q->open()) {
+        if (erreur)
+            *erreur = q->lastError();
+        return false;
+    }
+    for (bool encore = q->first(); encore && !q->eof(); encore = q->next()) {
+        colonne_corps c;
+        c.Debut_col = q->fieldByName(QStringLiteral("Debut_col")).asInteger();
+        c.Nom_col = q->fieldByName(QStringLiteral("Nom_col")).asString();
+        c.type_col = q->fieldByName(QStringLiteral("Type_col")).asInteger();
+        resultat << c;
+    }
+    q->close();
+    return true;
+}
+
+bool modeles_cadre::enregistre(const QString& id, const modele_carte& v, const QVector<colonne_corps>& colonnes,
+                               QString* erreur)
+{
+    Table* t = cadre_ ? cadre_->UniTablefournisseur : nullptr;
+    if (!t || !cadre_->UniQuerydeletecol || !cadre_->UniQueryaddcol) {
+        if (erreur)
+            *erreur = QStringLiteral("pas de fiches tiers");
+        return false;
+    }
+    QSqlDatabase db = t->database();
+    QString raison;
+    auto echoue = [&](const QString& r) {
+        raison = r;
+        return false;
+    };
+    auto ecrit = [&]() -> bool {
+        if (!t->active() && !t->open())
+            return echoue(t->lastError());
+        if (t->isEmpty() || t->fieldByName(QStringLiteral("Identification")).asString() != id) {
+            if (!t->locate(QStringLiteral("Identification"), id))
+                return echoue(QStringLiteral("Ref emetteur doc non trouvée"));
+        }
+        if (t->state() == DatasetState::Browse && !t->edit())
+            return echoue(t->lastError());
+        t->fieldByName(QStringLiteral("CLE_ENTETE1")).set(v.CLE_ENTETE1);
+        t->fieldByName(QStringLiteral("CLE_BASPAGE1")).set(v.CLE_BASPAGE1);
+        t->fieldByName(QStringLiteral("marge_gauche")).set(v.marge_gauche);
+        t->fieldByName(QStringLiteral("marge_droite")).set(v.marge_droite);
+        t->fieldByName(QStringLiteral("marge_basse")).set(v.marge_basse);
+        t->fieldByName(QStringLiteral("marge_haute")).set(v.marge_haute);
+        if (!t->post())
+            return echoue(t->lastError());
+        Query* del = cadre_->UniQuerydeletecol;
+        del->setParam(QStringLiteral("ID_fournisseur"), id);
+        if (!del->exec())
+            return echoue(del->lastError());
+        Query* add = cadre_->UniQueryaddcol;
+        for (const colonne_corps& c : colonnes) {
+            add->setParam(QStringLiteral("ID_fournisseur"), id);
+            add->setParam(QStringLiteral("Debut_col"), c.Debut_col);
+            add->setParam(QStringLiteral("Nom_col"), c.Nom_col);
+            add->setParam(QStringLiteral("Type_col"), c.type_col);
+            if (!add->exec())
+                return echoue(add->lastError());
+        }
+        return true;
+    };
+    if (!db.transaction()) {
+        if (erreur)
+            *erreur = db.lastError().text();
+        return false;
+    }
+    bool ok = ecrit();
+    if (ok && !db.commit()) {
+        raison = db.lastError().text();
+        ok = false;
+    }
+    if (!ok) {
+        db.rollback();
+        if (t->state() == DatasetState::Edit || t->state() == DatasetState::Insert)
+            t->cancel();
+        t->refresh();
+        if (erreur)
+            *erreur = raison;
+    } else if (cadre_->UniTablecol && cadre_->UniTablecol->active()) {
+        // The frame's list of the card's columns shows the saved model.
+        cadre_->UniTablecol->refresh();
+    }
+    return ok;
 }

@@ -6,6 +6,7 @@
 // template and the body model read that card afterwards.
 #pragma once
 
+#include "corps_facture.h"
 #include "sources_fournisseurs.h"
 
 #include <QString>
@@ -15,7 +16,9 @@
 #include <optional>
 
 class MemTable;
+class Query;
 class Table;
+class TCadrefournisseurs;
 
 // The cards of the window's card table.
 class cartes_table : public source_fournisseurs
@@ -61,4 +64,22 @@ public:
 private:
     std::optional<entree_annuaire> cherche(const QString& condition, const QVariantList& valeurs);
     MemTable* table_;
+};
+
+// The column models through the card frame: its queries on
+// `parametres_colonnes` (values bound) and its card table for the card's
+// keywords and limits. A save updates the card and replaces its column rows
+// in one transaction of the dossier connection; on a failure nothing is
+// changed and the card table is read again.
+class modeles_cadre : public source_modeles_corps
+{
+public:
+    explicit modeles_cadre(TCadrefournisseurs* cadre) : cadre_(cadre) {}
+    bool colonnes(const QString& id_fournisseur, QVector<colonne_corps>& resultat,
+                  QString* erreur = nullptr) override;
+    bool enregistre(const QString& id_fournisseur, const modele_carte& valeurs,
+                    const QVector<colonne_corps>& colonnes, QString* erreur = nullptr) override;
+
+private:
+    TCadrefournisseurs* cadre_;
 };

@@ -828,7 +828,9 @@ void tst_analyse_fenetres::resultat_affiche()
             QVERIFY(l.Y_en_MM >= y_avant);
             QVERIFY(l.Y_en_MM <= 297);
             y_avant = l.Y_en_MM;
-            QVERIFY(!(m->flags(m->index(r, c_partie)) & Qt::ItemIsEditable));
+            // Only the part of a row can be typed (it sets the body limits).
+            QVERIFY(m->flags(m->index(r, c_partie)) & Qt::ItemIsEditable);
+            QVERIFY(!(m->flags(m->index(r, c_texte)) & Qt::ItemIsEditable));
         }
     };
     verifie_lignes();

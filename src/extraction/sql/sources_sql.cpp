@@ -135,3 +135,55 @@ QVector<correction_ocr> corrections_table::corrections()
     }
     return r;
 }
+
+// ---------------------------------------------------------------------------
+// Body lines
+
+namespace {
+
+QVariant valeur(const std::optional<double> &v)
+{
+    return v ? QVariant(*v) : QVariant(QMetaType(QMetaType::Double));
+}
+
+}  // namespace
+
+bool lignes_corps_sql::remplace(int id_batch, int id_page, const QVector<ligne_corps> &lignes, QString *erreur)
+{
+    QList<BoundStatement> s;
+    s << BoundStatement{QStringLiteral("DELETE FROM Batch_numerisation_page_detail WHERE ID_BATCH = :ID_BATCH AND "
+                                       "ID_Page = :ID_Page"),
+                        {{QStringLiteral("ID_BATCH"), id_batch}, {QStringLiteral("ID_Page"), id_page}}};
+    QString colonnes = QStringLiteral("ID_BATCH, ID_Page, ID_ligne, Ypixel, REF, CODEBAR, LIBELLE, PU, QTE, TXREMISE, "
+                                      "PUNET, MONTANT, CODE_TVA, TAUX_TVA");
+    QString marques = QStringLiteral(":ID_BATCH, :ID_Page, :ID_ligne, :Ypixel, :REF, :CODEBAR, :LIBELLE, :PU, :QTE, "
+                                     ":TXREMISE, :PUNET, :MONTANT, :CODE_TVA, :TAUX_TVA");
+    for (int j = 1; j <= max_colonnes_ecrites; ++j) {
+        const QString c = QStringLiteral("COL%1").arg(j, 2, 10, QLatin1Char('0'));
+        colonnes += QStringLiteral(", ") + c;
+        marques += QStringLiteral(", :") + c;
+    }
+    const QString insertion = QStringLiteral("INSERT INTO Batch_numerisation_page_detail (") + colonnes +
+                              QStringLiteral(") VALUES (") + marques + QLatin1Char(')');
+    for (const ligne_corps &l : lignes) {
+        QVariantMap p;
+        p.insert(QStringLiteral("ID_BATCH"), id_batch);
+        p.insert(QStringLiteral("ID_Page"), id_page);
+        p.insert(QStringLiteral("ID_ligne"), l.ID_ligne);
+        p.insert(QStringLiteral("Ypixel"), l.Ypixel ? QVariant(*l.Ypixel) : QVariant(QMetaType(QMetaType::Int)));
+        p.insert(QStringLiteral("REF"), l.REF);
+        p.insert(QStringLiteral("CODEBAR"), l.CODEBAR);
+        p.insert(QStringLiteral("LIBELLE"), l.LIBELLE);
+        p.insert(QStringLiteral("PU"), valeur(l.PU));
+        p.insert(QStringLiteral("QTE"), valeur(l.QTE));
+        p.insert(QStringLiteral("TXREMISE"), valeur(l.TXREMISE));
+        p.insert(QStringLiteral("PUNET"), valeur(l.PUNET));
+        p.insert(QStringLiteral("MONTANT"), valeur(l.MONTANT));
+        p.insert(QStringLiteral("CODE_TVA"), l.CODE_TVA);
+        p.insert(QStringLiteral("TAUX_TVA"), valeur(l.TAUX_TVA));
+        for (int j = 1; j <= max_colonnes_ecrites; ++j)
+            p.insert(QStringLiteral("COL%1").arg(j, 2, 10, QLatin1Char('0')), l.COL[j - 1]);
+        s << BoundStatement{insertion, p};
+    }
+    return exec_statements(QSqlDatabase::database(connexion_, false), s, erreur);
+}

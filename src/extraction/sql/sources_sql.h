@@ -3,6 +3,7 @@
 // by the data module's corrections table.
 #pragma once
 
+#include "corps_facture.h"
 #include "sources_analyse.h"
 
 #include <QString>
@@ -45,3 +46,15 @@ private:
 // A date column value as DD/MM/YYYY: a date, or a text "YYYY-MM-DD…" or
 // "DD/MM/YYYY"; empty otherwise.
 QString date_colonne_en_texte(const QVariant &v);
+
+// The body lines of `Batch_numerisation_page_detail` on a named connection:
+// a page's lines replaced by one delete and one insert per line, prepared
+// statements in one transaction (a savepoint inside the caller's).
+class lignes_corps_sql : public source_lignes_corps {
+public:
+    explicit lignes_corps_sql(QString connexion) : connexion_(std::move(connexion)) {}
+    bool remplace(int id_batch, int id_page, const QVector<ligne_corps> &lignes, QString *erreur = nullptr) override;
+
+private:
+    QString connexion_;
+};
