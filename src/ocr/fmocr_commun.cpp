@@ -72,6 +72,7 @@ fenetre_ocr::fenetre_ocr(const politique_ocr& p, const QString& nom_objet, QWidg
     setWindowFlag(Qt::WindowMaximizeButtonHint, true);
     cree_composants();
     cree_tables();
+    branche_commandes();
     if (politique.corps_facture)
         cree_composants_corps();
 }

@@ -10,6 +10,7 @@
 #include <QDialog>
 #include <QImage>
 #include <QMap>
+#include <QPointer>
 #include <QRect>
 #include <QString>
 #include <QStringList>
@@ -25,13 +26,16 @@
 class QCheckBox;
 class QDockWidget;
 class QFrame;
+class QKeyEvent;
 class QLabel;
 class QLineEdit;
+class QModelIndex;
 class QPlainTextEdit;
 class QPushButton;
 class QScrollArea;
 class QSpinBox;
 class QSplitter;
+class QSqlDatabase;
 class QTabWidget;
 class QTableView;
 class QTableWidget;
@@ -609,6 +613,61 @@ private:
 public:
     // ---- end of batch processing ----
 
+    // ---- window commands, page grid entry aids, export of page images ----
+    // Ties the commands of both windows to their handlers (the batch and page
+    // navigators, the result page's buttons, the entry aids' timers).
+    void branche_commandes();
+    QWidget* cxDBNavigator1 = nullptr;       // first, prior, next, last, delete, filter over the batches
+    QWidget* DBNavigator1 = nullptr;         // first, prior, next, last over the batch's pages
+    QToolButton* ToolButton4 = nullptr;      // "Paramêtrages" of the result page
+    QToolButton* ToolButton6 = nullptr;      // "Fermer" of the result page
+    void ToolButton1Click();
+    void SpeedButton1Click();
+    enum bouton_navigateur { nav_premier, nav_precedent, nav_suivant, nav_dernier, nav_supprimer, nav_filtre };
+    void cxDBNavigator1ButtonsButtonClick(int bouton);
+    // The current batch removed after the user confirmed it, with its pages
+    // and their characters, ruling lines and body lines, in one transaction;
+    // pages already exported stay, and so does their batch row.
+    void supprime_batch_courant();
+    void Button3Click();
+    void Button4Click();
+    void AdvGlowButton7Click();
+    void ToolButton12Click();
+    void parametrage();
+    // The settings dialog, installed by the shell; without it the settings
+    // buttons are hidden.
+    static void (*ouvre_parametres)(QWidget* parent);
+    void ToolButton10Click();
+    void CheckcomptaClick();
+    void CheckproClick();
+    // Export of the page images of the batch (SpeedButton3).
+    void SpeedButton3Click();
+    // The folder chooser of the export (object name "FolderDialog1"): the
+    // chosen folder, empty when cancelled.
+    QString choix_dossier_export(const QString& titre, const QString& depart);
+    // Entry aids of the page grid. The grid's delegate calls
+    // grillepageEditing when a cell edit starts and editeur_grillepage once
+    // the cell's editor exists; the model calls the date check.
+    void grillepageEditing(int ligne);
+    void editeur_grillepage(QWidget* editeur, const QModelIndex& index);
+    bool grillepageEditKeyPress(QWidget* editeur, const QModelIndex& index, QKeyEvent* touche);
+    QString grillepageDate_documentPropertiesValidate(const QString& texte);
+    void grillepagePage_documentPropertiesChange();
+    void grillepageREF_fournisseurPropertiesButtonClick(QWidget* editeur, const QModelIndex& index);
+    QTimer* Timergototva = nullptr;          // 25 ms: focus on the TVA column
+    QTimer* Timergotonext = nullptr;         // 25 ms: next row
+    QTimer* Timerspin = nullptr;             // 100 ms: rows of the linked pages selected
+    void TimergototvaTimer();
+    void TimergotonextTimer();
+    void TimerspinTimer();
+
+private:
+    void ferme_editeur(QWidget* editeur);
+    int ligne_aide_ = -1;                    // row the last shortcut acted on
+    int ligne_avertie_ = -1;                 // exported row already warned of, until the row is left
+    QPointer<QSpinBox> editeur_pages_liees_;  // open "Nb P Liéés" editor, if any
+public:
+
 public slots:
     void done(int r) override;
 
@@ -674,6 +733,11 @@ QString corrige_caractere_nsocr(QString t, const QString& p1, const QString& p2,
 // (haut, bas) that lies on a vertical pixel line of at least 31 pixels.
 bool caractere_sur_regle(const QString& t, int XPos, int YPos, int haut, int bas,
                          const QVector<ligne_pixels_page>& lignes);
+
+// Removes the page rows of batch `id` that were never exported, with their
+// characters, ruling lines and body lines, inside the transaction the caller
+// has opened on `db`; false with the reason when a statement fails.
+bool supprime_pages_non_exportees(QSqlDatabase& db, int id, QString& erreur);
 
 // Error code as " Error #" + 8 upper-case hexadecimal digits follows it.
 QString code_hex(int err);

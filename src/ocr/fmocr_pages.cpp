@@ -230,6 +230,7 @@ public:
     modele_grillepage(fenetre_ocr& f, Dataset* ds, QObject* parent) : DatasetModel(ds, parent), f_(f) {}
 
     QString champ(int col) const { return columns().value(col); }
+    fenetre_ocr& fenetre() const { return f_; }
 
     QVariant data(const QModelIndex& index, int role) const override
     {
@@ -285,7 +286,10 @@ public:
         Dataset* ds = dataset();
         const int ligne = index.row();
         if (role == Qt::CheckStateRole) {
-            if (c != k_autorise || !(flags(index) & Qt::ItemIsUserCheckable) || !en_edition(ligne))
+            if (c != k_autorise || !(flags(index) & Qt::ItemIsUserCheckable))
+                return false;
+            f_.grillepageEditing(ligne);
+            if (!en_edition(ligne))
                 return false;
             const bool coche = valeur.toInt() == Qt::Checked;
             ds->fieldByName(c).set(coche ? QStringLiteral("O") : QStringLiteral("N"));
@@ -309,7 +313,7 @@ public:
         } else if (champ_montant(c)) {
             f_.UniTablebatch_pageTotal_SetText(c, texte);
         } else if (c == k_date) {
-            const QString t = texte.trimmed();
+            const QString t = f_.grillepageDate_documentPropertiesValidate(texte).trimmed();
             if (t.isEmpty()) {
                 ds->fieldByName(c).clear();
             } else {
@@ -368,6 +372,15 @@ public:
     delegue_pages(modele_grillepage* m, QObject* parent) : delegue_saisie(parent), m_(m) {}
 
     QWidget* createEditor(QWidget* parent, const QStyleOptionViewItem& option, const QModelIndex& index) const override
+    {
+        m_->fenetre().grillepageEditing(index.row());
+        QWidget* editeur = cree_editeur(parent, option, index);
+        m_->fenetre().editeur_grillepage(editeur, index);
+        return editeur;
+    }
+
+private:
+    QWidget* cree_editeur(QWidget* parent, const QStyleOptionViewItem& option, const QModelIndex& index) const
     {
         const QString c = m_->champ(index.column());
         if (c == k_option1) {

@@ -41,34 +41,13 @@ bool supprime_pages(int id, QString& erreur)
         erreur = QStringLiteral("base non ouverte");
         return false;
     }
-    const QString non_exportees = QStringLiteral(
-        "SELECT Page_BATCH FROM Batch_numerisation_page WHERE ID_BATCH = ? "
-        "AND (OK_export_cpta IS NULL OR OK_export_cpta <> 'O')");
-    const QStringList ordres = {
-        QStringLiteral("DELETE FROM Batch_numerisation_element WHERE ID_BATCH = ? AND ID_PAGE IN (") + non_exportees +
-            QLatin1Char(')'),
-        QStringLiteral("DELETE FROM Batch_numerisation_page_ligne WHERE ID_BATCH = ? AND ID_Page IN (") +
-            non_exportees + QLatin1Char(')'),
-        QStringLiteral("DELETE FROM Batch_numerisation_page_detail WHERE ID_BATCH = ? AND ID_Page IN (") +
-            non_exportees + QLatin1Char(')'),
-        QStringLiteral("DELETE FROM Batch_numerisation_page WHERE ID_BATCH = ? "
-                       "AND (OK_export_cpta IS NULL OR OK_export_cpta <> 'O')"),
-    };
     if (!db.transaction()) {
         erreur = db.lastError().text();
         return false;
     }
-    for (const QString& sql : ordres) {
-        QSqlQuery q(db);
-        q.prepare(sql);
-        const int marques = sql.count(QLatin1Char('?'));
-        for (int i = 0; i < marques; ++i)
-            q.addBindValue(id);
-        if (!q.exec()) {
-            erreur = q.lastError().text();
-            db.rollback();
-            return false;
-        }
+    if (!supprime_pages_non_exportees(db, id, erreur)) {
+        db.rollback();
+        return false;
     }
     if (!db.commit()) {
         erreur = db.lastError().text();
