@@ -16,6 +16,7 @@
 #include "UOKparametres.h"
 #include "UOKplan_comptable.h"
 #include "Uexport_comptable.h"
+#include "fmocr_commun.h"
 #include "uOKcherche_cpte.h"
 
 namespace {
@@ -53,6 +54,7 @@ void TFmain::branche_parametres()
     TOKcherche_cpte::creation_compte = &creation_compte_plan;
     TOKfournisseurs::parametrages = &parametres_depuis;
     TFexport_comptable::ouvre_parametres = &parametres_depuis;
+    fenetre_ocr::ouvre_parametres = &parametres_depuis;
 
     // "Parmêtrage": the dialog on its chart page, owned by the main window.
     connect(dxBarLargeButton4, &QToolButton::clicked, this, [this] {

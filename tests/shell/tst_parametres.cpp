@@ -14,6 +14,7 @@
 #include "Uokcherche2.h"
 #include "Utools.h"
 #include "dataset.h"
+#include "fmocr_commun.h"
 #include "dossier_pages.h"
 #include "fenetres_dossier.h"
 #include "memtable.h"
@@ -460,6 +461,7 @@ private Q_SLOTS:
         QVERIFY(TOKcherche_cpte::creation_compte != nullptr);
         QVERIFY(TOKfournisseurs::parametrages != nullptr);
         QVERIFY(bool(TFexport_comptable::ouvre_parametres));
+        QVERIFY(fenetre_ocr::ouvre_parametres != nullptr);
         auto* bouton = w.findChild<QAbstractButton*>(commande);
         QVERIFY(bouton);
         QVERIFY(bouton->isEnabled());
