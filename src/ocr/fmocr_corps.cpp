@@ -10,6 +10,7 @@
 #include <QApplication>
 #include <QCheckBox>
 #include <QClipboard>
+#include <QComboBox>
 #include <QCursor>
 #include <QDate>
 #include <QDir>
@@ -28,6 +29,7 @@
 #include <QSqlError>
 #include <QSqlQuery>
 #include <QStandardItemModel>
+#include <QStyledItemDelegate>
 #include <QTabWidget>
 #include <QTableView>
 #include <QTableWidget>
@@ -178,6 +180,38 @@ private:
     fenetre_ocr& f_;
 };
 
+// The name column of the model panel: the offered names in a list, any
+// other name typed in capitals.
+class delegue_nom_col : public QStyledItemDelegate
+{
+public:
+    using QStyledItemDelegate::QStyledItemDelegate;
+    QWidget* createEditor(QWidget* parent, const QStyleOptionViewItem&, const QModelIndex&) const override
+    {
+        auto* c = new QComboBox(parent);
+        c->setEditable(true);
+        c->addItems(noms_colonnes_menu().mid(0, 16));
+        c->setValidator(nullptr);
+        c->lineEdit()->setMaxLength(30);
+        QObject::connect(c->lineEdit(), &QLineEdit::textEdited, c, [c](const QString& t) {
+            const int p = c->lineEdit()->cursorPosition();
+            c->lineEdit()->setText(t.toUpper());
+            c->lineEdit()->setCursorPosition(p);
+        });
+        return c;
+    }
+    void setEditorData(QWidget* editeur, const QModelIndex& i) const override
+    {
+        if (auto* c = qobject_cast<QComboBox*>(editeur))
+            c->setCurrentText(i.data(Qt::EditRole).toString());
+    }
+    void setModelData(QWidget* editeur, QAbstractItemModel* m, const QModelIndex& i) const override
+    {
+        if (auto* c = qobject_cast<QComboBox*>(editeur))
+            m->setData(i, c->currentText().toUpper(), Qt::EditRole);
+    }
+};
+
 // The row grid: only the part of a row can be typed.
 class modele_grillerow : public DatasetModel
 {
@@ -326,6 +360,7 @@ void fenetre_ocr::cree_composants_corps()
         auto* m = new modele_tablecol(*this);
         DataSourcecol = m;
         grilleparamcol->setModel(m);
+        grilleparamcol->setItemDelegateForColumn(1, new delegue_nom_col(grilleparamcol));
         grilleparamcol->verticalHeader()->hide();
         grilleparamcol->setContextMenuPolicy(Qt::CustomContextMenu);
         connect(grilleparamcol, &QWidget::customContextMenuRequested, this, [this, m](const QPoint& p) {
@@ -554,8 +589,10 @@ void fenetre_ocr::affiche_corps()
         Label7->setText(a.Label7);
     montre_modele_corps();
 
-    // The stored lines of the page, their sums and the page's HT.
-    if (UniTabledetail && UniTabledetail->active()) {
+    // The stored lines of the page, their sums and the page's HT (a page
+    // row being written reads its lines again once it is saved).
+    const bool page_libre = UniTablebatch_page && UniTablebatch_page->state() == DatasetState::Browse;
+    if (page_libre && UniTabledetail && UniTabledetail->active()) {
         UniTabledetail->refresh();
         UniTabledetail->first();
     }

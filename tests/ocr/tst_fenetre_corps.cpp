@@ -440,6 +440,9 @@ void tst_fenetre_corps::separateur_sur_le_texte()
     execute_modal(w, [&] {
         QTRY_VERIFY(w.UniTablebatch->active() && !w.Timercherche->isActive());
         w.Checkcompta->setChecked(false);
+        // No stored line in the batch: nothing to export.
+        clique(w.exportcorps);
+        QTRY_VERIFY(boites.textes.contains(QStringLiteral("Pas de corps de facture à exporter")));
         clique(w.AdvGlowButton4);
         QTRY_COMPARE(w.cxPageControldetail->currentWidget(), w.cxTabSheet4);
         w.cxPageControl2->setCurrentWidget(w.grid1->parentWidget());
@@ -454,6 +457,26 @@ void tst_fenetre_corps::separateur_sur_le_texte()
         QTRY_VERIFY(!w.Timerrecharge_col->isActive());
         QCOMPARE(w.grilleparamcol->model()->rowCount(), 5);
         QVERIFY(!w.PopupMenu2->isVisible());
+        // Names typed in the model panel: the list's names, capitals; the
+        // body follows.
+        QAbstractItemModel* m = w.grilleparamcol->model();
+        for (int i = 0; i < 5; ++i)
+            QVERIFY(m->setData(m->index(i, 1), factures_corps::noms_modele[i].toLower()));
+        QTRY_COMPARE(texte_lignes(id_, 1).count(u'\n'), 3);
+        QCOMPARE(m->data(m->index(2, 1)).toString(), QStringLiteral("QTE"));
+        QCOMPARE(m->data(m->index(2, 2)).toString(), QStringLiteral("Nombre"));
+        // A file that cannot be written is reported and nothing is left.
+        const QString mauvais = dir_.filePath(QStringLiteral("absent/sous/dossier.csv"));
+        {
+            reponse_enregistrement rep(mauvais);
+            boites.textes.clear();
+            clique(w.exportcorps);
+            QTRY_VERIFY(rep.vu);
+            QTRY_VERIFY(!boites.textes.isEmpty());
+            QVERIFY2(boites.textes.first().startsWith(QStringLiteral("Ecriture impossible du fichier")),
+                     qPrintable(boites.textes.join(u'|')));
+            QVERIFY(!QFileInfo::exists(mauvais));
+        }
         // Without an emitter on the page, the editor refuses.
         w.UniTablebatch_page->edit();
         w.UniTablebatch_page->fieldByName(QStringLiteral("Nom_fournisseur")).set(QString());
