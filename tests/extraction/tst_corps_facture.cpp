@@ -573,6 +573,18 @@ void tst_corps_facture::limites_manuelles()
     QVERIFY2(b.a.cxeditcorpsdebut > 100 && b.a.cxeditcorpsdebut < 110, qPrintable(QString::number(b.a.cxeditcorpsdebut)));
     QVERIFY2(b.a.cxeditcorpsfin > 125 && b.a.cxeditcorpsfin < 135, qPrintable(QString::number(b.a.cxeditcorpsfin)));
     QCOMPARE(resumes(b.stockees(1)), attendues(f));
+    // Without parts, the start keywords of the model open the body on the
+    // row after the one that holds them all.
+    b.analyse(1, lus().value(f.nom), false);
+    b.a.tablecol = modele(factures_corps::debuts_modele(f), factures_corps::noms_modele);
+    for (ligne_page &l : b.a.tablerow)
+        l.partie.clear();
+    b.a.editmotsclesdebut = QStringLiteral("reference;designation;");
+    b.a.editmotsclesfin = QStringLiteral("TOTAL HT");
+    b.a.mots_cles_depuis_editeurs();
+    QCOMPARE(b.a.nbdzc, 2);
+    QCOMPARE(b.a.nbfzc, 1);
+    QCOMPARE(resumes(b.stockees(1)), attendues(f));
     // A footer row above the body start leaves an empty body.
     b.analyse(1, lus().value(f.nom), false);
     b.a.tablecol = modele(factures_corps::debuts_modele(f), factures_corps::noms_modele);

@@ -465,6 +465,28 @@ void tst_fenetre_corps::separateur_sur_le_texte()
         QTRY_COMPARE(texte_lignes(id_, 1).count(u'\n'), 3);
         QCOMPARE(m->data(m->index(2, 1)).toString(), QStringLiteral("QTE"));
         QCOMPARE(m->data(m->index(2, 2)).toString(), QStringLiteral("Nombre"));
+        // A row of the row grid typed as the footer: the manual limits
+        // follow the parts, the body ends above it.
+        {
+            QAbstractItemModel* g = w.grillerow->model();
+            int c_partie = -1, c_texte = -1;
+            for (int c = 0; c < g->columnCount(); ++c) {
+                if (g->headerData(c, Qt::Horizontal).toString() == QLatin1String("partie"))
+                    c_partie = c;
+                if (g->headerData(c, Qt::Horizontal).toString() == QLatin1String("texte"))
+                    c_texte = c;
+            }
+            QVERIFY(c_partie >= 0 && c_texte >= 0);
+            int ligne = -1;
+            for (int r = 0; r < g->rowCount(); ++r)
+                if (g->data(g->index(r, c_texte)).toString().contains(f.lignes[2].reference))
+                    ligne = r;
+            QVERIFY(ligne > 0);
+            QVERIFY(g->setData(g->index(ligne, c_partie), QStringLiteral("Bas de page")));
+            QTRY_VERIFY(w.cxeditcorpsfin->value() > 0);
+            QTRY_COMPARE(texte_lignes(id_, 1).count(u'\n'), 1);
+            QVERIFY(w.cxeditcorpsdebut->value() > 100);
+        }
         // A file that cannot be written is reported and nothing is left.
         const QString mauvais = dir_.filePath(QStringLiteral("absent/sous/dossier.csv"));
         {
