@@ -554,12 +554,12 @@ void analyseur_page::analyse_corps(bool edition)
     }
     lignes_grille_corps = compteur;
 
-    // 7. Body row positions.
+    // 7. Body row positions (as many as the search texts keep, 399).
     std::fill(yrow1.begin(), yrow1.end(), 0);
     {
         int i = 1;
         for (const ligne_page &r : std::as_const(tablerow))
-            if (du_corps(r.row) && i < yrow1.size())
+            if (du_corps(r.row) && i < yrow1.size() && i < 400)
                 yrow1[i++] = r.ypixel + first_ypos;
     }
     yrow = yrow1;
