@@ -38,6 +38,16 @@ struct critere_cas {
 
 } // namespace
 
+// The dossier of a case on either kind; a skip or a failure ends the test
+// function itself (a helper function could only end itself).
+#define PREPARE_CAS()                        \
+    do {                                     \
+        QFETCH(bool, serveur);               \
+        if (serveur)                         \
+            BESOIN_MARIADB(serveur_);        \
+        OK(prepare(serveur));                \
+    } while (0)
+
 class TstConsultation : public QObject
 {
     Q_OBJECT
@@ -166,14 +176,6 @@ private:
         QTest::newRow("serveur") << true;
     }
 
-    void prepare_cas()
-    {
-        QFETCH(bool, serveur);
-        if (serveur)
-            BESOIN_MARIADB(serveur_);
-        OK(prepare(serveur));
-    }
-
 private Q_SLOTS:
     void initTestCase()
     {
@@ -217,7 +219,7 @@ private Q_SLOTS:
     void recherche_data() { cas_des_deux_bases(); }
     void recherche()
     {
-        prepare_cas();
+        PREPARE_CAS();
         const QStringList tous_periode = {"1/1", "1/2", "1/3", "1/4", "1/5", "1/6", "2/1", "2/2", "2/3", "2/4"};
         const QList<critere_cas> cas = {
             {"sans critère", "", "", "", false, "", tous_periode},
@@ -313,7 +315,7 @@ private Q_SLOTS:
     void pdf_du_document_data() { cas_des_deux_bases(); }
     void pdf_du_document()
     {
-        prepare_cas();
+        PREPARE_CAS();
         OK(ouvre());
         QVERIFY(va(2, 1));
         QTRY_COMPARE(f_->cxDBVerticalGrid1->count(), 1);
@@ -346,7 +348,7 @@ private Q_SLOTS:
     void factures_clients_data() { cas_des_deux_bases(); }
     void factures_clients()
     {
-        prepare_cas();
+        PREPARE_CAS();
         OK(ouvre());
         const QStringList avant = d_->pages();
         const QString racine = QDir(sortie_.path()).filePath(QStringLiteral("clients"));

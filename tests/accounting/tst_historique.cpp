@@ -24,6 +24,16 @@
 using namespace pages_test;
 using namespace historique_test;
 
+// The dossier of a case on either kind; a skip or a failure ends the test
+// function itself (a helper function could only end itself).
+#define PREPARE_CAS()                        \
+    do {                                     \
+        QFETCH(bool, serveur);               \
+        if (serveur)                         \
+            BESOIN_MARIADB(serveur_);        \
+        OK(prepare(serveur));                \
+    } while (0)
+
 class TstHistorique : public QObject
 {
     Q_OBJECT
@@ -107,14 +117,6 @@ private:
         QTest::newRow("serveur") << true;
     }
 
-    void prepare_cas()
-    {
-        QFETCH(bool, serveur);
-        if (serveur)
-            BESOIN_MARIADB(serveur_);
-        OK(prepare(serveur));
-    }
-
 private Q_SLOTS:
     void initTestCase()
     {
@@ -189,7 +191,7 @@ private Q_SLOTS:
     void liste_de_la_periode_data() { cas_des_deux_bases(); }
     void liste_de_la_periode()
     {
-        prepare_cas();
+        PREPARE_CAS();
         OK(ouvre());
         QCOMPARE(f_->windowTitle(), QStringLiteral("TALVANE  - ") + DataModule1->nom_dossier + QStringLiteral(" - liste docs exportés"));
         QCOMPARE(pages_listees(), (QList<int>{1, 2, 3, 4, 5, 6}));
@@ -232,7 +234,7 @@ private Q_SLOTS:
     void decloture_periode_etroite_data() { cas_des_deux_bases(); }
     void decloture_periode_etroite()
     {
-        prepare_cas();
+        PREPARE_CAS();
         OK(ouvre());
         auto vue = std::make_shared<periode_vue>();
         auto r = repond({{QStringLiteral("Oui"), QStringLiteral("Confirmer la décloture des documents déja exportés")},
@@ -330,7 +332,7 @@ private Q_SLOTS:
     void decloture_refusee_data() { cas_des_deux_bases(); }
     void decloture_refusee()
     {
-        prepare_cas();
+        PREPARE_CAS();
         QFETCH(bool, serveur);
         OK(d_->execute(serveur ? QStringLiteral("create trigger refus_decloture before update on Batch_numerisation_page "
                                                 "for each row begin if NEW.Page_BATCH = 6 then signal sqlstate '45000' "
