@@ -514,11 +514,23 @@ void import_dossier::import_batchs()
     const QString lecture_page = QStringLiteral("select ") + liste_sql(source(), colonnes)
                                  + QStringLiteral(" from Batch_numerisation_page where ID_BATCH = :ID_BATCH and Page_BATCH = :Page_BATCH");
 
-    const QStringList colonnes_detail = colonnes_communes(QStringLiteral("Batch_numerisation_page_detail"));
-    auto detail = table_cible(QStringLiteral("Batch_numerisation_page_detail"));
-    const QString lecture_detail = QStringLiteral("select ") + liste_sql(source(), colonnes_detail)
-                                   + QStringLiteral(" from Batch_numerisation_page_detail where ID_BATCH = :ID_BATCH and ID_Page = :ID_Page order by ID_ligne");
-    copie_numerique lignes(QStringLiteral("Batch_numerisation_page_ligne"), QStringLiteral("ID_Page"), {QStringLiteral("ID_ligne")});
+    // A source of an older version may lack the ruling-line or body-line
+    // table: its pages and characters still come, without those rows.
+    const bool avec_detail = !colonnes_table(source(), QStringLiteral("Batch_numerisation_page_detail")).isEmpty();
+    const bool avec_lignes = !colonnes_table(source(), QStringLiteral("Batch_numerisation_page_ligne")).isEmpty();
+    QStringList colonnes_detail;
+    std::unique_ptr<Table> detail;
+    QString lecture_detail;
+    if (avec_detail) {
+        colonnes_detail = colonnes_communes(QStringLiteral("Batch_numerisation_page_detail"));
+        detail = table_cible(QStringLiteral("Batch_numerisation_page_detail"));
+        lecture_detail = QStringLiteral("select ") + liste_sql(source(), colonnes_detail)
+                         + QStringLiteral(" from Batch_numerisation_page_detail where ID_BATCH = :ID_BATCH and ID_Page = :ID_Page order by ID_ligne");
+    }
+    std::unique_ptr<copie_numerique> lignes;
+    if (avec_lignes)
+        lignes = std::make_unique<copie_numerique>(QStringLiteral("Batch_numerisation_page_ligne"), QStringLiteral("ID_Page"),
+                                                   QStringList{QStringLiteral("ID_ligne")});
     copie_numerique elements(QStringLiteral("Batch_numerisation_element"), QStringLiteral("ID_PAGE"), {QStringLiteral("ID_nbre")},
                              {QStringLiteral("item2"), QStringLiteral("Qualite2")});
 
@@ -542,14 +554,17 @@ void import_dossier::import_batchs()
         if (barre > 200)
             barre = 0;
 
-        lignes.copie(id_batch, page);
-        auto src_detail = lit_source(lecture_detail, {{QStringLiteral("ID_BATCH"), id_batch}, {QStringLiteral("ID_Page"), page}});
-        for (; !src_detail->eof(); src_detail->next()) {
-            if (!detail->append())
-                throw erreur_donnees(detail->lastError());
-            copie_ligne(*src_detail, *detail, colonnes_detail);
-            if (!detail->post())
-                throw erreur_donnees(detail->lastError());
+        if (lignes)
+            lignes->copie(id_batch, page);
+        if (detail) {
+            auto src_detail = lit_source(lecture_detail, {{QStringLiteral("ID_BATCH"), id_batch}, {QStringLiteral("ID_Page"), page}});
+            for (; !src_detail->eof(); src_detail->next()) {
+                if (!detail->append())
+                    throw erreur_donnees(detail->lastError());
+                copie_ligne(*src_detail, *detail, colonnes_detail);
+                if (!detail->post())
+                    throw erreur_donnees(detail->lastError());
+            }
         }
         elements.copie(id_batch, page);
     }

@@ -54,6 +54,13 @@ import_plan_pelvoro::import_plan_pelvoro(const QString& xtype, bool xmouvemente)
 {
 }
 
+bool import_plan_pelvoro::type_admis(const QString& xtype)
+{
+    const QString kind = xtype.left(1).isEmpty() ? QStringLiteral("C") : xtype.left(1);
+    return kind == QLatin1String("C") || kind == QLatin1String("F") || kind == QLatin1String("N")
+           || kind == QLatin1String("S") || kind == QLatin1String("T");
+}
+
 void import_plan_pelvoro::charge_cache()
 {
     memcacheplan.clear();
@@ -108,14 +115,11 @@ void import_plan_pelvoro::execute(const QString& fichier, const QString& titre, 
         }
     };
 
-    const QString kind = xtype_.left(1);
-    const bool type_admis = kind == QLatin1String("C") || kind == QLatin1String("F") || kind == QLatin1String("N")
-                            || kind == QLatin1String("S") || kind == QLatin1String("T");
     bool ouvert = false;
     QSqlDatabase db = QSqlDatabase::database(TDataModule1::UNconnection_dossier, false);
     bool transaction = false;
     try {
-        if (type_admis && !fichier.isEmpty()) {
+        if (type_admis(xtype_) && !fichier.isEmpty()) {
             repertoire_rapport_enreg(dossier_rapport);
             ouvre_fichier_enreg(fichier_, fichier, taille_enregistrement);
             ouvert = fichier_enreg_ouvert;
@@ -226,8 +230,9 @@ void import_plan_pelvoro::script_compte_importe(const QByteArray& enreg)
     if (trouve != memcacheplan.cend()) {
         if (libelle == sans_accents_etendu(trouve.value(), true))
             return;
+        // The cache keeps the label the chart had when it was read (or the
+        // run inserted): a later record of the account compares with it.
         ++modifies;
-        memcacheplan.insert(compte, libelle);
         sql->setSql(QStringLiteral("update Plan_comptable2014 set Libelle=:Libelle where compte=:compte"));
     } else {
         memcacheplan.insert(compte, libelle);

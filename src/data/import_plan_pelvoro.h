@@ -41,6 +41,10 @@ public:
     // only the accounts whose movements are not all zero.
     import_plan_pelvoro(const QString& xtype, bool xmouvemente);
 
+    // True when the first character of `xtype` (empty: C) is C, F, N, S or T;
+    // any other type imports nothing and no file is opened or asked for.
+    static bool type_admis(const QString& xtype);
+
     // Runs the import of `fichier` (an empty name: none was chosen) with its
     // progress window captioned `titre`, then shows the closing message with
     // the counts. A cancel ends without a message; a failure shows its
@@ -54,9 +58,9 @@ public:
     bool annule = false;   // the user cancelled: nothing was kept
     QString erreur;        // the failure that undid the run, empty when none
 
-    // The chart as it stands in the run: account -> label, extended with
-    // every account the run adds, so that a second record of an account is
-    // seen as existing.
+    // The chart as read at the start of the run: account -> label, extended
+    // with every account the run adds, so that a second record of an account
+    // is seen as existing. A relabelling leaves the cached label as it was.
     QHash<QString, QString> memcacheplan;
 
     // One record: read, selected by kind, then handed to script_compte_importe.

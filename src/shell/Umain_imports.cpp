@@ -186,7 +186,10 @@ void TFmain::importplandepuispelvoro(const QString& xchemin, const QString& xns,
     if (refuse_en_consultation())
         return;
     QString fichier;
-    if (xchemin.isEmpty()) {
+    // A type that imports nothing asks for no file: the closing message
+    // reports 0 and 0.
+    const bool admis = import_plan_pelvoro::type_admis(xtype.left(8));
+    if (admis && xchemin.isEmpty()) {
         QWidget* parent = QApplication::activeModalWidget();
         QFileDialog choix(parent ? parent : this, QStringLiteral("Import plan comptable Pelvoro"));
         choix.setObjectName(QStringLiteral("choix_fichier_pelvoro"));
@@ -197,7 +200,7 @@ void TFmain::importplandepuispelvoro(const QString& xchemin, const QString& xns,
                               QStringLiteral("Tous les fichiers (*)")});
         if (choix.exec() == QDialog::Accepted && !choix.selectedFiles().isEmpty())
             fichier = choix.selectedFiles().constFirst();
-    } else {
+    } else if (admis) {
         const QString ns = xns.left(8);
         const QString numero = ns.size() == 3 ? texte_zeros(ns, 3) : texte_zeros(ns, 2) + QStringLiteral("A");
         fichier = xchemin + numero + xan.left(8) + QStringLiteral("1FI.D8T");

@@ -431,6 +431,8 @@ private Q_SLOTS:
         OK(remplit_source());
         OK(execute_direct(QStringLiteral("alter table Batch_numerisation_page drop column ifs3")));
         OK(execute_direct(QStringLiteral("alter table Plan_comptable2014 drop column Accelerateur")));
+        // Nor its body-line table.
+        OK(execute_direct(QStringLiteral("drop table Batch_numerisation_page_detail")));
         OK(ouvre(cible));
         OK(execute(QStringLiteral("delete from Plan_comptable2014")));
         utilisateur u;
@@ -446,6 +448,13 @@ private Q_SLOTS:
             QVERIFY2(l.contains(QStringLiteral("|ifs3=<NULL>|")), qPrintable(l));
         QCOMPARE(lignes(cible, QStringLiteral("Plan_comptable2014"), {QStringLiteral("Accelerateur")}),
                  lignes(source, QStringLiteral("Plan_comptable2014")));
+        QCOMPARE(lignes(cible, QStringLiteral("Batch_numerisation_page_detail")), QStringList{});
+        for (const QString& table : {QStringLiteral("Batch_numerisation_page_ligne"), QStringLiteral("Batch_numerisation_element")}) {
+            QStringList attendu = lignes(source, table);
+            attendu.replaceInStrings(QStringLiteral("item2=<NULL>"), QStringLiteral("item2=0"));
+            attendu.replaceInStrings(QStringLiteral("qualite2=<NULL>"), QStringLiteral("qualite2=0"));
+            QCOMPARE(lignes(cible, table), attendu);
+        }
     }
 
     void a_target_with_two_company_rows_keeps_them()

@@ -345,6 +345,48 @@ private Q_SLOTS:
         QCOMPARE(importe(u, QString(), QString(), QString(), QString(), true), QStringList{bilan(1, 2)});
         QVERIFY(u.dialogue_vu);
         QCOMPARE(plan().value(QStringLiteral("C000DUPONT")), QStringLiteral("DUPONT AUTRE"));
+        // A type that imports nothing asks for no file.
+        utilisateur x;
+        x.fichier = chemin;
+        const QMap<QString, QString> apres = plan();
+        QCOMPARE(importe(x, QString(), QString(), QString(), QStringLiteral("X"), true), QStringList{bilan(0, 0)});
+        QVERIFY(!x.dialogue_vu);
+        QCOMPARE(plan(), apres);
+    }
+
+    void later_records_compare_with_the_label_first_known_data()
+    {
+        QTest::addColumn<QStringList>("libelles");  // successive records of one account
+        QTest::addColumn<QString>("compte");
+        QTest::addColumn<int>("importes");
+        QTest::addColumn<int>("modifies");
+        QTest::addColumn<QString>("final");
+        // The chart holds CEXISTANT0 = ANCIEN.
+        QTest::newRow("existant, deux fois le même nouveau libellé")
+            << QStringList{"Nouveau", "Nouveau"} << QStringLiteral("CEXISTANT0") << 0 << 2 << QStringLiteral("NOUVEAU");
+        QTest::newRow("existant, nouveau puis ancien")
+            << QStringList{"Nouveau", "Ancien"} << QStringLiteral("CEXISTANT0") << 0 << 1 << QStringLiteral("NOUVEAU");
+        QTest::newRow("ajouté, puis autre, puis le premier")
+            << QStringList{"Premier", "Second", "Premier"} << QStringLiteral("CNEUF00000") << 1 << 1 << QStringLiteral("SECOND");
+    }
+    void later_records_compare_with_the_label_first_known()
+    {
+        QFETCH(QStringList, libelles);
+        QFETCH(QString, compte);
+        QFETCH(int, importes);
+        QFETCH(int, modifies);
+        QFETCH(QString, final);
+        OK(ouvre(false));
+        QList<enreg> enregs;
+        for (const QString& l : libelles)
+            enregs << enreg{compte, l, {1, 0, 0, 0}};
+        QVERIFY(!ecrit(QStringLiteral("02A241FI.D8T"), fichier_plan(enregs)).isEmpty());
+        QMap<QString, QString> attendu = plan();
+        attendu.insert(compte, final);
+        utilisateur u;
+        QCOMPARE(importe(u, fichiers_ + QLatin1Char('/'), QStringLiteral("2"), QStringLiteral("24"), QStringLiteral("C"), true),
+                 QStringList{bilan(importes, modifies)});
+        QCOMPARE(plan(), attendu);
     }
 
     void the_hidden_button_of_the_settings_dialog()
