@@ -316,7 +316,9 @@ bilan_import_plan importe_plan_depuis_presse_papier(QWidget* parent, format_coll
         signale_erreur(bilan.erreur);
         return bilan;
     }
-    if (bilan.annule && mode == mode_collage::lot)
+    // A cancelled run stops there: a batch paste wrote nothing, a row paste
+    // kept the lines done before the button was pressed.
+    if (bilan.annule)
         return bilan;
     affiche_message(message_bilan_collage(format, mode, bilan), false, 0);
     return bilan;

@@ -1021,9 +1021,8 @@ private Q_SLOTS:
             QVERIFY(b.nouveaux >= 99 && b.nouveaux < 600);
             QCOMPARE(nombre_comptes(*d), plan_initial.size() + b.nouveaux);
             QVERIFY(plan(*d).contains("6070000000|AUTRE LIBELLE"));
-            QCOMPARE(messages->textes.size(), 1);
-            QVERIFY(messages->textes.first().startsWith(
-                QStringLiteral("Importation plan comptable depuis le presse papier\r%1 cpte(s) importé(s) ").arg(b.nouveaux)));
+            // The run stops at the button: no summary follows.
+            QVERIFY2(messages->textes.isEmpty(), qPrintable(messages->textes.join(" | ")));
         }
         QCOMPARE(Formprogresswexo, nullptr);
     }
