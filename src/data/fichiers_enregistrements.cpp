@@ -100,9 +100,10 @@ bool ouvre_fichier_enreg(fichier_enreg& f, const QString& nom, int taille)
     if (info.isFile())
         handle = ::open(QFile::encodeName(nom_coupe).constData(), O_RDONLY | O_CLOEXEC);
     if (handle < 0) {
-        // A missing file is no error the caller has to handle: it tests the flag.
+        // A missing file is no error the caller has to handle: it tests the
+        // flag. The opening ends here, leaving the code "Fichier introuvable".
         fichier_enreg_ouvert = false;
-        code_erreur_enreg = 0;
+        code_erreur_enreg = 2;
         return true;
     }
     fichier_enreg_ouvert = true;

@@ -8,7 +8,8 @@
 //
 // The files are opened read-only and are never written: they belong to the
 // other program. The layer keeps one error state for the whole program. A
-// missing file only clears `fichier_enreg_ouvert`; every other failure
+// missing file only clears `fichier_enreg_ouvert` (and leaves the code 2,
+// "Fichier introuvable", until the next operation); every other failure
 // (positioning, reading, a record size other than the header's) writes the
 // report file "DBIOERR.OR" and is raised as erreur_fichier_enreg. The
 // exception leaves the file open: the caller closes it.

@@ -165,14 +165,20 @@ private Q_SLOTS:
         QVERIFY(ouvre_fichier_enreg(f, dir_.filePath(QStringLiteral("absent.D8T")), 1078));
         QVERIFY(!fichier_enreg_ouvert);
         QCOMPARE(f.handle, -1);
-        QCOMPARE(code_erreur_enreg, quint16(0));
+        QCOMPARE(code_erreur_enreg, quint16(2));
         QVERIFY(!QFile::exists(dir_.filePath(QStringLiteral("DBIOERR.OR"))));
         // A folder is no record file either.
         QVERIFY(ouvre_fichier_enreg(f, dir_.path(), 1078));
         QVERIFY(!fichier_enreg_ouvert);
-        // The reset sets the flag back.
+        // The next opening clears the code; the reset sets the flag back.
+        const QString present = ecrit(dir_, QStringLiteral("present.dat"), fichier(1078, 2, 1078, 2));
+        QVERIFY(ouvre_fichier_enreg(f, present, 1078));
+        QCOMPARE(code_erreur_enreg, quint16(0));
+        ferme_fichier_enreg(f);
+        QVERIFY(ouvre_fichier_enreg(f, dir_.filePath(QStringLiteral("absent.D8T")), 1078));
         init_fichiers_enreg();
         QVERIFY(fichier_enreg_ouvert);
+        QCOMPARE(code_erreur_enreg, quint16(0));
     }
 
     void failures_are_reported_and_raised_data()
