@@ -181,7 +181,7 @@ QVariant modele_historique::style_cellule(int ligne, const QString& c, int role)
             texte = bleu_vert;
         else if (jo.startsWith(QLatin1String("??")))
             texte = rouge;
-    } else if (c == QLatin1String("TP") || c == QLatin1String("Total_TTC")) {
+    } else if (c.compare(QLatin1String("TP"), Qt::CaseInsensitive) == 0 || c == QLatin1String("Total_TTC")) {
         if (value(ligne, QStringLiteral("TP")).toString().startsWith(u'A'))
             texte = violet;
     }
@@ -216,6 +216,10 @@ TFhistorique::TFhistorique(QWidget* parent) : TFhistorique(parent, false)
 {
     connect(AdvGlowButton3, &QPushButton::clicked, this, [this] { AdvGlowButton3Click(); });
     connect(SpeedButton3, &QToolButton::clicked, this, [this] { SpeedButton3Click(); });
+    // A consultation-only dossier keeps its export marks, cards and settings.
+    if (mode_consultation)
+        for (QWidget* w : std::initializer_list<QWidget*>{AdvGlowButton3, ToolButton2, ToolButton12})
+            w->setEnabled(false);
     FormCreate();
 }
 
@@ -482,7 +486,12 @@ void TFhistorique::closeEvent(QCloseEvent* event)
 
 int TFhistorique::colonne(const QString& champ) const
 {
-    return DataSourcebatch_page ? DataSourcebatch_page->columns().indexOf(champ) : -1;
+    // Field names are case-insensitive, as the datasets take them.
+    const QStringList champs = DataSourcebatch_page ? DataSourcebatch_page->columns() : QStringList();
+    for (int i = 0; i < champs.size(); ++i)
+        if (champs.at(i).compare(champ, Qt::CaseInsensitive) == 0)
+            return i;
+    return -1;
 }
 
 QVector<int> TFhistorique::lignes_affichees() const

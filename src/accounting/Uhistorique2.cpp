@@ -230,7 +230,7 @@ void TFhistorique2::FormCreate()
     }
     auto* memoire = new MemTable(colonnes, this);
     memoire->setObjectName(QStringLiteral("UniTablebatch_page"));
-    for (const char* n : {"JO", "TP", "Erreur_tva", "Erreur_saisie", "erreur"})
+    for (const char* n : {"JO", "Tp", "Erreur_tva", "Erreur_saisie", "erreur"})
         memoire->addCalculatedField(QString::fromLatin1(n), QMetaType::QString);
     memoire->open();
     memoire->disableControls();
@@ -423,7 +423,7 @@ void TFhistorique2::PDFClick()
         return;
     const QString principal = image_en_pdf(jpeg, base + QStringLiteral(".JPG"));
     int compte = 0;
-    if (UniQueryimagefille->active() && Panel5->isVisible() && !UniQueryimagefille->isEmpty()) {
+    if (UniQueryimagefille->active() && !Panel5->isHidden() && !UniQueryimagefille->isEmpty()) {
         for (UniQueryimagefille->first(); !UniQueryimagefille->eof(); UniQueryimagefille->next()) {
             const QVariant v = UniQueryimagefille->fieldByName(QStringLiteral("DOCUMENT")).value();
             if (v.isNull())

@@ -15,6 +15,7 @@
 
 #include <QApplication>
 #include <QClipboard>
+#include <QLabel>
 #include <QListWidget>
 #include <QPushButton>
 #include <QTableView>
@@ -295,6 +296,9 @@ private Q_SLOTS:
         QVERIFY(va(2, 1));
         QTRY_COMPARE(f_->cxDBVerticalGrid1->count(), 1);
         QCOMPARE(f_->page_annexe->text(), QStringLiteral("2"));
+        auto* titre = f_->Panel5->findChild<QLabel*>(QStringLiteral("titre_annexes"));
+        QVERIFY(titre);
+        QCOMPARE(titre->text(), QStringLiteral("Doc(s) Annexe(s)"));
         QCOMPARE(f_->page_dessinee(), 1);
         capture(f_.get(), QStringLiteral("consultation_annexes"));
         QListWidgetItem* item = f_->cxDBVerticalGrid1->item(0);
@@ -309,6 +313,57 @@ private Q_SLOTS:
         QVERIFY(va(2, 2));
         QTRY_COMPARE(f_->page_dessinee(), 2);
         QCOMPARE(f_->cxDBVerticalGrid1->count(), 0);
+    }
+
+    // A consultation of the whole base hides the annex panel: the PDF of a
+    // document that has an annex page is written alone.
+    void pdf_sans_periode_sans_annexe()
+    {
+        OK(prepare(false));
+        OK(ouvre(QStringLiteral("CLIENT DUPONT"), QString(), true));
+        QVERIFY(f_->Panel5->isHidden());
+        QVERIFY(va(2, 1));
+        QTRY_VERIFY(f_->UniQueryimagefille->active());
+        const QString cible = QDir(sortie_.path()).filePath(QStringLiteral("seule.pdf"));
+        auto r = repond({{QString(), QString(),
+                          [cible](QWidget* w) {
+                              auto* dlg = qobject_cast<QFileDialog*>(w);
+                              if (!dlg)
+                                  return;
+                              dlg->selectFile(cible);
+                              QTimer::singleShot(0, dlg, [dlg] { static_cast<QDialog*>(dlg)->accept(); });
+                          }},
+                         {QStringLiteral("Non"), QStringLiteral("Export seule.pdf terminé\r\r\rVoulez vous charger le "
+                                                                "document principal?")}});
+        clique(f_->AdvGlowButton3);
+        QTRY_VERIFY2(r->finies(), qPrintable(r->bilan()));
+        QVERIFY2(r->ok(), qPrintable(r->bilan()));
+        QCOMPARE(arbre(sortie_.path()), QStringList{"seule.PDF"});
+    }
+
+    // The credit-note mark of the in-memory copy is its field Tp; the mark
+    // and the total show violet.
+    void avoir_marque_tp()
+    {
+        OK(prepare(false));
+        OK(d_->execute(QStringLiteral("update Batch_numerisation_page set Total_HT=?, Total_TVA=?, Total_TTC=? where "
+                                      "ID_BATCH=1 and Page_BATCH=3"),
+                       {-100.0, -20.0, -120.0}));
+        OK(ouvre(QStringLiteral("AUTRE")));
+        QCOMPARE(listees(), QStringList{"1/3"});
+        QVERIFY(f_->UniTablebatch_page->fieldNames().contains(QStringLiteral("Tp")));
+        QVERIFY(f_->colonne(QStringLiteral("Tp")) >= 0);
+        QCOMPARE(f_->colonne(QStringLiteral("TP")), f_->colonne(QStringLiteral("Tp")));
+        const int r = f_->lignes_affichees().first();
+        QCOMPARE(f_->DataSourcebatch_page->value(r, QStringLiteral("Tp")).toString(), QStringLiteral("A"));
+        for (const char* c : {"Tp", "Total_TTC"})
+            QCOMPARE(f_->DataSourcebatch_page->index(r, f_->colonne(QString::fromLatin1(c)))
+                         .data(Qt::ForegroundRole)
+                         .value<QBrush>()
+                         .color(),
+                     QColor(128, 0, 255));
+        QCOMPARE(f_->DataSourcebatch_page->index(r, f_->colonne(QStringLiteral("Total_TTC"))).data().toString(),
+                 QStringLiteral("-120,00"));
     }
 
     // The PDF of the selected document and of its annex.

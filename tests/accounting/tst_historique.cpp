@@ -454,6 +454,15 @@ private Q_SLOTS:
         QTest::qWait(50);
         QVERIFY(!QApplication::activeModalWidget());
         QCOMPARE(d_->pages(), avant);
+        // Opened in consultation mode, the window offers no change at all.
+        mode_consultation = true;
+        const QString e = ouvre();
+        mode_consultation = false;
+        OK(e);
+        QVERIFY(!f_->AdvGlowButton3->isEnabled());
+        QVERIFY(!f_->ToolButton2->isEnabled());
+        QVERIFY(!f_->ToolButton12->isEnabled());
+        QVERIFY(f_->SpeedButton3->isEnabled());  // writing PDF files changes no page
     }
 
     // A folder dialog left with Cancel writes nothing.
