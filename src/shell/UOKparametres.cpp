@@ -20,6 +20,7 @@
 #include "Uokcherche2.h"
 #include "Umain.h"
 #include "dataset.h"
+#include "gridmodel.h"
 #include "memtable.h"
 #include "modele_saisie.h"
 
@@ -124,6 +125,15 @@ TOKparametres::TOKparametres(QWidget* parent) : QDialog(parent)
     page_cartes->addWidget(Cadrefournisseurs1);
     if (auto* liste = Cadrefournisseurs1->findChild<QWidget*>(QStringLiteral("Panel_liste")))
         liste->setMinimumWidth(490);
+    // The list also shows each card's identifier here.
+    Cadrefournisseurs1->DataSourcefournisseur->setColumns(
+        {QStringLiteral("Raison_sociale"), QStringLiteral("cptegestion"), QStringLiteral("Identification")});
+    {
+        QHeaderView* entete = Cadrefournisseurs1->grillefournisseur->horizontalHeader();
+        entete->setSectionResizeMode(0, QHeaderView::Stretch);
+        entete->setSectionResizeMode(1, QHeaderView::ResizeToContents);
+        entete->setSectionResizeMode(2, QHeaderView::ResizeToContents);
+    }
     Cadrefournisseurs1->SpeedButton2->setText(QStringLiteral("Fermer"));
     Cadrefournisseurs1->SpeedButton2->setToolTip(QStringLiteral("Fermer"));
     Cadrefournisseurs1->SpeedButton2->show();

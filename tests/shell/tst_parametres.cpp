@@ -284,6 +284,29 @@ private Q_SLOTS:
         });
     }
 
+    // The card page: the frame's list shows the identifier of each card
+    // besides its name and account, on the row of that card.
+    void page_cartes_montre_l_identifiant()
+    {
+        OK(prepare());
+        OK(dossier_->carte(QStringLiteral("12345678900011"), QString(), QString(), QString()));
+        OK(dossier_->carte(QStringLiteral("98765432100022"), QString(), QString(), QString()));
+        TOKparametres d;
+        d.cxPageControl1->setCurrentWidget(d.cxTabSheet2);
+        QTableView* g = d.Cadrefournisseurs1->grillefournisseur;
+        QAbstractItemModel* m = g->model();
+        QCOMPARE(m->columnCount(), 3);
+        QCOMPARE(m->rowCount(), 2);
+        QVERIFY(!g->isColumnHidden(2));
+        QCOMPARE(m->index(0, 0).data().toString(), QStringLiteral("Carte 12345678900011"));
+        QCOMPARE(m->index(0, 2).data().toString(), QStringLiteral("12345678900011"));
+        QCOMPARE(m->index(1, 2).data().toString(), QStringLiteral("98765432100022"));
+        // Choosing a row in the list still makes its card current.
+        g->setCurrentIndex(m->index(1, 0));
+        QCOMPARE(d.Cadrefournisseurs1->UniTablefournisseur->fieldByName("Identification").asString(),
+                 QStringLiteral("98765432100022"));
+    }
+
     // ---- chart page ----------------------------------------------------------
 
     void page_plan_data()
