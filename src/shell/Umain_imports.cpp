@@ -91,7 +91,7 @@ void TFmain::branche_imports()
     connect(dxBarButton13, &QAction::triggered, this, [this] { importdossier(); });
     TCadrefournisseurs::importparametres = &import_cartes;
     // The settings dialog's hidden "Import PELVO2022": the file is chosen in
-    // a dialog, every kind of account with movements.
+    // a dialog; no type means the C accounts, those with movements only.
     TOKparametres::import_pelvo2022 = [](QWidget*) {
         if (Fmain)
             Fmain->importplandepuispelvoro(QString(), QString(), QString(), QString(), true);

@@ -22,6 +22,8 @@
 #include <QCryptographicHash>
 #include <QDir>
 #include <QLabel>
+#include <QMenu>
+#include <QToolButton>
 #include <QPushButton>
 #include <QRegularExpression>
 #include <QSqlDriver>
@@ -585,6 +587,53 @@ private Q_SLOTS:
         // Before a dossier is open the menu items wait for one.
         QVERIFY(!w.dxBarButton12->isEnabled());
         QVERIFY(!w.dxBarButton13->isEnabled());
+    }
+
+    void the_service_menu_runs_the_imports_data()
+    {
+        QTest::addColumn<QString>("libelle");
+        QTest::addColumn<QString>("question");
+        QTest::newRow("Fournisseurs") << QStringLiteral("Fournisseurs")
+                                      << QStringLiteral("Fichier fournisseurs\nConfirmez l'importation depuis Source");
+        QTest::newRow("Import dossier complet") << QStringLiteral("Import dossier complet")
+                                                << QStringLiteral("Clonage et import dossier Source\nConfirmez l'importation ");
+    }
+    void the_service_menu_runs_the_imports()
+    {
+        QFETCH(QString, libelle);
+        QFETCH(QString, question);
+        const Lieu source{false, QStringLiteral("Source")};
+        const Lieu cible{false, QStringLiteral("Cible")};
+        OK(ouvre(source));
+        OK(remplit_source());
+        OK(ouvre(cible));
+        const QStringList avant = tout(cible);
+        TFmain w({});
+        Fmain = &w;
+        // "Service", "Import", then the command.
+        QMenu* service = w.dxBarSubItem1->menu();
+        QVERIFY(service);
+        QMenu* import = nullptr;
+        for (QAction* a : service->actions()) {
+            if (a->menu() && a->text() == QLatin1String("Import"))
+                import = a->menu();
+        }
+        QVERIFY(import);
+        QAction* commande = nullptr;
+        for (QAction* a : import->actions()) {
+            if (a->text() == libelle)
+                commande = a;
+        }
+        QVERIFY(commande);
+        commande->setEnabled(true);  // as an open dossier in full mode leaves it
+        utilisateur u;
+        u.source = source.nom;
+        u.reponses = {QStringLiteral("Non")};
+        commande->trigger();
+        Fmain = nullptr;
+        QVERIFY(u.catalogue_vu);
+        QCOMPARE(u.questions, QStringList{question});
+        QCOMPARE(tout(cible), avant);
     }
 
     void refusals_leave_the_target_unchanged_data()
