@@ -1,5 +1,7 @@
 #include "dossier_pages.h"
 
+#include "extraction_types.h"
+
 #include "UOKmessage.h"
 #include "Udatamodule1.h"
 #include "Utools.h"
@@ -48,6 +50,15 @@ QString Dossier::ouvre()
 QString Dossier::ouvre(const serveur_mariadb& serveur, const QString& base)
 {
     return ouvre_base(base, &serveur);
+}
+
+QString Dossier::ouvre(serveur_mariadb* serveur)
+{
+    if (!serveur)
+        return ouvre();
+    QString e;
+    const QString base = serveur->nouvelle_base(QString(), &e);
+    return base.isEmpty() ? e : ouvre(*serveur, base);
 }
 
 QString Dossier::ouvre_base(const QString& base, const serveur_mariadb* serveur)
@@ -157,6 +168,28 @@ QString Dossier::caracteres(int batch, int page, const QList<QPair<int, int>>& c
     }
     d.commit();
     return QString();
+}
+
+QString Dossier::elements(int batch, int page, const QVector<element_page>& lus, int premier)
+{
+    if (lus.isEmpty())
+        return QString();
+    QVariantList c[13];
+    int n = premier;
+    for (const element_page& el : lus) {
+        const int v[13] = {batch,   page,       premier >= 0 ? n++ : el.ID_nbre, el.Ypixel, el.Xpixel,
+                           el.Ydim, el.Xdim,    el.Item,                        el.Qualite, el.item2,
+                           el.Qualite2, el.item3, el.Qualite3};
+        for (int i = 0; i < 13; ++i)
+            c[i] << v[i];
+    }
+    QSqlQuery q(db());
+    q.prepare(QStringLiteral("insert into Batch_numerisation_element (ID_BATCH, ID_PAGE, ID_nbre, Ypixel, Xpixel, Ydim, "
+                             "Xdim, Item, Qualite, item2, Qualite2, item3, Qualite3) "
+                             "values (?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?)"));
+    for (const QVariantList& l : c)
+        q.addBindValue(l);
+    return q.execBatch() ? QString() : q.lastError().text();
 }
 
 QString Dossier::valeur(int batch, int page, const QString& colonne) const

@@ -15,6 +15,7 @@
 #include <QTemporaryDir>
 #include <QTimer>
 #include <QVariant>
+#include <QVector>
 #include <QVariantList>
 #include <QVariantMap>
 
@@ -26,6 +27,7 @@
 
 class QWidget;
 class TDataModule1;
+struct element_page;
 
 namespace pages_test {
 
@@ -49,6 +51,9 @@ public:
     // server; the company row gets its SIRET and name. Empty on success.
     QString ouvre();
     QString ouvre(const serveur_mariadb& serveur, const QString& base);
+    // The dossier file when `serveur` is null, else a new scratch database of
+    // the test server: the cases run on both dossier kinds.
+    QString ouvre(serveur_mariadb* serveur);
 
     // Writes the SIRET and name of the company row and reloads it.
     QString societe(const QString& siret, const QString& raison);
@@ -69,6 +74,11 @@ public:
 
     // Character rows given as (Item, item2) pairs, numbered in order.
     QString caracteres(int batch, int page, const QList<QPair<int, int>>& codes, int premier = 1, int pas = 1);
+
+    // The characters a recognition read on a page, every column of each
+    // stored in one batch of rows. Each keeps its own number, or with
+    // `premier` >= 0 they are numbered from it in order.
+    QString elements(int batch, int page, const QVector<element_page>& lus, int premier = -1);
 
     // One column of one page as text ("<absent>", "<NULL>").
     QString valeur(int batch, int page, const QString& colonne) const;

@@ -180,15 +180,7 @@ void tst_analyse_fenetres::cleanupTestCase()
 QString tst_analyse_fenetres::prepare(bool serveur)
 {
     dossier_ = std::make_unique<pages_test::Dossier>();
-    QString e;
-    if (serveur) {
-        const QString base = serveur_.nouvelle_base(QString(), &e);
-        if (base.isEmpty())
-            return e;
-        e = dossier_->ouvre(serveur_, base);
-    } else {
-        e = dossier_->ouvre();
-    }
+    QString e = dossier_->ouvre(serveur ? &serveur_ : nullptr);
     if (!e.isEmpty())
         return e;
     // The dossier's company is the customer the invoices are addressed to.
@@ -220,39 +212,13 @@ QString tst_analyse_fenetres::stocke(int batch, int page, const QString& nom, co
         if (!e.isEmpty())
             return e;
     }
-    QVariantMap m{{QStringLiteral("ID_BATCH"), batch},
-                  {QStringLiteral("Page_BATCH"), page},
-                  {QStringLiteral("Largeur_pixel"), 2480},
-                  {QStringLiteral("Hauteur_pixel"), 3508},
-                  {QStringLiteral("Resolution_PPP"), 300},
-                  {QStringLiteral("Inclinaison"), 0},
-                  {QStringLiteral("option1"), QStringLiteral("FA")},
-                  {QStringLiteral("autorise_compta"), QStringLiteral("O")},
-                  {QStringLiteral("OK_export_cpta"), QStringLiteral("N")},
-                  {QStringLiteral("Type_doc"), 0}};
+    QVariantMap m{{QStringLiteral("OK_export_cpta"), QStringLiteral("N")}};
     for (auto it = colonnes.cbegin(); it != colonnes.cend(); ++it)
         m.insert(it.key(), it.value());
-    QString e = dossier_->execute(QStringLiteral("insert into Batch_numerisation_page (") + m.keys().join(QLatin1Char(',')) +
-                                      QStringLiteral(") values (") +
-                                      QStringList(m.size(), QStringLiteral("?")).join(QLatin1Char(',')) +
-                                      QLatin1Char(')'),
-                                  m.values());
+    const QString e = batch_test::ajoute_page(batch, page, m);
     if (!e.isEmpty())
         return e;
-    QVariantList v[11];
-    for (const element_page& el : pages_lues.value(nom)) {
-        const int c[] = {batch, page, el.ID_nbre, el.Ypixel, el.Xpixel, el.Ydim, el.Xdim, el.Item, el.Qualite, 0, 0};
-        for (int i = 0; i < 11; ++i)
-            v[i] << c[i];
-    }
-    if (v[0].isEmpty())
-        return QString();
-    QSqlQuery ins(dossier_->db());
-    ins.prepare(QStringLiteral("insert into Batch_numerisation_element (ID_BATCH, ID_PAGE, ID_nbre, Ypixel, Xpixel, "
-                               "Ydim, Xdim, Item, Qualite, Item2, Qualite2) values (?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?)"));
-    for (const QVariantList& l : v)
-        ins.addBindValue(l);
-    return ins.execBatch() ? QString() : ins.lastError().text();
+    return dossier_->elements(batch, page, pages_lues.value(nom));
 }
 
 QString tst_analyse_fenetres::regles(int batch, int page, const QList<QList<int>>& r)

@@ -210,15 +210,7 @@ void tst_batch_echec_moteur::cleanupTestCase()
 QString tst_batch_echec_moteur::prepare(bool serveur, bool marche, bool pro)
 {
     dossier_ = std::make_unique<pages_test::Dossier>();
-    QString e;
-    if (serveur) {
-        const QString base = serveur_.nouvelle_base(QString(), &e);
-        if (base.isEmpty())
-            return e;
-        e = dossier_->ouvre(serveur_, base);
-    } else {
-        e = dossier_->ouvre();
-    }
+    QString e = dossier_->ouvre(serveur ? &serveur_ : nullptr);
     if (!e.isEmpty())
         return e;
     const QString prog = DataModule1->chemin_prog;

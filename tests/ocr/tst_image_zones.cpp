@@ -287,15 +287,7 @@ void tst_image_zones::cleanupTestCase()
 QString tst_image_zones::prepare(bool serveur, const QVariantMap& champs, const QVariantMap& valeurs_carte)
 {
     dossier_ = std::make_unique<pages_test::Dossier>();
-    QString e;
-    if (serveur) {
-        const QString base = serveur_.nouvelle_base(QString(), &e);
-        if (base.isEmpty())
-            return e;
-        e = dossier_->ouvre(serveur_, base);
-    } else {
-        e = dossier_->ouvre();
-    }
+    QString e = dossier_->ouvre(serveur ? &serveur_ : nullptr);
     if (!e.isEmpty())
         return e;
     if (!QFile::link(QStringLiteral(TALVANE_APP_DIR "/bin_64"), DataModule1->chemin_prog + QStringLiteral("/bin_64")))
@@ -317,22 +309,10 @@ QString tst_image_zones::prepare(bool serveur, const QVariantMap& champs, const 
     e = ajoute_page(id_, 1, m);
     if (!e.isEmpty())
         return e;
-    QSqlDatabase d = base();
-    d.transaction();
-    QSqlQuery q(d);
-    q.prepare(QStringLiteral("insert into Batch_numerisation_element (ID_BATCH, ID_PAGE, ID_nbre, Ypixel, Xpixel, Ydim, "
-                             "Xdim, Item, Qualite, item2, Qualite2, item3, Qualite3) values (?,?,?,?,?,?,?,?,?,?,?,?,?)"));
-    int n = 0;
-    for (const element_page& c : facture_.elements) {
-        for (const QVariant& v : QVariantList{id_, 1, ++n, c.Ypixel, c.Xpixel, c.Ydim, c.Xdim, c.Item, c.Qualite,
-                                              c.item2, c.Qualite2, c.item3, c.Qualite3})
-            q.addBindValue(v);
-        if (!q.exec()) {
-            d.rollback();
-            return q.lastError().text();
-        }
-    }
-    d.commit();
+    // Numbered from 1, as the processing stores them.
+    e = dossier_->elements(id_, 1, facture_.elements, 1);
+    if (!e.isEmpty())
+        return e;
     QVariantMap fiche{{QStringLiteral("Identification"), siret_fournisseur},
                       {QStringLiteral("Raison_sociale"), nom_fournisseur}};
     for (auto it = valeurs_carte.cbegin(); it != valeurs_carte.cend(); ++it)

@@ -256,15 +256,7 @@ void tst_recalcul::cleanupTestCase()
 QString tst_recalcul::prepare(bool serveur, int pages)
 {
     dossier_ = std::make_unique<pages_test::Dossier>();
-    QString e;
-    if (serveur) {
-        const QString base = serveur_.nouvelle_base(QString(), &e);
-        if (base.isEmpty())
-            return e;
-        e = dossier_->ouvre(serveur_, base);
-    } else {
-        e = dossier_->ouvre();
-    }
+    QString e = dossier_->ouvre(serveur ? &serveur_ : nullptr);
     if (!e.isEmpty())
         return e;
     const QString prog = DataModule1->chemin_prog;
@@ -294,20 +286,7 @@ QString tst_recalcul::page(int p, const QVariantMap& champs, const QString& dore
     const QVector<element_page> elements = caracteres_lus().value(doree);
     if (elements.isEmpty())
         return QStringLiteral("page dorée inconnue : ") + doree;
-    QSqlDatabase db = dossier_->db();
-    QVariantList c[11];
-    for (const element_page& el : elements) {
-        const int valeurs[11] = {id_,     p,          el.ID_nbre, el.Ypixel, el.Xpixel, el.Ydim,
-                                 el.Xdim, el.Item,    el.Qualite, el.item2,  el.Qualite2};
-        for (int i = 0; i < 11; ++i)
-            c[i] << valeurs[i];
-    }
-    QSqlQuery q(db);
-    q.prepare(QStringLiteral("insert into Batch_numerisation_element (ID_BATCH, ID_PAGE, ID_nbre, Ypixel, Xpixel, Ydim, "
-                             "Xdim, Item, Qualite, Item2, Qualite2) values (?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?)"));
-    for (auto& l : c)
-        q.addBindValue(l);
-    return q.execBatch() ? QString() : q.lastError().text();
+    return dossier_->elements(id_, p, elements);
 }
 
 QString tst_recalcul::carte(const QString& identification, const QString& nom, const QVariantMap& zones)
