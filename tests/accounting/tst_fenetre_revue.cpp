@@ -92,6 +92,17 @@ const QString compte_long = QStringLiteral("6060000000123456789012345");  // 25 
 
 } // namespace
 
+// The start of a case run on both dossier kinds: the dossier of the data
+// row's kind, the message boxes answered into `r` from then on, the window
+// open.
+#define OUVRE_REVUE(r)                \
+    QFETCH(bool, serveur);            \
+    if (serveur)                      \
+        BESOIN_MARIADB(serveur_);     \
+    OK(prepare(serveur));             \
+    Repondeur r;                      \
+    OK(ouvre_fenetre())
+
 class TstFenetreRevue : public QObject
 {
     Q_OBJECT
@@ -117,15 +128,7 @@ private:
     {
         f_.reset();
         d_ = std::make_unique<Dossier>();
-        QString e;
-        if (serveur) {
-            const QString base = serveur_.nouvelle_base(QString(), &e);
-            if (base.isEmpty())
-                return e;
-            e = d_->ouvre(serveur_, base);
-        } else {
-            e = d_->ouvre();
-        }
+        QString e = d_->ouvre(serveur ? &serveur_ : nullptr);
         if (!e.isEmpty())
             return e;
         if (!(e = d_->societe(QStringLiteral("40483304800022"), QStringLiteral("Ma Societe"))).isEmpty())
@@ -354,12 +357,7 @@ private Q_SLOTS:
     void ouverture_data() { deux_bases_data(); }
     void ouverture()
     {
-        QFETCH(bool, serveur);
-        if (serveur)
-            BESOIN_MARIADB(serveur_);
-        OK(prepare(serveur));
-        Repondeur r;
-        OK(ouvre_fenetre());
+        OUVRE_REVUE(r);
         QCOMPARE(f_->windowTitle(),
                  QStringLiteral("TALVANE  - ") + d_->dm().nom_dossier + QStringLiteral(" - Ventilation et export cptable"));
         QCOMPARE(f_->date_debut, QStringLiteral("01/01/2024"));
@@ -464,12 +462,7 @@ private Q_SLOTS:
     void montant_expression_data() { deux_bases_data(); }
     void montant_expression()
     {
-        QFETCH(bool, serveur);
-        if (serveur)
-            BESOIN_MARIADB(serveur_);
-        OK(prepare(serveur));
-        Repondeur r;
-        OK(ouvre_fenetre());
+        OUVRE_REVUE(r);
         const int l1 = ligne(1, 1);
         QVERIFY(tape_cellule(l1, "grillepageTotal_accessoire1", "12,5*2"));
         QCOMPARE(affiche(l1, "grillepageTotal_accessoire1"), QStringLiteral("25,00"));
@@ -576,12 +569,7 @@ private Q_SLOTS:
     void date_periode_data() { deux_bases_data(); }
     void date_periode()
     {
-        QFETCH(bool, serveur);
-        if (serveur)
-            BESOIN_MARIADB(serveur_);
-        OK(prepare(serveur));
-        Repondeur r;
-        OK(ouvre_fenetre());
+        OUVRE_REVUE(r);
         const int l1 = ligne(1, 1);
         QVERIFY(tape_cellule(l1, "grillepageDate_document", "15/03/2023"));
         QCOMPARE(affiche(l1, "grillepageDate_document"), QStringLiteral("15/03/2023"));
@@ -611,12 +599,7 @@ private Q_SLOTS:
     void comptes_data() { deux_bases_data(); }
     void comptes()
     {
-        QFETCH(bool, serveur);
-        if (serveur)
-            BESOIN_MARIADB(serveur_);
-        OK(prepare(serveur));
-        Repondeur r;
-        OK(ouvre_fenetre());
+        OUVRE_REVUE(r);
         const int l1 = ligne(1, 1), l2 = ligne(1, 2);
         // 25 characters: no such account.
         QVERIFY(tape_cellule(l1, "grillepageCPTE_HT", compte_long));
@@ -657,12 +640,7 @@ private Q_SLOTS:
     void identifiant_obligatoire_data() { deux_bases_data(); }
     void identifiant_obligatoire()
     {
-        QFETCH(bool, serveur);
-        if (serveur)
-            BESOIN_MARIADB(serveur_);
-        OK(prepare(serveur));
-        Repondeur r;
-        OK(ouvre_fenetre());
+        OUVRE_REVUE(r);
         const int l4 = ligne(1, 4);
         QVERIFY(tape_cellule(l4, "grillepageREF_document", "a78"));
         QCOMPARE(affiche(l4, "grillepageREF_document"), QStringLiteral("A78"));
@@ -683,12 +661,7 @@ private Q_SLOTS:
     void identifiant_carte_data() { deux_bases_data(); }
     void identifiant_carte()
     {
-        QFETCH(bool, serveur);
-        if (serveur)
-            BESOIN_MARIADB(serveur_);
-        OK(prepare(serveur));
-        Repondeur r;
-        OK(ouvre_fenetre());
+        OUVRE_REVUE(r);
         struct faux : selecteur_tiers {
             QString choix;
             QStringList* filtres;
@@ -758,12 +731,7 @@ private Q_SLOTS:
     void creation_carte_data() { deux_bases_data(); }
     void creation_carte()
     {
-        QFETCH(bool, serveur);
-        if (serveur)
-            BESOIN_MARIADB(serveur_);
-        OK(prepare(serveur));
-        Repondeur r;
-        OK(ouvre_fenetre());
+        OUVRE_REVUE(r);
         const int l3 = ligne(1, 3);
         QVERIFY(tape_cellule(l3, "grillepageNom_fournisseur", "nouveau fournisseur"));
         va_ligne(ligne(1, 1));
@@ -798,12 +766,7 @@ private Q_SLOTS:
     void pages_liees_data() { deux_bases_data(); }
     void pages_liees()
     {
-        QFETCH(bool, serveur);
-        if (serveur)
-            BESOIN_MARIADB(serveur_);
-        OK(prepare(serveur));
-        Repondeur r;
-        OK(ouvre_fenetre());
+        OUVRE_REVUE(r);
         const int l3 = ligne(1, 3);
         f_->grillepage->setCurrentIndex(cellule(l3, "grillepagePage_document"));
         QVERIFY(f_->grillepage->model()->setData(cellule(l3, "grillepagePage_document"), 3, Qt::EditRole));
