@@ -48,15 +48,7 @@ struct banc_cadre
 
     QString ouvre(serveur_mariadb* serveur)
     {
-        QString e;
-        if (serveur) {
-            const QString base = serveur->nouvelle_base(QString(), &e);
-            if (base.isEmpty())
-                return e;
-            e = dossier.ouvre(*serveur, base);
-        } else {
-            e = dossier.ouvre();
-        }
+        QString e = dossier.ouvre(serveur);
         if (!e.isEmpty())
             return e;
         for (const auto& [compte, libelle] :
@@ -187,6 +179,13 @@ class tst_cadre_fournisseurs : public QObject
             return false;
         }
         return true;
+    }
+
+    // The data rows of a case that differs by the dossier kind alone.
+    static void deux_sortes_seules()
+    {
+        QTest::addColumn<bool>("serveur");
+        deux_sortes("", [](QTestData&) {});
     }
 
 private Q_SLOTS:
@@ -340,11 +339,7 @@ private Q_SLOTS:
     // A card appended by code (as the supplier lookup appends them) goes
     // through the same checks; a refused one loses nothing stored and leaves
     // the table usable.
-    void fiche_ajoutee_par_code_data()
-    {
-        QTest::addColumn<bool>("serveur");
-        deux_sortes("", [](QTestData&) {});
-    }
+    void fiche_ajoutee_par_code_data() { deux_sortes_seules(); }
 
     void fiche_ajoutee_par_code()
     {
@@ -607,11 +602,7 @@ private Q_SLOTS:
     // keeps the cards whose name contains the text ("%" and "_" as plain
     // characters), the account filter works on cptegestion; the table itself
     // keeps every card.
-    void filtres_data()
-    {
-        QTest::addColumn<bool>("serveur");
-        deux_sortes("", [](QTestData&) {});
-    }
+    void filtres_data() { deux_sortes_seules(); }
 
     void filtres()
     {
@@ -869,11 +860,7 @@ private Q_SLOTS:
     // OK saves a card being edited first; a refused save is told and the
     // picker stays open; once saved it closes with 1 on that card. "Annule"
     // gives 2; F3 presses OK.
-    void picker_ok_data()
-    {
-        QTest::addColumn<bool>("serveur");
-        deux_sortes("", [](QTestData&) {});
-    }
+    void picker_ok_data() { deux_sortes_seules(); }
 
     void picker_ok()
     {
