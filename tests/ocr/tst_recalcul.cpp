@@ -144,6 +144,20 @@ double montant(const QString& texte)
     return texte.toDouble();
 }
 
+// The rows of a case on both dossier kinds, in the batch window and in the
+// background one: "serveur" and "fond", then what `autres` adds; the names
+// end with `suite`.
+void sortes_et_fenetres(const char* suite, const std::function<void(QTestData&)>& autres = {})
+{
+    for (const bool fond : {false, true})
+        for (const bool serveur : {false, true}) {
+            QTestData& d = QTest::addRow("%s%s%s", serveur ? "serveur" : "fichier", fond ? ", tâche de fond" : "", suite);
+            d << serveur << fond;
+            if (autres)
+                autres(d);
+        }
+}
+
 }  // namespace
 
 class tst_recalcul : public QObject
@@ -187,6 +201,10 @@ private:
     // `apres`.
     void recalcule_batch(const QString& reponse, const std::function<void(fenetre_ocr&)>& avant = {},
                          const std::function<void(fenetre_ocr&)>& apres = {});
+    // On a window placed on the batch: runs `avant`, starts the run with
+    // `bouton`, answers the question and, once the run is over, runs `apres`.
+    void lance_recalcul(fenetre_ocr& w, const QString& reponse, const std::function<void()>& bouton,
+                        const std::function<void(fenetre_ocr&)>& avant, const std::function<void(fenetre_ocr&)>& apres);
     // The same in the background window (never shown).
     void recalcule_fond(const QString& reponse, const std::function<void(fenetre_ocr&)>& avant = {},
                         const std::function<void(fenetre_ocr&)>& apres = {});
@@ -338,6 +356,22 @@ void tst_recalcul::verifie_affichage(fenetre_ocr& w)
     QCOMPARE(w.UniTablebatch_page->state(), DatasetState::Browse);
 }
 
+void tst_recalcul::lance_recalcul(fenetre_ocr& w, const QString& reponse, const std::function<void()>& bouton,
+                                  const std::function<void(fenetre_ocr&)>& avant,
+                                  const std::function<void(fenetre_ocr&)>& apres)
+{
+    if (avant)
+        avant(w);
+    reponse_question rep(reponse);
+    bouton();
+    QTRY_VERIFY(!rep.textes.isEmpty());
+    QVERIFY2(rep.erreurs.isEmpty(), qPrintable(rep.erreurs.join(QLatin1Char('|'))));
+    questions_ << rep.textes;
+    QTRY_VERIFY(!w.Timermajfo->isActive() && !w.travail_en_cours() && !w.en_calcul);
+    if (apres)
+        apres(w);
+}
+
 void tst_recalcul::recalcule_batch(const QString& reponse, const std::function<void(fenetre_ocr&)>& avant,
                                    const std::function<void(fenetre_ocr&)>& apres)
 {
@@ -348,16 +382,9 @@ void tst_recalcul::recalcule_batch(const QString& reponse, const std::function<v
     const int r = execute_modal(w, [&] {
         QTRY_VERIFY(w.UniTablebatch->active());
         QVERIFY(w.UniTablebatch->locate(QStringLiteral("ID"), id_));
-        if (avant)
-            avant(w);
-        reponse_question rep(reponse);
-        clique(w.SpeedButton2);
-        QTRY_VERIFY(!rep.textes.isEmpty());
-        QVERIFY2(rep.erreurs.isEmpty(), qPrintable(rep.erreurs.join(QLatin1Char('|'))));
-        questions_ << rep.textes;
-        QTRY_VERIFY(!w.Timermajfo->isActive() && !w.travail_en_cours() && !w.en_calcul);
-        if (apres)
-            apres(w);
+        lance_recalcul(w, reponse, [&] { clique(w.SpeedButton2); }, avant, apres);
+        if (QTest::currentTestFailed())
+            return;
         fini = true;
         w.close();
     });
@@ -372,16 +399,7 @@ void tst_recalcul::recalcule_fond(const QString& reponse, const std::function<vo
     QVERIFY2(w.okinit, "moteur NSOCR introuvable");
     QVERIFY(w.ouvrir_batch());
     QVERIFY(w.UniTablebatch->locate(QStringLiteral("ID"), id_));
-    if (avant)
-        avant(w);
-    reponse_question rep(reponse);
-    w.SpeedButton2Click();
-    QTRY_VERIFY(!rep.textes.isEmpty());
-    QVERIFY2(rep.erreurs.isEmpty(), qPrintable(rep.erreurs.join(QLatin1Char('|'))));
-    questions_ << rep.textes;
-    QTRY_VERIFY(!w.Timermajfo->isActive() && !w.travail_en_cours() && !w.en_calcul);
-    if (apres)
-        apres(w);
+    lance_recalcul(w, reponse, [&] { w.SpeedButton2Click(); }, avant, apres);
     w.fermer_batch();
 }
 
@@ -606,10 +624,7 @@ void tst_recalcul::modele_sur_la_page_suivante_data()
 {
     QTest::addColumn<bool>("serveur");
     QTest::addColumn<bool>("fond");
-    QTest::newRow("fichier") << false << false;
-    QTest::newRow("serveur") << true << false;
-    QTest::newRow("fichier, tâche de fond") << false << true;
-    QTest::newRow("serveur, tâche de fond") << true << true;
+    sortes_et_fenetres("");
 }
 
 void tst_recalcul::modele_sur_la_page_suivante()
@@ -694,13 +709,8 @@ void tst_recalcul::base_en_echec_data()
     // The write refused: any write of the page, or only the extraction's
     // (the totals it reads), which the extraction saves itself.
     QTest::addColumn<bool>("extraction");
-    for (const bool extraction : {false, true}) {
-        const char* quoi = extraction ? ", extraction" : "";
-        QTest::addRow("fichier%s", quoi) << false << false << extraction;
-        QTest::addRow("serveur%s", quoi) << true << false << extraction;
-        QTest::addRow("fichier, tâche de fond%s", quoi) << false << true << extraction;
-        QTest::addRow("serveur, tâche de fond%s", quoi) << true << true << extraction;
-    }
+    for (const bool extraction : {false, true})
+        sortes_et_fenetres(extraction ? ", extraction" : "", [=](QTestData& d) { d << extraction; });
 }
 
 void tst_recalcul::base_en_echec()
