@@ -74,7 +74,29 @@ QString texte(const QVariant& v)
     return v.isNull() ? QStringLiteral("<NULL>") : v.toString();
 }
 
+// The fields the analysis writes for the page "bloc_bas_droite" (its number
+// without the separators the reading may keep).
+void verifie_bloc_bas_droite(const QVariantMap& l)
+{
+    QCOMPARE(l.value(QStringLiteral("REF_fournisseur")).toString(), QStringLiteral("73282932000074"));
+    QString numero = l.value(QStringLiteral("REF_document")).toString();
+    numero.remove(QRegularExpression(QStringLiteral("[^0-9]")));
+    QCOMPARE(numero, QStringLiteral("20240153"));
+    QCOMPARE(QDate::fromString(l.value(QStringLiteral("Date_document")).toString().left(10), Qt::ISODate),
+             QDate(2024, 3, 15));
+    QCOMPARE(l.value(QStringLiteral("Total_HT")).toDouble(), 1250.0);
+    QCOMPARE(l.value(QStringLiteral("Total_TVA")).toDouble(), 250.0);
+    QCOMPARE(l.value(QStringLiteral("Total_TTC")).toDouble(), 1500.0);
+}
+
 }  // namespace
+
+// The start of a case: the dossier of the data row's kind, ready.
+#define DOSSIER_DE_LA_LIGNE()     \
+    QFETCH(bool, serveur);        \
+    if (serveur)                  \
+        BESOIN_MARIADB(serveur_); \
+    OK(prepare(serveur))
 
 class tst_analyse_fenetres : public QObject
 {
@@ -272,10 +294,7 @@ QString tst_analyse_fenetres::journal_erreurs() const
 
 void tst_analyse_fenetres::champs_ecrits()
 {
-    QFETCH(bool, serveur);
-    if (serveur)
-        BESOIN_MARIADB(serveur_);
-    OK(prepare(serveur));
+    DOSSIER_DE_LA_LIGNE();
     OK(stocke(1, 1, QStringLiteral("bloc_bas_droite"), {{QStringLiteral("traitee"), 0}}));
     OK(stocke(1, 2, QStringLiteral("totaux_en_colonnes")));
     const QVariantMap autre_avant = ligne(1, 2);
@@ -285,15 +304,9 @@ void tst_analyse_fenetres::champs_ecrits()
     w.analyse_page(1);
     QCOMPARE(w.UniTablebatch_page->state(), DatasetState::Browse);
     const QVariantMap l = ligne(1, 1);
-    QCOMPARE(l.value(QStringLiteral("REF_fournisseur")).toString(), QStringLiteral("73282932000074"));
-    QString numero = l.value(QStringLiteral("REF_document")).toString();
-    numero.remove(QRegularExpression(QStringLiteral("[^0-9]")));
-    QCOMPARE(numero, QStringLiteral("20240153"));
-    QCOMPARE(QDate::fromString(l.value(QStringLiteral("Date_document")).toString().left(10), Qt::ISODate),
-             QDate(2024, 3, 15));
-    QCOMPARE(l.value(QStringLiteral("Total_HT")).toDouble(), 1250.0);
-    QCOMPARE(l.value(QStringLiteral("Total_TVA")).toDouble(), 250.0);
-    QCOMPARE(l.value(QStringLiteral("Total_TTC")).toDouble(), 1500.0);
+    verifie_bloc_bas_droite(l);
+    if (QTest::currentTestFailed())
+        return;
     QCOMPARE(l.value(QStringLiteral("autorise_compta")).toString(), QStringLiteral("O"));
     QCOMPARE(l.value(QStringLiteral("option1")).toString(), QStringLiteral("FA"));
     // Saved once, by the run.
@@ -315,10 +328,7 @@ void tst_analyse_fenetres::champs_ecrits()
 
 void tst_analyse_fenetres::document_traite()
 {
-    QFETCH(bool, serveur);
-    if (serveur)
-        BESOIN_MARIADB(serveur_);
-    OK(prepare(serveur));
+    DOSSIER_DE_LA_LIGNE();
     const QString scans = QFileInfo(DataModule1->chemin_prog).absolutePath() + QStringLiteral("/scans");
     QVERIFY(QDir().mkpath(scans));
     OK(dossier_->execute(QStringLiteral("update identification_societe set RENS_02 = ?"), {scans}));
@@ -344,15 +354,9 @@ void tst_analyse_fenetres::document_traite()
     const int id = q.value(0).toInt();
     // The invoice page: its fields, written at the end of its storage.
     const QVariantMap l = ligne(id, 1);
-    QCOMPARE(l.value(QStringLiteral("REF_fournisseur")).toString(), QStringLiteral("73282932000074"));
-    QString numero = l.value(QStringLiteral("REF_document")).toString();
-    numero.remove(QRegularExpression(QStringLiteral("[^0-9]")));
-    QCOMPARE(numero, QStringLiteral("20240153"));
-    QCOMPARE(QDate::fromString(l.value(QStringLiteral("Date_document")).toString().left(10), Qt::ISODate),
-             QDate(2024, 3, 15));
-    QCOMPARE(l.value(QStringLiteral("Total_HT")).toDouble(), 1250.0);
-    QCOMPARE(l.value(QStringLiteral("Total_TVA")).toDouble(), 250.0);
-    QCOMPARE(l.value(QStringLiteral("Total_TTC")).toDouble(), 1500.0);
+    verifie_bloc_bas_droite(l);
+    if (QTest::currentTestFailed())
+        return;
     // The terms page: nothing of the invoice's fields.
     const QVariantMap l2 = ligne(id, 2);
     QVERIFY(!l2.isEmpty());
@@ -362,10 +366,7 @@ void tst_analyse_fenetres::document_traite()
 
 void tst_analyse_fenetres::fenetre_de_fond()
 {
-    QFETCH(bool, serveur);
-    if (serveur)
-        BESOIN_MARIADB(serveur_);
-    OK(prepare(serveur));
+    DOSSIER_DE_LA_LIGNE();
     OK(stocke(1, 1, QStringLiteral("totaux_en_colonnes")));
     liste_erreurs.clear();
     TfmVURK_engine w;
@@ -394,10 +395,7 @@ void tst_analyse_fenetres::fenetre_de_fond()
 
 void tst_analyse_fenetres::analyse_sans_edition()
 {
-    QFETCH(bool, serveur);
-    if (serveur)
-        BESOIN_MARIADB(serveur_);
-    OK(prepare(serveur));
+    DOSSIER_DE_LA_LIGNE();
     // Stored values that differ from what the page reads.
     OK(stocke(1, 1, QStringLiteral("bloc_bas_droite"),
               {{QStringLiteral("REF_fournisseur"), QStringLiteral("99999999999999")},
@@ -446,14 +444,11 @@ void tst_analyse_fenetres::deuxieme_passage_data()
 
 void tst_analyse_fenetres::deuxieme_passage()
 {
-    QFETCH(bool, serveur);
     QFETCH(double, ht);
     QFETCH(double, tva);
     QFETCH(double, ttc);
     QFETCH(double, ttc_attendu);
-    if (serveur)
-        BESOIN_MARIADB(serveur_);
-    OK(prepare(serveur));
+    DOSSIER_DE_LA_LIGNE();
     OK(stocke(1, 1, QStringLiteral("bloc_bas_droite"),
               {{QStringLiteral("Total_HT"), ht},
                {QStringLiteral("Total_TVA"), tva},
@@ -484,11 +479,8 @@ void tst_analyse_fenetres::pages_hors_compta_data()
 
 void tst_analyse_fenetres::pages_hors_compta()
 {
-    QFETCH(bool, serveur);
     QFETCH(QString, page);
-    if (serveur)
-        BESOIN_MARIADB(serveur_);
-    OK(prepare(serveur));
+    DOSSIER_DE_LA_LIGNE();
     QVERIFY(!pages_lues.value(page).isEmpty());
     OK(stocke(1, 1, page));
     TfmVURK_batch w;
@@ -505,10 +497,7 @@ void tst_analyse_fenetres::pages_hors_compta()
 
 void tst_analyse_fenetres::ligne_deja_en_edition()
 {
-    QFETCH(bool, serveur);
-    if (serveur)
-        BESOIN_MARIADB(serveur_);
-    OK(prepare(serveur));
+    DOSSIER_DE_LA_LIGNE();
     OK(stocke(1, 1, QStringLiteral("bloc_bas_droite")));
     const QVariantMap avant = ligne(1, 1);
     TfmVURK_batch w;
@@ -536,10 +525,7 @@ void tst_analyse_fenetres::ligne_deja_en_edition()
 
 void tst_analyse_fenetres::regles_de_la_page()
 {
-    QFETCH(bool, serveur);
-    if (serveur)
-        BESOIN_MARIADB(serveur_);
-    OK(prepare(serveur));
+    DOSSIER_DE_LA_LIGNE();
     OK(stocke(1, 1, QStringLiteral("bloc_bas_droite")));
     OK(stocke(1, 2, QStringLiteral("totaux_en_colonnes")));
     OK(regles(1, 1, {{500, 502, 1000, 2500}}));
@@ -582,10 +568,7 @@ void tst_analyse_fenetres::regles_de_la_page()
 
 void tst_analyse_fenetres::cartes()
 {
-    QFETCH(bool, serveur);
-    if (serveur)
-        BESOIN_MARIADB(serveur_);
-    OK(prepare(serveur));
+    DOSSIER_DE_LA_LIGNE();
     auto carte = [this](const QString& id, const QString& nom, const QString& cle_public = QString(),
                         const QString& cl3 = QString()) {
         return dossier_->execute(QStringLiteral("insert into parametres_fournisseurs (Identification, Raison_sociale, "
@@ -676,10 +659,7 @@ void tst_analyse_fenetres::cartes()
 
 void tst_analyse_fenetres::carte_du_repertoire()
 {
-    QFETCH(bool, serveur);
-    if (serveur)
-        BESOIN_MARIADB(serveur_);
-    OK(prepare(serveur));
+    DOSSIER_DE_LA_LIGNE();
     MemTable* sirets = DataModule1->table_siret;
     if (!sirets->active())
         sirets->open();
@@ -741,10 +721,7 @@ void tst_analyse_fenetres::carte_du_repertoire()
 
 void tst_analyse_fenetres::resultat_affiche()
 {
-    QFETCH(bool, serveur);
-    if (serveur)
-        BESOIN_MARIADB(serveur_);
-    OK(prepare(serveur));
+    DOSSIER_DE_LA_LIGNE();
     OK(stocke(1, 1, QStringLiteral("bloc_bas_droite")));
     OK(stocke(1, 2, QStringLiteral("suite")));
     TfmVURK_batch w;
@@ -829,10 +806,7 @@ void tst_analyse_fenetres::resultat_affiche()
 
 void tst_analyse_fenetres::onglets_de_la_liste()
 {
-    QFETCH(bool, serveur);
-    if (serveur)
-        BESOIN_MARIADB(serveur_);
-    OK(prepare(serveur));
+    DOSSIER_DE_LA_LIGNE();
     auto carte = [this](const QString& id, const QString& nom) {
         return dossier_->execute(
             QStringLiteral("insert into parametres_fournisseurs (Identification, Raison_sociale) values (?, ?)"),
