@@ -108,21 +108,27 @@ societe_compta societe_test()
     return s;
 }
 
+// The rows of every case (name, text, expected) on both dossier kinds, the
+// kind first in the name and in the row.
+void lignes_des_deux_genres(const QList<std::tuple<const char*, QString, QString>>& cas)
+{
+    for (const char* g : {"fichier", "serveur"})
+        for (const auto& [nom, texte, attendu] : cas)
+            QTest::newRow(qPrintable(QStringLiteral("%1 %2").arg(QLatin1String(g), QLatin1String(nom))))
+                << QString::fromLatin1(g) << texte << attendu;
+}
+
 } // namespace
 
 // Opens the dossier of the row's kind: a file, or a new database of the test
 // server.
-#define OUVRE(d)                                                 \
-    do {                                                         \
-        QFETCH(QString, genre);                                  \
-        if (genre == QLatin1String("serveur")) {                 \
-            BESOIN_MARIADB(serveur);                             \
-            const QString base_ = serveur.nouvelle_base();       \
-            QVERIFY(!base_.isEmpty());                           \
-            OK((d).ouvre(serveur, base_));                       \
-        } else {                                                 \
-            OK((d).ouvre());                                     \
-        }                                                        \
+#define OUVRE(d)                                          \
+    do {                                                  \
+        QFETCH(QString, genre);                           \
+        const bool sur_serveur_ = genre == "serveur";     \
+        if (sur_serveur_)                                 \
+            BESOIN_MARIADB(serveur);                      \
+        OK((d).ouvre(sur_serveur_ ? &serveur : nullptr)); \
     } while (0)
 
 class TstRevueAffectation : public banc_pages
@@ -159,10 +165,7 @@ private Q_SLOTS:
             {"casse différente", QStringLiteral("alpha-pap"), QString()},
             {"identifiant vide", QString(), QString()},
         };
-        for (const char* g : {"fichier", "serveur"})
-            for (const auto& [nom, id, att] : cas)
-                QTest::newRow(qPrintable(QStringLiteral("%1 %2").arg(QLatin1String(g), QLatin1String(nom))))
-                    << QString::fromLatin1(g) << id << att;
+        lignes_des_deux_genres(cas);
     }
 
     void chaine_de_recherche()
@@ -226,10 +229,7 @@ private Q_SLOTS:
             {"rien", QStringLiteral("FACTURE 12\r"), QString()},
             {"page sans caractères", QString(), QString()},
         };
-        for (const char* g : {"fichier", "serveur"})
-            for (const auto& [nom, t, att] : cas)
-                QTest::newRow(qPrintable(QStringLiteral("%1 %2").arg(QLatin1String(g), QLatin1String(nom))))
-                    << QString::fromLatin1(g) << t << att;
+        lignes_des_deux_genres(cas);
     }
 
     void recherche_dans_le_texte()
