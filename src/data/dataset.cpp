@@ -1,5 +1,6 @@
 #include "dataset.h"
 
+#include "Utools_dates.h"
 #include "sqlscript.h"
 
 #include <QCoreApplication>
@@ -50,24 +51,6 @@ bool is_number(const QVariant& v)
     default:
         return false;
     }
-}
-
-QDate parse_date(const QVariant& v)
-{
-    if (is_null(v))
-        return QDate();
-    switch (v.typeId()) {
-    case QMetaType::QDate: return v.toDate();
-    case QMetaType::QDateTime: return v.toDateTime().date();
-    default: break;
-    }
-    const QString s = v.toString().trimmed();
-    if (s.size() < 10)
-        return QDate();
-    const QDate iso = QDate::fromString(s.left(10), QStringLiteral("yyyy-MM-dd"));
-    if (iso.isValid())
-        return iso;
-    return QDate::fromString(s.left(10), QStringLiteral("dd/MM/yyyy"));
 }
 
 QDateTime parse_datetime(const QVariant& v)
@@ -209,7 +192,7 @@ bool locate_match(const QVariant& fv, const QVariant& want, LocateOptions opts)
         return ok && a == number_of(want);
     }
     if (want.typeId() == QMetaType::QDate)
-        return parse_date(fv) == want.toDate();
+        return date_colonne(fv) == want.toDate();
     if (want.typeId() == QMetaType::QDateTime)
         return parse_datetime(fv) == want.toDateTime();
     if (is_number(fv) && want.typeId() == QMetaType::QString) {
@@ -395,7 +378,7 @@ qint64 Field::asLargeInt() const
 }
 
 double Field::asFloat() const { return number_of(value()); }
-QDate Field::asDate() const { return parse_date(value()); }
+QDate Field::asDate() const { return date_colonne(value()); }
 QDateTime Field::asDateTime() const { return parse_datetime(value()); }
 
 bool Field::asBoolean() const
