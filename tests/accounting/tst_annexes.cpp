@@ -207,14 +207,7 @@ private Q_SLOTS:
         if (serveur)
             BESOIN_MARIADB(serveur_);
         Dossier d;
-        if (serveur) {
-            QString e;
-            const QString base = serveur_.nouvelle_base(QString(), &e);
-            QVERIFY2(!base.isEmpty(), qPrintable(e));
-            OK(d.ouvre(serveur_, base));
-        } else {
-            OK(d.ouvre());
-        }
+        OK(d.ouvre(serveur ? &serveur_ : nullptr));
         QTemporaryDir sortie;
         OK(societe(d, sortie.path()));
         // A card keyed by the SIREN of a supplier whose identifier has a

@@ -56,15 +56,7 @@ private:
     {
         f_.reset();
         d_ = std::make_unique<Dossier>();
-        QString e;
-        if (serveur) {
-            const QString base = serveur_.nouvelle_base(QString(), &e);
-            if (base.isEmpty())
-                return e;
-            e = d_->ouvre(serveur_, base);
-        } else {
-            e = d_->ouvre();
-        }
+        QString e = d_->ouvre(serveur ? &serveur_ : nullptr);
         if (e.isEmpty())
             e = societe(*d_, sortie_.path());
         if (e.isEmpty())
@@ -379,14 +371,7 @@ private Q_SLOTS:
             BESOIN_MARIADB(serveur_);
         f_.reset();
         d_ = std::make_unique<Dossier>();
-        if (serveur) {
-            QString e;
-            const QString base = serveur_.nouvelle_base(QString(), &e);
-            QVERIFY2(!base.isEmpty(), qPrintable(e));
-            OK(d_->ouvre(serveur_, base));
-        } else {
-            OK(d_->ouvre());
-        }
+        OK(d_->ouvre(serveur ? &serveur_ : nullptr));
         OK(societe(*d_, sortie_.path()));
         // The linked pages are not listed themselves (not exported, or not
         // allowed for accounting): they are written all the same.
