@@ -406,7 +406,7 @@ void TFhistorique2::PDFClick()
         + QStringLiteral(".pdf");
     const QString depart = DataModule1->UniTable_societe->fieldByName(QStringLiteral("RENS_04")).asString().trimmed();
     QFileDialog dialogue(this, QString(), QDir(QFileInfo(depart).isDir() ? depart : QDir::homePath()).filePath(propose),
-                         QStringLiteral("PDF (*.PDF *.pdf)"));
+                         QStringLiteral("PDF (*.PDF)"));
     dialogue.setObjectName(QStringLiteral("SaveDialogpdf"));
     dialogue.setAcceptMode(QFileDialog::AcceptSave);
     dialogue.setOption(QFileDialog::DontUseNativeDialog, true);

@@ -70,7 +70,15 @@ private:
     {
         f_.reset();
         d_ = std::make_unique<Dossier>();
-        QString e = d_->ouvre(serveur ? &serveur_ : nullptr);
+        QString e;
+        if (serveur) {
+            const QString base = serveur_.nouvelle_base(QString(), &e);
+            if (base.isEmpty())
+                return e;
+            e = d_->ouvre(serveur_, base);
+        } else {
+            e = d_->ouvre();
+        }
         if (e.isEmpty())
             e = societe(*d_, sortie_.path());
         const QString lot = QStringLiteral("insert into Batch_numerisation (ID, Nom_fichier, Date_import) values (?, ?, ?)");
@@ -317,20 +325,33 @@ private Q_SLOTS:
         QVERIFY(va(2, 1));
         QTRY_VERIFY(f_->UniQueryimagefille->active());
         const QString cible = QDir(sortie_.path()).filePath(QStringLiteral("seule.pdf"));
-        auto r = repond({{QString(), QString(),
-                          [cible](QWidget* w) {
-                              auto* dlg = qobject_cast<QFileDialog*>(w);
-                              if (!dlg)
-                                  return;
-                              dlg->selectFile(cible);
-                              QTimer::singleShot(0, dlg, [dlg] { static_cast<QDialog*>(dlg)->accept(); });
-                          }},
+        auto r = repond({enregistre_sous(cible),
                          {QStringLiteral("Non"), QStringLiteral("Export seule.pdf terminé\r\r\rVoulez vous charger le "
                                                                 "document principal?")}});
         clique(f_->AdvGlowButton3);
         QTRY_VERIFY2(r->finies(), qPrintable(r->bilan()));
         QVERIFY2(r->ok(), qPrintable(r->bilan()));
         QCOMPARE(arbre(sortie_.path()), QStringList{"seule.PDF"});
+    }
+
+    // A selected page without preview gives no file and no question; the
+    // dossier is left as it was.
+    void pdf_sans_apercu()
+    {
+        OK(prepare(false));
+        OK(ouvre(QStringLiteral("CLIENT SANS IMAGE")));
+        const QStringList avant = d_->pages();
+        QVERIFY(va(2, 4));
+        const QString cible = QDir(sortie_.path()).filePath(QStringLiteral("sans image.pdf"));
+        auto filtres = std::make_shared<QStringList>();
+        auto r = repond({enregistre_sous(cible, {}, filtres)});
+        clique(f_->AdvGlowButton3);
+        QTRY_VERIFY2(r->finies(), qPrintable(r->bilan()));
+        QTest::qWait(150);
+        QVERIFY(!QApplication::activeModalWidget());
+        QCOMPARE(*filtres, QStringList{QStringLiteral("PDF (*.PDF)")});
+        QCOMPARE(arbre(sortie_.path()), QStringList());
+        QCOMPARE(d_->pages(), avant);
     }
 
     // The credit-note mark of the in-memory copy is its field Tp; the mark
@@ -368,15 +389,7 @@ private Q_SLOTS:
         QTRY_COMPARE(f_->cxDBVerticalGrid1->count(), 1);
         auto propose = std::make_shared<QString>();
         const QString cible = QDir(sortie_.path()).filePath(QStringLiteral("facture dupont.pdf"));
-        auto r = repond({{QString(), QString(),
-                          [propose, cible](QWidget* w) {
-                              auto* dlg = qobject_cast<QFileDialog*>(w);
-                              if (!dlg)
-                                  return;
-                              *propose = dlg->selectedFiles().value(0);
-                              dlg->selectFile(cible);
-                              QTimer::singleShot(0, dlg, [dlg] { static_cast<QDialog*>(dlg)->accept(); });
-                          }},
+        auto r = repond({enregistre_sous(cible, propose),
                          {QStringLiteral("Non"), QStringLiteral("Export facture dupont.pdf terminé\r\rIl y a 1 doc(s) "
                                                                 "annexe(s) pour ce document\r\rVoulez vous charger le "
                                                                 "document principal?")}});

@@ -16,8 +16,10 @@
 #include <QDate>
 #include <QDir>
 #include <QFileDialog>
+#include <QFileInfo>
 #include <QImage>
 #include <QLabel>
+#include <QLineEdit>
 #include <QPainter>
 #include <QPushButton>
 #include <QTimer>
@@ -167,6 +169,31 @@ inline Etape choisit_dossier(const QString& dossier, std::shared_ptr<QString> ti
         dlg->setDirectory(dossier);
         QTimer::singleShot(50, dlg, [dlg, dossier] {
             dlg->setDirectory(dossier);
+            static_cast<QDialog*>(dlg)->accept();
+        });
+    });
+}
+
+// A step that saves a file dialog under `cible`; `propose` receives the
+// name the dialog offered, `filtres` its name filters. The name is typed
+// into the dialog's file name field, as a user does (selectFile leaves a
+// field that has the focus as it is).
+inline Etape enregistre_sous(const QString& cible, std::shared_ptr<QString> propose = {},
+                             std::shared_ptr<QStringList> filtres = {})
+{
+    return Etape(QString(), QString(), [cible, propose, filtres](QWidget* w) {
+        auto* dlg = qobject_cast<QFileDialog*>(w);
+        if (!dlg)
+            return;
+        if (propose)
+            *propose = dlg->selectedFiles().value(0);
+        if (filtres)
+            *filtres = dlg->nameFilters();
+        QTimer::singleShot(50, dlg, [dlg, cible] {
+            const QFileInfo f(cible);
+            dlg->setDirectory(f.absolutePath());
+            if (auto* nom = dlg->findChild<QLineEdit*>(QStringLiteral("fileNameEdit")))
+                nom->setText(f.fileName());
             static_cast<QDialog*>(dlg)->accept();
         });
     });
