@@ -70,15 +70,7 @@ private:
     {
         f_.reset();
         d_ = std::make_unique<Dossier>();
-        QString e;
-        if (serveur) {
-            const QString base = serveur_.nouvelle_base(QString(), &e);
-            if (base.isEmpty())
-                return e;
-            e = d_->ouvre(serveur_, base);
-        } else {
-            e = d_->ouvre();
-        }
+        QString e = d_->ouvre(serveur ? &serveur_ : nullptr);
         if (e.isEmpty())
             e = societe(*d_, sortie_.path());
         const QString lot = QStringLiteral("insert into Batch_numerisation (ID, Nom_fichier, Date_import) values (?, ?, ?)");
