@@ -8,6 +8,9 @@
 #include <QDirIterator>
 #include <QFile>
 #include <QFileInfo>
+#include <QSqlDatabase>
+#include <QSqlError>
+#include <QSqlQuery>
 
 namespace {
 
@@ -35,6 +38,36 @@ bool copie_scripts(const QString& programme, bool avec_plans)
         }
     }
     return ok;
+}
+
+QString cree_dossier_surveille(const QString& prog, const QString& nom, const QString& surveille,
+                               const QStringList& sql)
+{
+    QString erreur;
+    mode_tache_de_fond = true;  // the chart question takes its default
+    {
+        TDataModule1 dm(prog);
+        DataModule1 = &dm;
+        if (!dm.dossier_base_connect(nom, dm.chemin_dossiers, 0, QString(), QString())) {
+            erreur = QStringLiteral("dossier_base_connect a échoué");
+        } else {
+            QSqlQuery q(QSqlDatabase::database(TDataModule1::UNconnection_dossier));
+            q.prepare(QStringLiteral("update identification_societe set SIRET = ?, RENS_07 = ?"));
+            q.addBindValue(QStringLiteral("73282932000074"));
+            q.addBindValue(surveille);
+            if (!q.exec())
+                erreur = q.lastError().text();
+            for (const QString& s : sql) {
+                if (erreur.isEmpty() && !q.exec(s))
+                    erreur = s + QStringLiteral(" : ") + q.lastError().text();
+            }
+        }
+        dm.dossier_base_disconnect();
+        DataModule1 = nullptr;
+    }
+    mode_tache_de_fond = false;
+    liste_erreurs.clear();
+    return erreur;
 }
 
 programme_test::programme_test()

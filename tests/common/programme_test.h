@@ -29,6 +29,14 @@ bool copie_arbre(const QString& source, const QString& cible);
 // engine, the TOCR engine when `avec_tocr`, and the common files.
 bool copie_programme_construit(const QString& prog, bool avec_tocr);
 
+// Creates the file dossier `nom` in the program folder `prog` through a data
+// module of its own, as the catalogue window does (the chart question taking
+// its default), gives its company row the SIRET 73282932000074 and the
+// watched folder `surveille`, then runs the statements `sql` on it. Empty on
+// success, else what failed.
+QString cree_dossier_surveille(const QString& prog, const QString& nom, const QString& surveille,
+                               const QStringList& sql = {});
+
 // A program folder "programme" holding the supplied scripts in a temporary
 // folder, the history and error logs in files of their own beside it, and a
 // data module on it (left out of DataModule1). The dossier and the import

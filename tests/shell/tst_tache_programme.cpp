@@ -52,38 +52,6 @@ bool copie_programme(const QString& prog)
     return true;
 }
 
-// The dossier `nom`, created as the catalogue window would, with its SIRET
-// and watched folder; `sql` then runs on it. Empty on success.
-QString cree_dossier(const QString& prog, const QString& nom, const QString& surveille,
-                     const QStringList& sql = {})
-{
-    QString erreur;
-    mode_tache_de_fond = true;  // the chart question takes its default
-    {
-        TDataModule1 dm(prog);
-        DataModule1 = &dm;
-        if (!dm.dossier_base_connect(nom, dm.chemin_dossiers, 0, QString(), QString())) {
-            erreur = QStringLiteral("dossier_base_connect a échoué");
-        } else {
-            QSqlQuery q(QSqlDatabase::database(TDataModule1::UNconnection_dossier));
-            q.prepare(QStringLiteral("update identification_societe set SIRET = ?, RENS_07 = ?"));
-            q.addBindValue(QStringLiteral("73282932000074"));
-            q.addBindValue(surveille);
-            if (!q.exec())
-                erreur = q.lastError().text();
-            for (const QString& s : sql) {
-                if (erreur.isEmpty() && !q.exec(s))
-                    erreur = s + QStringLiteral(" : ") + q.lastError().text();
-            }
-        }
-        dm.dossier_base_disconnect();
-        DataModule1 = nullptr;
-    }
-    mode_tache_de_fond = false;
-    liste_erreurs.clear();
-    return erreur;
-}
-
 struct fin_programme
 {
     bool fini = false;
@@ -127,7 +95,7 @@ private Q_SLOTS:
         QVERIFY(copie_programme(prog));
         const QString surveille = tmp.path() + QStringLiteral("/scans");
         QVERIFY(QDir().mkpath(surveille + QStringLiteral("/TRAITES")));
-        const QString erreur = cree_dossier(prog, QStringLiteral("Dupont"), surveille);
+        const QString erreur = cree_dossier_surveille(prog, QStringLiteral("Dupont"), surveille);
         QVERIFY2(erreur.isEmpty(), qPrintable(erreur));
 
         // Two invoices waiting, and a copy of one already processed earlier.
@@ -203,7 +171,7 @@ private Q_SLOTS:
         QVERIFY(QDir().mkpath(surveille + QStringLiteral("/TRAITES")));
         // A chart table that holds accounts but has lost its label column.
         const QString erreur =
-            cree_dossier(prog, QStringLiteral("Durand"), surveille,
+            cree_dossier_surveille(prog, QStringLiteral("Durand"), surveille,
                          {QStringLiteral("drop table Plan_comptable2014"),
                           QStringLiteral("create table Plan_comptable2014 (Compte varchar(20) primary key)"),
                           QStringLiteral("insert into Plan_comptable2014 (Compte) values ('4110000000')")});

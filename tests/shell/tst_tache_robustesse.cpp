@@ -43,32 +43,6 @@ namespace {
 
 const QString SIRET = QStringLiteral("73282932000074");
 
-// The dossier `nom` with its SIRET and watched folder. Empty on success.
-QString cree_dossier(const QString& prog, const QString& nom, const QString& surveille)
-{
-    QString erreur;
-    mode_tache_de_fond = true;  // the chart question takes its default
-    {
-        TDataModule1 dm(prog);
-        DataModule1 = &dm;
-        if (!dm.dossier_base_connect(nom, dm.chemin_dossiers, 0, QString(), QString())) {
-            erreur = QStringLiteral("dossier_base_connect a échoué");
-        } else {
-            QSqlQuery q(QSqlDatabase::database(TDataModule1::UNconnection_dossier));
-            q.prepare(QStringLiteral("update identification_societe set SIRET = ?, RENS_07 = ?"));
-            q.addBindValue(SIRET);
-            q.addBindValue(surveille);
-            if (!q.exec())
-                erreur = q.lastError().text();
-        }
-        dm.dossier_base_disconnect();
-        DataModule1 = nullptr;
-    }
-    mode_tache_de_fond = false;
-    liste_erreurs.clear();
-    return erreur;
-}
-
 QString lit(const QString& chemin)
 {
     QFile f(chemin);
@@ -304,7 +278,7 @@ class TstTacheRobustesse : public QObject
         else if (!QDir().mkpath(c->surveille))
             c->preparation = QStringLiteral("dossier surveillé");
         else
-            c->preparation = cree_dossier(c->prog, QStringLiteral("Dupont"), c->surveille);
+            c->preparation = cree_dossier_surveille(c->prog, QStringLiteral("Dupont"), c->surveille);
         cas_tache& r = *c;
         cas[nom] = std::move(c);
         return r;
