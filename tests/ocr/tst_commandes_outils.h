@@ -9,6 +9,7 @@
 
 #include <QAbstractItemView>
 #include <QApplication>
+#include <QDeadlineTimer>
 #include <QDir>
 #include <QFile>
 #include <QFileDialog>
@@ -329,28 +330,49 @@ inline std::shared_ptr<reponse_fichier> repond_fichier(const QString& nom, const
     auto r = std::make_shared<reponse_fichier>();
     std::weak_ptr<reponse_fichier> faible = r;
     auto* t = new QTimer(qApp);
-    t->setInterval(20);
-    QObject::connect(t, &QTimer::timeout, t, [t, faible, nom, chemin] {
+    t->setInterval(50);
+    auto echeance = std::make_shared<QDeadlineTimer>(30000);
+    // The answer is given again while the dialog stays open (a dialog still
+    // reading its folder may not take it at once).
+    QObject::connect(t, &QTimer::timeout, t, [t, faible, nom, chemin, echeance] {
         auto r = faible.lock();
-        if (!r) {
+        if (!r || echeance->hasExpired()) {
+            t->stop();
             t->deleteLater();
             return;
         }
         auto* d = qobject_cast<QFileDialog*>(QApplication::activeModalWidget());
-        if (!d || !d->isVisible() || d->objectName() != nom)
+        if (!d) {
+            for (QWidget* w : QApplication::topLevelWidgets())
+                if (auto* f = qobject_cast<QFileDialog*>(w); f && f->isVisible() && f->objectName() == nom)
+                    d = f;
+        }
+        if (!d || !d->isVisible() || d->objectName() != nom) {
+            if (r->vu) {
+                t->stop();
+                t->deleteLater();
+            }
             return;
-        t->stop();
-        t->deleteLater();
+        }
         r->vu = true;
         r->titre = d->windowTitle();
-        r->depart = d->directory().absolutePath();
+        if (r->depart.isEmpty())
+            r->depart = d->directory().absolutePath();
         if (chemin.isEmpty()) {
             d->reject();
         } else {
-            if (d->fileMode() == QFileDialog::Directory)
+            // The path typed in the name field, as a user types it (a
+            // selectFile leaves a focused field alone).
+            QLineEdit* nom_fichier = d->findChild<QLineEdit*>(QStringLiteral("fileNameEdit"));
+            if (d->fileMode() == QFileDialog::Directory) {
                 d->setDirectory(chemin);
-            else
+                if (nom_fichier)
+                    nom_fichier->clear();
+            } else if (nom_fichier) {
+                nom_fichier->setText(chemin);
+            } else {
                 d->selectFile(chemin);
+            }
             static_cast<QDialog*>(d)->accept();
         }
     });
