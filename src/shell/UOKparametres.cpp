@@ -23,9 +23,12 @@
 #include "gridmodel.h"
 #include "memtable.h"
 #include "modele_saisie.h"
+#include "outils_grille.h"
 
 TOKparametres* OKparametres = nullptr;
 std::function<void(QWidget*)> TOKparametres::import_pelvo2022;
+
+using namespace outils_grille;
 
 namespace {
 
@@ -33,33 +36,9 @@ const QString k_mot = QStringLiteral("Mot_a_corriger");
 const QString k_correction = QStringLiteral("Correction");
 const QString k_debut = QStringLiteral("Debut_ligne");
 
-struct sablier
-{
-    sablier() { QApplication::setOverrideCursor(Qt::WaitCursor); }
-    ~sablier() { QApplication::restoreOverrideCursor(); }
-};
-
-struct suspension
-{
-    Dataset* ds;
-    explicit suspension(Dataset* d) : ds(d) { ds->disableControls(); }
-    ~suspension() { ds->enableControls(); }
-};
-
 bool en_saisie(const Dataset* ds)
 {
     return ds && (ds->state() == DatasetState::Edit || ds->state() == DatasetState::Insert);
-}
-
-QToolButton* bouton_icone(QWidget* parent, const QString& nom, QStyle::StandardPixmap icone, const QString& aide)
-{
-    auto* b = new QToolButton(parent);
-    b->setObjectName(nom);
-    b->setIcon(parent->style()->standardIcon(icone));
-    b->setToolTip(aide);
-    b->setAutoRaise(true);
-    b->setIconSize(QSize(24, 24));
-    return b;
 }
 
 } // namespace
@@ -494,14 +473,7 @@ void TOKparametres::cherche_correction(bool depuis_le_debut)
 
 void TOKparametres::page_grille(bool vers_le_haut)
 {
-    grille->setFocus();
-    const int touche = vers_le_haut ? Qt::Key_PageUp : Qt::Key_PageDown;
-    for (int i = 0; i < 2; ++i) {
-        QKeyEvent appui(QEvent::KeyPress, touche, Qt::NoModifier);
-        QApplication::sendEvent(grille, &appui);
-        if (i == 0)
-            QCoreApplication::processEvents();
-    }
+    outils_grille::page_grille(grille, vers_le_haut);
 }
 
 bool TOKparametres::eventFilter(QObject* watched, QEvent* event)

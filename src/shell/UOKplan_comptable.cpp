@@ -29,9 +29,12 @@
 #include "dataset.h"
 #include "imports_plan.h"
 #include "modele_saisie.h"
+#include "outils_grille.h"
 #include "validateurs.h"
 
 TOKplan_comptable* OKplan_comptable = nullptr;
+
+using namespace outils_grille;
 
 namespace {
 
@@ -47,38 +50,12 @@ constexpr int largeur_libelle = 50;
 constexpr int largeur_accelerateur = 6;
 constexpr int largeur_compte_num = 15;
 
-// The hourglass cursor for the life of the object.
-struct sablier
-{
-    sablier() { QApplication::setOverrideCursor(Qt::WaitCursor); }
-    ~sablier() { QApplication::restoreOverrideCursor(); }
-};
-
-// The grid's updates suspended for the life of the object.
-struct suspension
-{
-    Dataset* ds;
-    explicit suspension(Dataset* d) : ds(d) { ds->disableControls(); }
-    ~suspension() { ds->enableControls(); }
-};
-
 bool premiere_lettre_valide(const QString& t)
 {
     if (t.isEmpty())
         return false;
     const QChar c = t.at(0);
     return (c >= u'0' && c <= u'9') || c == u'C' || c == u'F' || c == u'S';
-}
-
-QToolButton* bouton_icone(QWidget* parent, const QString& nom, QStyle::StandardPixmap icone, const QString& aide)
-{
-    auto* b = new QToolButton(parent);
-    b->setObjectName(nom);
-    b->setIcon(parent->style()->standardIcon(icone));
-    b->setToolTip(aide);
-    b->setAutoRaise(true);
-    b->setIconSize(QSize(24, 24));
-    return b;
 }
 
 QPushButton* bouton_texte(QWidget* parent, const QString& nom, const QString& texte)
@@ -802,14 +779,7 @@ bool cadre_plan::enregistre_et_relit()
 
 void cadre_plan::page_grille(bool vers_le_haut)
 {
-    grilleplan->setFocus();
-    const int touche = vers_le_haut ? Qt::Key_PageUp : Qt::Key_PageDown;
-    for (int i = 0; i < 2; ++i) {
-        QKeyEvent appui(QEvent::KeyPress, touche, Qt::NoModifier);
-        QApplication::sendEvent(grilleplan, &appui);
-        if (i == 0)
-            QCoreApplication::processEvents();
-    }
+    outils_grille::page_grille(grilleplan, vers_le_haut);
 }
 
 bool cadre_plan::eventFilter(QObject* watched, QEvent* event)
