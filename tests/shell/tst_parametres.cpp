@@ -18,6 +18,7 @@
 #include "dossier_pages.h"
 #include "fenetres_dossier.h"
 #include "memtable.h"
+#include "grille_saisie.h"
 #include "modele_saisie.h"
 #include "uOKcherche_cpte.h"
 
@@ -54,27 +55,6 @@ bool ecrit(const QString& chemin, const QByteArray& contenu)
     return f.open(QIODevice::WriteOnly | QIODevice::Truncate) && f.write(contenu) == contenu.size();
 }
 
-int colonne(QTableView* g, const QString& champ)
-{
-    return static_cast<modele_saisie*>(g->model())->columnOfField(champ);
-}
-
-void saisit(QTableView* g, int ligne, const QString& champ, const QString& texte)
-{
-    g->setFocus();
-    const QModelIndex i = g->model()->index(ligne, colonne(g, champ));
-    g->setCurrentIndex(i);
-    g->edit(i);
-    QLineEdit* editeur = nullptr;
-    for (QLineEdit* e : g->viewport()->findChildren<QLineEdit*>())
-        if (e->isVisible())
-            editeur = e;
-    QVERIFY2(editeur, "pas d'éditeur de cellule");
-    editeur->selectAll();
-    tape_suite(editeur, texte);
-    QTest::keyClick(editeur, Qt::Key_Return);
-}
-
 // Answers the search dialog with a text.
 std::unique_ptr<Reponses> cherche(const QString& texte)
 {
@@ -99,15 +79,7 @@ private:
     QString prepare(bool sur_serveur = false)
     {
         dossier_ = std::make_unique<Dossier>();
-        QString e;
-        if (sur_serveur) {
-            const QString base = serveur.nouvelle_base(QStringLiteral("param"), &e);
-            if (base.isEmpty())
-                return e;
-            e = dossier_->ouvre(serveur, base);
-        } else {
-            e = dossier_->ouvre();
-        }
+        const QString e = dossier_->ouvre(sur_serveur ? &serveur : nullptr);
         mode_tache_de_fond = false;
         if (!e.isEmpty())
             return e;

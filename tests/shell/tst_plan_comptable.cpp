@@ -12,6 +12,7 @@
 #include "dataset.h"
 #include "dossier_pages.h"
 #include "fenetres_dossier.h"
+#include "grille_saisie.h"
 #include "modele_saisie.h"
 
 #include <QApplication>
@@ -45,11 +46,6 @@ QStringList plan_stocke(Dossier& d)
     return l;
 }
 
-int colonne(QTableView* g, const QString& champ)
-{
-    return static_cast<modele_saisie*>(g->model())->columnOfField(champ);
-}
-
 QString cellule(QTableView* g, int ligne, const QString& champ)
 {
     return g->model()->index(ligne, colonne(g, champ)).data().toString();
@@ -64,22 +60,11 @@ QStringList colonne_vue(QTableView* g, const QString& champ)
     return l;
 }
 
-// Types into a cell as a user does: the cell made current, the text typed
-// (the first key opens the editor), then Enter.
-void saisit(QTableView* g, int ligne, const QString& champ, const QString& texte)
+// Clicks "Ajout" and gives the grid row of the new record.
+int ajoute_ligne(TOKplan_comptable& w)
 {
-    g->setFocus();
-    const QModelIndex i = g->model()->index(ligne, colonne(g, champ));
-    g->setCurrentIndex(i);
-    g->edit(i);
-    QLineEdit* editeur = nullptr;
-    for (QLineEdit* e : g->viewport()->findChildren<QLineEdit*>())
-        if (e->isVisible())
-            editeur = e;
-    QVERIFY2(editeur, "pas d'éditeur de cellule");
-    editeur->selectAll();
-    tape_suite(editeur, texte);
-    QTest::keyClick(editeur, Qt::Key_Return);
+    clique(w.cadre->bouton_ajout);
+    return static_cast<modele_saisie*>(w.grilleplan->model())->ligne_insertion();
 }
 
 void remplit(Dossier& d, const QList<QStringList>& comptes)
@@ -104,15 +89,7 @@ private:
     QString prepare(bool sur_serveur)
     {
         dossier_ = std::make_unique<Dossier>();
-        QString e;
-        if (sur_serveur) {
-            const QString base = serveur.nouvelle_base(QStringLiteral("plan"), &e);
-            if (base.isEmpty())
-                return e;
-            e = dossier_->ouvre(serveur, base);
-        } else {
-            e = dossier_->ouvre();
-        }
+        const QString e = dossier_->ouvre(sur_serveur ? &serveur : nullptr);
         mode_tache_de_fond = false;
         if (!e.isEmpty())
             return e;
@@ -181,8 +158,7 @@ private Q_SLOTS:
         TOKplan_comptable w;
         w.show();
         QVERIFY(QTest::qWaitForWindowExposed(&w));
-        clique(w.cadre->bouton_ajout);
-        const int ligne = static_cast<modele_saisie*>(w.grilleplan->model())->ligne_insertion();
+        const int ligne = ajoute_ligne(w);
         QVERIFY(ligne >= 0);
         saisit(w.grilleplan, ligne, "Compte", "cdupont");
         QCOMPARE(w.UniTable_plan->fieldByName("Compte").asString(), QStringLiteral("CDUPONT000"));
@@ -200,8 +176,7 @@ private Q_SLOTS:
                   & Qt::ItemIsEditable));
 
         // A general account of one digit.
-        clique(w.cadre->bouton_ajout);
-        const int l2 = static_cast<modele_saisie*>(w.grilleplan->model())->ligne_insertion();
+        const int l2 = ajoute_ligne(w);
         saisit(w.grilleplan, l2, "Compte", "6");
         saisit(w.grilleplan, l2, "Libelle", "charges");
         QVERIFY(w.cadre->enregistre());
@@ -233,8 +208,7 @@ private Q_SLOTS:
         TOKplan_comptable w;
         w.show();
         QVERIFY(QTest::qWaitForWindowExposed(&w));
-        clique(w.cadre->bouton_ajout);
-        const int ligne = static_cast<modele_saisie*>(w.grilleplan->model())->ligne_insertion();
+        const int ligne = ajoute_ligne(w);
         saisit(w.grilleplan, ligne, "Compte", texte);
         QTRY_COMPARE(messages.textes, QStringList{message});
         QVERIFY(w.UniTable_plan->fieldByName("Compte").asString().isEmpty());
@@ -279,8 +253,7 @@ private Q_SLOTS:
         TOKplan_comptable w;
         w.show();
         QVERIFY(QTest::qWaitForWindowExposed(&w));
-        clique(w.cadre->bouton_ajout);
-        const int ligne = static_cast<modele_saisie*>(w.grilleplan->model())->ligne_insertion();
+        const int ligne = ajoute_ligne(w);
         saisit(w.grilleplan, ligne, "Compte", texte);
         saisit(w.grilleplan, ligne, "Libelle", "tiers");
         // Leaving the row saves it, after the warning.
