@@ -603,21 +603,17 @@ void TFexport_comptable::pbImgPaint(QPainter& p)
 // The paint box fills the scroll box inside its frame.
 QSize TFexport_comptable::taille_ajustee() const
 {
-    const int cadre = 2 * cxScrollBox1->frameWidth();
-    return QSize(qMax(1, cxScrollBox1->width() - cadre), qMax(1, cxScrollBox1->height() - cadre));
+    return taille_image_ajustee(cxScrollBox1);
 }
 
 void TFexport_comptable::ajuste_image()
 {
-    pbImg->resize(taille_ajustee());
-    pbImg->update();
+    ::ajuste_image(pbImg, cxScrollBox1);
 }
 
 void TFexport_comptable::Timerresize_()
 {
-    ajuste_image();
-    zoomfactor = 0;
-    SpeedButton5->setText(QStringLiteral("Zoom +"));
+    zoomfactor = remet_image(pbImg, cxScrollBox1, SpeedButton5);
 }
 
 void TFexport_comptable::SpeedButton5Click()
@@ -627,21 +623,7 @@ void TFexport_comptable::SpeedButton5Click()
 
 void TFexport_comptable::SpeedMonitorClick()
 {
-    const QList<QScreen*> ecrans = QGuiApplication::screens();
-    if (ecrans.size() != 2)
-        return;
-    QWidget* principale = parentWidget() ? parentWidget()->window() : this;
-    const QRect m0 = ecrans.at(0)->geometry();
-    const QRect m1 = ecrans.at(1)->geometry();
-    const QRect cible = ecran_image(principale->geometry().left(), m0, m1) == 1 ? m1 : m0;
-    // The dock panel becomes a window of its own on the other screen.
-    dxDockPanel1->setParent(this, Qt::Tool);
-    dxDockPanel1->setFloating(true);
-    dxDockPanel1->setGeometry(cible.left() + 20, 10, cible.width() - 40, cible.height() - 10);
-    dxDockPanel1->showMaximized();
-    pnImg->hide();
-    Panelzoom->hide();
-    Timerresize->start();
+    detache_image(this, dxDockPanel1, pnImg, Panelzoom, Timerresize);
 }
 
 // ---------------------------------------------------------------------------

@@ -50,8 +50,6 @@ const QString k_date = QStringLiteral("Date_document");
 
 const QColor vert(0, 128, 0);
 const QColor rouge(255, 0, 0);
-const QColor orange(173, 135, 1);
-const QColor bleu_vert(0, 128, 128);
 const QColor violet(128, 0, 255);
 
 class boite_image : public QWidget
@@ -173,14 +171,7 @@ QVariant modele_historique::style_cellule(int ligne, const QString& c, int role)
         if (f_.date_hors_periode(date_colonne_jma(value(ligne, c))))
             texte = rouge;
     } else if (c == QLatin1String("JO")) {
-        const QString jo = value(ligne, c).toString();
-        const QString haut = jo.toUpper();
-        if (jo == f_.xjoachat || haut.startsWith(QLatin1String("AC")))
-            texte = orange;
-        else if (jo == f_.xjovte || haut.startsWith(QLatin1String("FA")))
-            texte = bleu_vert;
-        else if (jo.startsWith(QLatin1String("??")))
-            texte = rouge;
+        texte = couleur_journal(value(ligne, c).toString(), f_.xjoachat, f_.xjovte);
     } else if (c.compare(QLatin1String("TP"), Qt::CaseInsensitive) == 0 || c == QLatin1String("Total_TTC")) {
         if (value(ligne, QStringLiteral("TP")).toString().startsWith(u'A'))
             texte = violet;
@@ -656,21 +647,17 @@ void TFhistorique::pbImgPaint(QPainter& p)
 
 QSize TFhistorique::taille_ajustee() const
 {
-    const int cadre = 2 * cxScrollBox1->frameWidth();
-    return QSize(qMax(1, cxScrollBox1->width() - cadre), qMax(1, cxScrollBox1->height() - cadre));
+    return taille_image_ajustee(cxScrollBox1);
 }
 
 void TFhistorique::ajuste_image()
 {
-    pbImg->resize(taille_ajustee());
-    pbImg->update();
+    ::ajuste_image(pbImg, cxScrollBox1);
 }
 
 void TFhistorique::Timerresize_()
 {
-    ajuste_image();
-    zoomfactor = 0;
-    SpeedButton5->setText(QStringLiteral("Zoom +"));
+    zoomfactor = remet_image(pbImg, cxScrollBox1, SpeedButton5);
 }
 
 void TFhistorique::SpeedButton5Click()
@@ -680,20 +667,7 @@ void TFhistorique::SpeedButton5Click()
 
 void TFhistorique::SpeedMonitorClick()
 {
-    const QList<QScreen*> ecrans = QGuiApplication::screens();
-    if (ecrans.size() != 2)
-        return;
-    QWidget* principale = parentWidget() ? parentWidget()->window() : this;
-    const QRect m0 = ecrans.at(0)->geometry();
-    const QRect m1 = ecrans.at(1)->geometry();
-    const QRect cible = ecran_image(principale->geometry().left(), m0, m1) == 1 ? m1 : m0;
-    dxDockPanel1->setParent(this, Qt::Tool);
-    dxDockPanel1->setFloating(true);
-    dxDockPanel1->setGeometry(cible.left() + 20, 10, cible.width() - 40, cible.height() - 10);
-    dxDockPanel1->showMaximized();
-    pnImg->hide();
-    Panelzoom->hide();
-    Timerresize->start();
+    detache_image(this, dxDockPanel1, pnImg, Panelzoom, Timerresize);
 }
 
 // ---------------------------------------------------------------------------

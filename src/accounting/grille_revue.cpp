@@ -189,14 +189,7 @@ QVariant modele_revue::style_cellule(int ligne, const QString& c, int role) cons
         if (t.size() < 7 || d.isEmpty() || d < date_aaaammjj(f_.date_debut, 8) || d > date_aaaammjj(f_.date_fin, 8))
             texte = rouge;
     } else if (c == QLatin1String("JO")) {
-        const QString jo = value(ligne, c).toString();
-        const QString haut = jo.toUpper();
-        if (jo == f_.xjoachat || haut.startsWith(QLatin1String("AC")))
-            texte = orange;
-        else if (jo == f_.xjovte || haut.startsWith(QLatin1String("FA")))
-            texte = bleu_vert;
-        else if (jo.startsWith(QLatin1String("??")))
-            texte = rouge;
+        texte = couleur_journal(value(ligne, c).toString(), f_.xjoachat, f_.xjovte);
     } else if (c == QLatin1String("option1")) {
         const QString t = value(ligne, c).toString();
         if (t.startsWith(QLatin1String("FA")))
@@ -374,4 +367,16 @@ bool clavier_revue::eventFilter(QObject*, QEvent* event)
         return true;
     }
     return false;
+}
+
+QColor couleur_journal(const QString& jo, const QString& journal_achats, const QString& journal_ventes)
+{
+    const QString haut = jo.toUpper();
+    if (jo == journal_achats || haut.startsWith(QLatin1String("AC")))
+        return orange;
+    if (jo == journal_ventes || haut.startsWith(QLatin1String("FA")))
+        return bleu_vert;
+    if (jo.startsWith(QLatin1String("??")))
+        return rouge;
+    return QColor();
 }

@@ -14,6 +14,7 @@
 #include "delegue_saisie.h"
 #include "gridmodel.h"
 
+#include <QColor>
 #include <QStringList>
 #include <QStyledItemDelegate>
 
@@ -38,6 +39,11 @@ bool champ_compte_revue(const QString& champ);
 int genre_compte_revue(const QString& champ);
 // "#0.00" with a decimal comma: "25,00", "-3,50".
 QString montant_revue(double v);
+// The text colour of a journal code in the page grids: orange for the
+// purchase journal `journal_achats` or a code starting "AC", blue-green for
+// the sales journal `journal_ventes` or a code starting "FA", red for a code
+// starting "??"; no colour (invalid) otherwise.
+QColor couleur_journal(const QString& jo, const QString& journal_achats, const QString& journal_ventes);
 
 class modele_revue : public DatasetModel
 {

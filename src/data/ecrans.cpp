@@ -1,6 +1,11 @@
 #include "ecrans.h"
 
 #include <QAbstractButton>
+#include <QDockWidget>
+#include <QGuiApplication>
+#include <QScreen>
+#include <QScrollArea>
+#include <QTimer>
 #include <QWidget>
 #include <QtGlobal>
 
@@ -24,4 +29,42 @@ int bascule_zoom(QWidget* image, QAbstractButton* bouton, int zoom, const QSize&
     }
     image->update();
     return zoom;
+}
+
+QSize taille_image_ajustee(const QScrollArea* boite)
+{
+    const int cadre = 2 * boite->frameWidth();
+    return QSize(qMax(1, boite->width() - cadre), qMax(1, boite->height() - cadre));
+}
+
+void ajuste_image(QWidget* image, const QScrollArea* boite)
+{
+    image->resize(taille_image_ajustee(boite));
+    image->update();
+}
+
+int remet_image(QWidget* image, const QScrollArea* boite, QAbstractButton* bouton)
+{
+    ajuste_image(image, boite);
+    bouton->setText(QStringLiteral("Zoom +"));
+    return 0;
+}
+
+void detache_image(QWidget* fenetre, QDockWidget* dock, QWidget* panneau, QWidget* barre_zoom, QTimer* minuterie)
+{
+    const QList<QScreen*> ecrans = QGuiApplication::screens();
+    if (ecrans.size() != 2)
+        return;
+    QWidget* principale = fenetre->parentWidget() ? fenetre->parentWidget()->window() : fenetre;
+    const QRect m0 = ecrans.at(0)->geometry();
+    const QRect m1 = ecrans.at(1)->geometry();
+    const QRect cible = ecran_image(principale->geometry().left(), m0, m1) == 1 ? m1 : m0;
+    // The dock panel becomes a window of its own on the other screen.
+    dock->setParent(fenetre, Qt::Tool);
+    dock->setFloating(true);
+    dock->setGeometry(cible.left() + 20, 10, cible.width() - 40, cible.height() - 10);
+    dock->showMaximized();
+    panneau->hide();
+    barre_zoom->hide();
+    minuterie->start();
 }

@@ -6,6 +6,9 @@
 #include <QSize>
 
 class QAbstractButton;
+class QDockWidget;
+class QScrollArea;
+class QTimer;
 class QWidget;
 
 // The monitor (0 or 1) the page image goes to when the main window's left
@@ -18,3 +21,21 @@ int ecran_image(int gauche, const QRect& ecran0, const QRect& ecran1);
 // `ajustee` that fits its panel (zoom 0, caption "Zoom +"), else it doubles
 // (zoom 2, caption "Zoom -"). Returns the new zoom.
 int bascule_zoom(QWidget* image, QAbstractButton* bouton, int zoom, const QSize& ajustee);
+
+// The size of a page image that fits its scroll box `boite` inside the box's
+// frame (at least 1 x 1).
+QSize taille_image_ajustee(const QScrollArea* boite);
+
+// The page image brought back to the size that fits its scroll box, then
+// repainted.
+void ajuste_image(QWidget* image, const QScrollArea* boite);
+
+// After the image panel was resized: the image fits its box again and the
+// zoom button reads "Zoom +". Returns the new zoom (0).
+int remet_image(QWidget* image, const QScrollArea* boite, QAbstractButton* bouton);
+
+// The image dock panel of `fenetre` sent to the other screen on a desk of two
+// (nothing on a single screen): it becomes a tool window of its own, maximized,
+// the image panel `panneau` and the zoom bar `barre_zoom` of the window are
+// hidden and `minuterie` is started to fit the image to its new size.
+void detache_image(QWidget* fenetre, QDockWidget* dock, QWidget* panneau, QWidget* barre_zoom, QTimer* minuterie);
