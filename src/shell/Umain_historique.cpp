@@ -21,21 +21,6 @@
 
 namespace {
 
-// The period dialog of the history window's commands.
-bool periode_historique(QWidget* parent, const QString& titre, const QString& invite, QString& debut, QString& fin)
-{
-    TOKchoix_date dialogue(parent);
-    dialogue.setWindowTitle(titre);
-    dialogue.Label1->setText(invite);
-    dialogue.cxdatedebut->setText(debut);
-    dialogue.cxdatefin->setText(fin);
-    if (dialogue.exec() != 1)
-        return false;
-    debut = dialogue.cxdatedebut->text();
-    fin = dialogue.cxdatefin->text();
-    return true;
-}
-
 void ouvre_batch_ocr(QWidget* parent, int id_batch, int page_batch)
 {
     fmVURK_batch = new TfmVURK_batch(parent);
@@ -52,7 +37,7 @@ void ouvre_batch_ocr(QWidget* parent, int id_batch, int page_batch)
 
 void TFmain::branche_historique()
 {
-    TFhistorique::choisit_periode = periode_historique;
+    TFhistorique::choisit_periode = choisit_periode_historique;
     TFhistorique2::ouvre_batch_ocr = ouvre_batch_ocr;
     TFhistorique2::vide_batch_a_traiter = [this] { nom_batch_a_traiter.clear(); };
 

@@ -230,3 +230,18 @@ bool choisit_periode_export(QWidget* parent, QString& debut, QString& fin)
     fin = d.cxdatefin->text();
     return true;
 }
+
+bool choisit_periode_historique(QWidget* parent, const QString& titre, const QString& invite, QString& debut,
+                                QString& fin)
+{
+    TOKchoix_date dialogue(parent);
+    dialogue.setWindowTitle(titre);
+    dialogue.Label1->setText(invite);
+    dialogue.cxdatedebut->setText(debut);
+    dialogue.cxdatefin->setText(fin);
+    if (dialogue.exec() != 1)
+        return false;
+    debut = dialogue.cxdatedebut->text();
+    fin = dialogue.cxdatefin->text();
+    return true;
+}

@@ -91,3 +91,9 @@ extern TOKchoix_date* OKchoix_date;
 // The period of an accounting export (dd/mm/yyyy), asked in the dialog preset
 // with the dossier's work period; false when cancelled.
 bool choisit_periode_export(QWidget* parent, QString& debut, QString& fin);
+
+// The period dialog of the history window's commands: caption `titre`,
+// prompt `invite`, preset with `debut` and `fin` (dd/mm/yyyy), which receive
+// the typed period; false when cancelled.
+bool choisit_periode_historique(QWidget* parent, const QString& titre, const QString& invite, QString& debut,
+                                QString& fin);

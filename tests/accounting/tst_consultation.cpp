@@ -39,16 +39,6 @@ struct critere_cas {
 
 } // namespace
 
-// The dossier of a case on either kind; a skip or a failure ends the test
-// function itself (a helper function could only end itself).
-#define PREPARE_CAS()                        \
-    do {                                     \
-        QFETCH(bool, serveur);               \
-        if (serveur)                         \
-            BESOIN_MARIADB(serveur_);        \
-        OK(prepare(serveur));                \
-    } while (0)
-
 class TstConsultation : public QObject
 {
     Q_OBJECT
@@ -69,10 +59,7 @@ private:
     QString prepare(bool serveur)
     {
         f_.reset();
-        d_ = std::make_unique<Dossier>();
-        QString e = d_->ouvre(serveur ? &serveur_ : nullptr);
-        if (e.isEmpty())
-            e = societe(*d_, sortie_.path());
+        QString e = nouveau_dossier(d_, serveur ? &serveur_ : nullptr, sortie_.path());
         const QString lot = QStringLiteral("insert into Batch_numerisation (ID, Nom_fichier, Date_import) values (?, ?, ?)");
         if (e.isEmpty())
             e = d_->execute(lot, {1, QStringLiteral("lot1.pdf"), QDateTime(QDate(2024, 2, 1), QTime(9, 0))});

@@ -22,6 +22,7 @@
 #include "modal.h"
 #include "montant.h"
 #include "pages_dorees.h"
+#include "revue_outils.h"
 #include "uOKcherche_cpte.h"
 
 #include <QAbstractButton>
@@ -49,19 +50,11 @@
 #include <memory>
 
 using namespace pages_test;
+using namespace revue_test;
 
 using Codes = QList<QPair<int, int>>;
 
 namespace {
-
-// A golden invoice as the recognition stored it: its characters and its
-// preview.
-struct page_lue {
-    pages_dorees::page_doree attendu;
-    QList<QPair<int, int>> codes;  // (Item, item2) in reading order
-    QByteArray jpeg;
-    QSize taille;
-};
 
 QHash<QString, page_lue>& pages_lues()
 {
@@ -157,26 +150,7 @@ private:
             return e;
 
         auto page_doree = [&](int page, const char* nom, const QVariantMap& plus) {
-            const page_lue& p = pages_lues().value(QString::fromLatin1(nom));
-            QVariantMap c = cols({{"REF_fournisseur", p.attendu.lsiret},
-                                  {"Nom_fournisseur", ""},
-                                  {"REF_document", p.attendu.lfacture},
-                                  {"Date_document", QDate::fromString(p.attendu.ldate, "dd/MM/yyyy")},
-                                  {"Total_HT", p.attendu.lht},
-                                  {"Total_TVA", p.attendu.ltva},
-                                  {"Total_TTC", p.attendu.lttc},
-                                  {"traitee", 0},
-                                  {"nbre_erreur_cpta", 0}});
-            for (auto it = plus.cbegin(); it != plus.cend(); ++it)
-                c.insert(it.key(), it.value());
-            QString e2 = d_->page(1, page, c, QString());
-            if (e2.isEmpty())
-                e2 = d_->caracteres(1, page, p.codes);
-            if (e2.isEmpty())
-                e2 = d_->execute(QStringLiteral("update Batch_numerisation_page set Document=? where ID_BATCH=1 and "
-                                                "Page_BATCH=?"),
-                                 {p.jpeg, page});
-            return e2;
+            return revue_test::page_doree(*d_, page, pages_lues().value(QString::fromLatin1(nom)), plus);
         };
         if (!(e = page_doree(1, "bloc_bas_droite", {})).isEmpty())
             return e;
@@ -200,23 +174,7 @@ private:
 
     // Opens the window as the main window does and waits until the account
     // assignment that follows its showing has run.
-    QString ouvre_fenetre()
-    {
-        f_ = std::make_unique<TFexport_comptable>();
-        f_->show();
-        if (!QTest::qWaitForWindowExposed(f_.get()))
-            return QStringLiteral("fenêtre non affichée");
-        QApplication::setActiveWindow(f_.get());
-        f_->activateWindow();
-        QTest::qWait(50);
-        QDeadlineTimer fin(20000);
-        while (!fin.hasExpired() && (f_->Timeraffectation->isActive() || f_->en_traitement))
-            QTest::qWait(20);
-        if (f_->Timeraffectation->isActive() || f_->en_traitement)
-            return QStringLiteral("affectation comptable jamais finie");
-        QTest::qWait(60);
-        return QString();
-    }
+    QString ouvre_fenetre() { return ouvre_revue(f_); }
 
     int ligne(int batch, int page) const
     {

@@ -24,16 +24,6 @@
 using namespace pages_test;
 using namespace historique_test;
 
-// The dossier of a case on either kind; a skip or a failure ends the test
-// function itself (a helper function could only end itself).
-#define PREPARE_CAS()                        \
-    do {                                     \
-        QFETCH(bool, serveur);               \
-        if (serveur)                         \
-            BESOIN_MARIADB(serveur_);        \
-        OK(prepare(serveur));                \
-    } while (0)
-
 class TstHistorique : public QObject
 {
     Q_OBJECT
@@ -55,10 +45,7 @@ private:
     QString prepare(bool serveur)
     {
         f_.reset();
-        d_ = std::make_unique<Dossier>();
-        QString e = d_->ouvre(serveur ? &serveur_ : nullptr);
-        if (e.isEmpty())
-            e = societe(*d_, sortie_.path());
+        QString e = nouveau_dossier(d_, serveur ? &serveur_ : nullptr, sortie_.path());
         if (e.isEmpty())
             e = d_->execute(QStringLiteral("update identification_societe set CODE_JO=?, CODE_JOVTE=?"),
                             {QStringLiteral("AC"), QStringLiteral("VT")});

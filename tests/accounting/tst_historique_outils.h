@@ -10,6 +10,7 @@
 #include "champs_lies.h"
 #include "dossier_pages.h"
 #include "fenetres_dossier.h"
+#include "largeurs_pdf.h"
 #include "modal.h"
 
 #include <QBuffer>
@@ -24,9 +25,18 @@
 #include <QPushButton>
 #include <QTimer>
 
-#include <poppler-qt6.h>
-
 #include <memory>
+
+// The dossier of a case on either kind, in a test class with a `serveur_`
+// and a `prepare(bool serveur)`; a skip or a failure ends the test function
+// itself (a helper function could only end itself).
+#define PREPARE_CAS()                        \
+    do {                                     \
+        QFETCH(bool, serveur);               \
+        if (serveur)                         \
+            BESOIN_MARIADB(serveur_);        \
+        OK(prepare(serveur));                \
+    } while (0)
 
 namespace historique_test {
 
@@ -51,19 +61,7 @@ inline QByteArray apercu(int marque)
     return jpeg;
 }
 
-// The widths of the pages of a PDF, in points; empty when it cannot be read.
-inline QList<int> largeurs(const QString& chemin)
-{
-    QList<int> r;
-    std::unique_ptr<Poppler::Document> doc = Poppler::Document::load(chemin);
-    if (!doc || doc->isLocked())
-        return r;
-    for (int i = 0; i < doc->numPages(); ++i) {
-        std::unique_ptr<Poppler::Page> p = doc->page(i);
-        r.append(p ? qRound(p->pageSizeF().width()) : -1);
-    }
-    return r;
-}
+using pdf_test::largeurs;
 
 inline int largeur(int marque) { return 200 + 10 * marque; }
 
@@ -120,22 +118,22 @@ inline QString societe(pages_test::Dossier& d, const QString& dossier_export, co
     return e;
 }
 
+// A new dossier in `d`, on `serveur` when one is given (else a dossier
+// file), with the company row of these dossiers (see societe).
+inline QString nouveau_dossier(std::unique_ptr<pages_test::Dossier>& d, serveur_mariadb* serveur,
+                               const QString& dossier_export)
+{
+    d = std::make_unique<pages_test::Dossier>();
+    QString e = d->ouvre(serveur);
+    if (e.isEmpty())
+        e = societe(*d, dossier_export);
+    return e;
+}
+
 // The period dialog as the main window gives it to the history window.
 inline void installe_periode()
 {
-    TFhistorique::choisit_periode = [](QWidget* parent, const QString& titre, const QString& invite, QString& debut,
-                                       QString& fin) {
-        TOKchoix_date dialogue(parent);
-        dialogue.setWindowTitle(titre);
-        dialogue.Label1->setText(invite);
-        dialogue.cxdatedebut->setText(debut);
-        dialogue.cxdatefin->setText(fin);
-        if (dialogue.exec() != 1)
-            return false;
-        debut = dialogue.cxdatedebut->text();
-        fin = dialogue.cxdatefin->text();
-        return true;
-    };
+    TFhistorique::choisit_periode = choisit_periode_historique;
 }
 
 // A step that types a period into the period dialog and presses OK; the

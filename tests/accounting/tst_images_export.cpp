@@ -12,6 +12,7 @@
 #include "export_cegid.h"
 #include "export_fixtures.h"
 #include "images_export_pdf.h"
+#include "largeurs_pdf.h"
 #include "lance_export.h"
 
 #include <QBuffer>
@@ -20,10 +21,9 @@
 #include <QPainter>
 #include <QTest>
 
-#include <poppler-qt6.h>
-
 using namespace pages_test;
 using namespace export_test;
+using pdf_test::largeurs;
 
 namespace {
 
@@ -43,20 +43,6 @@ QByteArray apercu(int page)
     b.open(QIODevice::WriteOnly);
     image.save(&b, "JPEG", 85);
     return jpeg;
-}
-
-// The widths of the pages of a PDF, in points; empty when it cannot be read.
-QList<int> largeurs(const QString& chemin)
-{
-    QList<int> r;
-    std::unique_ptr<Poppler::Document> doc = Poppler::Document::load(chemin);
-    if (!doc || doc->isLocked())
-        return r;
-    for (int i = 0; i < doc->numPages(); ++i) {
-        std::unique_ptr<Poppler::Page> p = doc->page(i);
-        r.append(p ? qRound(p->pageSizeF().width()) : -1);
-    }
-    return r;
 }
 
 QList<int> pages_attendues(std::initializer_list<int> pages)

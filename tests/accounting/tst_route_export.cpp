@@ -17,6 +17,7 @@
 #include "mariadb_test.h"
 #include "modal.h"
 #include "pages_dorees.h"
+#include "revue_outils.h"
 
 #include <QAction>
 #include <QApplication>
@@ -40,14 +41,9 @@
 #include <memory>
 
 using namespace pages_test;
+using namespace revue_test;
 
 namespace {
-
-struct page_lue {
-    pages_dorees::page_doree attendu;
-    QList<QPair<int, int>> codes;
-    QByteArray jpeg;
-};
 
 void clic(QAbstractButton* b)
 {
@@ -101,23 +97,7 @@ class TstRouteExport : public QObject
                         {facture_.attendu.lsiret, "SOCIÉTÉ EXEMPLE SARL", "6060000000", "", "", "F000000001"});
         if (!e.isEmpty())
             return e;
-        e = d_->page(1, 1,
-                     cols({{"REF_fournisseur", facture_.attendu.lsiret},
-                           {"Nom_fournisseur", ""},
-                           {"REF_document", facture_.attendu.lfacture},
-                           {"Date_document", QDate::fromString(facture_.attendu.ldate, "dd/MM/yyyy")},
-                           {"Total_HT", facture_.attendu.lht},
-                           {"Total_TVA", facture_.attendu.ltva},
-                           {"Total_TTC", facture_.attendu.lttc},
-                           {"traitee", 0},
-                           {"nbre_erreur_cpta", 0}}),
-                     QString());
-        if (e.isEmpty())
-            e = d_->caracteres(1, 1, facture_.codes);
-        if (e.isEmpty())
-            e = d_->execute(QStringLiteral("update Batch_numerisation_page set Document=? where ID_BATCH=1 and "
-                                           "Page_BATCH=1"),
-                            {facture_.jpeg});
+        e = page_doree(*d_, 1, facture_);
         if (!e.isEmpty())
             return e;
         return d_->page(1, 2,
@@ -129,21 +109,7 @@ class TstRouteExport : public QObject
                         QString());
     }
 
-    QString ouvre_fenetre()
-    {
-        f_ = std::make_unique<TFexport_comptable>();
-        f_->show();
-        if (!QTest::qWaitForWindowExposed(f_.get()))
-            return QStringLiteral("fenêtre non affichée");
-        QApplication::setActiveWindow(f_.get());
-        QDeadlineTimer fin(20000);
-        while (!fin.hasExpired() && (f_->Timeraffectation->isActive() || f_->en_traitement))
-            QTest::qWait(20);
-        if (f_->Timeraffectation->isActive() || f_->en_traitement)
-            return QStringLiteral("affectation comptable jamais finie");
-        QTest::qWait(60);
-        return QString();
-    }
+    QString ouvre_fenetre() { return ouvre_revue(f_); }
 
     QString exporte(int page) const
     {
