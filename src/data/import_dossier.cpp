@@ -118,6 +118,17 @@ void copie_ligne(Dataset& src, Dataset& dst, const QStringList& colonnes)
         dst.fieldByName(c).set(src.fieldByName(c).value());
 }
 
+// Adds the row of `src` to `dst` as a new record; a refused append or post
+// ends the import with the table's error.
+void ajoute_ligne(Dataset& src, Table& dst, const QStringList& colonnes)
+{
+    if (!dst.append())
+        throw erreur_donnees(dst.lastError());
+    copie_ligne(src, dst, colonnes);
+    if (!dst.post())
+        throw erreur_donnees(dst.lastError());
+}
+
 // A bound lookup in the target: true when the query returns a row; its first
 // column into `valeur` when given.
 bool existe(QSqlQuery& q, const QVariantList& valeurs, QString* valeur = nullptr)
@@ -336,11 +347,7 @@ void copie_plan(int& comptes)
     for (; !src->eof(); src->next()) {
         ++lus;
         if (!existe(present, {src->fieldByName(QStringLiteral("Compte")).asString()})) {
-            if (!dst->append())
-                throw erreur_donnees(dst->lastError());
-            copie_ligne(*src, *dst, colonnes);
-            if (!dst->post())
-                throw erreur_donnees(dst->lastError());
+            ajoute_ligne(*src, *dst, colonnes);
             ++comptes;
             ++barre;
         }
@@ -483,6 +490,15 @@ void import_dossier::import_batchs()
     progression p(QStringLiteral("Import batchs"), 200);
     int lus = 0;
     int barre = 0;
+    // One more row read: the count and the bar move, the bar starting over
+    // past its end.
+    const auto avance = [&](const QString& etape) {
+        ++lus;
+        ++barre;
+        p.etape(barre, QString::number(lus) + QStringLiteral(" enregistrement(s) importé(s) ") + etape);
+        if (barre > 200)
+            barre = 0;
+    };
 
     // Step 1: the batches, with their identifiers.
     {
@@ -491,17 +507,9 @@ void import_dossier::import_batchs()
                               + QStringLiteral(" from Batch_numerisation order by ID"));
         auto dst = table_cible(QStringLiteral("Batch_numerisation"));
         for (; !src->eof(); src->next()) {
-            if (!dst->append())
-                throw erreur_donnees(dst->lastError());
-            copie_ligne(*src, *dst, colonnes);
-            if (!dst->post())
-                throw erreur_donnees(dst->lastError());
+            ajoute_ligne(*src, *dst, colonnes);
             ++batchs;
-            ++lus;
-            ++barre;
-            p.etape(barre, QString::number(lus) + QStringLiteral(" enregistrement(s) importé(s) etape 1 "));
-            if (barre > 200)
-                barre = 0;
+            avance(QStringLiteral("etape 1 "));
         }
     }
 
@@ -541,29 +549,17 @@ void import_dossier::import_batchs()
             auto src = lit_source(lecture_page, {{QStringLiteral("ID_BATCH"), id_batch}, {QStringLiteral("Page_BATCH"), page}});
             if (src->isEmpty())
                 continue;
-            if (!dst->append())
-                throw erreur_donnees(dst->lastError());
-            copie_ligne(*src, *dst, colonnes);
-            if (!dst->post())
-                throw erreur_donnees(dst->lastError());
+            ajoute_ligne(*src, *dst, colonnes);
         }
         ++pages;
-        ++lus;
-        ++barre;
-        p.etape(barre, QString::number(lus) + QStringLiteral(" enregistrement(s) importé(s) etape 2"));
-        if (barre > 200)
-            barre = 0;
+        avance(QStringLiteral("etape 2"));
 
         if (lignes)
             lignes->copie(id_batch, page);
         if (detail) {
             auto src_detail = lit_source(lecture_detail, {{QStringLiteral("ID_BATCH"), id_batch}, {QStringLiteral("ID_Page"), page}});
             for (; !src_detail->eof(); src_detail->next()) {
-                if (!detail->append())
-                    throw erreur_donnees(detail->lastError());
-                copie_ligne(*src_detail, *detail, colonnes_detail);
-                if (!detail->post())
-                    throw erreur_donnees(detail->lastError());
+                ajoute_ligne(*src_detail, *detail, colonnes_detail);
             }
         }
         elements.copie(id_batch, page);
