@@ -626,17 +626,30 @@ void fenetre_ocr::affiche_corps()
 // ---------------------------------------------------------------------------
 // Recalculation
 
+namespace {
+
+// Reruns one step of the body analysis on what the editors hold, then shows
+// the rows and the body it gives (not in a background run). The model may
+// then be stored again, unless only the bookkeeping is done.
+template <typename Etape>
+void relance_corps(fenetre_ocr& f, Etape etape)
+{
+    if (f.politique.tache_de_fond)
+        return;
+    analyseur_fenetre& a = f.analyseur_pret();
+    f.lit_editeurs_corps();
+    if (f.advmaj && !f.Checkcompta->isChecked())
+        f.advmaj->show();
+    etape(a);
+    f.remplit_tablerow(a);
+    f.affiche_corps();
+}
+
+} // namespace
+
 void fenetre_ocr::recalcul_corps()
 {
-    if (politique.tache_de_fond)
-        return;
-    analyseur_fenetre& a = analyseur_pret();
-    lit_editeurs_corps();
-    if (advmaj && !Checkcompta->isChecked())
-        advmaj->show();
-    a.recalcul_corps();
-    remplit_tablerow(a);
-    affiche_corps();
+    relance_corps(*this, [](analyseur_fenetre& a) { a.recalcul_corps(); });
 }
 
 void fenetre_ocr::Timerrecharge_colTimer()
@@ -646,38 +659,26 @@ void fenetre_ocr::Timerrecharge_colTimer()
 
 void fenetre_ocr::TimermotcleTimer()
 {
-    if (politique.tache_de_fond)
-        return;
-    analyseur_fenetre& a = analyseur_pret();
-    lit_editeurs_corps();
-    if (advmaj && !Checkcompta->isChecked())
-        advmaj->show();
-    a.mots_cles_depuis_editeurs();
-    remplit_tablerow(a);
-    affiche_corps();
+    relance_corps(*this, [](analyseur_fenetre& a) { a.mots_cles_depuis_editeurs(); });
 }
 
 void fenetre_ocr::Timercorps_manuelTimer()
 {
-    if (politique.tache_de_fond || !tablerow || !tablerow->active())
+    if (!tablerow || !tablerow->active())
         return;
-    analyseur_fenetre& a = analyseur_pret();
-    lit_editeurs_corps();
-    // The parts as the user typed them in the row grid.
-    QHash<int, QString> parties;
-    const int irow = tablerow->fieldIndex(QStringLiteral("row"));
-    const int ipartie = tablerow->fieldIndex(QStringLiteral("partie"));
-    const int n = tablerow->recordCount();
-    for (int r = 0; r < n; ++r)
-        parties.insert(tablerow->valueAt(r, irow).toInt(), tablerow->valueAt(r, ipartie).toString());
-    for (ligne_page& l : a.tablerow)
-        if (parties.contains(l.row))
-            l.partie = parties.value(l.row);
-    if (advmaj && !Checkcompta->isChecked())
-        advmaj->show();
-    a.limites_depuis_parties();
-    remplit_tablerow(a);
-    affiche_corps();
+    relance_corps(*this, [this](analyseur_fenetre& a) {
+        // The parts as the user typed them in the row grid.
+        QHash<int, QString> parties;
+        const int irow = tablerow->fieldIndex(QStringLiteral("row"));
+        const int ipartie = tablerow->fieldIndex(QStringLiteral("partie"));
+        const int n = tablerow->recordCount();
+        for (int r = 0; r < n; ++r)
+            parties.insert(tablerow->valueAt(r, irow).toInt(), tablerow->valueAt(r, ipartie).toString());
+        for (ligne_page& l : a.tablerow)
+            if (parties.contains(l.row))
+                l.partie = parties.value(l.row);
+        a.limites_depuis_parties();
+    });
 }
 
 void fenetre_ocr::Timerconbochoix2Timer()
