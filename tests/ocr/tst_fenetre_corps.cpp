@@ -158,6 +158,14 @@ QString attendu(const factures_corps::facture& f)
     return r.join(u'\n');
 }
 
+// The rows of a test run on both dossier kinds: a file, a server database.
+void les_deux_sortes()
+{
+    QTest::addColumn<bool>("serveur");
+    QTest::newRow("fichier") << false;
+    QTest::newRow("serveur") << true;
+}
+
 }  // namespace
 
 class tst_fenetre_corps : public QObject
@@ -289,9 +297,7 @@ QString tst_fenetre_corps::page(int p, const factures_corps::facture& f)
 
 void tst_fenetre_corps::modele_appris_puis_lignes_data()
 {
-    QTest::addColumn<bool>("serveur");
-    QTest::newRow("fichier") << false;
-    QTest::newRow("serveur") << true;
+    les_deux_sortes();
 }
 
 void tst_fenetre_corps::modele_appris_puis_lignes()
@@ -516,9 +522,7 @@ void tst_fenetre_corps::separateur_sur_le_texte()
 // as they were, whole.
 void tst_fenetre_corps::enregistrements_refuses_data()
 {
-    QTest::addColumn<bool>("serveur");
-    QTest::newRow("fichier") << false;
-    QTest::newRow("serveur") << true;
+    les_deux_sortes();
 }
 
 void tst_fenetre_corps::enregistrements_refuses()
