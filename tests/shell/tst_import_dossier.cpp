@@ -15,6 +15,7 @@
 #include "import_dossier.h"
 #include "mariadb_test.h"
 #include "memtable.h"
+#include "programme_essai.h"
 #include "programme_test.h"
 
 #include <QAction>
@@ -132,6 +133,17 @@ QString canon(const QVariant& v, bool blob)
     default:
         return v.toString();
     }
+}
+
+// The rows of a test run on every pair of dossier kinds, source and target.
+void toutes_les_paires()
+{
+    QTest::addColumn<bool>("source_serveur");
+    QTest::addColumn<bool>("cible_serveur");
+    QTest::newRow("fichier vers fichier") << false << false;
+    QTest::newRow("fichier vers serveur") << false << true;
+    QTest::newRow("serveur vers fichier") << true << false;
+    QTest::newRow("serveur vers serveur") << true << true;
 }
 
 } // namespace
@@ -324,40 +336,20 @@ private Q_SLOTS:
     void initTestCase() { serveur.connecte(); }
     void cleanupTestCase() { serveur.deconnecte(); }
 
-    void init()
-    {
-        tmp_ = std::make_unique<QTemporaryDir>();
-        const QString prog = tmp_->filePath(QStringLiteral("programme"));
-        QVERIFY(copie_scripts(prog, false));
-        dossiers_ = tmp_->filePath(QStringLiteral("dossiers"));
-        QDir().mkpath(dossiers_);
-        dm_ = std::make_unique<TDataModule1>(prog);
-        DataModule1 = dm_.get();
-        mode_consultation = false;
-    }
+    void init() { QVERIFY(ouvre_programme(tmp_, dm_, QStringLiteral("dossiers"), dossiers_)); }
 
     void cleanup()
     {
         QCOMPARE(Formprogresswexo, nullptr);
         QCOMPARE(QApplication::overrideCursor(), nullptr);
         QVERIFY(!QSqlDatabase::database(TDataModule1::UniConnection_import, false).isOpen());
-        dm_->dossier_base_disconnect();
         dm_->import_base_disconnect();
-        DataModule1 = nullptr;
-        dm_.reset();
-        tmp_.reset();
-        serveur.supprime_bases();
-        mode_consultation = false;
+        ferme_programme(tmp_, dm_, serveur);
     }
 
     void whole_dossier_is_cloned_data()
     {
-        QTest::addColumn<bool>("source_serveur");
-        QTest::addColumn<bool>("cible_serveur");
-        QTest::newRow("fichier vers fichier") << false << false;
-        QTest::newRow("fichier vers serveur") << false << true;
-        QTest::newRow("serveur vers fichier") << true << false;
-        QTest::newRow("serveur vers serveur") << true << true;
+        toutes_les_paires();
     }
     void whole_dossier_is_cloned()
     {
@@ -479,12 +471,7 @@ private Q_SLOTS:
 
     void cards_and_accounts_the_target_lacks_data()
     {
-        QTest::addColumn<bool>("source_serveur");
-        QTest::addColumn<bool>("cible_serveur");
-        QTest::newRow("fichier vers fichier") << false << false;
-        QTest::newRow("fichier vers serveur") << false << true;
-        QTest::newRow("serveur vers fichier") << true << false;
-        QTest::newRow("serveur vers serveur") << true << true;
+        toutes_les_paires();
     }
     void cards_and_accounts_the_target_lacks()
     {

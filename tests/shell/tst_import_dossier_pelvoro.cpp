@@ -12,6 +12,7 @@
 #include "fichiers_enregistrements.h"
 #include "formprogress.h"
 #include "mariadb_test.h"
+#include "programme_essai.h"
 #include "programme_test.h"
 
 #include <QApplication>
@@ -230,27 +231,12 @@ private Q_SLOTS:
     void initTestCase() { serveur.connecte(); }
     void cleanupTestCase() { serveur.deconnecte(); }
 
-    void init()
-    {
-        tmp_ = std::make_unique<QTemporaryDir>();
-        const QString prog = tmp_->filePath(QStringLiteral("programme"));
-        QVERIFY(copie_scripts(prog, false));
-        fichiers_ = tmp_->filePath(QStringLiteral("pelvoro"));
-        QDir().mkpath(fichiers_);
-        dm_ = std::make_unique<TDataModule1>(prog);
-        DataModule1 = dm_.get();
-        mode_consultation = false;
-    }
+    void init() { QVERIFY(ouvre_programme(tmp_, dm_, QStringLiteral("pelvoro"), fichiers_)); }
 
     void cleanup()
     {
         QCOMPARE(Formprogresswexo, nullptr);
-        dm_->dossier_base_disconnect();
-        DataModule1 = nullptr;
-        dm_.reset();
-        tmp_.reset();
-        serveur.supprime_bases();
-        mode_consultation = false;
+        ferme_programme(tmp_, dm_, serveur);
     }
 
     void accounts_of_the_chosen_kind_data()
