@@ -148,25 +148,15 @@ void TOKparametres::cree_page_filtre()
     Panel_filtre = new QWidget(cxTabfiltre);
     Panel_filtre->setObjectName(QStringLiteral("Panel_filtre"));
     auto* colonne = new QVBoxLayout(Panel_filtre);
-    filtre_premier = bouton_icone(Panel_filtre, QStringLiteral("filtre_premier"), QStyle::SP_MediaSkipBackward,
-                                  QStringLiteral("Premier"));
-    filtre_dernier = bouton_icone(Panel_filtre, QStringLiteral("filtre_dernier"), QStyle::SP_MediaSkipForward,
-                                  QStringLiteral("Dernier"));
-    filtre_precedent = bouton_icone(Panel_filtre, QStringLiteral("filtre_precedent"), QStyle::SP_ArrowUp,
-                                    QStringLiteral("Précédent"));
-    filtre_suivant = bouton_icone(Panel_filtre, QStringLiteral("filtre_suivant"), QStyle::SP_ArrowDown,
-                                  QStringLiteral("Suivant"));
-    filtre_ajout = bouton_icone(Panel_filtre, QStringLiteral("filtre_ajout"), QStyle::SP_FileDialogNewFolder,
-                                QStringLiteral("Ajout"));
-    filtre_efface = bouton_icone(Panel_filtre, QStringLiteral("filtre_efface"), QStyle::SP_TrashIcon,
-                                 QStringLiteral("Effacer"));
-    filtre_recherche = bouton_icone(Panel_filtre, QStringLiteral("filtre_recherche"),
-                                    QStyle::SP_FileDialogContentsView, QStringLiteral("Recherche"));
-    filtre_occurence = bouton_icone(Panel_filtre, QStringLiteral("filtre_occurence"), QStyle::SP_ArrowForward,
-                                    QStringLiteral("Occurence suivante"));
-    for (QToolButton* b : {filtre_premier, filtre_dernier, filtre_precedent, filtre_suivant, filtre_ajout,
-                           filtre_efface, filtre_recherche, filtre_occurence})
-        colonne->addWidget(b);
+    const boutons_panneau panneau = cree_boutons_panneau(Panel_filtre, colonne, QStringLiteral("filtre_"));
+    filtre_premier = panneau.premier;
+    filtre_dernier = panneau.dernier;
+    filtre_precedent = panneau.precedent;
+    filtre_suivant = panneau.suivant;
+    filtre_ajout = panneau.ajout;
+    filtre_efface = panneau.efface;
+    filtre_recherche = panneau.recherche;
+    filtre_occurence = panneau.occurence;
     colonne->addStretch(1);
     Panel_filtre->installEventFilter(this);
     milieu->addWidget(Panel_filtre);

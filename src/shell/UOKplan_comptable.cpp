@@ -194,25 +194,15 @@ void cadre_plan::cree_composants()
     Panel_boutons = new QWidget(this);
     Panel_boutons->setObjectName(QStringLiteral("Panel_boutons"));
     auto* colonne = new QVBoxLayout(Panel_boutons);
-    bouton_premier = bouton_icone(Panel_boutons, QStringLiteral("bouton_premier"), QStyle::SP_MediaSkipBackward,
-                                  QStringLiteral("Premier"));
-    bouton_dernier = bouton_icone(Panel_boutons, QStringLiteral("bouton_dernier"), QStyle::SP_MediaSkipForward,
-                                  QStringLiteral("Dernier"));
-    bouton_precedent = bouton_icone(Panel_boutons, QStringLiteral("bouton_precedent"), QStyle::SP_ArrowUp,
-                                    QStringLiteral("Précédent"));
-    bouton_suivant = bouton_icone(Panel_boutons, QStringLiteral("bouton_suivant"), QStyle::SP_ArrowDown,
-                                  QStringLiteral("Suivant"));
-    bouton_ajout = bouton_icone(Panel_boutons, QStringLiteral("bouton_ajout"), QStyle::SP_FileDialogNewFolder,
-                                QStringLiteral("Ajout"));
-    bouton_efface = bouton_icone(Panel_boutons, QStringLiteral("bouton_efface"), QStyle::SP_TrashIcon,
-                                 QStringLiteral("Effacer"));
-    bouton_recherche = bouton_icone(Panel_boutons, QStringLiteral("bouton_recherche"),
-                                    QStyle::SP_FileDialogContentsView, QStringLiteral("Recherche"));
-    bouton_occurence = bouton_icone(Panel_boutons, QStringLiteral("bouton_occurence"), QStyle::SP_ArrowForward,
-                                    QStringLiteral("Occurence suivante"));
-    for (QToolButton* b : {bouton_premier, bouton_dernier, bouton_precedent, bouton_suivant, bouton_ajout,
-                           bouton_efface, bouton_recherche, bouton_occurence})
-        colonne->addWidget(b);
+    const boutons_panneau panneau = cree_boutons_panneau(Panel_boutons, colonne, QStringLiteral("bouton_"));
+    bouton_premier = panneau.premier;
+    bouton_dernier = panneau.dernier;
+    bouton_precedent = panneau.precedent;
+    bouton_suivant = panneau.suivant;
+    bouton_ajout = panneau.ajout;
+    bouton_efface = panneau.efface;
+    bouton_recherche = panneau.recherche;
+    bouton_occurence = panneau.occurence;
     if (dialogue_) {
         bouton_fin = bouton_icone(Panel_boutons, QStringLiteral("bouton_fin"), QStyle::SP_MediaSeekForward,
                                   QStringLiteral("Occurence suivante"));

@@ -3,6 +3,7 @@
 #pragma once
 
 #include <QApplication>
+#include <QBoxLayout>
 #include <QKeyEvent>
 #include <QStyle>
 #include <QTableView>
@@ -37,6 +38,37 @@ inline QToolButton* bouton_icone(QWidget* parent, const QString& nom, QStyle::St
     b->setToolTip(aide);
     b->setAutoRaise(true);
     b->setIconSize(QSize(24, 24));
+    return b;
+}
+
+// The row buttons of a side panel, named `prefixe` + "premier" and so on,
+// added to `colonne` in this order.
+struct boutons_panneau
+{
+    QToolButton *premier, *dernier, *precedent, *suivant, *ajout, *efface, *recherche, *occurence;
+};
+
+inline boutons_panneau cree_boutons_panneau(QWidget* panneau, QBoxLayout* colonne, const QString& prefixe)
+{
+    boutons_panneau b;
+    b.premier = bouton_icone(panneau, prefixe + QStringLiteral("premier"), QStyle::SP_MediaSkipBackward,
+                             QStringLiteral("Premier"));
+    b.dernier = bouton_icone(panneau, prefixe + QStringLiteral("dernier"), QStyle::SP_MediaSkipForward,
+                             QStringLiteral("Dernier"));
+    b.precedent = bouton_icone(panneau, prefixe + QStringLiteral("precedent"), QStyle::SP_ArrowUp,
+                               QStringLiteral("Précédent"));
+    b.suivant = bouton_icone(panneau, prefixe + QStringLiteral("suivant"), QStyle::SP_ArrowDown,
+                             QStringLiteral("Suivant"));
+    b.ajout = bouton_icone(panneau, prefixe + QStringLiteral("ajout"), QStyle::SP_FileDialogNewFolder,
+                           QStringLiteral("Ajout"));
+    b.efface = bouton_icone(panneau, prefixe + QStringLiteral("efface"), QStyle::SP_TrashIcon,
+                            QStringLiteral("Effacer"));
+    b.recherche = bouton_icone(panneau, prefixe + QStringLiteral("recherche"), QStyle::SP_FileDialogContentsView,
+                               QStringLiteral("Recherche"));
+    b.occurence = bouton_icone(panneau, prefixe + QStringLiteral("occurence"), QStyle::SP_ArrowForward,
+                               QStringLiteral("Occurence suivante"));
+    for (QToolButton* t : {b.premier, b.dernier, b.precedent, b.suivant, b.ajout, b.efface, b.recherche, b.occurence})
+        colonne->addWidget(t);
     return b;
 }
 
