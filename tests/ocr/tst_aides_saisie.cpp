@@ -128,10 +128,7 @@ private:
 
 void tst_aides_saisie::initTestCase()
 {
-    serveur_.connecte();
-    hote_ocr = &hote_;
-    if (!OKmessage)
-        OKmessage = new TOKmessage();
+    banc_.debut(hote_);
 }
 
 void tst_aides_saisie::init()
@@ -141,22 +138,14 @@ void tst_aides_saisie::init()
 
 void tst_aides_saisie::cleanup()
 {
-    if (w_)
-        w_->close();
-    w_.reset();
-    banc_.dossier.reset();
-    serveur_.supprime_bases();
+    banc_.fin_cas(&w_);
     QCOMPARE(Formprogresswexo, nullptr);
     QCOMPARE(QApplication::overrideCursor(), nullptr);
 }
 
 void tst_aides_saisie::cleanupTestCase()
 {
-    serveur_.deconnecte();
-    if (hote_ocr == &hote_)
-        hote_ocr = nullptr;
-    delete fmWait;
-    fmWait = nullptr;
+    banc_.fin(hote_);
 }
 
 void tst_aides_saisie::prepare(bool serveur, int pages)

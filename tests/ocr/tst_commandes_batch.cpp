@@ -108,10 +108,7 @@ private:
 
 void tst_commandes_batch::initTestCase()
 {
-    serveur_.connecte();
-    hote_ocr = &hote_;
-    if (!OKmessage)
-        OKmessage = new TOKmessage();
+    banc_.debut(hote_);
     fenetre_ocr::saisie_numero_batch = &demande_numero;
 }
 
@@ -123,20 +120,15 @@ void tst_commandes_batch::init()
 
 void tst_commandes_batch::cleanup()
 {
-    banc_.dossier.reset();
-    serveur_.supprime_bases();
+    banc_.fin_cas();
     QCOMPARE(Formprogresswexo, nullptr);
     QCOMPARE(QApplication::overrideCursor(), nullptr);
 }
 
 void tst_commandes_batch::cleanupTestCase()
 {
-    serveur_.deconnecte();
     fenetre_ocr::saisie_numero_batch = nullptr;
-    if (hote_ocr == &hote_)
-        hote_ocr = nullptr;
-    delete fmWait;
-    fmWait = nullptr;
+    banc_.fin(hote_);
 }
 
 // ---------------------------------------------------------------------------

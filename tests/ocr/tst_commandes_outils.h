@@ -170,20 +170,39 @@ class banc
 public:
     explicit banc(serveur_mariadb& serveur) : serveur_(serveur) {}
 
+    // The start and end of a test program: the test server, the engines'
+    // host and the shared message box; then the end of each case.
+    void debut(ocr_hote_simple& hote)
+    {
+        serveur_.connecte();
+        hote_ocr = &hote;
+        if (!OKmessage)
+            OKmessage = new TOKmessage();
+    }
+    void fin(ocr_hote_simple& hote)
+    {
+        serveur_.deconnecte();
+        if (hote_ocr == &hote)
+            hote_ocr = nullptr;
+        delete fmWait;
+        fmWait = nullptr;
+    }
+    void fin_cas(std::unique_ptr<TfmVURK_batch>* fenetre = nullptr)
+    {
+        if (fenetre && *fenetre) {
+            (*fenetre)->close();
+            fenetre->reset();
+        }
+        dossier.reset();
+        serveur_.supprime_bases();
+    }
+
     // The dossier (file, or a database of the test server), the program
     // folder seeing the engines, the scan folder and the work period 2024.
     QString prepare(bool sur_serveur)
     {
         dossier = std::make_unique<pages_test::Dossier>();
-        QString e;
-        if (sur_serveur) {
-            const QString base = serveur_.nouvelle_base(QString(), &e);
-            if (base.isEmpty())
-                return e;
-            e = dossier->ouvre(serveur_, base);
-        } else {
-            e = dossier->ouvre();
-        }
+        QString e = dossier->ouvre(sur_serveur ? &serveur_ : nullptr);
         if (!e.isEmpty())
             return e;
         const QString prog = DataModule1->chemin_prog;

@@ -61,10 +61,7 @@ private:
 
 void tst_export_pdf_pages::initTestCase()
 {
-    serveur_.connecte();
-    hote_ocr = &hote_;
-    if (!OKmessage)
-        OKmessage = new TOKmessage();
+    banc_.debut(hote_);
 }
 
 void tst_export_pdf_pages::init()
@@ -74,22 +71,14 @@ void tst_export_pdf_pages::init()
 
 void tst_export_pdf_pages::cleanup()
 {
-    if (w_)
-        w_->close();
-    w_.reset();
-    banc_.dossier.reset();
-    serveur_.supprime_bases();
+    banc_.fin_cas(&w_);
     QCOMPARE(Formprogresswexo, nullptr);
     QCOMPARE(QApplication::overrideCursor(), nullptr);
 }
 
 void tst_export_pdf_pages::cleanupTestCase()
 {
-    serveur_.deconnecte();
-    if (hote_ocr == &hote_)
-        hote_ocr = nullptr;
-    delete fmWait;
-    fmWait = nullptr;
+    banc_.fin(hote_);
 }
 
 void tst_export_pdf_pages::prepare(bool serveur, int pages, const QString& prefixe, const QList<int>& sans_apercu)
