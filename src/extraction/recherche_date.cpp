@@ -178,7 +178,9 @@ void recherche_date::lit_date()
         if (position > 1 && (chiffre(avant) || avant == u'/'))
             --position;
     }
-    if (position > 1 && chiffre(car(texte, position)))
+    // The scan below steps right before it reads: a digit at the position
+    // is read from one place before it, also in the first column.
+    if (position >= 1 && chiffre(car(texte, position)))
         --position;
     while (position < len && date.isEmpty()) {
         ++position;

@@ -12,6 +12,8 @@ class tst_recherche_date : public QObject {
 private slots:
     void date_data();
     void date();
+    void date_sous_le_libelle_data();
+    void date_sous_le_libelle();
     void libelles_courts_data();
     void libelles_courts();
     void entree_abimee_data();
@@ -28,8 +30,14 @@ void tst_recherche_date::date_data()
     QTest::newRow("date with points") << QStringList{"20|E|DATE 05.11.2017"} << "05/11/2017";
     QTest::newRow("date with hyphens made blanks") << QStringList{"20|E|DATE 05 11 2017"} << "05/11/2017";
     QTest::newRow("two-digit year") << QStringList{"20|E|DATE 05/11/17"} << "05/11/2017";
+    // A last line without a date: the numeric fallback, which reads the last
+    // line, cannot give the date the label step missed.
     QTest::newRow("date on the line under DATE")
-        << QStringList{"20|E|   DATE", "24|E|05.03.2016"} << "05/03/2016";
+        << QStringList{"20|E|   DATE", "24|E|05.03.2016", "40|E|REF 4521"} << "05/03/2016";
+    QTest::newRow("DATE in column 1 over a date in column 1")
+        << QStringList{"20|E|DATE", "24|E|15/03/2016", "40|E|REF 4521"} << "15/03/2016";
+    QTest::newRow("numeric date in the first column")
+        << QStringList{"20|E|REF 4521", "30|E|15/03/2017 CDE"} << "15/03/2017";
     QTest::newRow("date two lines under DATE")
         << QStringList{"20|E|   DATE", "24|E|CLIENT", "28|E| 05/03/2016"} << "05/03/2016";
     QTest::newRow("one-digit day") << QStringList{"20|E|DATE 1/03/2016"} << "01/03/2016";
@@ -68,6 +76,38 @@ void tst_recherche_date::date()
     QFETCH(QStringList, lignes);
     QFETCH(QString, attendu);
     QCOMPARE(cherche_date(etat_de_lignes(lignes)), attendu);
+}
+
+void tst_recherche_date::date_sous_le_libelle_data()
+{
+    QTest::addColumn<QStringList>("lignes");
+    QTest::addColumn<QString>("attendu");
+    QTest::addColumn<int>("ligne");
+    QTest::newRow("label in column 1") << QStringList{"20|E|DATE", "24|E|15/03/2016"} << "15/03/2016" << 2;
+    QTest::newRow("label in column 2") << QStringList{"20|E| DATE", "24|E|15/03/2016"} << "15/03/2016" << 2;
+    QTest::newRow("label in column 3") << QStringList{"20|E|  DATE", "24|E|15/03/2016"} << "15/03/2016" << 2;
+    QTest::newRow("label in column 4, points")
+        << QStringList{"20|E|   DATE", "24|E|15.03.2016"} << "15/03/2016" << 2;
+    QTest::newRow("one-digit day in column 1") << QStringList{"20|E|DATE", "24|E|5/03/2016"} << "05/03/2016" << 2;
+    QTest::newRow("date under the label, further right")
+        << QStringList{"20|E|CLIENT    DATE", "24|E|4521      15/03/2016"} << "15/03/2016" << 2;
+    QTest::newRow("two lines under the label")
+        << QStringList{"20|E|DATE", "24|E|CLIENT", "28|E|15/03/2016"} << "15/03/2016" << 3;
+}
+
+// The label step itself reads the date under DATE (the later steps would
+// find a date anywhere on the page and hide a miss here).
+void tst_recherche_date::date_sous_le_libelle()
+{
+    QFETCH(QStringList, lignes);
+    QFETCH(QString, attendu);
+    QFETCH(int, ligne);
+    const etat_recherche e = etat_de_lignes(lignes);
+    champs::recherche_date r(e);
+    QVERIFY(r.cherche_libelle_date(QStringLiteral("DATE"), QStringLiteral("PROCHAI"), false));
+    r.controle_lignes_date(QStringLiteral("DATE"));
+    QCOMPARE(r.date, attendu);
+    QCOMPARE(r.ligne_trouvee, ligne);
 }
 
 void tst_recherche_date::libelles_courts_data()
