@@ -548,6 +548,27 @@ void analyseur_page::reinitialise_cellules()
     cellules_ligne.clear();
 }
 
+void analyseur_page::ecarte_debuts_de_ligne()
+{
+    bool debut = false;
+    for (element_page &e : table_element) {
+        if (e.ID_nbre >= 40000)
+            continue;
+        const int code = e.item_final();
+        if (code == 13) {
+            debut = true;
+        } else if (code != 32 && e.Xpixel != 0) {
+            int lu = code & 0xFFFF;
+            if (lu >= 'a' && lu <= 'z')
+                lu -= 32;
+            if (debut && !est_lettre_ou_chiffre_ascii(lu))
+                e.Xpixel = 0;
+            else
+                debut = false;
+        }
+    }
+}
+
 void analyseur_page::construit_cellules()
 {
     Memobrut.clear();
@@ -555,6 +576,7 @@ void analyseur_page::construit_cellules()
     reinitialise_cellules();
     QString ligne_brute;
     resolution_page();
+    ecarte_debuts_de_ligne();
 
     for (element_page &e : table_element) {
         const int code = e.item_final();
@@ -579,12 +601,8 @@ void analyseur_page::construit_cellules()
                 ajoute_cellule();
         } else {
             QChar lu = c;
-            if (e.Xpixel != 0 && debut_ligne) {
-                if (lu >= u'a' && lu <= u'z')
-                    lu = QChar(lu.unicode() - 32);
-                if (!est_lettre_ou_chiffre_ascii(lu.unicode()))
-                    e.Xpixel = 0;  // out of the words until the characters are reloaded
-            }
+            if (e.Xpixel != 0 && debut_ligne && lu >= u'a' && lu <= u'z')
+                lu = QChar(lu.unicode() - 32);
             if (e.Xpixel != 0) {
                 debut_ligne = false;
                 oldx = pixel_en_dixmm(e.Xpixel);

@@ -278,6 +278,12 @@ public:
     QVector<correction_ocr> corrections;
 
     // --- Stages ------------------------------------------------------------
+    // Leaves out of the words (`Xpixel` 0) every character that opens a line,
+    // from the second line on, up to its first digit or letter A to Z. The
+    // cell builder and the zone reading both start with it, so a zone reads
+    // the characters the cells hold, however often the characters are
+    // reloaded.
+    void ecarte_debuts_de_ligne();
     void construit_cellules();
     void construit_lignes();
     void classe_lignes(int passe);

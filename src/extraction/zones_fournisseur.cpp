@@ -93,6 +93,7 @@ QString analyseur_page::texte_dans_zone(int left, int top, int right, int bottom
 {
     if (left == 0 || top == 0 || right == 0 || bottom == 0)
         return QString();
+    ecarte_debuts_de_ligne();
     QString t;
     // Characters taken, by place and code.
     std::set<std::tuple<int, int, int>> pris;

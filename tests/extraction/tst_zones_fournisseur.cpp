@@ -5,6 +5,7 @@
 // through the page analysis: a zone template filling the page row and a
 // supplier found by a card keyword.
 #include "analyseur_page.h"
+#include "Utools_nombres.h"
 #include "page_fixture.h"
 #include "zones_fournisseur.h"
 
@@ -113,6 +114,7 @@ private slots:
     void signe_des_avoirs_data();
     void signe_des_avoirs();
     void acc3_une_seule_fois();
+    void signe_en_debut_de_ligne();
     void zones_non_forcees();
     void zone_sans_bord();
     void affecte_tva_data();
@@ -413,6 +415,43 @@ void tst_zones_fournisseur::acc3_une_seule_fois()
         QCOMPARE(total(a.resultat.ligne.Total_HT), QStringLiteral("115.00"));
         QCOMPARE(erreur_tva(a.resultat.ligne), QString());
     }
+}
+
+// A line that opens with a sign: the cells leave the sign out, and so does
+// every reading of a zone, on characters just loaded (the zone editor) as on
+// characters the analysis went through (the template); on the first line of
+// the page the sign stays for both.
+void tst_zones_fournisseur::signe_en_debut_de_ligne()
+{
+    page_texte p;
+    p.a(15, 160, "-5,00").a(30, 20, "SOCIETE EXEMPLE SARL");
+    p.a(200, 120, "Total HT").a(200, 165, "100,00").a(207, 165, "-12,50");
+    carte_fournisseur c = carte_facture();
+    c.ACC1 = zone_carte();
+    c.TVA = zone_carte();
+    c.TTC = zone_carte();
+    c.ACC3 = {164, 206, 174, 210};
+    const QVector<element_page> e = p.elements();
+
+    montage editeur(e);
+    montage modele(e, c);
+    modele.a.analyse_page(false);
+    for (analyseur_page *a : {&editeur.a, &modele.a}) {
+        QCOMPARE(a->texte_dans_zone(164, 206, 174, 210), QStringLiteral("12,50"));
+        QCOMPARE(a->texte_dans_zone(159, 14, 170, 18), QStringLiteral("-5,00"));
+    }
+    bool cellule = false;
+    for (const cellule_page &x : std::as_const(modele.a.tablecells))
+        cellule = cellule || x.texte.trimmed() == QLatin1String("12,50");
+    QVERIFY(cellule);
+
+    // Both add the cumulated zone to the HT: the template here, the zone
+    // editor with the text it showed.
+    modele.a.resultat.ligne = totaux(100, 0, 0);
+    modele.a.applique_zones_fournisseur(true);
+    QCOMPARE(total(modele.a.resultat.ligne.Total_HT), QStringLiteral("112.50"));
+    const double n = montant_zone(editeur.a.texte_dans_zone(164, 206, 174, 210), QString());
+    QCOMPARE(total(arrondi2(modele.a.ht_hors_acc3() + n)), QStringLiteral("112.50"));
 }
 
 void tst_zones_fournisseur::zones_non_forcees()
