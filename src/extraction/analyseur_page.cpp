@@ -4,6 +4,7 @@
 #include "Utools_nombres.h"
 #include "Utools_texte.h"
 #include "recherche_champs.h"
+#include "regles_reelles.h"
 
 #include <algorithm>
 #include <cmath>
@@ -1036,6 +1037,7 @@ const resultat_page &analyseur_page::analyse_page(bool edition)
     resultat.ligne = page.ligne;
     edition_ouverte = false;
     rcell = record_cell();
+    avoir_titre = false;
     // A TVA zone of the previous page does not count for this one.
     jai_affecte_la_tva = false;
     lht_recherche = 0;
@@ -1105,6 +1107,7 @@ const resultat_page &analyseur_page::analyse_page(bool edition)
     prepare_texte_recherche();
     // 8.
     cherche_champs_document(*this);
+    applique_regles_reelles(*this);
     lht_recherche = lht;
     // 9. to 11.
     etapes_edition(edition);
@@ -1168,7 +1171,7 @@ void analyseur_page::etapes_edition(bool edition)
         lttc = c.lttc;
     }
     // 11.3
-    if (est_texte_avoir(rcell.texte)) {
+    if (est_texte_avoir(rcell.texte) || avoir_titre) {
         resultat.avoir = true;
         lttc = -std::fabs(lttc);
         lht = -std::fabs(lht);

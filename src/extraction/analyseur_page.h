@@ -170,6 +170,9 @@ public:
     int rowfincorpspixel = 0;
 
     record_cell rcell;
+    // The page is titled as a credit note ("Avoir", "Note de crédit"): read
+    // as one even when the credit-note cell holds other words.
+    bool avoir_titre = false;
     bool maj_tablecol = false;
 
     // Run state.

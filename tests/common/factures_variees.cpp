@@ -1,10 +1,12 @@
 #include "factures_variees.h"
+#include "dessin_factures.h"
 
 #include "analyseur_page.h"
 #include "sources_analyse.h"
 
 #include <QColor>
 #include <QFont>
+#include <QImage>
 #include <QPageSize>
 #include <QPainter>
 #include <QPdfWriter>
@@ -14,170 +16,7 @@
 
 namespace factures_variees {
 
-namespace {
-
-const QString sans = QStringLiteral("DejaVu Sans");
-const QString serif = QStringLiteral("DejaVu Serif");
-const QString mono = QStringLiteral("DejaVu Sans Mono");
-
-// An amount as French invoices print it: thousands blank, decimal comma.
-QString fr(double v)
-{
-    QString t = QString::number(std::fabs(v), 'f', 2);
-    t.replace(u'.', u',');
-    for (qsizetype i = t.indexOf(u',') - 3; i > 0; i -= 3)
-        t.insert(i, u' ');
-    return v < 0 ? u'-' + t : t;
-}
-
-QString euros(double v)
-{
-    return fr(v) + QStringLiteral(" €");
-}
-
-// Drawing in millimetres on the 300-DPI page, text baselines at y.
-struct page {
-    QPainter &p;
-    QString police = sans;
-    double points = 10;
-
-    QFont fonte(double pts, bool gras) const
-    {
-        QFont f(police);
-        f.setPixelSize(qRound(pts * 300.0 / 72.0));
-        f.setBold(gras);
-        f.setStyleStrategy(QFont::NoFontMerging);
-        return f;
-    }
-    static QPointF pt(double x, double y) { return QPointF(x * 300 / 25.4, y * 300 / 25.4); }
-    void t(double x, double y, const QString &s, double pts = 0, bool gras = false)
-    {
-        p.setFont(fonte(pts > 0 ? pts : points, gras));
-        p.drawText(pt(x, y), s);
-    }
-    // Text ending at x (amounts in columns).
-    void d(double x, double y, const QString &s, double pts = 0, bool gras = false)
-    {
-        const QFont f = fonte(pts > 0 ? pts : points, gras);
-        p.setFont(f);
-        const double largeur = QFontMetricsF(f).horizontalAdvance(s);
-        p.drawText(QPointF(x * 300 / 25.4 - largeur, y * 300 / 25.4), s);
-    }
-    void trait(double x1, double y1, double x2, double y2, double epaisseur = 4)
-    {
-        p.save();
-        p.setPen(QPen(Qt::black, epaisseur));
-        p.drawLine(pt(x1, y1), pt(x2, y2));
-        p.restore();
-    }
-    void cadre(double x, double y, double l, double h)
-    {
-        p.save();
-        p.setPen(QPen(Qt::black, 3));
-        p.setBrush(Qt::NoBrush);
-        p.drawRect(QRectF(pt(x, y), pt(x + l, y + h)));
-        p.restore();
-    }
-    // A logo: a dark block with the initials in white, and a grey band.
-    void logo(double x, double y, const QString &initiales)
-    {
-        p.save();
-        p.setPen(Qt::NoPen);
-        p.setBrush(QColor(40, 60, 110));
-        p.drawRoundedRect(QRectF(pt(x, y), pt(x + 24, y + 16)), 20, 20);
-        p.setPen(Qt::white);
-        p.setFont(fonte(18, true));
-        p.drawText(QRectF(pt(x, y), pt(x + 24, y + 16)), Qt::AlignCenter, initiales);
-        p.restore();
-    }
-    void bandeau(double y, double h)
-    {
-        p.fillRect(QRectF(pt(0, y), pt(210, y + h)), QColor(225, 225, 225));
-    }
-    // The seller at the top left: name, address lines.
-    void vendeur(double y, const QString &nom, const QStringList &lignes, double pts_nom = 14)
-    {
-        t(15, y, nom, pts_nom, true);
-        double yl = y + 6;
-        for (const QString &l : lignes) {
-            t(15, yl, l);
-            yl += 5;
-        }
-    }
-    // The customer at the right, in a frame, with its own identifier.
-    void client(double y, const QString &libelle_siret, bool cadre_autour = true)
-    {
-        if (cadre_autour)
-            cadre(112, y - 6, 85, 32);
-        t(116, y, QStringLiteral("DEMO CONSEIL SAS"), 0, true);
-        t(116, y + 6, QStringLiteral("4 place du Marché"));
-        t(116, y + 11, QStringLiteral("21000 Dijon"));
-        t(116, y + 17, libelle_siret);
-    }
-    // The table of articles: headings, rules, rows (designation, qty, unit
-    // price, amount), amounts right-aligned.
-    double tableau(double y, const QStringList &titres, const QVector<QStringList> &lignes)
-    {
-        const double x[] = {17, 128, 160, 195};
-        trait(15, y - 6, 195, y - 6);
-        for (int i = 0; i < 4 && i < titres.size(); ++i) {
-            if (i == 0)
-                t(x[0], y, titres[i], 0, true);
-            else
-                d(x[i], y, titres[i], 0, true);
-        }
-        trait(15, y + 3, 195, y + 3);
-        double yl = y + 10;
-        for (const QStringList &l : lignes) {
-            t(x[0], yl, l.value(0));
-            for (int i = 1; i < 4; ++i)
-                d(x[i], yl, l.value(i));
-            yl += points * 0.7;
-        }
-        trait(15, yl - 3, 195, yl - 3);
-        return yl;
-    }
-    // The totals block at the bottom right: labels left, amounts right.
-    void totaux(double y, const QVector<QPair<QString, QString>> &lignes, double xlib = 120, double pas = 7)
-    {
-        for (int i = 0; i < lignes.size(); ++i) {
-            const bool dernier = i == lignes.size() - 1;
-            t(xlib, y + i * pas, lignes[i].first, 0, dernier);
-            d(195, y + i * pas, lignes[i].second, 0, dernier);
-        }
-    }
-    // The legal footer, small, centred lines.
-    void pied(double y, const QStringList &lignes, double pts = 7.5)
-    {
-        for (int i = 0; i < lignes.size(); ++i) {
-            const QFont f = fonte(pts, false);
-            p.setFont(f);
-            const double largeur = QFontMetricsF(f).horizontalAdvance(lignes[i]);
-            p.drawText(QPointF(105 * 300 / 25.4 - largeur / 2, (y + i * 4) * 300 / 25.4), lignes[i]);
-        }
-    }
-};
-
-QStringList article(const QString &designation, double quantite, double prix)
-{
-    return {designation, QString::number(quantite).replace(u'.', u','), fr(prix), fr(quantite * prix)};
-}
-
-const QStringList titres_std = {QStringLiteral("Désignation"), QStringLiteral("Qté"), QStringLiteral("P.U. HT"),
-                                QStringLiteral("Montant HT")};
-
-struct modele {
-    attendu a;
-    QString police;
-    double points;
-    std::function<void(page &)> dessine;
-};
-
-// Customer identifier lines as printed in the customer block.
-const QString client_siret = QStringLiteral("SIRET : 384 729 158 00012");
-const QString client_siret_colle = QStringLiteral("Siret client : 38472915800012");
-
-const QVector<modele> &modeles()
+const QVector<modele> &modeles_variees()
 {
     static const QVector<modele> m = {
         {{"classique", "52601815590833", "24031", "12/03/2024", 1250.0, 250.0, 1500.0}, sans, 10,
@@ -902,20 +741,114 @@ const QVector<modele> &modeles()
     return m;
 }
 
+namespace {
+
+QVector<const modele *> tous_modeles()
+{
+    QVector<const modele *> r;
+    for (const QVector<modele> *s : {&modeles_variees(), &modeles_mentions(), &modeles_anglais()})
+        for (const modele &m : *s)
+            r << &m;
+    return r;
+}
+
+// A small deterministic generator: the same noise on every run.
+struct aleatoire {
+    quint32 etat;
+    quint32 suivant()
+    {
+        etat = etat * 1664525u + 1013904223u;
+        return etat >> 8;
+    }
+    // Roughly normal, mean 0, deviation 1.
+    double normal()
+    {
+        double s = 0;
+        for (int i = 0; i < 12; ++i)
+            s += (suivant() & 0xffff) / 65536.0;
+        return s - 6.0;
+    }
+};
+
+// The page as a scanner gives it: turned by a small angle about its centre
+// (white around), made 1-bit with a fixed threshold, or grey with a tinted
+// background, a slight blur and noise.
+QImage image_scannee(const QImage &propre, scan variante, const QString &nom)
+{
+    QImage image = propre;
+    aleatoire a{static_cast<quint32>(qHash(nom))};
+    if (variante == scan::tourne || variante == scan::noir_et_blanc) {
+        const double angle = variante == scan::tourne ? 1.8 : -0.6;
+        QImage tournee(propre.size(), QImage::Format_Grayscale8);
+        tournee.fill(Qt::white);
+        QPainter p(&tournee);
+        p.setRenderHint(QPainter::SmoothPixmapTransform);
+        p.translate(propre.width() / 2.0, propre.height() / 2.0);
+        p.rotate(angle);
+        p.translate(-propre.width() / 2.0, -propre.height() / 2.0);
+        p.drawImage(0, 0, propre);
+        p.end();
+        image = tournee;
+    }
+    if (variante == scan::noir_et_blanc) {
+        QImage mono(image.size(), QImage::Format_Grayscale8);
+        for (int y = 0; y < image.height(); ++y) {
+            const uchar *s = image.constScanLine(y);
+            uchar *d = mono.scanLine(y);
+            for (int x = 0; x < image.width(); ++x)
+                d[x] = s[x] < 150 ? 0 : 255;
+        }
+        return mono.convertToFormat(QImage::Format_Mono, Qt::ThresholdDither);
+    }
+    if (variante == scan::gris_bruite) {
+        QImage grise(image.size(), QImage::Format_Grayscale8);
+        for (int y = 0; y < image.height(); ++y) {
+            const uchar *s = image.constScanLine(y);
+            const uchar *h = image.constScanLine(qMax(0, y - 1));
+            uchar *d = grise.scanLine(y);
+            for (int x = 0; x < image.width(); ++x) {
+                // A light blur of the scanner's optics, a grey paper, noise.
+                const double flou = (2.0 * s[x] + s[qMax(0, x - 1)] + h[x]) / 4.0;
+                const double v = 28 + flou * (232 - 28) / 255.0 + 9.0 * a.normal();
+                d[x] = static_cast<uchar>(qBound(0.0, v, 255.0));
+            }
+        }
+        return grise;
+    }
+    return image;
+}
+
+bool dessine(const modele &m, QPainter &painter)
+{
+    painter.setPen(Qt::black);
+    page p{painter, m.police, m.points};
+    m.dessine(p);
+    return true;
+}
+
 }  // namespace
+
+modele copie_scannee(const modele &m, scan variante, const QString &suffixe)
+{
+    modele c = m;
+    c.a.nom = m.a.nom + u'_' + suffixe;
+    c.a.variante = variante;
+    c.a.original = m.a.nom;
+    return c;
+}
 
 QVector<attendu> factures()
 {
     QVector<attendu> r;
-    for (const modele &m : modeles())
-        r << m.a;
+    for (const modele *m : tous_modeles())
+        r << m->a;
     return r;
 }
 
 bool ecrit_pdf(const QString &nom, const QString &chemin)
 {
-    for (const modele &m : modeles()) {
-        if (m.a.nom != nom)
+    for (const modele *m : tous_modeles()) {
+        if (m->a.nom != nom)
             continue;
         QPdfWriter w(chemin);
         w.setPageSize(QPageSize(QPageSize::A4));
@@ -924,9 +857,20 @@ bool ecrit_pdf(const QString &nom, const QString &chemin)
         QPainter painter;
         if (!painter.begin(&w))
             return false;
-        painter.setPen(Qt::black);
-        page p{painter, m.police, m.points};
-        m.dessine(p);
+        if (m->a.variante == scan::aucun) {
+            dessine(*m, painter);
+            return painter.end();
+        }
+        // The page drawn on a 300-DPI sheet image, then scanned.
+        QImage propre(2480, 3508, QImage::Format_Grayscale8);
+        propre.fill(Qt::white);
+        QPainter p(&propre);
+        p.setRenderHint(QPainter::Antialiasing);
+        p.setRenderHint(QPainter::TextAntialiasing);
+        dessine(*m, p);
+        p.end();
+        const QImage image = image_scannee(propre, m->a.variante, m->a.nom);
+        painter.drawImage(QRectF(0, 0, w.width(), w.height()), image);
         return painter.end();
     }
     return false;

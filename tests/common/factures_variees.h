@@ -19,6 +19,11 @@ namespace factures_variees {
 inline const QString siren_client = QStringLiteral("384729158");
 inline const QString siret_client = QStringLiteral("38472915800012");
 
+// How an invoice reaches the reader: the drawn PDF itself, or a scanned copy
+// of it (a page image turned by a small angle, a 1-bit scan, a grey scan
+// with noise).
+enum class scan { aucun, tourne, noir_et_blanc, gris_bruite };
+
 struct attendu {
     QString nom;
     QString lsiret;    // the seller's SIRET or SIREN as the identifier search returns it
@@ -28,11 +33,17 @@ struct attendu {
     double ltva = 0;
     double lttc = 0;
     bool avoir = false;
+    scan variante = scan::aucun;
+    QString original;  // a scanned copy: the invoice it copies
 };
 
+// Every invoice of the scored set: the varied invoices, the legal-mention
+// and credit-note invoices, the English and table invoices, and their
+// scanned copies.
 QVector<attendu> factures();
 
-// Draws the invoice as a one-page A4 PDF file.
+// Draws the invoice as a one-page A4 PDF file; a scanned copy holds its page
+// image at 300 DPI, as a scanner writes it.
 bool ecrit_pdf(const QString &nom, const QString &chemin);
 
 // The fields compared, in the dump tool's order.

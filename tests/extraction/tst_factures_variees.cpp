@@ -30,9 +30,13 @@ const QHash<QString, QString> &ecarts_connus()
         // references; the label N° DE FACTURE alone, its number under N°,
         // is read at another column.
         {"references_en_colonnes/numero", "reconnaissance"},
-        // FACTURE N comes before AVOIR among the number labels: the credit
-        // note gives the number of the invoice it refers to.
-        {"avoir_origine/numero", "ordre des libellés"},
+        // No identifier but the customer's: the identifier search returns
+        // the dossier's own, as on a document the company issued.
+        {"sans_identifiant/siret", "identifiant propre"},
+        // Being worked on: the credit note's number under its title.
+        {"avoir_numero_sous_titre/numero", "avoir"},
+        {"avoir_numero_sous_titre_tourne/numero", "avoir"},
+        {"facture_d_avoir_sur_facture/numero", "avoir"},
         // The number search reads its lines trimmed: the number printed
         // under a label standing right of other text is sought at another
         // column, and the order reference below is read instead.
@@ -55,6 +59,7 @@ private slots:
     void attendus();
     void champs_data();
     void champs();
+    void copies_scannees();
     void cleanupTestCase();
 
 private:
@@ -88,7 +93,11 @@ void tst_factures_variees::attendus()
     for (const attendu &a : f) {
         QVERIFY2(!noms.contains(a.nom), qPrintable(a.nom));
         noms.insert(a.nom);
-        QVERIFY2(a.lsiret.size() == 14 ? siret_valide(a.lsiret) : siren_valide(a.lsiret), qPrintable(a.nom));
+        QVERIFY2((a.variante == scan::aucun) == a.original.isEmpty(), qPrintable(a.nom));
+        QVERIFY2(a.original.isEmpty() || noms.contains(a.original), qPrintable(a.nom));
+        // An invoice without any identifier expects none.
+        QVERIFY2(a.lsiret.isEmpty() || (a.lsiret.size() == 14 ? siret_valide(a.lsiret) : siren_valide(a.lsiret)),
+                 qPrintable(a.nom));
         QVERIFY2(!a.lsiret.startsWith(siren_client), qPrintable(a.nom));
         QCOMPARE(std::llround((a.lht + a.ltva) * 100), std::llround(a.lttc * 100));
         QCOMPARE(a.ldate.size(), 10);
@@ -130,6 +139,41 @@ void tst_factures_variees::champs()
             faux << QStringLiteral("%1 : attendu \"%2\", lu \"%3\"").arg(noms_champs[i], e[i], l[i]);
     }
     QVERIFY2(faux.isEmpty(), qPrintable(faux.join(u'\n')));
+}
+
+// A scanned copy (turned by up to 2°, 1-bit, grey with noise) reads within 2
+// points of the same invoices clean, over each kind of copy.
+void tst_factures_variees::copies_scannees()
+{
+    QHash<int, QPair<int, int>> propres, scannees;  // kind -> right, total
+    int copies = 0;
+    for (const attendu &f : factures()) {
+        if (f.variante == scan::aucun)
+            continue;
+        ++copies;
+        attendu o;
+        for (const attendu &a : factures())
+            if (a.nom == f.original)
+                o = a;
+        const QStringList e = valeurs_attendues(o);
+        const QStringList lp = lus_.value(o.nom);
+        const QStringList ls = lus_.value(f.nom);
+        QPair<int, int> &p = propres[int(f.variante)];
+        QPair<int, int> &s = scannees[int(f.variante)];
+        for (int i = 0; i < e.size(); ++i) {
+            p.first += champ_juste(i, e[i], lp.value(i));
+            s.first += champ_juste(i, e[i], ls.value(i));
+            ++p.second;
+            ++s.second;
+        }
+    }
+    QVERIFY(copies >= 6);
+    for (auto it = propres.cbegin(); it != propres.cend(); ++it) {
+        const double propre = 100.0 * it->first / it->second;
+        const double scannee = 100.0 * scannees[it.key()].first / scannees[it.key()].second;
+        qInfo("copies de type %d : %.1f %% (propres %.1f %%)", it.key(), scannee, propre);
+        QVERIFY2(scannee >= propre - 2.0, qPrintable(QStringLiteral("%1 : %2 % contre %3 %").arg(it.key()).arg(scannee).arg(propre)));
+    }
 }
 
 void tst_factures_variees::cleanupTestCase()

@@ -1,0 +1,201 @@
+// The supplier identifier in the legal mentions: a SIREN printed beside the
+// trade register's name ("512 345 678 R.C.S. LYON", "RCS Nanterre B 512 345
+// 678"), on one line or cut across two, and, where no SIRET or SIREN is
+// printed at all, the SIREN inside the intra-community VAT number, taken only
+// when its key checks. The dossier company's identifier and the customer's
+// printed on the page are never the supplier's.
+
+#include "regles_reelles.h"
+
+#include "analyseur_page.h"
+#include "Utools_identifiants.h"
+#include "Utools_texte.h"
+
+#include <QRegularExpression>
+#include <QSet>
+
+namespace {
+
+// An identifier labelled as the customer's ("SIRET client", "Votre n° TVA").
+bool est_identifiant_client(const QString &texte)
+{
+    static const QRegularExpression client(QStringLiteral(
+        "(?:CLIENT|ACHETEUR|DESTINATAIRE|VOTRE)\\W+(?:\\w+\\W+){0,3}?(?:SIRE|TVA|RCS|R\\.C\\.S|IDENTIFIANT|N ?°|NO\\b)"
+        "|(?:SIRE[NT]|TVA|RCS|R\\.C\\.S|IDENTIFIANT)\\W+(?:\\w+\\W+){0,2}?(?:CLIENT|ACHETEUR|DESTINATAIRE)"));
+    return client.match(texte).hasMatch();
+}
+
+// The label that heads the customer's block ("Client :", "Facturé à").
+bool est_tete_bloc_client(const QString &texte)
+{
+    static const QRegularExpression tete(QStringLiteral(
+        "^(?:CLIENT|ACHETEUR|DESTINATAIRE|FACTURE A|FACTURER A|FACTURE AU NOM|ADRESSE DE FACTURATION|LIVRE A|"
+        "LIVRAISON|DOIT)\\b"));
+    return tete.match(texte).hasMatch();
+}
+
+// Texts that hold numbers of other kinds: a register line never reads them.
+bool est_autre_numero(const QString &texte)
+{
+    static const QRegularExpression autre(QStringLiteral("IBAN|BIC|SWIFT|\\bTEL\\b|TELEPHONE|\\bFAX\\b"));
+    return autre.match(texte).hasMatch();
+}
+
+// The nine digits of a SIREN printed in groups ("512 345 678", "512.345.678",
+// "512345678"), possibly followed by the five digits of the establishment.
+const QString motif_siren = QStringLiteral("(\\d{3})[ .]?(\\d{3})[ .]?(\\d{3})(?:[ .]?(\\d{5}))?(?![ .]?\\d)");
+// The register's name, with or without points, and its usual misreading.
+const QString motif_rcs = QStringLiteral("(?:R\\.? ?C\\.? ?[S5]\\.?|\\bRC\\b|REGISTRE DU COMMERCE(?: ET DES SOCIETES)?)");
+
+// Identifier of a match: the SIRET when its 14 digits check, else the SIREN
+// when its 9 digits check; empty otherwise.
+QString identifiant_lu(const QRegularExpressionMatch &m, int premier_groupe)
+{
+    const QString siren = m.captured(premier_groupe) + m.captured(premier_groupe + 1) + m.captured(premier_groupe + 2);
+    const QString etablissement = m.captured(premier_groupe + 3);
+    if (!etablissement.isEmpty() && siret_valide(siren + etablissement))
+        return siren + etablissement;
+    return siren_valide(siren) ? siren : QString();
+}
+
+// The identifiers a register mention of the text gives, in the text's order:
+// the number after the register's name and its city, with or without the
+// register's letter, and the number (the letter before it) just before the
+// register's name.
+QStringList identifiants_rcs(const QString &texte)
+{
+    static const QRegularExpression apres(motif_rcs + QStringLiteral("[ .:,\\-]*(?:\\(?[A-Z][A-Z'\\-]*\\)? ){0,4}?(?:[AB] )?")
+                                          + motif_siren);
+    static const QRegularExpression avant(QStringLiteral("(?<![0-9A-Z])(?:[AB] ?)?") + motif_siren
+                                          + QStringLiteral("[ .:,\\-]*") + motif_rcs);
+    QStringList r;
+    for (const QRegularExpression *e : {&apres, &avant}) {
+        auto it = e->globalMatch(texte);
+        while (it.hasNext()) {
+            const QRegularExpressionMatch m = it.next();
+            const QString id = identifiant_lu(m, 1);
+            if (!id.isEmpty())
+                r << id;
+        }
+    }
+    return r;
+}
+
+// The SIRENs inside intra-community VAT numbers of the text ("FR 45 512 345
+// 678", "FR45512345678") whose key is (12 + 3 × (SIREN mod 97)) mod 97.
+QStringList sirens_tva(const QString &texte)
+{
+    static const QRegularExpression tva(QStringLiteral("(?<![0-9A-Z])FR ?(\\d{2}) ?(\\d{3}) ?(\\d{3}) ?(\\d{3})(?! ?\\d)"));
+    QStringList r;
+    auto it = tva.globalMatch(texte);
+    while (it.hasNext()) {
+        const QRegularExpressionMatch m = it.next();
+        const QString siren = m.captured(2) + m.captured(3) + m.captured(4);
+        const int cle = m.captured(1).toInt();
+        if (siren_valide(siren) && cle == (12 + 3 * (siren.toLongLong() % 97)) % 97)
+            r << siren;
+    }
+    return r;
+}
+
+// The texts the rules read: each cell, and each cell joined to the cell
+// under it (a mention cut across two lines), footer cells first; with the
+// customer's cells apart.
+struct textes_mentions {
+    QStringList fournisseur;
+    QStringList client;
+};
+
+// The cell of the row above cell i whose span overlaps it, -1 when none lies
+// within `ecart_mm`.
+int morceau_dessus(const QVector<morceau_page> &m, int i, double ecart_mm)
+{
+    int j = i - 1;
+    while (j >= 0 && m[j].ligne == m[i].ligne)
+        --j;
+    if (j < 0 || m[i].y_mm - m[j].y_mm > ecart_mm)
+        return -1;
+    for (const int ligne = m[j].ligne; j >= 0 && m[j].ligne == ligne; --j)
+        if (m[j].x_debut_mm <= m[i].x_fin_mm && m[j].x_fin_mm >= m[i].x_debut_mm)
+            return j;
+    return -1;
+}
+
+textes_mentions textes_a_lire(const QVector<morceau_page> &m)
+{
+    textes_mentions t;
+    QStringList bas, haut;
+    for (int i = 0; i < m.size(); ++i) {
+        QString texte = m[i].texte;
+        const QVector<int> dessous = morceaux_dessous(m, i, 8.0);
+        QString joint;
+        if (!dessous.isEmpty())
+            joint = texte + u' ' + m[dessous.first()].texte;
+        // A customer's cell: its text names the customer, or it belongs to a
+        // block (cells one under the other, at most 8 mm apart) headed by
+        // such a label.
+        // (A page without a body has every line in both parts.)
+        const bool pied = m[i].bas_de_page && !m[i].entete;
+        bool client = est_identifiant_client(texte) || (!pied && est_tete_bloc_client(texte));
+        for (int k = i, pas = 0; !client && !pied && k >= 0 && pas < 8; ++pas) {
+            k = morceau_dessus(m, k, 8.0);
+            client = k >= 0 && est_tete_bloc_client(m[k].texte);
+        }
+        if (client) {
+            t.client << texte;
+            if (!joint.isEmpty())
+                t.client << joint;
+            continue;
+        }
+        QStringList &cible = pied ? bas : haut;
+        cible << texte;
+        if (!joint.isEmpty())
+            cible << joint;
+    }
+    t.fournisseur = bas + haut;
+    return t;
+}
+
+}  // namespace
+
+void regles_mentions_legales(analyseur_page &page)
+{
+    // The searches' identifier stands, unless it is the company's own: on a
+    // purchase invoice that is the customer's block, and the supplier's own
+    // mentions, when the page prints them, say whose invoice it is.
+    const QString propre = page.siren_societe.left(9);
+    if (!page.lsiret.isEmpty() && (propre.isEmpty() || !page.lsiret.startsWith(propre)))
+        return;
+    const textes_mentions t = textes_a_lire(morceaux_page(page));
+    // The company's own identifier and every identifier the customer's block
+    // prints are never taken for the supplier's.
+    QSet<QString> exclus;
+    if (!page.siren_societe.isEmpty())
+        exclus.insert(page.siren_societe.left(9));
+    for (const QString &c : t.client) {
+        for (const QString &id : identifiants_rcs(c))
+            exclus.insert(id.left(9));
+        for (const QString &id : sirens_tva(c))
+            exclus.insert(id);
+        static const QRegularExpression nombre(motif_siren);
+        auto it = nombre.globalMatch(c);
+        while (it.hasNext()) {
+            const QRegularExpressionMatch m = it.next();
+            exclus.insert(m.captured(1) + m.captured(2) + m.captured(3));
+        }
+    }
+    auto accepte = [&](const QStringList &ids) {
+        for (const QString &id : ids)
+            if (!exclus.contains(id.left(9))) {
+                page.lsiret = page.lsiret2 = id;
+                return true;
+            }
+        return false;
+    };
+    for (const QString &texte : t.fournisseur)
+        if (!est_autre_numero(texte) && accepte(identifiants_rcs(texte)))
+            return;
+    for (const QString &texte : t.fournisseur)
+        if (accepte(sirens_tva(texte)))
+            return;
+}

@@ -1,0 +1,44 @@
+// Rules for the invoices the field searches do not read on their own: the
+// supplier identifier in the legal mentions, credit notes that cite the
+// invoice they cancel, English labels, totals printed in a table.
+//
+// They run once per analysis, after the field searches and their cross-checks
+// have filled the result fields, and act only where those found nothing or a
+// value the page itself contradicts (totals that do not add up, a number that
+// is the referenced invoice's). What the searches read right stays as it is.
+#pragma once
+
+#include <QString>
+#include <QVector>
+
+class analyseur_page;
+
+// Runs every class of rules on the result fields of the analysis, in order.
+void applique_regles_reelles(analyseur_page &page);
+
+// One function per class of invoice; each reads the page's search lines, rows
+// and cells and corrects the result fields (lsiret, lfacture, ldate, lht,
+// ltva, lttc) of the analysis.
+void regles_mentions_legales(analyseur_page &page);
+void regles_avoirs(analyseur_page &page);
+
+// A cell of the page as the rules read it: its row, its place in
+// millimetres, its part of the page, and its text with the user's word
+// corrections applied, in accent-free capitals.
+struct morceau_page {
+    int ligne = 0;
+    double y_mm = 0;
+    double x_debut_mm = 0;
+    double x_fin_mm = 0;
+    bool entete = false;
+    bool corps = false;
+    bool bas_de_page = false;
+    QString texte;
+};
+
+// The cells of the page in reading order (row by row, left to right).
+QVector<morceau_page> morceaux_page(const analyseur_page &page);
+
+// The cells of the next row below `i` whose span overlaps cell i's; empty at
+// the last row or when the next row lies more than `ecart_mm` lower.
+QVector<int> morceaux_dessous(const QVector<morceau_page> &m, int i, double ecart_mm);
