@@ -942,12 +942,23 @@ private Q_SLOTS:
         v.UPage_BATCH = 1;
         v.charge_document_brut();
         QCOMPARE(v.cxmemo1->toPlainText(), texte);
-        // A page number of 0 reads nothing.
-        TOKdocumentbrut vide;
-        vide.UID_BATCH = 5;
-        int r = execute_modal(vide, [&] { clique(vide.Button1); });
-        QCOMPARE(r, 2);
-        QCOMPARE(vide.cxmemo1->toPlainText(), QString());
+        // Shown, the viewer reads its page; with a batch or a page number of
+        // 0 it reads nothing, even where characters are stored under it.
+        OK(d_->caracteres(5, 0, {{90, 0}, {89, 0}}));
+        OK(d_->caracteres(0, 1, {{87, 0}, {86, 0}}));
+        const struct {
+            int batch;
+            int page;
+            QString attendu;
+        } vues[] = {{5, 1, texte}, {5, 0, QString()}, {0, 1, QString()}};
+        for (const auto& vue : vues) {
+            TOKdocumentbrut w;
+            w.UID_BATCH = vue.batch;
+            w.UPage_BATCH = vue.page;
+            const int r = execute_modal(w, [&] { clique(w.Button1); });
+            QCOMPARE(r, 2);
+            QCOMPARE(w.cxmemo1->toPlainText(), vue.attendu);
+        }
     }
 
     // "Doc brut" on a golden page: the text the engine read, line by line.

@@ -12,6 +12,7 @@
 #include <QTest>
 
 #include <cmath>
+#include <optional>
 
 namespace {
 
@@ -264,23 +265,27 @@ private Q_SLOTS:
 
     void the_report_without_a_name_and_long_names()
     {
+        // The message raised; nothing when the call raises nothing.
+        auto message_leve = [](const QString& nom, int enreg) -> std::optional<QString> {
+            try {
+                erreur_fichier(nom, enreg);
+            } catch (const erreur_fichier_enreg& e) {
+                return e.message();
+            }
+            return std::nullopt;
+        };
         code_erreur_enreg = 4;
-        try {
-            erreur_fichier(QString(), 7);
-            QFAIL("pas d'exception");
-        } catch (const erreur_fichier_enreg& e) {
-            QCOMPARE(e.message(), QStringLiteral("Erreur 4 Trop de fichiers ouverts  Fichier "));
-        }
+        const std::optional<QString> sans_nom = message_leve(QString(), 7);
+        QVERIFY(sans_nom.has_value());
+        QCOMPARE(*sans_nom, QStringLiteral("Erreur 4 Trop de fichiers ouverts  Fichier "));
         QCOMPARE(rapport(dir_).size(), 4);
         // Each half of the message holds at most 79 characters.
         const QString long_nom = QStringLiteral("/") + QString(120, QLatin1Char('n'));
         code_erreur_enreg = 91;
-        try {
-            erreur_fichier(long_nom, 1);
-        } catch (const erreur_fichier_enreg& e) {
-            QCOMPARE(e.message(), QStringLiteral("Erreur 91 Erreur de lecture du fichier  ")
-                                      + (QStringLiteral("Fichier ") + long_nom).left(79));
-        }
+        const std::optional<QString> long_message = message_leve(long_nom, 1);
+        QVERIFY(long_message.has_value());
+        QCOMPARE(*long_message, QStringLiteral("Erreur 91 Erreur de lecture du fichier  ")
+                                    + (QStringLiteral("Fichier ") + long_nom).left(79));
         QCOMPARE(rapport(dir_).value(4), QStringLiteral("Fichier: ") + long_nom);
     }
 

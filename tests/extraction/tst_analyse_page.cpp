@@ -562,14 +562,20 @@ void tst_analyse_page::pages_mauvaises()
     QVERIFY(r.ecrit);
     QCOMPARE(int(a.tablerow.size()), lignes);
     QCOMPARE(a.nbre_lignes_recherche, lignes);
-    QCOMPARE(a.texte_de_recherche.size(), taille_texte_de_recherche + 1);
-    for (int i = 400; i <= taille_texte_de_recherche; ++i)
+    // The first 399 rows have their search line, in row order; the entries
+    // after them stay empty however many rows the page has.
+    const int listees = qMin(lignes, 399);
+    for (int i = 1; i <= listees; ++i)
+        QCOMPARE(a.texte_de_recherche[i].ligne, a.tablerow[i - 1].row);
+    for (int i = listees + 1; i <= taille_texte_de_recherche; ++i) {
         QVERIFY(a.texte_de_recherche[i].libelle.isEmpty());
+        QCOMPARE(a.texte_de_recherche[i].ligne, 0);
+    }
     for (const cellule_page &c : a.tablecells)
         QVERIFY(c.texte.size() <= 250);
     for (const ligne_page &l : a.tablerow)
         QVERIFY(l.texte.size() <= 255);
-    QVERIFY(a.Memo1.size() <= 399);
+    QCOMPARE(int(a.Memo1.size()), listees);
     // The run can start again on the same page.
     a.analyse_page(false);
     QCOMPARE(int(a.tablerow.size()), lignes);

@@ -241,6 +241,20 @@ void tst_recherche_champs::controles_des_totaux_data()
                                               << 120.0;
     QTest::newRow("inconsistent triple, HT recomputed")
         << 90.0 << 0.0 << 20.0 << 120.0 << "HT 100.00 TVA 20.00 TTC 120.00" << 100.0 << 20.0 << 120.0;
+    QTest::newRow("HT found as the TTC with other taxes: TTC from the parts")
+        << 100.0 << 10.0 << 22.0 << 110.0 << "" << 110.0 << 22.0 << 132.0;
+    QTest::newRow("HT missing, the TTC found was the HT")
+        << 0.0 << 0.0 << 20.0 << 100.0 << "TVA 20.00 TOTAL 100.00 NET 120.00" << 100.0 << 20.0 << 120.0;
+    QTest::newRow("amounts one place off, their total not written")
+        << 0.0 << 0.0 << 100.0 << 8.5 << "100.00 8.50" << 100.0 << 0.0 << 0.0;
+    QTest::newRow("HT found as the TTC, 8.5 % written a cent up")
+        << 0.0 << 0.0 << 0.0 << 100.2 << "TOTAL 108.73" << 100.2 << 8.53 << 108.73;
+    QTest::newRow("inconsistent triple, VAT written a cent down")
+        << 90.0 << 0.0 << 20.01 << 120.0 << "HT 99.99 TVA 20.00 TTC 120.00" << 99.99 << 20.01 << 120.0;
+    QTest::newRow("inconsistent triple, VAT and HT written a cent down")
+        << 90.0 << 0.0 << 20.01 << 120.0 << "HT 99.98 TVA 20.00 TTC 120.00" << 99.99 << 20.01 << 120.0;
+    QTest::newRow("only the TTC found, HT and VAT at 8.5 % written")
+        << 0.0 << 0.0 << 0.0 << 108.5 << "TOTAL 108.50 HT 100.00 TVA 8.50" << 100.0 << 8.5 << 108.5;
     QTest::newRow("negative amounts") << -50.0 << -5.0 << -5.0 << -55.0 << "" << 0.0 << 0.0 << 0.0;
     QTest::newRow("nothing found") << 0.0 << 0.0 << 0.0 << 0.0 << "" << 0.0 << 0.0 << 0.0;
     QTest::newRow("amounts in fractions of a cent")

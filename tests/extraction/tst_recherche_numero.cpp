@@ -31,8 +31,12 @@ void tst_recherche_numero::numero_data()
         << QStringList{"20|E|PRODUIT FACTURE N 4521 DU 05/11/2017"} << "4521";
     QTest::newRow("DUPONT before the label")
         << QStringList{"20|E|DUPONT SA   FACTURE N 78452"} << "78452";
+    // No line opens with FA (the short labels take a line-opening label
+    // without looking around it): only the FACTU search reads these lines,
+    // the first time the year, the second time below it.
     QTest::newRow("a year is dropped, FACTU sought below")
-        << QStringList{"20|E|VOTRE FACTURE 2015", "25|E|MERCI", "30|E|FACTURE 45678"} << "45678";
+        << QStringList{"20|E|VOTRE FACTURE 2015", "25|E|MERCI", "30|E|NOTRE FACTURE 45678"} << "45678";
+    QTest::newRow("a year alone is no number") << QStringList{"20|E|VOTRE FACTURE 2015", "25|E|MERCI"} << "";
     QTest::newRow("five digits beginning with 97 refused") << QStringList{"20|E|FACTURE N 97123"} << "";
     QTest::newRow("five digits beginning with 98 accepted") << QStringList{"20|E|FACTURE N 98123"} << "98123";
     QTest::newRow("lower than 170 mm") << QStringList{"180|B|FACTURE N 123456"} << "";

@@ -114,7 +114,6 @@ void tst_recherche_totaux::hauteur_des_totaux()
     QCOMPARE(cherche_total(e, type_total_ht), 0.0);
     e = etat_de_lignes({"50|E|TOTAL TTC 100.00"});
     QCOMPARE(cherche_total(e, type_total_ttc), 100.0);
-    QCOMPARE(e.Pos_debut_recherche_totaux_en_mm, 90.0);
     e = etat_de_lignes({"30|E|TOTAL TTC 100.00"});
     QCOMPARE(cherche_total(e, type_total_ttc), 0.0);
     e = etat_de_lignes({"50|E|NET A PAYER 100.00"});
@@ -123,6 +122,23 @@ void tst_recherche_totaux::hauteur_des_totaux()
     e = etat_de_lignes({"50|E|TOTAL HT 100.00"});
     e.Pos_debut_recherche_totaux_en_mm = 40.0;
     QCOMPARE(cherche_total(e, type_total_ht), 100.0);
+
+    // The 40 mm attempt lowers the height for itself only: the search's state
+    // gets the window's height back, whether the attempt finds an amount or
+    // not, and a height other than the default is not replaced by it.
+    const struct {
+        const char *ligne;
+        double attendu;
+    } essais[] = {{"50|E|TOTAL TTC 100.00", 100.0}, {"30|E|TOTAL TTC 100.00", 0.0}};
+    for (const auto &essai : essais) {
+        e = etat_de_lignes({QString::fromLatin1(essai.ligne)});
+        e.Pos_debut_recherche_totaux_en_mm = 70.0;
+        champs::recherche_total r(e, type_total_ttc, 0.0);
+        QCOMPARE(r.pos_debut, 70.0);
+        const QString montant = r.cherche();
+        QCOMPARE(montant.isEmpty() ? 0.0 : montant.toDouble(), essai.attendu);
+        QCOMPARE(r.pos_debut, 70.0);
+    }
 }
 
 void tst_recherche_totaux::entree_abimee_data()

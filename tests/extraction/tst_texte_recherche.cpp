@@ -65,6 +65,12 @@ void tst_texte_recherche::normalisation_data()
     QTest::newRow("montant à points") << "TOTAL TTC 1.234.567,89" << "TOTAL TTC 1.234.567.89";
     QTest::newRow("tiret seul") << "-" << " ";
     QTest::newRow("taux sans libellé") << "REMISE 12,5%" << "REMISE 12.5%";
+    QTest::newRow("BANCAIRE et AU rapprochés")
+        << "PRELEVEMENT BANCAIRE      AU 15/04/2017" << "PRELEVEMENT BANCAIRE AU 15/04/2017";
+    QTest::newRow("BANCAIRE et AU à douze blancs") << "BANCAIRE            AU 15/04" << "BANCAIRE AU 15/04";
+    QTest::newRow("BANCAIREAU collés") << "BANCAIREAU 15/04/2017" << "BANCAIRE AU 15/04/2017";
+    QTest::newRow("BANCAIRE et AU séparés par des mots")
+        << "BANCAIRE DU COMPTE AU 15/04" << "BANCAIRE DU COMPTE AU 15/04";
     QTest::newRow("que des chiffres") << "123456789012" << "123456789012";
     QTest::newRow("que des blancs") << "      " << "      ";
     QTest::newRow("vide") << "" << "";
