@@ -19,7 +19,7 @@ constexpr double hauteur_titre_mm = 130.0;
 const QRegularExpression &titre_avoir()
 {
     static const QRegularExpression t(
-        QStringLiteral("^(?:FACTURE ?D'? ?AVOIR|AVOIR|NOTE DE CREDIT|NOTE D'AVOIR)\\b(.*)$"));
+        QStringLiteral("^(?:FACTURE ?D'? ?AVOIR|AVOIR|NOTE DE CREDIT|NOTE D'? ?AVOIR)\\b(.*)$"));
     return t;
 }
 
@@ -43,7 +43,7 @@ const QRegularExpression &libelle_reference()
 const QRegularExpression &libelle_propre()
 {
     static const QRegularExpression r(QStringLiteral(
-        "(?:N ?°|NO|NUMERO|REF(?:\\.|ERENCE)?) ?(?:DE L'|D'|DE LA )? ?(?:AVOIR|NOTE DE CREDIT)\\b|"
+        "(?:N ?°|NO|NUMERO|REF(?:\\.|ERENCE)?) ?(?:DE L' ?|DE L |D' ?|D |DE LA |DU |DE )? ?(?:AVOIR|NOTE DE CREDIT)\\b|"
         "^(?:N ?°|NO\\b|NUMERO|NUM\\.?)"));
     return r;
 }
@@ -57,20 +57,30 @@ bool est_autre_reference(const QString &texte)
     return autre.match(texte).hasMatch();
 }
 
-// The number written at the start of the text (after blanks, a "N°", a
-// colon or a hyphen): its digits, when it has at least 3 and is not a date.
+// The text after a number label: the blanks, colons and hyphens, a "N°",
+// "NO" or "NUMERO" and what separates it from the number dropped. (The
+// recognition often reads a colon or an apostrophe as a blank.)
+QString apres_libelle_numero(const QString &texte)
+{
+    static const QRegularExpression tete(QStringLiteral("^[ :#.\\-]*(?:(?:N ?°|NO|NUMERO|NUM\\.?)(?![A-Z0-9]))?[ :#.°\\-]*"));
+    return texte.mid(tete.match(texte).capturedLength());
+}
+
+// The number at the start of the text: its first word and the words of
+// digits that follow it ("AV-2024-0031", "FA 2024 0117"), up to a word that
+// is not one, or a date. Its digits, when there are at least 3.
 QString numero_en_tete(const QString &texte)
 {
-    static const QRegularExpression n(QStringLiteral(
-        "^[ :#\\-]*(?:(?:N ?°|NO|NUMERO|NUM\\.?)(?![A-Z0-9]))?[ :#.\\-]*([A-Z0-9][A-Z0-9/_.\\-]*)"));
     static const QRegularExpression date(QStringLiteral("^\\d{1,2}[/.\\-]\\d{1,2}[/.\\-]\\d{2,4}$"));
-    const QRegularExpressionMatch m = n.match(texte);
-    if (!m.hasMatch())
-        return QString();
-    const QString jeton = m.captured(1);
-    if (date.match(jeton).hasMatch())
-        return QString();
-    const QString chiffres = garde_chiffres(jeton);
+    static const QRegularExpression mot(QStringLiteral("^[A-Z0-9][A-Z0-9/_.\\-]*$"));
+    const QStringList mots = apres_libelle_numero(texte).split(u' ', Qt::SkipEmptyParts);
+    QString chiffres;
+    for (int i = 0; i < mots.size(); ++i) {
+        const QString &w = mots[i];
+        if (!mot.match(w).hasMatch() || date.match(w).hasMatch() || (i > 0 && !w.front().isDigit()))
+            break;
+        chiffres += garde_chiffres(w);
+    }
     return chiffres.size() >= 3 ? chiffres : QString();
 }
 
@@ -78,9 +88,9 @@ QString numero_en_tete(const QString &texte)
 // else in the next cell of its row, else in the cell under it.
 QString numero_apres(const QVector<morceau_page> &m, int i, qsizetype fin)
 {
-    QString n = numero_en_tete(m[i].texte.mid(fin));
-    if (!n.isEmpty() || !m[i].texte.mid(fin).trimmed().remove(u':').remove(u'°').isEmpty())
-        return n;
+    if (!apres_libelle_numero(m[i].texte.mid(fin)).trimmed().isEmpty())
+        return numero_en_tete(m[i].texte.mid(fin));
+    QString n;
     if (i + 1 < m.size() && m[i + 1].ligne == m[i].ligne && m[i + 1].x_debut_mm - m[i].x_fin_mm < 60.0) {
         n = numero_en_tete(m[i + 1].texte);
         if (!n.isEmpty())

@@ -11,6 +11,7 @@ void applique_regles_reelles(analyseur_page &page)
     // identifier to tell its numbers from the customer's.
     regles_mentions_legales(page);
     regles_avoirs(page);
+    regles_totaux_scannes(page);
 }
 
 QVector<morceau_page> morceaux_page(const analyseur_page &page)

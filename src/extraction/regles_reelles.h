@@ -21,6 +21,7 @@ void applique_regles_reelles(analyseur_page &page);
 // ltva, lttc) of the analysis.
 void regles_mentions_legales(analyseur_page &page);
 void regles_avoirs(analyseur_page &page);
+void regles_totaux_scannes(analyseur_page &page);
 
 // A cell of the page as the rules read it: its row, its place in
 // millimetres, its part of the page, and its text with the user's word

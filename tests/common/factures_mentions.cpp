@@ -238,7 +238,7 @@ const QVector<modele> &modeles_mentions()
         copie("rcs_ville_lettre_siren", scan::noir_et_blanc, "1bit");
         copie("tva_intra_seule_blancs", scan::noir_et_blanc, "1bit");
         copie("note_de_credit", scan::noir_et_blanc, "1bit");
-        copie("rcs_apres_siren_points", scan::gris_bruite, "gris");
+        copie("lettre_siren_rcs", scan::gris_bruite, "gris");
         copie("tva_client_et_fournisseur", scan::gris_bruite, "gris");
         copie("avoir_references_en_colonnes", scan::gris_bruite, "gris");
         return r;

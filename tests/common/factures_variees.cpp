@@ -743,12 +743,16 @@ const QVector<modele> &modeles_variees()
 
 namespace {
 
-QVector<const modele *> tous_modeles()
+// Every model with the name of its set.
+QVector<QPair<const modele *, QString>> tous_modeles()
 {
-    QVector<const modele *> r;
-    for (const QVector<modele> *s : {&modeles_variees(), &modeles_mentions(), &modeles_anglais()})
-        for (const modele &m : *s)
-            r << &m;
+    QVector<QPair<const modele *, QString>> r;
+    const QPair<const QVector<modele> *, QString> series[] = {{&modeles_variees(), QStringLiteral("variees")},
+                                                             {&modeles_mentions(), QStringLiteral("mentions")},
+                                                             {&modeles_anglais(), QStringLiteral("anglais")}};
+    for (const auto &s : series)
+        for (const modele &m : *s.first)
+            r << qMakePair(&m, s.second);
     return r;
 }
 
@@ -840,14 +844,17 @@ modele copie_scannee(const modele &m, scan variante, const QString &suffixe)
 QVector<attendu> factures()
 {
     QVector<attendu> r;
-    for (const modele *m : tous_modeles())
-        r << m->a;
+    for (const auto &m : tous_modeles()) {
+        r << m.first->a;
+        r.last().serie = m.second;
+    }
     return r;
 }
 
 bool ecrit_pdf(const QString &nom, const QString &chemin)
 {
-    for (const modele *m : tous_modeles()) {
+    for (const auto &mm : tous_modeles()) {
+        const modele *m = mm.first;
         if (m->a.nom != nom)
             continue;
         QPdfWriter w(chemin);
@@ -952,6 +959,28 @@ QString tableau_scores(const QHash<QString, QStringList> &lus, int *justes, int 
     for (int i = 0; i < noms_champs.size(); ++i)
         t += QStringLiteral(" %1 %2/%3").arg(noms_champs[i]).arg(par_champ[i]).arg(lues);
     t += QStringLiteral("\nscore : %1/%2 = %3 %\n").arg(j).arg(n).arg(n ? 100.0 * j / n : 0, 0, 'f', 1);
+    // By set, and the scanned copies beside the same invoices clean.
+    auto score = [&](const std::function<bool(const attendu &)> &garde, const std::function<QString(const attendu &)> &lu_de) {
+        int justes_serie = 0, champs_serie = 0;
+        for (const attendu &f : factures()) {
+            if (!garde(f) || !lus.contains(lu_de(f)))
+                continue;
+            const QStringList e = valeurs_attendues(f);
+            const QStringList l = lus.value(lu_de(f));
+            for (int i = 0; i < e.size(); ++i) {
+                justes_serie += champ_juste(i, e[i], l.value(i));
+                ++champs_serie;
+            }
+        }
+        return champs_serie ? QStringLiteral("%1/%2 = %3 %").arg(justes_serie).arg(champs_serie).arg(100.0 * justes_serie / champs_serie, 0, 'f', 1)
+                            : QStringLiteral("-");
+    };
+    auto nom = [](const attendu &f) { return f.nom; };
+    auto original = [](const attendu &f) { return f.original; };
+    for (const QString &serie : {QStringLiteral("variees"), QStringLiteral("mentions"), QStringLiteral("anglais")})
+        t += QStringLiteral("série %1 (propres) : %2\n").arg(serie, score([&](const attendu &f) { return f.serie == serie && f.variante == scan::aucun; }, nom));
+    const auto scannee = [](const attendu &f) { return f.variante != scan::aucun; };
+    t += QStringLiteral("copies scannées : %1 ; les mêmes factures propres : %2\n").arg(score(scannee, nom), score(scannee, original));
     if (justes)
         *justes = j;
     if (total)

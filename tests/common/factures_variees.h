@@ -35,6 +35,7 @@ struct attendu {
     bool avoir = false;
     scan variante = scan::aucun;
     QString original;  // a scanned copy: the invoice it copies
+    QString serie;     // "variees", "mentions" or "anglais": the file of its model
 };
 
 // Every invoice of the scored set: the varied invoices, the legal-mention
@@ -63,8 +64,9 @@ QStringList valeurs_lues(const QVector<element_page> &elements, QString *lignes 
 // read with or without their sign), the others as texts.
 bool champ_juste(int champ, const QString &attendu, const QString &lu);
 
-// The table of the fields expected and read, invoice by invoice, with the
-// score; `justes` and `total` receive the counts.
+// The table of the fields expected and read, invoice by invoice, each miss
+// with its values, the score by field, by set and of the scanned copies
+// beside their clean invoices; `justes` and `total` receive the counts.
 QString tableau_scores(const QHash<QString, QStringList> &lus, int *justes = nullptr, int *total = nullptr);
 
 }  // namespace factures_variees

@@ -33,10 +33,6 @@ const QHash<QString, QString> &ecarts_connus()
         // No identifier but the customer's: the identifier search returns
         // the dossier's own, as on a document the company issued.
         {"sans_identifiant/siret", "identifiant propre"},
-        // Being worked on: the credit note's number under its title.
-        {"avoir_numero_sous_titre/numero", "avoir"},
-        {"avoir_numero_sous_titre_tourne/numero", "avoir"},
-        {"facture_d_avoir_sur_facture/numero", "avoir"},
         // The number search reads its lines trimmed: the number printed
         // under a label standing right of other text is sought at another
         // column, and the order reference below is read instead.

@@ -64,6 +64,8 @@ private slots:
     void identifiant_lu_par_les_recherches_garde();
     void avoirs_data();
     void avoirs();
+    void totaux_scannes_data();
+    void totaux_scannes();
     void morceaux_et_positions();
 };
 
@@ -162,6 +164,14 @@ void tst_regles_reelles::avoirs_data()
         << facture({"90, 15: Facture d'origine n° 50211"}, "NOTE DE CRÉDIT N° 7781") << "7781" << true;
     QTest::newRow("facture d'avoir, referenced invoice on the same line")
         << facture({}, "FACTURE D'AVOIR N° 4410 sur facture n° 4398") << "4410" << true;
+    QTest::newRow("apostrophes and colons read as blanks, number in words of digits")
+        << facture({"62, 15: Facture d origine   FA 2024 0117", "67, 15: Numero d avoir", "67, 60: AV 2024 0031"},
+                   "AVOIR")
+        << "20240031" << true;
+    QTest::newRow("title, own number and referenced number in separate cells")
+        << facture({"75, 90, 4: 4410 sur facture n°", "75, 150, 4: 4398"}, "FACTURE D AVOIR N°") << "4410" << true;
+    QTest::newRow("own number followed by its date")
+        << facture({"90, 15: Réf. facture 8841"}, "AVOIR N° 1207 14/05/2024") << "1207" << true;
     QTest::newRow("only the referenced invoice's number")
         << facture({"90, 15: Facture d'origine n° 59980"}, "AVOIR") << "" << true;
     QTest::newRow("an invoice citing an earlier invoice is no credit note")
@@ -179,6 +189,39 @@ void tst_regles_reelles::avoirs()
     QCOMPARE(l.lfacture, numero);
     QCOMPARE(l.avoir, avoir);
     QCOMPARE(l.lttc, avoir ? -150.0 : 150.0);
+}
+
+void tst_regles_reelles::totaux_scannes_data()
+{
+    QTest::addColumn<double>("ht");
+    QTest::addColumn<double>("tva");
+    QTest::addColumn<double>("ttc");
+    QTest::addColumn<double>("ht_attendu");
+    QTest::addColumn<double>("tva_attendue");
+    QTest::newRow("digit lost, VAT above HT at 20 %") << 250.0 << 1250.0 << 1500.0 << 1250.0 << 250.0;
+    QTest::newRow("credit note") << -250.0 << -1250.0 << -1500.0 << -1250.0 << -250.0;
+    QTest::newRow("5.5 %") << 11.0 << 200.0 << 211.0 << 200.0 << 11.0;
+    QTest::newRow("sound totals stay") << 1250.0 << 250.0 << 1500.0 << 1250.0 << 250.0;
+    QTest::newRow("no rate fits") << 300.0 << 700.0 << 1000.0 << 300.0 << 700.0;
+    QTest::newRow("totals that do not add up stay") << 250.0 << 1250.0 << 1400.0 << 250.0 << 1250.0;
+    QTest::newRow("no HT") << 0.0 << 250.0 << 250.0 << 0.0 << 250.0;
+}
+
+// A total before tax that lost a digit in a scan, made up by the
+// cross-checks into a VAT larger than itself, is put back in its place.
+void tst_regles_reelles::totaux_scannes()
+{
+    QFETCH(double, ht);
+    QFETCH(double, tva);
+    QFETCH(double, ttc);
+    analyseur_page a;
+    a.lht = ht;
+    a.ltva = tva;
+    a.lttc = ttc;
+    regles_totaux_scannes(a);
+    QTEST(a.lht, "ht_attendu");
+    QTEST(a.ltva, "tva_attendue");
+    QCOMPARE(a.lttc, ttc);
 }
 
 // The cells the rules read keep their row, place and part of the page.
