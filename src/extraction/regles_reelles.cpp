@@ -1,6 +1,7 @@
 #include "regles_reelles.h"
 
 #include "analyseur_page.h"
+#include "regles_anglais_tableaux.h"
 #include "Utools_texte.h"
 
 #include <QHash>
@@ -12,6 +13,8 @@ void applique_regles_reelles(analyseur_page &page)
     regles_mentions_legales(page);
     regles_avoirs(page);
     regles_totaux_scannes(page);
+    regles_anglais(page);
+    regles_tableaux(page);
 }
 
 QVector<morceau_page> morceaux_page(const analyseur_page &page)

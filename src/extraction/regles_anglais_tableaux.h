@@ -1,0 +1,77 @@
+// Rules for English-labelled invoices and for totals printed in a table.
+//
+// Both read the page's rows cell by cell, with the cells' positions, and
+// correct the result fields of the analysis only where the field searches
+// found nothing or a value the page contradicts: totals that do not add up,
+// no VAT where the page prints one, a date read day first on a page that
+// writes its dates month first.
+#pragma once
+
+#include <QSet>
+#include <QString>
+#include <QVector>
+
+class analyseur_page;
+
+// English labels ("Invoice No.", "Invoice Date", "Subtotal", "VAT", "Amount
+// due" …), amounts written "2,350.00" and dates written month first.
+void regles_anglais(analyseur_page &page);
+// Totals under column headers ("Montant HT", "Base HT", "Montant TVA",
+// "Net à payer" …) and totals whose label describes the base in words
+// ("Total hors taxes", "Base soumise à la TVA de 20 %").
+void regles_tableaux(analyseur_page &page);
+
+namespace regles_pages {
+
+// One cell of a row: its text with the word corrections applied, in
+// accent-free capitals, the same in label form (capitals without accents, every sign but % and # a blank, one
+// blank between words), and its left and right edges in tenths of mm.
+struct case_rangee {
+    QString brut;
+    QString forme;
+    int x0 = 0;
+    int x1 = 0;
+};
+
+// A row of the page, its cells left to right.
+struct rangee {
+    double ymm = 0;
+    QVector<case_rangee> cases;
+};
+
+QVector<rangee> rangees(const analyseur_page &page);
+QString forme_libelle(const QString &texte);
+
+// An amount written in a text: 2 decimals after a point or a comma, the
+// thousands in groups of 3 after a blank, a point or a comma ("2,350.00",
+// "2 350,00", "2.350,00"; the recognition may put a blank beside the
+// decimal sign), not followed by a digit or "%". In cents.
+struct montant_ecrit {
+    long long centimes = 0;
+    int debut = 0;  // 0-based, in the text
+    int fin = 0;    // one past the last character
+};
+QVector<montant_ecrit> montants(const QString &texte);
+// The rightmost amount of the row's cells that start at or after x (tenths
+// of mm); -1 when none. In the label's own cell only what follows the label
+// counts.
+long long montant_a_droite(const rangee &r, int indice_libelle, int longueur_libelle);
+// Every amount written on the page, in cents.
+QSet<long long> montants_page(const QVector<rangee> &r);
+
+// Totals read by a rule, in cents; 0 where none was read.
+struct totaux {
+    long long ht = 0;
+    long long tva = 0;
+    long long ttc = 0;
+};
+
+// Puts totals read by a rule into the analysis when the ones found there do
+// not add up (or carry no VAT where the rule read one that adds up): the
+// first candidate, alone or completed by the values already found, that adds
+// up wins; a missing total is derived from the two others only when it is
+// written on the page. When none adds up, totals still empty are filled
+// with what the rules read, as long as they stay in order (HT ≤ TTC).
+void propose_totaux(analyseur_page &page, const QVector<totaux> &candidats, const QSet<long long> &ecrits);
+
+}  // namespace regles_pages
