@@ -48,6 +48,52 @@ QString filtre_qt(const QString& filtre)
     return filtre.left(barre).trimmed() + QStringLiteral(" (") + filtre.mid(barre + 1).trimmed() + u')';
 }
 
+// The shared progress window following the passes of a writer: each pass
+// gets a window of its own, with its caption, the file and its bar; there is
+// no way to cancel an export.
+class fenetre_suivi_export : public suivi_export
+{
+public:
+    explicit fenetre_suivi_export(QWidget* parent) : parent_(parent) {}
+    ~fenetre_suivi_export() override { ferme(); }
+
+    void passe(const QString& titre, const QString& fichier, int total) override
+    {
+        ferme();
+        Formprogresswexo = new TFormprogresswexo(parent_);
+        TFormprogresswexo* f = Formprogresswexo;
+        f->setWindowTitle(titre);
+        f->annule->hide();
+        f->label2->hide();
+        maximum_ = std::max(1, total);
+        f->ProgressBar1->setRange(1, maximum_);
+        f->ProgressBar1->setValue(1);
+        f->label1->setText(QStringLiteral("Fichier :") + fichier);
+        f->label3->clear();
+        f->show();
+        QCoreApplication::processEvents();
+    }
+
+    void ligne(int i) override
+    {
+        if (Formprogresswexo) {
+            Formprogresswexo->ProgressBar1->setValue(std::min(i, maximum_));
+            Formprogresswexo->label3->setText(QString::number(i) + QStringLiteral(" sur ") + QString::number(maximum_));
+        }
+        QCoreApplication::processEvents();
+    }
+
+    void ferme()
+    {
+        delete Formprogresswexo;
+        Formprogresswexo = nullptr;
+    }
+
+private:
+    QWidget* parent_;
+    int maximum_ = 1;
+};
+
 }  // namespace
 
 TOKexport::TOKexport(const table_ecritures& table, QWidget* parent)
@@ -140,6 +186,9 @@ void TOKexport::nom_fichier_export()
 void TOKexport::cxtypePropertiesChange()
 {
     nom_fichier_export();
+    // Two layouts may propose the same name: the caption follows the layout
+    // even when the text does not change.
+    cxfilePropertiesChange();
 }
 
 void TOKexport::cxfilePropertiesChange()
@@ -174,28 +223,14 @@ void TOKexport::OkbtnClick()
     ctx.heure = heure_export();
     ctx.fichier = cxfile->text();
 
-    // The progress window shows the file being written; the export cannot
-    // be cancelled.
+    // The progress windows follow the writer's passes over the rows.
     QApplication::setOverrideCursor(Qt::WaitCursor);
     {
-        delete Formprogresswexo;
-        Formprogresswexo = new TFormprogresswexo(this);
-        TFormprogresswexo* f = Formprogresswexo;
-        f->setWindowTitle(QStringLiteral("Export fichier ecritures "));
-        f->annule->hide();
-        f->label2->hide();
-        const int n = std::max(1, table_.size());
-        f->ProgressBar1->setRange(1, n);
-        f->ProgressBar1->setValue(1);
-        f->label1->setText(QStringLiteral("Fichier :") + QFileInfo(ctx.fichier).fileName());
-        f->label3->setText(QStringLiteral("1 sur %1").arg(n));
-        f->show();
-        QCoreApplication::processEvents();
+        fenetre_suivi_export suivi(this);
+        ctx.suivi = &suivi;
+        issue_ = lance_export_dossier(index, table_, ctx,
+                                      QSqlDatabase::database(TDataModule1::UNconnection_dossier, false));
     }
-    issue_ = lance_export_dossier(index, table_, ctx,
-                                  QSqlDatabase::database(TDataModule1::UNconnection_dossier, false));
-    delete Formprogresswexo;
-    Formprogresswexo = nullptr;
     QApplication::restoreOverrideCursor();
 
     // A failed export leaves the dialog open and remembers nothing: the

@@ -4,6 +4,7 @@
 #include "Updf.h"
 #include "Uokoption.h"
 #include "Utools_texte.h"
+#include "societe_compta.h"
 #include "ui_Uecritures_comptables.h"
 
 #include <QApplication>
@@ -17,6 +18,7 @@
 #include <QHeaderView>
 #include <QKeyEvent>
 #include <QLabel>
+#include <QMenu>
 #include <QMouseEvent>
 #include <QPushButton>
 #include <QTabWidget>
@@ -168,15 +170,22 @@ QVariant modele_ecritures::headerData(int section, Qt::Orientation orientation, 
 {
     if (orientation != Qt::Horizontal || role != Qt::DisplayRole || section < 0 || section >= columnCount())
         return QAbstractTableModel::headerData(section, orientation, role);
-    const QString& c = m_colonnes.at(section);
-    if (c == QLatin1String("NUM_PAGE"))
-        return QStringLiteral("N° doc");
-    return c;
+    return libelle_colonne_ecritures(m_colonnes.at(section));
 }
 
 Qt::ItemFlags modele_ecritures::flags(const QModelIndex& index) const
 {
     return index.isValid() ? Qt::ItemIsEnabled | Qt::ItemIsSelectable : Qt::NoItemFlags;
+}
+
+QString libelle_colonne_ecritures(const QString& colonne)
+{
+    if (colonne == QLatin1String("NUM_PAGE"))
+        return QStringLiteral("N° doc");
+    const int index = index_colonne_ecritures(colonne);
+    if (index < 0)
+        return colonne;  // the unbound columns are named by their caption
+    return QString::fromUtf8(colonne_ecritures(index).libelle);
 }
 
 // ---- texts ----
@@ -254,8 +263,13 @@ TFecritures_comptables::TFecritures_comptables(const table_ecritures& table, QWi
     };
     regle(grillecompta, m_compta, masquees_liste, cxButton3, cxButton2, Panel1);
     regle(grilleerreur, m_erreurs, masquees_erreurs, cxButton8, cxButton7, Panel7);
-    // The user may reorder the list grid's columns; every copy follows it.
-    grillecompta->horizontalHeader()->setSectionsMovable(true);
+    // The user may reorder the list grid's columns and hide or show them from
+    // the header's menu; every copy follows it.
+    QHeaderView* entete = grillecompta->horizontalHeader();
+    entete->setSectionsMovable(true);
+    entete->setContextMenuPolicy(Qt::CustomContextMenu);
+    connect(entete, &QHeaderView::customContextMenuRequested, this,
+            [this, entete](const QPoint& p) { menu_colonnes()->popup(entete->viewport()->mapToGlobal(p)); });
 
     met_a_jour_pieds();
 
@@ -349,6 +363,30 @@ void TFecritures_comptables::cxChecknumClick()
     const bool num = cxChecknum->isChecked();
     grillecompta->setColumnHidden(m_compta->colonne(QStringLiteral("COMPTE_NUM")), !num);
     grillecompta->setColumnHidden(m_compta->colonne(QStringLiteral("COMPTE")), num);
+}
+
+QMenu* TFecritures_comptables::menu_colonnes()
+{
+    // The columns the generation never fills stay out of the user's reach.
+    static const QStringList fixes = {"NUM_LIGNE", "ID_BANQUE", "lip", "Emis_le", "Piece"};
+    auto* menu = new QMenu(this);
+    menu->setObjectName(QStringLiteral("menu_colonnes"));
+    menu->setAttribute(Qt::WA_DeleteOnClose);
+    const QHeaderView* h = grillecompta->horizontalHeader();
+    for (int v = 0; v < h->count(); ++v) {
+        const int logique = h->logicalIndex(v);
+        const QString c = m_compta->colonnes().at(logique);
+        if (fixes.contains(c))
+            continue;
+        QAction* a = menu->addAction(libelle_colonne_ecritures(c));
+        a->setObjectName(c);
+        a->setCheckable(true);
+        a->setChecked(!h->isSectionHidden(logique));
+        connect(a, &QAction::toggled, this, [this, logique](bool montre) {
+            grillecompta->setColumnHidden(logique, !montre);
+        });
+    }
+    return menu;
 }
 
 QStringList TFecritures_comptables::colonnes_visibles() const
@@ -562,20 +600,22 @@ void TFecritures_comptables::SpeedButton3Click()
     dossier = QDir::toNativeSeparators(dossier);
     if (!dossier.endsWith(QDir::separator()))
         dossier += QDir::separator();
-    const QString prefixe = prefixe_pages.left(2);
+    const QString prefixe = prefixe_piece(prefixe_pages);
 
     QApplication::setOverrideCursor(Qt::WaitCursor);
     const int courante = grillecompta->currentIndex().row();
     grillecompta->setUpdatesEnabled(false);
     grilleerreur->setUpdatesEnabled(false);
 
+    QString raison;  // the first page file that could not be written
     auto ecrit_page = [&](int b, int p) {
         const image_page img = pages ? pages(b, p) : image_page();
         if (!img.trouvee || img.Document.isEmpty())
             return;
-        QString chemin = fichier_page_pdf(dossier, prefixe, b, p);
-        chemin.chop(4);
-        image_en_pdf(img.Document, chemin + QStringLiteral(".jpg"));
+        const QString chemin = fichier_page_pdf(dossier, prefixe, b, p);
+        const QString e = pdf_d_image(img.Document, chemin);
+        if (!e.isEmpty() && raison.isEmpty())
+            raison = chemin + u'\r' + e;
     };
     for (const ligne_ecriture& l : m_table) {
         const int b = l.NUM_IMPORT, p = l.NUM_PAGE;
@@ -597,5 +637,9 @@ void TFecritures_comptables::SpeedButton3Click()
     grillecompta->setUpdatesEnabled(true);
     grilleerreur->setUpdatesEnabled(true);
     QApplication::restoreOverrideCursor();
+    if (!raison.isEmpty()) {
+        affiche_message(QStringLiteral("Export impossible : ") + raison, true, 0);
+        return;
+    }
     affiche_message(QStringLiteral("Export documents en format PDF terminé ") + u'\r' + dossier, false, 0);
 }

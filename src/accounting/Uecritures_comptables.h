@@ -32,6 +32,7 @@
 class QCheckBox;
 class QFrame;
 class QLabel;
+class QMenu;
 class QPushButton;
 class QTabWidget;
 class QTableView;
@@ -75,6 +76,10 @@ private:
     QStringList m_colonnes;
     QVector<int> m_lignes;
 };
+
+// The caption of a column of the entries grids: the entry table's display
+// label ("N° import", "Désignation cpte"…), "N° doc" for the page.
+QString libelle_colonne_ecritures(const QString& colonne);
 
 // The footer's form of a sum: thousands grouped by a blank, comma, two
 // decimals, a blank after a positive sum ("1 234,50 ", "-12,00").
@@ -140,6 +145,10 @@ public:
 
     modele_ecritures* modele_compta() const { return m_compta; }
     modele_ecritures* modele_erreurs() const { return m_erreurs; }
+
+    // The menu of the list grid's header: one checkable entry per column the
+    // user may show or hide, in the grid's order (freed once closed).
+    QMenu* menu_colonnes();
 
     // False, after the "Export impossible" alert, while a line is faulty.
     bool controle_ventilation();

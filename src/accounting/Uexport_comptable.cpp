@@ -13,6 +13,7 @@
 #include "affectation_comptable.h"
 #include "generation_ecritures.h"
 #include "images_export_pdf.h"
+#include "lectures_generation.h"
 #include "marquage_export.h"
 #include "dataset.h"
 #include "ecrans.h"
@@ -871,43 +872,26 @@ bool TFexport_comptable::generation_ecritures()
     const societe_compta societe = lit_societe_compta([t](const QString& nom) { return t->fieldByName(nom).value(); });
 
     QApplication::setOverrideCursor(Qt::WaitCursor);
-    // The rows of the grid as shown, read afresh from the dossier.
+    // The rows of the grid as shown, read afresh from the dossier as every
+    // accounting job reads them, and the cards of their identifiers.
     QVector<page_compta> pages;
-    plan_memoire plan;
     fiches_memoire fiches;
-    bool lu = true;
+    QString echec;
     try {
-        lecteur_ligne_page lecteur(
-            connexion_dossier(),
-            {QStringLiteral("ID_BATCH"), QStringLiteral("Page_BATCH"), QStringLiteral("Total_TTC"),
-             QStringLiteral("Total_HT"), QStringLiteral("Total_accessoire1"), QStringLiteral("Total_accessoire2"),
-             QStringLiteral("Total_TVA"), QStringLiteral("CPTE_TTC"), QStringLiteral("CPTE_HT"),
-             QStringLiteral("CPTE_AC1"), QStringLiteral("CPTE_AC2"), QStringLiteral("REF_fournisseur"),
-             QStringLiteral("Date_document"), QStringLiteral("autorise_compta"), QStringLiteral("Nom_fournisseur"),
-             QStringLiteral("REF_document"), QStringLiteral("REF_COMPTA")});
+        lecteur_page_compta lecteur(connexion_dossier());
         for (const cle_page& c : pages_affichees()) {
-            const std::optional<QVariantMap> v = lecteur.lit(c.ID_BATCH, c.Page_BATCH);
-            if (v)
-                pages.append(lit_page_compta([&v](const QString& nom) { return v->value(nom); }));
+            const std::optional<page_compta> p = lecteur.lit(c.ID_BATCH, c.Page_BATCH);
+            if (p)
+                pages.append(*p);
         }
-        for (const ligne_plan& l : lit_plan_export(db))
-            plan.ajoute(l.Compte, l.Libelle);
-        QSqlQuery q(db);
-        q.setForwardOnly(true);
-        if (q.exec(QStringLiteral("select * from parametres_fournisseurs"))) {
-            while (q.next()) {
-                const QSqlRecord rec = q.record();
-                fiches.ajoute(rec.value(QStringLiteral("Identification")).toString().trimmed(),
-                              lit_fiche_immo([&rec](const QString& nom) { return rec.value(nom); }));
-            }
-        }
+        fiches = lit_fiches_immobilisations(connexion_dossier(), pages);
     } catch (const std::exception& e) {
-        DataModule1->ecriteverreur(QStringLiteral("Génération écritures : ") + QString::fromUtf8(e.what()));
-        lu = false;
+        echec = QString::fromUtf8(e.what());
     }
     QApplication::restoreOverrideCursor();
-    if (!lu) {
-        affiche_message(QStringLiteral("Lecture des documents à exporter impossible"), true, 0);
+    if (!echec.isEmpty()) {
+        DataModule1->ecriteverreur(QStringLiteral("Génération écritures : ") + echec);
+        affiche_message(QStringLiteral("Lecture des documents à exporter impossible") + u'\r' + echec, true, 0);
         return true;
     }
 
@@ -918,10 +902,23 @@ bool TFexport_comptable::generation_ecritures()
                                               QString(), int(pages.size()));
         suivi_fenetre suivi(progression.suivi());
         grillepage->setUpdatesEnabled(false);
-        r = ::generation_ecritures(pages, societe, {date_debut, date_fin}, plan, fiches, ecritures, &suivi);
+        // The chart labels are read as the lines need them; a chart that
+        // cannot be read stops the run with no line kept.
+        plan_dossier plan(connexion_dossier());
+        try {
+            r = ::generation_ecritures(pages, societe, {date_debut, date_fin}, plan, fiches, ecritures, &suivi);
+        } catch (const std::exception& e) {
+            ecritures.vide();
+            echec = QString::fromUtf8(e.what());
+        }
         grillepage->setUpdatesEnabled(true);
     }
     occupe(false);
+    if (!echec.isEmpty()) {
+        DataModule1->ecriteverreur(QStringLiteral("Génération écritures : ") + echec);
+        affiche_message(QStringLiteral("Génération des écritures impossible") + u'\r' + echec, true, 0);
+        return true;
+    }
     if (r.fin == fin_generation::reglages_refuses) {
         affiche_message(r.message_reglages, true, 0);
         return true;

@@ -15,6 +15,7 @@
 #include "grille_revue.h"
 #include "montant.h"
 #include "page_compta.h"
+#include "societe_compta.h"
 #include "pied_grille.h"
 
 #include <QApplication>
@@ -780,8 +781,9 @@ void TFhistorique::reexport_pdf()
         return;
     }
     const QString prefixe =
-        coupe_texte(DataModule1->UniTable_societe->fieldByName(QStringLiteral("RENS_16")).asString(), 2);
+        prefixe_piece(DataModule1->UniTable_societe->fieldByName(QStringLiteral("RENS_16")).asString());
     en_traitement = true;
+    raison_pdf_.clear();
     QApplication::setOverrideCursor(Qt::WaitCursor);
     grillepage->setUpdatesEnabled(false);
     for (int i : lignes_a_traiter()) {
@@ -792,7 +794,9 @@ void TFhistorique::reexport_pdf()
         // A page without preview is skipped with its linked pages.
         if (Wimage2.isEmpty())
             continue;
-        image_en_pdf(Wimage2, fichier_page_pdf(repertoire, prefixe, b, p).chopped(4) + QStringLiteral(".jpg"));
+        const QString e = pdf_d_image(Wimage2, fichier_page_pdf(repertoire, prefixe, b, p));
+        if (!e.isEmpty() && raison_pdf_.isEmpty())
+            raison_pdf_ = fichier_page_pdf(repertoire, prefixe, b, p) + u'\r' + e;
         if (n < 0)
             for (int q = p + 1; q <= p - n; ++q)
                 exporte_page_pdf(b, q, repertoire, prefixe);
@@ -804,6 +808,10 @@ void TFhistorique::reexport_pdf()
     grillepage->setUpdatesEnabled(true);
     QApplication::restoreOverrideCursor();
     en_traitement = false;
+    if (!raison_pdf_.isEmpty()) {
+        affiche_message(QStringLiteral("Export impossible : ") + raison_pdf_, true, 0);
+        return;
+    }
     affiche_message(QStringLiteral("Réexport des documents en PDF effectuée.\r\rVous pourrez les réexporter dans le module\r"
                                    "EXPORT CPTABLE"),
                     false, 0);
@@ -812,6 +820,10 @@ void TFhistorique::reexport_pdf()
 void TFhistorique::exporte_page_pdf(int batch, int page, const QString& repertoire, const QString& prefixe)
 {
     const QByteArray jpeg = apercu(UniQueryimagesousbatch, batch, page);
-    if (!jpeg.isEmpty())
-        image_en_pdf(jpeg, fichier_page_pdf(repertoire, prefixe, batch, page).chopped(4) + QStringLiteral(".jpg"));
+    if (jpeg.isEmpty())
+        return;
+    const QString cible = fichier_page_pdf(repertoire, prefixe, batch, page);
+    const QString e = pdf_d_image(jpeg, cible);
+    if (!e.isEmpty() && raison_pdf_.isEmpty())
+        raison_pdf_ = cible + u'\r' + e;
 }

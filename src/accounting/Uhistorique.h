@@ -194,6 +194,7 @@ private:
     int image_batch_ = -1, image_page_ = -1;    // page of the decoded image
     int force_batch_ = -1, force_page_ = -1;    // page to draw once instead of the selected
     int dessin_batch_ = -1, dessin_page_ = -1;  // page drawn last
+    QString raison_pdf_;  // the first page file of a re-export that could not be written
 };
 
 extern TFhistorique* Fhistorique;

@@ -416,12 +416,20 @@ void TFhistorique2::PDFClick()
     SaveDialogpdf = nullptr;
     if (!ok)
         return;
+    // The file keeps the name the user gave, case included; the annexes
+    // take its stem and its extension.
     const QString choisi = dialogue.selectedFiles().first();
-    const QString base = choisi.left(choisi.size() - 4);
+    const bool en_pdf = choisi.endsWith(QLatin1String(".pdf"), Qt::CaseInsensitive);
+    const QString base = en_pdf ? choisi.chopped(4) : choisi;
+    const QString extension = en_pdf ? choisi.right(4) : QStringLiteral(".pdf");
     const QByteArray jpeg = apercu(UniQueryimageexport, b, p);
     if (jpeg.isEmpty())
         return;
-    const QString principal = image_en_pdf(jpeg, base + QStringLiteral(".JPG"));
+    QString erreur = pdf_d_image(jpeg, choisi);
+    if (!erreur.isEmpty()) {
+        affiche_message(QStringLiteral("Export impossible : ") + choisi + u'\r' + erreur, true, 0);
+        return;
+    }
     int compte = 0;
     if (UniQueryimagefille->active() && !Panel5->isHidden() && !UniQueryimagefille->isEmpty()) {
         for (UniQueryimagefille->first(); !UniQueryimagefille->eof(); UniQueryimagefille->next()) {
@@ -429,16 +437,21 @@ void TFhistorique2::PDFClick()
             if (v.isNull())
                 continue;
             ++compte;
-            image_en_pdf(v.toByteArray(), base + QStringLiteral(" annexe ") + QString::number(compte) + QStringLiteral(".JPG"));
+            const QString annexe = base + QStringLiteral(" annexe ") + QString::number(compte) + extension;
+            const QString e = pdf_d_image(v.toByteArray(), annexe);
+            if (!e.isEmpty() && erreur.isEmpty())
+                erreur = annexe + u'\r' + e;
         }
     }
+    if (!erreur.isEmpty())
+        affiche_message(QStringLiteral("Export impossible : ") + erreur, true, 0);
     QString question = QStringLiteral("Export ") + QFileInfo(choisi).fileName() + QStringLiteral(" terminé") + QStringLiteral("\r\r");
     if (compte > 0)
         question += QStringLiteral("Il y a ") + QString::number(compte) + QStringLiteral(" doc(s) annexe(s) pour ce document")
                     + QStringLiteral("\r");
     question += QStringLiteral("\r") + QStringLiteral("Voulez vous charger le document principal?");
-    if (question_oui_non(question) && choisi.toUpper().endsWith(QLatin1String(".PDF")) && QFileInfo(principal).isFile())
-        ouvre_document(this, principal, QString(), QString(), 1, false);
+    if (question_oui_non(question) && en_pdf && QFileInfo(choisi).isFile())
+        ouvre_document(this, choisi, QString(), QString(), 1, false);
 }
 
 void TFhistorique2::export_factures_clients()
@@ -461,6 +474,7 @@ void TFhistorique2::export_factures_clients()
     const QString siret = DataModule1->UniTable_societe->fieldByName(QStringLiteral("SIRET")).asString();
     grillepage->setUpdatesEnabled(false);
     QString echec;
+    QString raison;  // the first PDF that could not be written
     for (int r = 1; r <= lignes.size(); ++r) {
         const int ligne = lignes.at(r - 1);
         const page_compta d = page_ligne(ligne);
@@ -477,9 +491,12 @@ void TFhistorique2::export_factures_clients()
             }
             const QByteArray jpeg = apercu(UniQueryimageexport, d.ID_BATCH, d.Page_BATCH);
             if (!jpeg.isEmpty()) {
-                const QString jpg = dossier + QLatin1Char('/') + f.facture;
-                if (image_en_pdf(jpeg, jpg) != jpg)
+                const QString pdf = dossier + QLatin1Char('/') + f.facture.chopped(4) + QStringLiteral(".PDF");
+                const QString e = pdf_d_image(jpeg, pdf);
+                if (e.isEmpty())
                     ++fichiers;
+                else if (raison.isEmpty())
+                    raison = pdf + u'\r' + e;
                 charge_annexes(d);
                 if (UniQueryimagefille->active() && !UniQueryimagefille->isEmpty()) {
                     int n = 0;
@@ -488,9 +505,12 @@ void TFhistorique2::export_factures_clients()
                         if (v.isNull())
                             continue;
                         const QString annexe = dossier + QLatin1Char('/') + f.annexe_base + QStringLiteral(" annexe ")
-                                               + QString::number(++n) + QStringLiteral(".JPG");
-                        if (image_en_pdf(v.toByteArray(), annexe) != annexe)
+                                               + QString::number(++n) + QStringLiteral(".PDF");
+                        const QString ea = pdf_d_image(v.toByteArray(), annexe);
+                        if (ea.isEmpty())
                             ++fichiers;
+                        else if (raison.isEmpty())
+                            raison = annexe + u'\r' + ea;
                     }
                 }
             }
@@ -517,6 +537,8 @@ void TFhistorique2::export_factures_clients()
     en_traitement = false;
     if (!echec.isEmpty())
         affiche_message(QStringLiteral("Création du dossier impossible :\r") + echec, true, 0);
+    else if (!raison.isEmpty())
+        affiche_message(QStringLiteral("Export impossible : ") + raison, true, 0);
     if (fichiers == 0)
         affiche_message(QStringLiteral("Pas de nouveau document exporté"), false, 0);
     else

@@ -27,28 +27,15 @@ constexpr int largeur_ref = 50;
 constexpr int largeur_compte = 20;
 constexpr int largeur_marque = 40;
 
-// Reads the assignment's columns of one page at a time.
+// Reads the pages as every accounting job reads them.
 class lecteur_pages {
 public:
-    explicit lecteur_pages(const QString& connexion)
-        : l_(connexion, {QStringLiteral("ID_BATCH"), QStringLiteral("Page_BATCH"), QStringLiteral("nbre_erreur_cpta"),
-                         QStringLiteral("Total_TTC"), QStringLiteral("Total_HT"), QStringLiteral("CPTE_TTC"),
-                         QStringLiteral("CPTE_HT"), QStringLiteral("CPTE_AC1"), QStringLiteral("CPTE_AC2"),
-                         QStringLiteral("REF_fournisseur"), QStringLiteral("Nom_fournisseur"),
-                         QStringLiteral("REF_document"), QStringLiteral("Date_document"), QStringLiteral("REF_COMPTA")})
-    {
-    }
+    explicit lecteur_pages(const QString& connexion) : l_(connexion) {}
     // The page, or nothing when it no longer exists.
-    std::optional<page_compta> page(int id_batch, int page_batch)
-    {
-        const std::optional<QVariantMap> valeurs = l_.lit(id_batch, page_batch);
-        if (!valeurs)
-            return std::nullopt;
-        return lit_page_compta([&valeurs](const QString& nom) { return valeurs->value(nom); });
-    }
+    std::optional<page_compta> page(int id_batch, int page_batch) { return l_.lit(id_batch, page_batch); }
 
 private:
-    lecteur_ligne_page l_;
+    lecteur_page_compta l_;
 };
 
 // The key of a page for the duplicate search, empty when the page cannot be
@@ -117,6 +104,15 @@ void change(QVariantMap& colonnes, const QString& colonne, const QString& stocke
     colonnes.insert(colonne, v);
 }
 
+// The same for an account that the card gives: a card without that account
+// clears it (the accounts start empty unless the user set them by hand).
+void change_compte(QVariantMap& colonnes, const QString& colonne, const QString& stocke, const QString& nouveau)
+{
+    const QString v = nouveau.isEmpty() ? QStringLiteral("") : nouveau.left(largeur_compte);
+    if (v != stocke)
+        colonnes.insert(colonne, v);
+}
+
 QString numero_doc(int id_batch, int page_batch)
 {
     return QStringLiteral("Affectation doc N° ") + QStringLiteral("%1").arg(id_batch, 6, 10, QLatin1Char('0'))
@@ -176,10 +172,10 @@ plan_affectation calcule_affectation(const QString& connexion, int mode, const Q
                                    largeur_ref);
                         change(m.colonnes, QStringLiteral("Nom_fournisseur"), p.Nom_fournisseur, t.tampnom,
                                largeur_nom);
-                        change(m.colonnes, QStringLiteral("CPTE_TTC"), p.CPTE_TTC, c.ttc, largeur_compte);
-                        change(m.colonnes, QStringLiteral("CPTE_HT"), p.CPTE_HT, c.ht, largeur_compte);
-                        change(m.colonnes, QStringLiteral("CPTE_AC1"), p.CPTE_AC1, c.ac1, largeur_compte);
-                        change(m.colonnes, QStringLiteral("CPTE_AC2"), p.CPTE_AC2, c.ac2, largeur_compte);
+                        change_compte(m.colonnes, QStringLiteral("CPTE_TTC"), p.CPTE_TTC, c.ttc);
+                        change_compte(m.colonnes, QStringLiteral("CPTE_HT"), p.CPTE_HT, c.ht);
+                        change_compte(m.colonnes, QStringLiteral("CPTE_AC1"), p.CPTE_AC1, c.ac1);
+                        change_compte(m.colonnes, QStringLiteral("CPTE_AC2"), p.CPTE_AC2, c.ac2);
                     }
                 }
                 // No card: the page keeps what it holds.

@@ -1,11 +1,13 @@
 #include "images_export_pdf.h"
 
 #include "Updf.h"
+#include "memtable.h"
 
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
 #include <QMap>
+#include <QSqlError>
 #include <QSqlQuery>
 #include <QTemporaryDir>
 #include <QVariant>
@@ -67,9 +69,12 @@ QVector<ligne_plan> lit_plan_export(const QSqlDatabase& db)
     QSqlQuery q(db);
     q.setForwardOnly(true);
     if (!q.exec(QStringLiteral("select Compte, Libelle from Plan_comptable2014 order by Compte")))
-        return plan;
+        throw erreur_donnees(q.lastError().text());
     while (q.next())
         plan.append({q.value(0).toString(), q.value(1).toString()});
+    // A read that stops part way is no whole chart.
+    if (q.lastError().isValid())
+        throw erreur_donnees(q.lastError().text());
     return plan;
 }
 
@@ -244,8 +249,19 @@ void images_export_pdf::abandonne()
 issue_export lance_export_dossier(int index, const table_ecritures& table, contexte_export ctx,
                                   const QSqlDatabase& db)
 {
-    if (index == export_index_sage_pnm || index == export_index_sage_pnm_401_411)
-        ctx.plan = lit_plan_export(db);
+    if (index == export_index_sage_pnm || index == export_index_sage_pnm_401_411) {
+        // The chart file beside the entries lists every account: without the
+        // chart there is nothing whole to write.
+        try {
+            ctx.plan = lit_plan_export(db);
+        } catch (const erreur_donnees& e) {
+            issue_export r;
+            r.alerte = true;
+            r.message = QStringLiteral("Lecture du plan comptable impossible") + u'\r' + e.message() + u'\r'
+                        + QStringLiteral("Pas de nouvelle exportation!");
+            return r;
+        }
+    }
     images_export_pdf images(source_images_dossier(db));
     return lance_export(index, table, ctx, &images);
 }

@@ -31,7 +31,8 @@ using source_images = std::function<image_page(int ID_BATCH, int Page_BATCH)>;
 // The page rows of the open dossier, each read by its key with a bound query.
 source_images source_images_dossier(const QSqlDatabase& db);
 
-// The chart of accounts of the dossier in the order of its accounts.
+// The chart of accounts of the dossier in the order of its accounts. Raises
+// erreur_donnees when it cannot be read whole.
 QVector<ligne_plan> lit_plan_export(const QSqlDatabase& db);
 
 // The pages of the document of page p with Page_document n, in page order,

@@ -41,6 +41,16 @@ std::optional<QVariantMap> lecteur_ligne_page::lit(int id_batch, int page_batch)
     return r;
 }
 
+lecteur_page_compta::lecteur_page_compta(const QString& connexion) : l_(connexion, colonnes_page_compta()) {}
+
+std::optional<page_compta> lecteur_page_compta::lit(int id_batch, int page_batch)
+{
+    const std::optional<QVariantMap> v = l_.lit(id_batch, page_batch);
+    if (!v)
+        return std::nullopt;
+    return lit_page_compta([&v](const QString& nom) { return v->value(nom); });
+}
+
 QString ecrit_plan(const QString& connexion, const QVector<modification_page>& plan)
 {
     QList<BoundStatement> script;

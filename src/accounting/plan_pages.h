@@ -8,6 +8,8 @@
 // use.
 #pragma once
 
+#include "page_compta.h"
+
 #include <QList>
 #include <QString>
 #include <QStringList>
@@ -60,6 +62,19 @@ public:
 private:
     QStringList colonnes_;
     std::unique_ptr<Query> q_;
+};
+
+// Reads one page at a time as every accounting job reads it: the shared
+// columns of `colonnes_page_compta`, through `lit_page_compta`.
+class lecteur_page_compta {
+public:
+    explicit lecteur_page_compta(const QString& connexion);
+    // The page, or nothing when it no longer exists. Raises erreur_donnees
+    // on a read error.
+    std::optional<page_compta> lit(int id_batch, int page_batch);
+
+private:
+    lecteur_ligne_page l_;
 };
 
 // Writes the plan on the connection, one prepared UPDATE per page keyed on

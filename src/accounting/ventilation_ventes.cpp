@@ -35,30 +35,26 @@ struct page_vente {
 
 class lecteur_ventes {
 public:
-    explicit lecteur_ventes(const QString& connexion)
-        : l_(connexion, {QStringLiteral("CPTE_TTC"), QStringLiteral("CPTE_HT"), QStringLiteral("CPTE_AC1"),
-                         QStringLiteral("CPTE_AC2"), QStringLiteral("REF_fournisseur"), QStringLiteral("Nom_fournisseur")})
-    {
-    }
+    explicit lecteur_ventes(const QString& connexion) : l_(connexion) {}
     std::optional<page_vente> page(int id_batch, int page_batch)
     {
-        const std::optional<QVariantMap> v = l_.lit(id_batch, page_batch);
+        const std::optional<page_compta> v = l_.lit(id_batch, page_batch);
         if (!v)
             return std::nullopt;
         page_vente p;
         p.ID_BATCH = id_batch;
         p.Page_BATCH = page_batch;
-        p.CPTE_TTC = v->value(QStringLiteral("CPTE_TTC")).toString();
-        p.CPTE_HT = v->value(QStringLiteral("CPTE_HT")).toString();
-        p.CPTE_AC1 = v->value(QStringLiteral("CPTE_AC1")).toString();
-        p.CPTE_AC2 = v->value(QStringLiteral("CPTE_AC2")).toString();
-        p.REF_fournisseur = v->value(QStringLiteral("REF_fournisseur")).toString();
-        p.Nom_fournisseur = v->value(QStringLiteral("Nom_fournisseur")).toString();
+        p.CPTE_TTC = v->CPTE_TTC;
+        p.CPTE_HT = v->CPTE_HT;
+        p.CPTE_AC1 = v->CPTE_AC1;
+        p.CPTE_AC2 = v->CPTE_AC2;
+        p.REF_fournisseur = v->REF_fournisseur;
+        p.Nom_fournisseur = v->Nom_fournisseur;
         return p;
     }
 
 private:
-    lecteur_ligne_page l_;
+    lecteur_page_compta l_;
 };
 
 // The three charge or income accounts of the issuer's card: the first card

@@ -541,6 +541,13 @@ QString image_en_pdf(const QByteArray& image, const QString& chemin)
     return cible;
 }
 
+QString pdf_d_image(const QByteArray& image, const QString& cible)
+{
+    if (ecrit_image_pdf(image, cible))
+        return QString();
+    return QStringLiteral("Conversion impossible mémoire insuffisante");
+}
+
 int nombre_pages_pdf(const QString& chemin, bool sablier_actif)
 {
     if (chemin.isEmpty() || !QFileInfo(chemin).isFile())

@@ -23,6 +23,12 @@
 // (the PDF already at the target, if any, is then left as it was).
 QString image_en_pdf(const QByteArray& image, const QString& chemin);
 
+// One-page PDF of an image written under exactly the path given, its case
+// kept, whatever its extension: a file of that name is replaced only by a
+// whole PDF, and no other file (a ".JPG" of the same name) is touched.
+// Shows nothing: empty when written, else the reason.
+QString pdf_d_image(const QByteArray& image, const QString& cible);
+
 // Page count of a PDF, 0 when the path is empty, the file is missing or it
 // cannot be read. `sablier`: show the busy cursor while the file is read.
 int nombre_pages_pdf(const QString& chemin, bool sablier);

@@ -310,7 +310,7 @@ private Q_SLOTS:
         clique(f_->AdvGlowButton3);
         QTRY_VERIFY2(r->finies(), qPrintable(r->bilan()));
         QVERIFY2(r->ok(), qPrintable(r->bilan()));
-        QCOMPARE(arbre(sortie_.path()), QStringList{"seule.PDF"});
+        QCOMPARE(arbre(sortie_.path()), QStringList{"seule.pdf"});
     }
 
     // A selected page without preview gives no file and no question; the
@@ -368,6 +368,13 @@ private Q_SLOTS:
         QTRY_COMPARE(f_->cxDBVerticalGrid1->count(), 1);
         auto propose = std::make_shared<QString>();
         const QString cible = QDir(sortie_.path()).filePath(QStringLiteral("facture dupont.pdf"));
+        // An image of the user's named like it is left alone.
+        const QString image = QDir(sortie_.path()).filePath(QStringLiteral("facture dupont.JPG"));
+        {
+            QFile ancien(image);
+            QVERIFY(ancien.open(QIODevice::WriteOnly));
+            ancien.write("ancien");
+        }
         auto r = repond({enregistre_sous(cible, propose),
                          {QStringLiteral("Non"), QStringLiteral("Export facture dupont.pdf terminé\r\rIl y a 1 doc(s) "
                                                                 "annexe(s) pour ce document\r\rVoulez vous charger le "
@@ -376,10 +383,15 @@ private Q_SLOTS:
         QTRY_VERIFY2(r->finies(), qPrintable(r->bilan()));
         QVERIFY2(r->ok(), qPrintable(r->bilan()));
         QCOMPARE(QFileInfo(*propose).fileName(), QStringLiteral("FACTURE CLIENT DUPONT FV0001 10032024.pdf"));
-        QCOMPARE(arbre(sortie_.path()), (QStringList{"facture dupont annexe 1.PDF", "facture dupont.PDF"}));
-        QCOMPARE(largeurs(QDir(sortie_.path()).filePath(QStringLiteral("facture dupont.PDF"))), QList<int>{largeur(1)});
-        QCOMPARE(largeurs(QDir(sortie_.path()).filePath(QStringLiteral("facture dupont annexe 1.PDF"))),
+        // The names as given, case included.
+        QCOMPARE(arbre(sortie_.path()),
+                 (QStringList{"facture dupont annexe 1.pdf", "facture dupont.JPG", "facture dupont.pdf"}));
+        QCOMPARE(largeurs(cible), QList<int>{largeur(1)});
+        QCOMPARE(largeurs(QDir(sortie_.path()).filePath(QStringLiteral("facture dupont annexe 1.pdf"))),
                  QList<int>{largeur(2)});
+        QFile garde(image);
+        QVERIFY(garde.open(QIODevice::ReadOnly));
+        QCOMPARE(garde.readAll(), QByteArray("ancien"));
     }
 
     // The company's own invoices, one folder per customer, one PDF per

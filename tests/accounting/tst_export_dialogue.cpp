@@ -18,6 +18,7 @@
 #include "images_export_pdf.h"
 #include "lance_export.h"
 #include "marquage_export.h"
+#include "formprogress.h"
 #include "modal.h"
 
 #include <QAction>
@@ -207,11 +208,14 @@ private Q_SLOTS:
         QTRY_VERIFY(!dlg.isVisible());
         QCOMPARE(dlg.result(), int(QDialog::Accepted));
         QVERIFY2(dlg.issue().reussi, qPrintable(dlg.issue().message));
-        QVERIFY(!progression.vues.isEmpty());
-        QCOMPARE(progression.vues.at(0).titre, QStringLiteral("Export fichier ecritures "));
-        QCOMPARE(progression.vues.at(0).ligne1, "Fichier :" + QFileInfo(fichier).fileName());
-        QCOMPARE(progression.vues.at(0).maximum, table.size());
-        QVERIFY(!progression.vues.at(0).annule_visible);
+        // The window of the entry rows (Cegid shows its account records first).
+        const auto ecritures = std::find_if(progression.vues.cbegin(), progression.vues.cend(), [](const Vue& v) {
+            return v.titre == QLatin1String("Export fichier ecritures ");
+        });
+        QVERIFY(ecritures != progression.vues.cend());
+        QCOMPARE(ecritures->ligne1, "Fichier :" + QFileInfo(fichier).fileName());
+        QCOMPARE(ecritures->maximum, table.size());
+        QVERIFY(!ecritures->annule_visible);
         QCOMPARE(repondeur.textes.size(), 1);
         QVERIFY2(repondeur.textes.at(0).startsWith(titre_export(index, fichier) + "Export écritures effectué."),
                  qPrintable(repondeur.textes.at(0)));
@@ -236,6 +240,121 @@ private Q_SLOTS:
 
         QCOMPARE(lit(principal + "/chemin_export.param").trimmed(), (principal + u'/').toUtf8());
         QCOMPARE(lit(principal + "/type_export.param").trimmed(), QByteArray::number(index));
+    }
+
+    // The progress windows follow the writing: every pass of the writer
+    // shows its caption and file, and its third label runs from "1 sur n"
+    // to its end (QUADRATUS counts on through its second pass; SAGE and
+    // Cegid show a second window, for the chart file and the account
+    // records).
+    void progression_suit_l_ecriture_data()
+    {
+        QTest::addColumn<int>("index");
+        QTest::addColumn<QStringList>("passes");  // caption|file|last label, in order
+        QTest::newRow("CIEL") << int(export_index_ciel)
+                              << QStringList{"Export fichier ecritures |" + stem + " CIEL ASCII.txt|3 sur 3"};
+        QTest::newRow("simili FEC") << int(export_index_simili_fec)
+                                    << QStringList{"Export fichier ecritures |" + stem
+                                                   + " SIMILI FEC PROVISOIRE.txt|3 sur 3"};
+        QTest::newRow("SAGE PNM") << int(export_index_sage_pnm)
+                                  << QStringList{"Export fichier ecritures |" + stem + " SAGE PNM.pnm|3 sur 3",
+                                                 "Export plan cptable PNC |" + stem + " SAGE PNM.PNC|4 sur 4"};
+        QTest::newRow("QUADRATUS") << int(export_index_quadra)
+                                   << QStringList{"Export fichier ecritures |" + stem + " QUADRA ASCII.txt|6 sur 3"};
+        QTest::newRow("Cegid") << int(export_index_cegid)
+                               << QStringList{"Export plan comptable |" + stem + " CEGID.TRA|3 sur 3",
+                                              "Export fichier ecritures |" + stem + " CEGID.TRA|3 sur 3"};
+    }
+    void progression_suit_l_ecriture()
+    {
+        QFETCH(int, index);
+        QFETCH(QStringList, passes);
+        Dossier d;
+        QVERIFY(ouvre(d, false));
+        QTemporaryDir dir;
+        const QString principal = dir.path() + QStringLiteral("/principal");
+        OK(prepare_societe(d, principal));
+        for (const auto& [c, l] : QList<QPair<QString, QString>>{{"6060000000", "ACHATS"},
+                                                                 {"6064000000", "FOURNITURES"},
+                                                                 {"4456600000", "TVA DEDUCTIBLE"},
+                                                                 {"FDUPONT", "DUPONT SA"}})
+            OK(d.compte(c, l));
+        QImage image(120, 160, QImage::Format_RGB32);
+        image.fill(Qt::white);
+        QByteArray jpeg;
+        {
+            QBuffer b(&jpeg);
+            b.open(QIODevice::WriteOnly);
+            image.save(&b, "JPEG");
+        }
+        OK(d.page(12, 3, cols({{"Document", jpeg}}), QString()));
+        table_ecritures table = table_exemple();
+        ligne_ecriture tva = table.at(1);
+        tva.lip = 3;
+        tva.COMPTE = tva.COMPTE_NUM = QStringLiteral("4456600000");
+        table.ajoute(tva);
+
+        Repondeur repondeur;
+        TOKexport dlg(table);
+        dlg.cxfile->setText(stem);
+        dlg.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&dlg));
+        clique(item(dlg, index));
+        Observateur progression;
+        clique(dlg.Okbtn);
+        QTRY_VERIFY(!dlg.isVisible());
+        QVERIFY2(dlg.issue().reussi, qPrintable(dlg.issue().message));
+
+        // The windows in the order they showed, each with the labels it went
+        // through, one row at a time.
+        QStringList vues;
+        QStringList etapes;
+        for (const Vue& v : progression.vues) {
+            const QString fenetre = v.titre + u'|' + v.ligne1.mid(QStringLiteral("Fichier :").size());
+            if (vues.isEmpty() || !vues.last().startsWith(fenetre + u'|'))
+                vues << fenetre + u'|';
+            if (!v.ligne3.isEmpty() && (etapes.isEmpty() || etapes.last() != fenetre + u'|' + v.ligne3))
+                etapes << fenetre + u'|' + v.ligne3;
+            if (!v.ligne3.isEmpty())
+                vues.last() = fenetre + u'|' + v.ligne3;
+            QVERIFY(!v.annule_visible);
+        }
+        QCOMPARE(vues, passes);
+        // Every row of every pass was shown in turn.
+        for (const QString& p : passes) {
+            const QStringList morceaux = p.split(u'|');
+            const int fin = morceaux.at(2).section(u' ', 0, 0).toInt();
+            const QString maxi = morceaux.at(2).section(u' ', 2, 2);
+            for (int i = 1; i <= fin; ++i) {
+                const QString attendue = morceaux.at(0) + u'|' + morceaux.at(1) + u'|' + QString::number(i)
+                                         + QStringLiteral(" sur ") + maxi;
+                QVERIFY2(etapes.contains(attendue), qPrintable(attendue + u'\n' + etapes.join(u'\n')));
+            }
+        }
+        QCOMPARE(Formprogresswexo, nullptr);
+    }
+
+    // Two layouts that propose the same file name: the caption names the
+    // layout chosen last.
+    void titre_suit_le_format()
+    {
+        Dossier d;
+        OK(d.ouvre());
+        QTemporaryDir dir;
+        OK(prepare_societe(d, dir.path() + QStringLiteral("/principal")));
+        TOKexport dlg(table_exemple());
+        dlg.cxfile->setText(stem);
+        dlg.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&dlg));
+        clique(item(dlg, export_index_sage_pnm));
+        const QString nom = dlg.cxfile->text();
+        QCOMPARE(dlg.windowTitle(), titre_export(export_index_sage_pnm, nom));
+        clique(item(dlg, export_index_sage_pnm_401_411));
+        QCOMPARE(dlg.cxfile->text(), nom);
+        QCOMPARE(dlg.windowTitle(), titre_export(export_index_sage_pnm_401_411, nom));
+        QVERIFY(dlg.windowTitle().contains(QStringLiteral("avec 401 et 411")));
+        clique(item(dlg, export_index_sage_pnm));
+        QCOMPARE(dlg.windowTitle(), titre_export(export_index_sage_pnm, nom));
     }
 
     void memoires_relues_data()

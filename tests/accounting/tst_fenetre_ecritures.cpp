@@ -20,6 +20,7 @@
 #include <QHeaderView>
 #include <QImage>
 #include <QLabel>
+#include <QMenu>
 #include <QProcess>
 #include <QPushButton>
 #include <QStandardPaths>
@@ -307,6 +308,73 @@ private slots:
         QCOMPARE(h->visualIndex(m->colonne("LIBELLE")) < h->visualIndex(m->colonne("DATE_ECRIT")), true);
     }
 
+    // The headers carry the entry table's labels; the header's menu hides a
+    // column (the copy leaves it out) and shows it again, and never offers
+    // the columns the generation leaves empty.
+    void entetes_et_colonnes_masquees()
+    {
+        const table_ecritures t = genere({page_achat(12, 3)});
+        TFecritures_comptables v(t);
+        v.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&v));
+        auto* m = v.modele_compta();
+        QHeaderView* h = v.grillecompta->horizontalHeader();
+        QStringList entetes;
+        for (int i = 0; i < h->count(); ++i) {
+            const int logique = h->logicalIndex(i);
+            if (!h->isSectionHidden(logique))
+                entetes << m->headerData(logique, Qt::Horizontal).toString();
+        }
+        QCOMPARE(entetes, (QStringList{"N° import", "N° doc", "Date écriture", "JO", "Compte", "Désignation cpte",
+                                       "Ref pièce", "Libelle", "Debit", "Credit", "Erreur(s)"}));
+        QCOMPARE(v.modele_erreurs()->headerData(v.modele_erreurs()->colonne("COMPTE_NUM"), Qt::Horizontal).toString(),
+                 QStringLiteral("Cpte format numérique"));
+
+        // The user opens the header's menu over "Désignation cpte".
+        auto menu = [&]() -> QMenu* {
+            const QPoint ici(h->sectionViewportPosition(m->colonne("Lib_cpte")) + 4, h->height() / 2);
+            QContextMenuEvent e(QContextMenuEvent::Mouse, ici, h->viewport()->mapToGlobal(ici));
+            QApplication::sendEvent(h->viewport(), &e);
+            QMenu* mm = nullptr;
+            for (int i = 0; i < 50 && !mm; ++i) {
+                QTest::qWait(10);
+                mm = qobject_cast<QMenu*>(QApplication::activePopupWidget());
+            }
+            return mm;
+        };
+        QMenu* mm = menu();
+        QVERIFY(mm);
+        QStringList offertes;
+        for (QAction* a : mm->actions())
+            offertes << a->objectName();
+        for (const char* fixe : {"NUM_LIGNE", "ID_BANQUE", "lip", "Emis_le", "Piece"})
+            QVERIFY2(!offertes.contains(QString::fromLatin1(fixe)), fixe);
+        QVERIFY(offertes.contains(QStringLiteral("Devise")) && offertes.contains(QStringLiteral("Lettrage")));
+        QAction* libelle = mm->findChild<QAction*>(QStringLiteral("Lib_cpte"));
+        QVERIFY(libelle && libelle->isChecked());
+        QCOMPARE(libelle->text(), QStringLiteral("Désignation cpte"));
+        libelle->trigger();
+        mm->close();
+        QVERIFY(v.grillecompta->isColumnHidden(m->colonne("Lib_cpte")));
+
+        // "Copier" takes the columns shown: the label is gone.
+        clique(v.AdvGlowButton14);
+        const ligne_ecriture& l = t.at(0);
+        QCOMPARE(lignes_presse_papiers().at(0).split(u'\t'),
+                 (QStringList{QStringLiteral("15/03/2024"), l.JO, l.COMPTE, l.REF_PIECE, l.LIBELLE, QString(),
+                              QStringLiteral("120,00")}));
+        // And the copy left the grid as the user set it.
+        QVERIFY(v.grillecompta->isColumnHidden(m->colonne("Lib_cpte")));
+
+        mm = menu();
+        QVERIFY(mm);
+        libelle = mm->findChild<QAction*>(QStringLiteral("Lib_cpte"));
+        QVERIFY(libelle && !libelle->isChecked());
+        libelle->trigger();
+        mm->close();
+        QVERIFY(!v.grillecompta->isColumnHidden(m->colonne("Lib_cpte")));
+    }
+
     void classeur_excel()
     {
         const table_ecritures t = genere({page_achat(12, 3), page_vente(20, 1)});
@@ -447,6 +515,14 @@ private slots:
             }
             return i;
         };
+        // An image of the user's that has the name of a page file, as JPEG.
+        const QString jpeg_utilisateur = fichier_page_pdf(dir.path() + u'/', QStringLiteral("AB"), 12, 4).chopped(4)
+                                         + QStringLiteral(".jpg");
+        {
+            QFile f(jpeg_utilisateur);
+            QVERIFY(f.open(QIODevice::WriteOnly));
+            f.write(image);
+        }
         v.show();
         QVERIFY(QTest::qWaitForWindowExposed(&v));
         auto r = repond({{QStringLiteral("OK"), QStringLiteral("Export documents en format PDF terminé")}});
@@ -463,7 +539,12 @@ private slots:
         QCOMPARE(nombre_pages_pdf(fichier_page_pdf(d, QStringLiteral("AB"), 12, 3), false), 1);
         // The page of batch 14 has no preview: no file for it.
         QVERIFY(!QFile::exists(fichier_page_pdf(d, QStringLiteral("AB"), 14, 2)));
-        QVERIFY(QDir(d).entryList({QStringLiteral("*.jpg")}, QDir::Files).isEmpty());
+        // The user's image is untouched and no other image is left.
+        QCOMPARE(QDir(d).entryList({QStringLiteral("*.jpg")}, QDir::Files),
+                 QStringList{QFileInfo(jpeg_utilisateur).fileName()});
+        QFile f(jpeg_utilisateur);
+        QVERIFY(f.open(QIODevice::ReadOnly));
+        QCOMPARE(f.readAll(), image);
     }
 };
 

@@ -395,22 +395,29 @@ private Q_SLOTS:
         QCOMPARE(d_->pages(), avant);  // nothing changed in the dossier
     }
 
-    // A preview that is no image gives the conversion message; the other
-    // pages are written.
+    // A preview that is no image gives one message naming its file and the
+    // reason; the other pages are written.
     void reexport_apercu_illisible()
     {
         OK(prepare(false));
         OK(d_->execute(QStringLiteral("update Batch_numerisation_page set Document=? where ID_BATCH=1 and Page_BATCH=2"),
                        {QByteArray("pas une image")}));
+        // An image of the user's named like a page file stays as it is.
+        {
+            QFile f(QDir(sortie_.path()).filePath(QStringLiteral("XY00000100001.jpg")));
+            QVERIFY(f.open(QIODevice::WriteOnly));
+            f.write("image");
+        }
         OK(ouvre());
         auto r = repond({saisit_periode(QStringLiteral("01/03/2024"), QStringLiteral("03/03/2024")),
                          choisit_dossier(sortie_.path()),
-                         {QStringLiteral("OK"), QStringLiteral("Conversion impossible mémoire insuffisante")},
-                         {QStringLiteral("OK"), QStringLiteral("Réexport des documents en PDF effectuée.")}});
+                         {QStringLiteral("OK"), QStringLiteral("XY00000100002.PDF\rConversion impossible mémoire insuffisante")}});
         clique(f_->SpeedButton3);
         QTRY_VERIFY2(r->finies(), qPrintable(r->bilan()));
         QVERIFY2(r->ok(), qPrintable(r->bilan()));
-        QCOMPARE(arbre(sortie_.path()), QStringList{"XY00000100001.PDF"});
+        QTest::qWait(100);
+        QCOMPARE(QApplication::activeModalWidget(), nullptr);
+        QCOMPARE(arbre(sortie_.path()), (QStringList{"XY00000100001.PDF", "XY00000100001.jpg"}));
         QCOMPARE(f_->date_fin, QStringLiteral("03/03/2024"));
     }
 

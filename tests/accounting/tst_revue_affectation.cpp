@@ -466,14 +466,19 @@ private Q_SLOTS:
         OK(ajoute_carte(d, vide));
         // No identifier, a name, no card in the text: kept.
         OK(d.page(1, 1, cols({{"Nom_fournisseur", "SAISI A LA MAIN"}, {"CPTE_HT", "604000"}}), "FACTURE\r"));
-        // A card with empty values: the page keeps its own.
+        // A card with empty values: a page complete enough keeps its own in
+        // the normal mode.
         OK(d.page(1, 2, cols({{"REF_fournisseur", siret_a1}, {"Nom_fournisseur", "NOM GARDE"}, {"CPTE_TTC", "FGARDE"},
                               {"CPTE_AC1", "AC1GARDE"}}),
                   ""));
-        for (int mode : {affectation_normale, affectation_re_affecte_tout})
-            QCOMPARE(affectation_comptable(connexion(), mode, toutes(d)).erreur, QString());
+        QCOMPARE(affectation_comptable(connexion(), affectation_normale, toutes(d)).erreur, QString());
         QCOMPARE(comptes(d, 1, 1), QStringLiteral("|SAISI A LA MAIN||604000||"));
-        QCOMPARE(comptes(d, 1, 2), siret_a1 + "|NOM GARDE|FGARDE|611000|AC1GARDE|");
+        QCOMPARE(comptes(d, 1, 2), siret_a1 + "|NOM GARDE|FGARDE||AC1GARDE|");
+        // Re-assigning all starts the four accounts empty and takes the card's:
+        // the accounts the card lacks are cleared, the name stays.
+        QCOMPARE(affectation_comptable(connexion(), affectation_re_affecte_tout, toutes(d)).erreur, QString());
+        QCOMPARE(comptes(d, 1, 1), QStringLiteral("|SAISI A LA MAIN||604000||"));
+        QCOMPARE(comptes(d, 1, 2), siret_a1 + "|NOM GARDE||611000||");
 
         // The card deleted since: nothing changes, in either mode.
         OK(d.execute("delete from parametres_fournisseurs"));

@@ -241,7 +241,7 @@ reglages_run prepare_reglages(const societe_compta& s, const periode_generation&
     r.tva_vente1 = normalise_compte(s.CPTE_TVA_VTE1.trimmed());
     r.tva_vente2 = normalise_compte(s.CPTE_TVA_VTE2.trimmed());
     r.tva_immo = normalise_compte(s.CPTE_TVA_IMO.trimmed());
-    r.prefixe = s.RENS_16.trimmed().left(2);
+    r.prefixe = prefixe_piece(s.RENS_16);
     r.tva_incluse = s.option07 + s.option08 == 2;
     r.taux1 = s.TX_TVA_01;
     r.taux2 = s.TX_TVA_02;

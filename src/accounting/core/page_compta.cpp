@@ -43,6 +43,20 @@ QDate lit_date(const QVariant& v)
     return date_colonne(v);
 }
 
+const QStringList& colonnes_page_compta()
+{
+    static const QStringList colonnes = {
+        QStringLiteral("ID_BATCH"),          QStringLiteral("Page_BATCH"),        QStringLiteral("REF_fournisseur"),
+        QStringLiteral("Nom_fournisseur"),   QStringLiteral("REF_document"),      QStringLiteral("Date_document"),
+        QStringLiteral("Total_HT"),          QStringLiteral("Total_accessoire1"), QStringLiteral("Total_accessoire2"),
+        QStringLiteral("Total_accessoire3"), QStringLiteral("Total_TVA"),         QStringLiteral("Total_TTC"),
+        QStringLiteral("option1"),           QStringLiteral("CPTE_HT"),           QStringLiteral("CPTE_AC1"),
+        QStringLiteral("CPTE_AC2"),          QStringLiteral("CPTE_TTC"),          QStringLiteral("autorise_compta"),
+        QStringLiteral("OK_export_cpta"),    QStringLiteral("Page_document"),     QStringLiteral("REF_COMPTA"),
+        QStringLiteral("nbre_erreur_cpta"),  QStringLiteral("traitee")};
+    return colonnes;
+}
+
 page_compta lit_page_compta(const lecteur_champ& champ)
 {
     auto texte = [&](const char* nom) {

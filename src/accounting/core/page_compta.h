@@ -12,6 +12,7 @@
 
 #include <QDate>
 #include <QString>
+#include <QStringList>
 #include <QVariant>
 
 #include <functional>
@@ -67,6 +68,12 @@ bool est_doublon(const page_compta& p);
 // come as a date, a date-time or a text YYYY-MM-DD or DD/MM/YYYY.
 using lecteur_champ = std::function<QVariant(const QString& nom)>;
 page_compta lit_page_compta(const lecteur_champ& champ);
+
+// The columns of the page row that `lit_page_compta` reads: every reader of
+// a page for the accounting (generation, assignment, allocation, review
+// grid, history) selects at least these, so that no total of the page (TVA 2
+// included) is ever read as 0 by one of them and not by the others.
+const QStringList& colonnes_page_compta();
 
 // A date field as the accounting reads it: null for an empty or invalid value.
 QDate lit_date(const QVariant& v);

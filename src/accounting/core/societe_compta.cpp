@@ -108,3 +108,8 @@ societe_compta lit_societe_compta(const std::function<QVariant(const QString& no
     s.RENS_19 = texte("RENS_19");
     return s;
 }
+
+QString prefixe_piece(const QString& RENS_16)
+{
+    return RENS_16.trimmed().left(2);
+}

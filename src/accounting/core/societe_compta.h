@@ -51,6 +51,11 @@ QString collectif_fournisseurs(const societe_compta& s, int largeur);
 // blanks when `RENS_19` is empty, cut or blank-padded to 5.
 QString code_dossier(const societe_compta& s);
 
+// The 2-character prefix of the piece references and of the page files
+// named after them: the first 2 characters of `RENS_16`, trimmed (a longer
+// code is cut, so that "ABC" gives "AB").
+QString prefixe_piece(const QString& RENS_16);
+
 // Reads the company values from any source of named field values (the open
 // company row): a null value reads as empty or 0; the period and
 // fiscal-year dates (date columns) become texts dd/mm/yyyy.

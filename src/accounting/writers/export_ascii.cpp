@@ -40,7 +40,9 @@ sortie_export export_ciel(const table_ecritures& table, const contexte_export& c
     }
     s.lignes.reserve(table.size());
     int j = 0;
+    passe_export passe(ctx, titre_passe_ecritures, table.size());
     for (const ligne_ecriture& l : table) {
+        passe.avance();
         if (l.lip == 1)
             ++j;
         const valeurs_ligne v = valeurs_de_ligne(l);
@@ -72,7 +74,9 @@ sortie_export export_point_virgule(const table_ecritures& table, const contexte_
     const QString fournisseur = texte_export(collectif_fournisseurs(ctx.societe, 8), sep);
     s.lignes.reserve(table.size());
     int j = 0;
+    passe_export passe(ctx, titre_passe_ecritures, table.size());
     for (const ligne_ecriture& l : table) {
+        passe.avance();
         if (l.lip == 1)
             ++j;
         const valeurs_ligne v = valeurs_de_ligne(l);
@@ -121,7 +125,9 @@ sortie_export export_eic(const table_ecritures& table, const contexte_export& ct
 {
     sortie_export s;
     s.lignes.reserve(table.size());
+    passe_export passe(ctx, titre_passe_ecritures, table.size());
     for (const ligne_ecriture& l : table) {
+        passe.avance();
         const valeurs_ligne v = valeurs_de_ligne(l);
         QString st;
         st.reserve(longueur_ligne_eic);

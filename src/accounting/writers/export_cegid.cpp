@@ -161,7 +161,9 @@ sortie_export export_cegid(const table_ecritures& table, const contexte_export& 
     // its whole code, which the entry lines carry in full, so that two codes
     // beginning alike each get their record.
     QSet<QString> memcptecegid;
+    passe_export comptes(ctx, titre_passe_comptes_cegid, table.size());
     for (const ligne_ecriture& l : table) {
+        comptes.avance();
         const QString compte = texte_export(l.COMPTE);
         const nature_cegid n = nature_compte_cegid(compte, ctx.Checkcomplete, client, fournisseur);
         const int largeur_cle = n.genre == QLatin1String("CAE") ? 8 : 6;
@@ -175,9 +177,11 @@ sortie_export export_cegid(const table_ecritures& table, const contexte_export& 
 
     const QString queue = queue_ecriture();
     const QString dossier = dossier_du_fichier(ctx.fichier);
-    const QString prefixe = coupe_texte(so.RENS_16, 2);
+    const QString prefixe = prefixe_piece(so.RENS_16);
     QHash<QString, std::pair<int, int>> fichiers;  // page file -> its page
+    passe_export passe(ctx, titre_passe_ecritures, table.size());
     for (const ligne_ecriture& l : table) {
+        passe.avance();
         const valeurs_ligne v = valeurs_de_ligne(l);
         const comptes_cegid c = compte_ligne_cegid(texte_export(l.COMPTE), ctx.Checkcomplete, client, fournisseur);
         const bool est_tiers = c.tiers;

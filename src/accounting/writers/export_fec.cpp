@@ -47,7 +47,9 @@ sortie_export export_simili_fec(const table_ecritures& table, const contexte_exp
     s.lignes.reserve(table.size() + 1);
     s.lignes.append(colonnes_fec().join(sep));
     int j = 0;
+    passe_export passe(ctx, titre_passe_ecritures, table.size());
     for (const ligne_ecriture& l : table) {
+        passe.avance();
         if (l.lip == 1)
             ++j;
         const valeurs_ligne v = valeurs_de_ligne(l);

@@ -46,7 +46,9 @@ sortie_export export_inforce(const table_ecritures& table, const contexte_export
     const QString fournisseur = texte_export(collectif_fournisseurs(ctx.societe, 8), sep);
     const QString zero = QStringLiteral("0");
     s.lignes.reserve(table.size());
+    passe_export passe(ctx, titre_passe_ecritures, table.size());
     for (const ligne_ecriture& l : table) {
+        passe.avance();
         const QStringList champs = {
             dossier,
             texte_largeur(texte_export(l.JO, sep), 2),
@@ -74,7 +76,9 @@ sortie_export export_cogilog(const table_ecritures& table, const contexte_export
     const QChar sep = u'\t';
     const QString centre = texte_export_rogne(ctx.societe.RENS_14, sep).left(40);
     s.lignes.reserve(table.size());
+    passe_export passe(ctx, titre_passe_ecritures, table.size());
     for (const ligne_ecriture& l : table) {
+        passe.avance();
         const valeurs_ligne v = valeurs_de_ligne(l);
         QString compte = l.COMPTE_NUM.left(19);
         if (ctx.Checkcomplete)

@@ -54,7 +54,10 @@ sortie_export export_quadra(const table_ecritures& table, const contexte_export&
     }
 
     s.lignes.reserve(2 * table.size());
+    // One counter runs through both passes.
+    passe_export passe(ctx, titre_passe_ecritures, table.size());
     for (const ligne_ecriture& l : table) {
+        passe.avance();
         const compte_quadra c = convertit_compte_quadra(texte_export(l.COMPTE), ctx.Checkcomplete);
         const QString lib = texte_export(l.Lib_cpte);
         QString st;
@@ -73,6 +76,7 @@ sortie_export export_quadra(const table_ecritures& table, const contexte_export&
     const QString dossier = dossier_du_fichier(ctx.fichier);
     QSet<std::pair<int, int>> pages;
     for (const ligne_ecriture& l : table) {
+        passe.avance();
         const valeurs_ligne v = valeurs_de_ligne(l);
         const compte_quadra c = convertit_compte_quadra(texte_export(l.COMPTE), ctx.Checkcomplete);
         const QString jo = texte_export(l.JO);

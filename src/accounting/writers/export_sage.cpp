@@ -51,7 +51,9 @@ QStringList lignes_plan_pnc(const QVector<ligne_plan>& plan, const contexte_expo
     QStringList lignes;
     lignes.reserve(plan.size() + 1);
     lignes.append(QString());
+    passe_export passe(ctx, titre_passe_plan_pnc, plan.size(), fichier_pnc(ctx.fichier));
     for (const ligne_plan& p : plan) {
+        passe.avance();
         const QString a = complete(texte_export(normalise_compte(p.Compte)), ctx.Checkcomplete);
         QString compte;
         QChar type = u'G';
@@ -90,7 +92,9 @@ sortie_export export_sage_pnm(const table_ecritures& table, const contexte_expor
     const QString fournisseur = texte_export(collectif_fournisseurs(ctx.societe, 8));
     s.lignes.reserve(2 * table.size() + 1);
     s.lignes.append(QString());
+    passe_export passe(ctx, titre_passe_ecritures, table.size());
     for (const ligne_ecriture& l : table) {
+        passe.avance();
         const valeurs_ligne v = valeurs_de_ligne(l);
         const comptes_pnm c = decompose_compte_pnm(texte_export(l.COMPTE), ctx.Checkcomplete, variante, client,
                                                    fournisseur);

@@ -235,3 +235,17 @@ QString dossier_du_fichier(const QString& fichier)
         d += u'/';
     return d;
 }
+
+passe_export::passe_export(const contexte_export& ctx, const char* titre, int total, const QString& fichier)
+    : suivi_(ctx.suivi)
+{
+    if (suivi_)
+        suivi_->passe(QString::fromUtf8(titre), QFileInfo(fichier.isEmpty() ? ctx.fichier : fichier).fileName(),
+                      total);
+}
+
+void passe_export::avance()
+{
+    if (suivi_)
+        suivi_->ligne(++i_);
+}

@@ -70,6 +70,23 @@ struct ligne_plan {
     QString Libelle;
 };
 
+// Told as a writer goes through the rows of a pass, so that a progress
+// window follows the writing: each pass starts with its caption, the file's
+// name and its row count, then row i (from 1) of the pass is told.
+class suivi_export
+{
+public:
+    virtual ~suivi_export() = default;
+    virtual void passe(const QString& titre, const QString& fichier, int total) = 0;
+    virtual void ligne(int i) = 0;
+};
+
+// The captions of the passes: the entry rows of every layout, the account
+// records of Cegid and the chart file of SAGE.
+inline constexpr const char* titre_passe_ecritures = "Export fichier ecritures ";
+inline constexpr const char* titre_passe_comptes_cegid = "Export plan comptable ";
+inline constexpr const char* titre_passe_plan_pnc = "Export plan cptable PNC ";
+
 // What a writer is given.
 struct contexte_export {
     societe_compta societe;
@@ -77,6 +94,20 @@ struct contexte_export {
     QDateTime heure;             // export time
     QString fichier;             // full path of the export file
     QVector<ligne_plan> plan;    // the dossier's chart, for the layouts that write it
+    suivi_export* suivi = nullptr;  // the progress window, when one follows
+};
+
+// One pass of a writer as its progress window sees it.
+class passe_export
+{
+public:
+    passe_export(const contexte_export& ctx, const char* titre, int total, const QString& fichier = QString());
+    // The next row of the pass.
+    void avance();
+
+private:
+    suivi_export* suivi_;
+    int i_ = 0;
 };
 
 // How the files of the further pages of a multi-page document are named:
