@@ -9,8 +9,10 @@
 #include "Uexport_comptable.h"
 #include "Udatamodule1.h"
 #include "Utools.h"
+#include "controle_export.h"
 #include "dossier_pages.h"
 #include "fenetres_dossier.h"
+#include "grille_revue.h"
 #include "formprogress.h"
 #include "format_export.h"
 #include "groupe_radio.h"
@@ -254,6 +256,113 @@ private Q_SLOTS:
         QCOMPARE(exporte(2), QStringLiteral("N"));  // gave no line
         // The grid lists only the pages not exported.
         QCOMPARE(f_->pages_affichees().size(), confirme ? 1 : 2);
+    }
+
+    // A purchase with a second VAT amount (HT 100, TVA 10, TVA 2 5, TTC 115)
+    // and its accounts filled, through the review window, the generation and
+    // one layout of each family: every piece balanced, the whole VAT on its
+    // line, each file read back by a check written from the layouts alone.
+    void tva2_equilibree_data()
+    {
+        QTest::addColumn<bool>("serveur_dossier");
+        QTest::newRow("dossier file") << false;
+        QTest::newRow("server dossier") << true;
+    }
+    void tva2_equilibree()
+    {
+        QFETCH(bool, serveur_dossier);
+        if (serveur_dossier)
+            BESOIN_MARIADB(serveur_);
+        QString e = prepare(serveur_dossier);
+        QVERIFY2(e.isEmpty(), qPrintable(e));
+        e = d_->page(1, 3,
+                     cols({{"REF_fournisseur", facture_.attendu.lsiret},
+                           {"Nom_fournisseur", "SOCIÉTÉ EXEMPLE SARL"},
+                           {"REF_document", "T2"},
+                           {"Date_document", QDate(2024, 6, 3)},
+                           {"Total_HT", 100.0},
+                           {"Total_TVA", 10.0},
+                           {"Total_accessoire3", 5.0},
+                           {"Total_TTC", 115.0},
+                           {"CPTE_HT", "6064000000"},
+                           {"CPTE_TTC", "F000000001"},
+                           {"traitee", 1}}),
+                     QString());
+        QVERIFY2(e.isEmpty(), qPrintable(e));
+        e = ouvre_fenetre();
+        QVERIFY2(e.isEmpty(), qPrintable(e));
+        // The review grid finds the page balanced.
+        int ligne = -1;
+        for (int i : f_->lignes_affichees())
+            if (f_->DataSourcebatch_page->value(i, QStringLiteral("Page_BATCH")).toInt() == 3)
+                ligne = i;
+        QVERIFY(ligne >= 0);
+        QCOMPARE(f_->DataSourcebatch_page->value(ligne, QStringLiteral("erreur")).toString(), QString());
+
+        const QString sortie = dir_.filePath(QStringLiteral("tva2 %1").arg(serveur_dossier));
+        QDir(sortie).removeRecursively();
+        QDir().mkpath(sortie);
+        const QList<QPair<int, QString>> formats = {{int(export_index_ciel), QStringLiteral("ciel.txt")},
+                                                     {int(export_index_point_virgule), QStringLiteral("pv.txt")},
+                                                     {int(export_index_simili_fec), QStringLiteral("fec.txt")}};
+        auto vue = [&](QWidget* w) {
+            QPointer<TFecritures_comptables> v(qobject_cast<TFecritures_comptables*>(w));
+            QVERIFY2(v, qPrintable(Reponses::texte_de(w)));
+            QTimer::singleShot(0, v, [v, n = formats.size()] {
+                for (int i = 0; i < n && v; ++i)
+                    clic(v->AdvGlowButton15);
+                if (v)
+                    clic(v->ToolButton5);
+            });
+        };
+        QList<Etape> etapes{{QString(), QString(), vue}};
+        for (const auto& [index, nom] : formats) {
+            const QString fichier = QDir(sortie).filePath(nom);
+            etapes.append(Etape(QString(), QString(), [fichier, index = index](QWidget* w) {
+                               QPointer<TOKexport> d(qobject_cast<TOKexport*>(w));
+                               QVERIFY2(d, qPrintable(Reponses::texte_de(w)));
+                               d->choix_fichier = [fichier](const QString&, const QString&, const QString&) {
+                                   return fichier;
+                               };
+                               clic(d->cxtype->findChild<QRadioButton*>(QStringLiteral("cxtype%1").arg(index)));
+                               d->cxfile->findChild<QAction*>(QStringLiteral("cxfileEllipse"))->trigger();
+                               QTimer::singleShot(0, d, [d] { clic(d->Okbtn); });
+                           }));
+            etapes.append(Etape(QStringLiteral("OK"), QStringLiteral("Export écritures effectué.")));
+        }
+        etapes.append(Etape(QStringLiteral("Non"), QStringLiteral("Votre export comptable a t'il réussi?")));
+        auto r = repond(etapes);
+        clic(f_->AdvGlowButton3);
+        QTRY_VERIFY_WITH_TIMEOUT(!f_->en_traitement && !QApplication::activeModalWidget(), 30000);
+        QVERIFY2(r->ok(), qPrintable(r->bilan()));
+
+        // The page's piece: the supplier credited 115, the charge debited 100
+        // and the purchase VAT 15; nothing faulty.
+        const table_ecritures& t = f_->ecritures;
+        QCOMPARE(t.nombre_lignes_en_erreur(), 0);
+        QVERIFY(pieces_non_soldees(t).isEmpty());
+        QStringList piece;
+        for (const ligne_ecriture& l : t)
+            if (l.NUM_PAGE == 3)
+                piece << l.COMPTE + u' ' + QString::number(l.DEBIT) + u' ' + QString::number(l.CREDIT);
+        QCOMPARE(piece, (QStringList{"F000000001 0 11500", "6064000000 10000 0", "4456600000 1500 0"}));
+
+        controle_export::attentes a;
+        a.lignes = t.size();
+        controle_export::rapport rc;
+        controle_export::detail::ciel(QDir(sortie).filePath(QStringLiteral("ciel.txt")), a, rc);
+        controle_export::detail::point_virgule(QDir(sortie).filePath(QStringLiteral("pv.txt")), a, rc);
+        controle_export::detail::simili_fec(QDir(sortie).filePath(QStringLiteral("fec.txt")), 0, a, rc);
+        QVERIFY2(rc.fautes.isEmpty(), qPrintable(rc.fautes.join(u'\n')));
+        QCOMPARE(rc.pieces, 3 * 2);  // the invoice and the page, in each file
+        // The VAT line carries the whole VAT in each layout.
+        QFile fec(QDir(sortie).filePath(QStringLiteral("fec.txt")));
+        QVERIFY(fec.open(QIODevice::ReadOnly));
+        QVERIFY(fec.readAll().contains("\t15,00\t0,00\t"));
+        QFile pv(QDir(sortie).filePath(QStringLiteral("pv.txt")));
+        QVERIFY(pv.open(QIODevice::ReadOnly));
+        QVERIFY(pv.readAll().contains(";15.00;0.00;"));
+        QCOMPARE(exporte(3), QStringLiteral("N"));
     }
 
     // A file that cannot be created: the dialog says so and stays open, the
