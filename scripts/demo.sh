@@ -2,8 +2,12 @@
 # A short demonstration, headless, in a temporary folder: a SQLite dossier
 # made by the program's data module, three invoices dropped into its watched
 # folder, the unattended scan-folder task run on them by the real program,
-# then what the dossier holds (batches, pages, characters, page fields).
-# Usage: ./scripts/demo.sh   (KEEP=1 keeps its folder; JOBS=N limits the build)
+# then what the dossier holds (batches, pages, characters, page fields), and
+# the rest of the road through the program's own account assignment, entry
+# generation and writers: the entries of the pages written in the CIEL and
+# FEC-like layouts, whose first lines are shown.
+# Usage: ./scripts/demo.sh   (KEEP=1 keeps its whole folder; the export files
+# are always kept and their folder named; JOBS=N limits the build)
 source "$(dirname "${BASH_SOURCE[0]}")/common.sh"
 install_missing_packages
 if [ ! -f "$BUILD/build.ninja" ]; then
@@ -60,5 +64,19 @@ echo "== Contenu du dossier"
 echo
 echo "== Fichiers"
 echo "  traités : $(ls "$SCANS/TRAITES" 2>/dev/null | tr '\n' ' ')"
+echo
+echo "== Ecritures comptables : affectation des comptes, génération, exports CIEL et simili FEC"
+EXPORTS="$WORK/exports"
+ecritures=0
+"$OUTIL" ecritures "$PROG" Demo "$EXPORTS" || ecritures=$?
+if [ -z "${KEEP:-}" ] && [ -d "$EXPORTS" ]; then
+  GARDE="$(mktemp -d "${TMPDIR:-/tmp}/talvane-demo-exports.XXXXXX")"
+  cp -a "$EXPORTS/." "$GARDE/"
+  EXPORTS="$GARDE"
+fi
+echo
+echo "== Fichiers d'export ($EXPORTS)"
+find "$EXPORTS" -type f -name '*.txt' 2>/dev/null | sort | sed 's/^/  /'
 [ -n "${KEEP:-}" ] && echo "  dossier de la démonstration gardé : $WORK"
+[ "$status" -eq 0 ] && status=$ecritures
 exit "$status"

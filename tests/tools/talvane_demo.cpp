@@ -5,10 +5,24 @@
 //   talvane_demo factures SCANS                writes three French invoices
 //       (one page each) into SCANS;
 //   talvane_demo contenu FICHIER.db            prints what the dossier holds:
-//       batches, pages, characters per page and the page fields.
+//       batches, pages, characters per page and the page fields;
+//   talvane_demo ecritures PROGRAMME NOM SORTIE  goes on with the accounting
+//       road on the dossier NOM as a bookkeeper would: the journals and VAT
+//       accounts of the company, an account on each supplier card, then the
+//       program's own account assignment, entry generation and writers, which
+//       write the CIEL and FEC-like files into SORTIE; prints their first
+//       lines.
 #include "Udatamodule1.h"
 #include "Utools.h"
+#include "affectation_comptable.h"
+#include "cp1252.h"
 #include "dataset.h"
+#include "format_export.h"
+#include "generation_ecritures.h"
+#include "images_export_pdf.h"
+#include "lectures_generation.h"
+#include "plan_pages.h"
+#include "societe_compta.h"
 
 #include <QApplication>
 #include <QDateTime>
@@ -196,10 +210,9 @@ bool ecrit_facture(const QString& dossier, const facture& f)
     return ok;
 }
 
-int ecrit_factures(const QString& scans)
+QList<facture> factures_demo()
 {
-    QDir().mkpath(scans);
-    const QList<facture> factures = {
+    return {
         {QStringLiteral("facture_papeterie.pdf"), QStringLiteral("PAPETERIE DU CENTRE SARL"),
          QStringLiteral("12 rue des Lilas"), QStringLiteral("69003 Lyon"), QStringLiteral("41234567000019"),
          QStringLiteral("FA2026-0142"), QStringLiteral("12/03/2026"),
@@ -218,6 +231,12 @@ int ecrit_factures(const QString& scans)
          {{QStringLiteral("Entretien des bureaux avril"), 1, 420.00},
           {QStringLiteral("Nettoyage des vitres"), 1, 95.00}}},
     };
+}
+
+int ecrit_factures(const QString& scans)
+{
+    QDir().mkpath(scans);
+    const QList<facture> factures = factures_demo();
     sortie() << "Factures déposées dans " << scans << " :\n";
     for (const facture& f : factures) {
         if (!ecrit_facture(scans, f)) {
@@ -309,9 +328,174 @@ int montre_contenu(const QString& fichier)
     return rc;
 }
 
+// ---- the accounting road ---------------------------------------------------------
+
+// Runs one bound statement; the database's reason when it fails.
+QString execute(const QSqlDatabase& db, const QString& sql, const QVariantList& valeurs)
+{
+    QSqlQuery q(db);
+    q.prepare(sql);
+    for (const QVariant& v : valeurs)
+        q.addBindValue(v);
+    return q.exec() ? QString() : q.lastError().text();
+}
+
+int ecritures(const QString& programme, const QString& nom, const QString& dossier_sortie)
+{
+    mode_tache_de_fond = true;
+    nom_log_histo = QDir(programme).filePath(QStringLiteral("ecritures_demo"));
+    nom_log_erreurs = nom_log_histo + QStringLiteral("_erreurs");
+    int rc = 0;
+    TDataModule1 dm(programme);
+    DataModule1 = &dm;
+    auto echec = [&](const QString& texte) {
+        erreur() << texte << "\n";
+        rc = 1;
+    };
+    if (!dm.dossier_base_connect(nom, dm.chemin_dossiers, 0, QString(), QString())) {
+        echec(QStringLiteral("Ouverture du dossier ") + nom + QStringLiteral(" impossible"));
+    } else {
+        const QString connexion = TDataModule1::UNconnection_dossier;
+        const QSqlDatabase db = QSqlDatabase::database(connexion);
+        QDir().mkpath(dossier_sortie);
+        const QString sortie_abs = QDir(dossier_sortie).absolutePath();
+
+        // The company's accounting settings, as typed in its form.
+        QString e = execute(db,
+                            QStringLiteral("update identification_societe set CODE_JO=?, CODE_JOVTE=?, CPTE_TVA_ACH=?, "
+                                           "CPTE_TVA_VTE1=?, CPTE_TVA_VTE2=?, CPTE_TVA_IMO=?, TX_TVA_01=?, TX_TVA_02=?, "
+                                           "RENS_16=?, RENS_02=?, PER_DEBUT=?, PER_FIN=?, DEBUT_EXER=?, FIN_EXER=?"),
+                            {QStringLiteral("HA"), QStringLiteral("VT"), QStringLiteral("44566000"),
+                             QStringLiteral("44571200"), QStringLiteral("44571055"), QStringLiteral("44562000"), 20.0,
+                             5.5, QStringLiteral("DM"), sortie_abs, QStringLiteral("2026-01-01"),
+                             QStringLiteral("2026-12-31"), QStringLiteral("2026-01-01"), QStringLiteral("2026-12-31")});
+        if (!e.isEmpty())
+            echec(QStringLiteral("Fiche société non enregistrée : ") + e);
+        dm.reinit_societe();
+
+        // Every supplier the pages name gets a card with its charge account
+        // and its own supplier account in the chart.
+        QVector<cle_page> lignes;
+        QSqlQuery p(db);
+        p.exec(QStringLiteral("select ID_BATCH, Page_BATCH, REF_fournisseur, Nom_fournisseur "
+                              "from Batch_numerisation_page order by ID_BATCH, Page_BATCH"));
+        int n = 0;
+        while (rc == 0 && p.next()) {
+            lignes.append({p.value(0).toInt(), p.value(1).toInt()});
+            const QString id = p.value(2).toString().trimmed();
+            if (id.isEmpty())
+                continue;
+            const QString compte = QStringLiteral("F%1").arg(++n, 3, 10, QLatin1Char('0')) + QStringLiteral("DEMO");
+            QSqlQuery c(db);
+            c.prepare(QStringLiteral("select Raison_sociale, NUM_ACC1 from parametres_fournisseurs where Identification = ?"));
+            c.addBindValue(id);
+            if (!c.exec()) {
+                echec(QStringLiteral("Fiches tiers illisibles : ") + c.lastError().text());
+                break;
+            }
+            // The name the bookkeeper reads on the invoice.
+            QString raison = p.value(3).toString().trimmed();
+            for (const facture& f : factures_demo())
+                if (f.siret == id)
+                    raison = f.fournisseur;
+            if (raison.isEmpty())
+                raison = QStringLiteral("FOURNISSEUR ") + id;
+            if (!c.next())
+                e = execute(db, QStringLiteral("insert into parametres_fournisseurs (Identification, Raison_sociale, "
+                                               "NUM_ACC1, NUM_TIERS) values (?, ?, ?, ?)"),
+                            {id, raison, QStringLiteral("6064000000"), compte});
+            else if (c.value(1).toString().trimmed().isEmpty())
+                e = execute(db, QStringLiteral("update parametres_fournisseurs set Raison_sociale=?, NUM_ACC1=?, "
+                                               "NUM_TIERS=? where Identification = ?"),
+                            {c.value(0).toString().trimmed().isEmpty() ? raison : c.value(0).toString(),
+                             QStringLiteral("6064000000"), compte, id});
+            if (e.isEmpty())
+                e = execute(db, QStringLiteral("insert or ignore into Plan_comptable2014 (Compte, Libelle) values (?, ?)"),
+                            {compte, raison.left(50)});
+            if (!e.isEmpty())
+                echec(QStringLiteral("Fiche tiers non enregistrée : ") + e);
+        }
+        execute(db, QStringLiteral("insert or ignore into Plan_comptable2014 (Compte, Libelle) values (?, ?)"),
+                {QStringLiteral("6064000000"), QStringLiteral("Fournitures administratives")});
+
+        // The program's own road: assignment, generation, writers.
+        table_ecritures table;
+        if (rc == 0) {
+            const resultat_affectation a = affectation_comptable(connexion, affectation_normale, lignes);
+            if (!a.erreur.isEmpty())
+                echec(a.erreur);
+        }
+        if (rc == 0) {
+            try {
+                lecteur_page_compta lecteur(connexion);
+                QVector<page_compta> pages;
+                for (const cle_page& c : lignes)
+                    if (const std::optional<page_compta> pc = lecteur.lit(c.ID_BATCH, c.Page_BATCH))
+                        pages.append(*pc);
+                Table* t = dm.UniTable_societe;
+                const societe_compta societe =
+                    lit_societe_compta([t](const QString& champ) { return t->fieldByName(champ).value(); });
+                const plan_dossier plan(connexion);
+                const fiches_memoire fiches = lit_fiches_immobilisations(connexion, pages);
+                const resultat_generation r = generation_ecritures(
+                    pages, societe, {QStringLiteral("01/01/2026"), QStringLiteral("31/12/2026")}, plan, fiches, table);
+                sortie() << "Génération : " << pages.size() << " page(s), " << r.pieces << " pièce(s), "
+                         << r.nouvelles_lignes << " écriture(s), " << r.nberror << " faute(s)\n";
+                for (const QString& m : r.messages())
+                    sortie() << "  " << QString(m).replace(u'\r', QStringLiteral(" / ")) << "\n";
+                for (const ligne_ecriture& l : table)
+                    sortie() << "  pièce " << l.Piece << " " << l.JO << " " << l.REF_PIECE << " "
+                             << l.COMPTE.leftJustified(12) << " " << l.LIBELLE.leftJustified(30) << " "
+                             << (l.DEBIT ? QStringLiteral("D ") + texte_point(l.DEBIT)
+                                         : QStringLiteral("C ") + texte_point(l.CREDIT))
+                             << (l.Lib_cpte.isEmpty() ? QString() : QStringLiteral("  ") + l.Lib_cpte) << "\n";
+                if (table.isEmpty())
+                    echec(QStringLiteral("Aucune écriture générée"));
+
+                for (int index : {int(export_index_ciel), int(export_index_simili_fec)}) {
+                    if (rc != 0)
+                        break;
+                    contexte_export ctx;
+                    ctx.societe = societe;
+                    ctx.heure = heure_export();
+                    ctx.fichier = nom_fichier_export(
+                        index, sortie_abs + u'/',
+                        nom_base_export(QStringLiteral("01/01/2026"), QStringLiteral("31/12/2026")), ctx.heure,
+                        societe);
+                    const issue_export x = lance_export_dossier(index, table, ctx, db);
+                    sortie() << "\n" << QString(x.message).replace(u'\r', u' ').trimmed() << "\n";
+                    if (!x.reussi) {
+                        echec(QStringLiteral("Export non écrit"));
+                        break;
+                    }
+                    sortie() << "  fichier : " << QFileInfo(ctx.fichier).fileName() << "\n";
+                    QFile f(ctx.fichier);
+                    if (!f.open(QIODevice::ReadOnly)) {
+                        echec(QStringLiteral("Fichier illisible : ") + ctx.fichier);
+                        break;
+                    }
+                    const QStringList enregistrements =
+                        depuis_cp1252(f.readAll()).split(QStringLiteral("\r\n"), Qt::SkipEmptyParts);
+                    for (int i = 0; i < enregistrements.size() && i < 6; ++i)
+                        sortie() << "  | " << QString(enregistrements.at(i)).replace(u'\t', QStringLiteral(" | "))
+                                 << "\n";
+                    sortie() << "  (" << enregistrements.size() << " enregistrement(s))\n";
+                }
+            } catch (const std::exception& x) {
+                echec(QStringLiteral("Lecture du dossier impossible : ") + QString::fromUtf8(x.what()));
+            }
+        }
+        dm.dossier_base_disconnect();
+    }
+    DataModule1 = nullptr;
+    mode_tache_de_fond = false;
+    return rc;
+}
+
 int usage()
 {
-    erreur() << "usage : talvane_demo dossier PROGRAMME NOM SCANS | factures SCANS | contenu FICHIER.db\n";
+    erreur() << "usage : talvane_demo dossier PROGRAMME NOM SCANS | factures SCANS | contenu FICHIER.db"
+                " | ecritures PROGRAMME NOM SORTIE\n";
     return 2;
 }
 
@@ -332,6 +516,8 @@ int main(int argc, char** argv)
         rc = ecrit_factures(a.at(1));
     else if (a.size() == 2 && a.at(0) == QLatin1String("contenu"))
         rc = montre_contenu(a.at(1));
+    else if (a.size() == 4 && a.at(0) == QLatin1String("ecritures"))
+        rc = ecritures(a.at(1), a.at(2), a.at(3));
     else
         rc = usage();
     sortie().flush();
