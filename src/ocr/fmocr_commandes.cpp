@@ -10,7 +10,6 @@
 #include <QBoxLayout>
 #include <QCheckBox>
 #include <QElapsedTimer>
-#include <QItemSelectionModel>
 #include <QLabel>
 #include <QLineEdit>
 #include <QMessageBox>
@@ -191,11 +190,6 @@ void fenetre_ocr::branche_commandes()
     });
     connect(Checkcompta, &QCheckBox::clicked, this, [this] { CheckcomptaClick(); });
     connect(Checkpro, &QCheckBox::clicked, this, [this] { CheckproClick(); });
-
-    // The warning on an exported page is given again once its row was left.
-    if (grillepage && grillepage->selectionModel())
-        connect(grillepage->selectionModel(), &QItemSelectionModel::currentRowChanged, this,
-                [this] { ligne_avertie_ = -1; });
 
     // Timers of the page grid's entry aids, one shot each.
     auto minuterie = [this](const char* nom, int ms, void (fenetre_ocr::*gestionnaire)()) {

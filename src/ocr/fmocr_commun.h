@@ -664,7 +664,6 @@ public:
 private:
     void ferme_editeur(QWidget* editeur);
     int ligne_aide_ = -1;                    // row the last shortcut acted on
-    int ligne_avertie_ = -1;                 // exported row already warned of, until the row is left
     QPointer<QSpinBox> editeur_pages_liees_;  // open "Nb P Liéés" editor, if any
 public:
 

@@ -57,15 +57,14 @@ private:
 // ---------------------------------------------------------------------------
 // Editors
 
-// An edit started on an exported page warns, once for the row until the
-// user leaves it (Enter opens the next cell's editor on the same row).
+// Every edit started on an exported page warns, the next cell of the same
+// row included; the edit then goes on.
 void fenetre_ocr::grillepageEditing(int ligne)
 {
-    if (!DataSourcebatch_page || ligne == ligne_avertie_)
+    if (!DataSourcebatch_page)
         return;
     if (DataSourcebatch_page->value(ligne, QStringLiteral("OK_export_cpta")).toString() != QLatin1String("O"))
         return;
-    ligne_avertie_ = ligne;
     avis(QStringLiteral("Document déja exporté en compta"));
 }
 

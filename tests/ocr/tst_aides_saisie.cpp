@@ -458,8 +458,9 @@ void tst_aides_saisie::avertissement_page_exportee_data()
     QTest::newRow("serveur") << true;
 }
 
-// Each edit started on an exported page warns once; the edit then goes on
-// and is saved. Pages not exported say nothing.
+// Each edit started on an exported page warns, also on the row already
+// warned of; the edit then goes on and is saved. Pages not exported say
+// nothing.
 void tst_aides_saisie::avertissement_page_exportee()
 {
     QFETCH(bool, serveur);
@@ -484,16 +485,30 @@ void tst_aides_saisie::avertissement_page_exportee()
     auto* e = qobject_cast<QLineEdit*>(QApplication::focusWidget());
     QCOMPARE(e->parentWidget(), w_->grillepage->viewport());
     ::tape(e, QStringLiteral("f2-bis"));
+    // Return saves the cell and opens the next cell's editor on the same
+    // row: that edit start warns as well.
     QTest::keyClick(e, Qt::Key_Return);
-    clique_cellule(*w_, 1, QStringLiteral("Page_BATCH"));
-    QTRY_COMPARE(v(2, QStringLiteral("REF_document")), QStringLiteral("F2-BIS"));
-    QCOMPARE(messages.textes.size(), 1);
-
-    // A second edit start warns again, a key that opens the editor too.
-    clique_cellule(*w_, 2, QStringLiteral("Total_HT"));
-    QTest::keyClick(w_->grillepage, Qt::Key_1);
     QTRY_COMPARE(messages.textes.size(), 2);
     QCOMPARE(messages.textes.at(1), avertissement);
+    clique_cellule(*w_, 1, QStringLiteral("Page_BATCH"));
+    QTRY_COMPARE(v(2, QStringLiteral("REF_document")), QStringLiteral("F2-BIS"));
+    QCOMPARE(messages.textes.size(), 2);
+
+    // The same row again, without leaving it: each edit start warns, a key
+    // that opens the editor too.
+    clique_cellule(*w_, 2, QStringLiteral("Total_HT"));
+    QTest::keyClick(w_->grillepage, Qt::Key_1);
+    QTRY_COMPARE(messages.textes.size(), 3);
+    QCOMPARE(messages.textes.at(2), avertissement);
+    w_->activateWindow();
+    QVERIFY(QTest::qWaitForWindowActive(w_.get()));
+    QTRY_VERIFY(qobject_cast<QLineEdit*>(QApplication::focusWidget()));
+    QTest::keyClick(QApplication::focusWidget(), Qt::Key_Escape);
+    QWidget* encore = edite_cellule(*w_, 2, QStringLiteral("Total_HT"));
+    QTRY_COMPARE(messages.textes.size(), 4);
+    QCOMPARE(messages.textes.at(3), avertissement);
+    if (encore)
+        QTest::keyClick(encore, Qt::Key_Escape);
 
     // The accounting box of the page too.
     clique_cellule(*w_, 3, QStringLiteral("Page_BATCH"));
@@ -525,9 +540,11 @@ void tst_aides_saisie::fenetre_de_fond()
     QVERIFY(w.ouvrir_batch());
     QVERIFY(w.UniTablebatch->locate(QStringLiteral("ID"), id_));
     repondeur_tache tache;
+    // Two edit starts on the exported page, one on another page.
+    w.grillepageEditing(ligne_de(w, 1));
     w.grillepageEditing(ligne_de(w, 1));
     w.grillepageEditing(ligne_de(w, 2));
-    QCOMPARE(w.AdvTaskDialog1->messages_vus, QStringList{QStringLiteral("Document déja exporté en compta")});
+    QCOMPARE(w.AdvTaskDialog1->messages_vus, QStringList(2, QStringLiteral("Document déja exporté en compta")));
     w.fermer_batch();
 }
 

@@ -273,7 +273,8 @@ void tst_commandes_batch::lot_de_factures_en_attente()
     QTest::keyClick(numero, Qt::Key_Return);
     clique_cellule(*w, 3, QStringLiteral("Page_BATCH"));
     QTRY_COMPARE(v(id, 1, QStringLiteral("REF_document")), QStringLiteral("F2024-0153B"));
-    QCOMPARE(messages.textes.size(), 1);
+    // Return opened the next cell's editor on the same page: warned again.
+    QCOMPARE(messages.textes, QStringList(2, QStringLiteral("Document déja exporté en compta")));
 
     // 8. The batch deleted: everything but the exported page and its
     // characters.
