@@ -191,7 +191,8 @@ public:
                          const QString& xstsql2 = QString());
 
     // The source dossier of the imports, opened like a dossier; its card table
-    // gets the missing columns. False after a reported failure.
+    // gets the missing columns. False after a reported failure, and when the
+    // source is the open dossier itself (refused before anything is read).
     bool import_base_connect(const QString& xnomimport, const QString& xemplacement, int xport,
                              const QString& xuser, const QString& xmdp);
     void import_base_disconnect();

@@ -16,6 +16,7 @@
 #include "sqlscript.h"
 
 #include <QDir>
+#include <QFileInfo>
 #include <QGuiApplication>
 #include <QSqlDatabase>
 #include <QSqlError>
@@ -131,6 +132,24 @@ void compare_textes_exactement(QSqlDatabase& db)
         return;
     QSqlQuery q(db);
     q.exec(QStringLiteral("PRAGMA case_sensitive_like = ON"));
+}
+
+// The identity of the database a connection is open on: the dossier file,
+// or the server (host name, port, data folder) and the database name. Empty
+// when it cannot be told.
+QStringList identite_base(const QSqlDatabase& db)
+{
+    if (!db.isValid() || !db.isOpen())
+        return {};
+    if (est_fichier(db)) {
+        const QString chemin = QFileInfo(db.databaseName()).canonicalFilePath();
+        return chemin.isEmpty() ? QStringList() : QStringList{pilote_fichier, chemin};
+    }
+    QSqlQuery q(db);
+    if (!q.exec(QStringLiteral("select @@hostname, @@port, @@datadir, database()")) || !q.next())
+        return {};
+    return {db.driverName(), q.value(0).toString(), q.value(1).toString(), q.value(2).toString(),
+            q.value(3).toString().toLower()};
 }
 
 // The message of the exception being handled, for the error log.
@@ -617,6 +636,16 @@ bool TDataModule1::import_base_connect(const QString& xnomimport, const QString&
         QSqlDatabase db = QSqlDatabase::database(UniConnection_import, false);
         if (!db.open())
             throw echec_ouverture(texte_erreur(db.lastError()));
+        // The open dossier is never its own source: nothing of it is read
+        // or written through the import connection.
+        const QStringList source = identite_base(db);
+        if (!source.isEmpty() && source == identite_base(QSqlDatabase::database(UNconnection_dossier, false))) {
+            import_base_disconnect();
+            affiche_message(QStringLiteral("Importation impossible.\rLe dossier ") + xnomimport
+                                + QStringLiteral(" est le dossier ouvert."),
+                            false, 0);
+            return false;
+        }
         compare_textes_exactement(db);
         curseur_attente();
         trouve = import_TableExists(QStringLiteral("parametres_fournisseurs"));

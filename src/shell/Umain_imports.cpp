@@ -162,14 +162,14 @@ bool TFmain::importdossier()
                 DataModule1->UniTable_societe->close();
             imp.importe_dossier();
         }
-        // Batches alone are news as well.
-        const bool nouveau = imp.fiches + imp.comptes + imp.batchs > 0;
+        // The summary is shown when cards or accounts came; batches alone
+        // still make the run a change for the caller.
         resultat = compte_rendu(imp,
                                 bilan(imp) + QStringLiteral("\r") + QString::number(imp.batchs)
                                     + QStringLiteral(" batch(s) importé(s)") + QStringLiteral("\r")
                                     + QString::number(imp.pages) + QStringLiteral(" document(s) importé(s)"),
-                                nouveau)
-                   && nouveau;
+                                imp.fiches + imp.comptes > 0)
+                   && imp.fiches + imp.comptes + imp.batchs > 0;
         DataModule1->reinit_societe();
         DataModule1->ecritev(QStringLiteral("Import dossier complet depuis ") + source + QStringLiteral(" : ")
                              + QString::number(imp.batchs) + QStringLiteral(" batch(s), ")

@@ -797,6 +797,82 @@ private Q_SLOTS:
         QCOMPARE(lignes(cible, QStringLiteral("parametres_fournisseurs")), attendu);
     }
 
+    // A source whose batches are all it brings: the run is a change (the
+    // batches came), but no card nor account came, so no summary.
+    void a_source_of_batches_only_data()
+    {
+        QTest::addColumn<bool>("cible_serveur");
+        QTest::newRow("fichier") << false;
+        QTest::newRow("serveur") << true;
+    }
+    void a_source_of_batches_only()
+    {
+        QFETCH(bool, cible_serveur);
+        if (cible_serveur)
+            BESOIN_MARIADB(serveur);
+        const Lieu source{false, QStringLiteral("Source")};
+        const Lieu cible = lieu(cible_serveur, QStringLiteral("Cible"));
+        OK(ouvre(source));
+        OK(remplit_source());
+        OK(execute(QStringLiteral("delete from Plan_comptable2014")));
+        OK(execute(QStringLiteral("delete from parametres_fournisseurs")));
+        OK(ouvre(cible));
+        OK(execute(QStringLiteral("delete from Plan_comptable2014")));
+        OK(execute(QStringLiteral("delete from parametres_fournisseurs")));
+        utilisateur u;
+        u.source = source.nom;
+        u.reponses = {QStringLiteral("Oui")};
+        QVERIFY(lance([](TFmain& w) { return w.importdossier(); }, u));
+        QCOMPARE(u.messages, QStringList{QStringLiteral("Pas de nouvelle importation")});
+        QCOMPARE(lignes(cible, QStringLiteral("Batch_numerisation")), lignes(source, QStringLiteral("Batch_numerisation")));
+        QCOMPARE(lignes(cible, QStringLiteral("Batch_numerisation_page")).size(), 3);
+    }
+
+    // The open dossier chosen as its own source: refused with its message
+    // before any question, nothing of it changed, on both commands and
+    // both kinds.
+    void the_open_dossier_is_not_a_source_data()
+    {
+        QTest::addColumn<bool>("serveur_");
+        QTest::addColumn<bool>("complet");
+        QTest::newRow("complet, fichier") << false << true;
+        QTest::newRow("complet, serveur") << true << true;
+        QTest::newRow("fournisseurs, fichier") << false << false;
+        QTest::newRow("fournisseurs, serveur") << true << false;
+    }
+    void the_open_dossier_is_not_a_source()
+    {
+        QFETCH(bool, serveur_);
+        QFETCH(bool, complet);
+        if (serveur_)
+            BESOIN_MARIADB(serveur);
+        const Lieu cible = lieu(serveur_, QStringLiteral("Cible"));
+        OK(ouvre(cible));
+        OK(compte(QStringLiteral("5120000000"), QStringLiteral("BANQUE CIBLE")));
+        OK(carte(QStringLiteral("99999999999999"), QStringLiteral("CARTE CIBLE"), QString(), QString()));
+        const QStringList avant = tout(cible);
+        utilisateur u;
+        u.source = cible.nom;
+        u.reponses = {QStringLiteral("Oui"), QStringLiteral("Oui")};
+        QVERIFY(!lance([complet](TFmain& w) { return complet ? w.importdossier() : w.importparametres(); }, u));
+        QVERIFY(u.catalogue_vu);
+        QCOMPARE(u.messages, QStringList{QStringLiteral("Importation impossible.\rLe dossier ") + cible.nom
+                                         + QStringLiteral(" est le dossier ouvert.")});
+        QVERIFY(u.questions.isEmpty());
+        QCOMPARE(tout(cible), avant);
+        // The open dossier is still usable.
+        OK(compte(QStringLiteral("5130000000"), QStringLiteral("APRES")));
+
+        // Another dossier of the same server or folder is a source.
+        const Lieu voisin = lieu(serveur_, QStringLiteral("Voisin"));
+        OK(ouvre(voisin));
+        OK(ouvre(cible));
+        QVERIFY(dm_->import_base_connect(voisin.nom, serveur_ ? serveur.hote : dossiers_, serveur_ ? serveur.port : 0,
+                                         serveur_ ? serveur.utilisateur : QString(),
+                                         serveur_ ? serveur.mot_de_passe : QString()));
+        dm_->import_base_disconnect();
+    }
+
     void cards_lookup_by_siret_and_siren()
     {
         const Lieu source{false, QStringLiteral("Source")};
