@@ -10,9 +10,12 @@
 #include "dataset.h"
 
 #include <QFile>
+#include <QFileInfo>
 #include <QHash>
 #include <QSqlDatabase>
 #include <QStringDecoder>
+
+#include <algorithm>
 
 namespace {
 
@@ -48,10 +51,73 @@ QChar caractere(const QString& s, int pos)
     return pos >= 1 && pos <= s.size() ? s.at(pos - 1) : QChar();
 }
 
-// The label of a file line: accents folded, trimmed, upper case.
+// A control character: C0 (NUL, TAB, ESC, ...), DEL or C1. None is ever
+// stored from an imported text.
+bool est_controle(QChar c)
+{
+    const char16_t u = c.unicode();
+    return u < 0x20 || (u >= 0x7F && u <= 0x9F);
+}
+
+bool contient_controle(const QString& s)
+{
+    return std::any_of(s.cbegin(), s.cend(), est_controle);
+}
+
+// The control characters of a label become blanks.
+QString sans_controles(const QString& s)
+{
+    QString r = s;
+    for (QChar& c : r) {
+        if (est_controle(c))
+            c = u' ';
+    }
+    return r;
+}
+
+// The label of a file line: control characters blanked, accents folded,
+// trimmed, upper case.
 QString libelle_converti(const QString& s)
 {
-    return maj(coupe_blancs(sans_accents_etendu(s, true)));
+    return maj(coupe_blancs(sans_accents_etendu(sans_controles(s), true)));
+}
+
+// The name of a file layout in the messages.
+QString nom_format(format_fichier_plan format)
+{
+    switch (format) {
+    case format_fichier_plan::quadratus:
+        return QStringLiteral("QUADRATUS");
+    case format_fichier_plan::eic:
+        return QStringLiteral("EIC");
+    case format_fichier_plan::dia:
+        return QStringLiteral("DIA");
+    case format_fichier_plan::pnc:
+        return QStringLiteral("PNC SAGE");
+    case format_fichier_plan::inforce:
+        return QStringLiteral("INFORCE");
+    }
+    return QString();
+}
+
+// UTF-16 written without its byte-order mark: an even number of bytes, a
+// zero in every other byte for most characters (the high byte of Latin
+// text) and never in the other half (which would make a NUL character).
+std::optional<QStringConverter::Encoding> utf16_sans_marque(const QByteArray& octets)
+{
+    if (octets.size() < 2 || octets.size() % 2 != 0)
+        return std::nullopt;
+    qsizetype zeros_pairs = 0, zeros_impairs = 0;
+    for (qsizetype i = 0; i < octets.size(); ++i) {
+        if (octets.at(i) == '\0')
+            ++(i % 2 == 0 ? zeros_pairs : zeros_impairs);
+    }
+    const qsizetype caracteres = octets.size() / 2;
+    if (zeros_pairs == 0 && zeros_impairs * 2 >= caracteres)
+        return QStringConverter::Utf16LE;
+    if (zeros_impairs == 0 && zeros_pairs * 2 >= caracteres)
+        return QStringConverter::Utf16BE;
+    return std::nullopt;
 }
 
 QString plie(const QString& s)
@@ -312,7 +378,7 @@ std::optional<compte_importe> ligne_inforce(const QString& ligne)
     const QString compte = normalise_compte(a);
     if (compte.startsWith(u'9'))
         return std::nullopt;
-    return resultat(compte, maj(champ_inforce(l, 11)));
+    return resultat(compte, maj(champ_inforce(sans_controles(l), 11)));
 }
 
 // ---- Clipboard layouts ----------------------------------------------------
@@ -375,11 +441,27 @@ bool lit_lignes_fichier_plan(const QString& chemin, QStringList& lignes, QString
     }
     f.close();
 
+    // Not text: NUL bytes outside UTF-16, or UTF-16 that does not decode.
+    const QString pas_du_texte = QStringLiteral("Importation impossible.\rLe fichier ") + QFileInfo(chemin).fileName()
+                                 + QStringLiteral(" n'est pas un fichier texte.");
     QString texte;
-    const std::optional<QStringConverter::Encoding> bom = QStringConverter::encodingForData(octets);
-    if (bom && *bom != QStringConverter::Latin1) {
-        QStringDecoder d(*bom);  // skips the byte-order mark
+    std::optional<QStringConverter::Encoding> bom = QStringConverter::encodingForData(octets);
+    if (bom && *bom == QStringConverter::Latin1)
+        bom.reset();
+    if (!bom)
+        bom = utf16_sans_marque(octets);
+    if (bom) {
+        QStringDecoder d(*bom, QStringConverter::Flag::Stateless);  // skips a byte-order mark
         texte = d.decode(octets);
+        if (d.hasError() || texte.contains(QChar(0))) {
+            if (erreur)
+                *erreur = pas_du_texte;
+            return false;
+        }
+    } else if (octets.contains('\0')) {
+        if (erreur)
+            *erreur = pas_du_texte;
+        return false;
     } else {
         bool ascii = true;
         for (const char c : octets) {
@@ -426,7 +508,7 @@ std::optional<compte_importe> lit_ligne_plan(format_fichier_plan format, const Q
 }
 
 bilan_import_plan importe_lignes_plan(const QString& connexion, format_fichier_plan format, const QStringList& lignes,
-                                      const suivi_import_plan& suivi)
+                                      const suivi_import_plan& suivi, const QString& nom_fichier)
 {
     bilan_import_plan bilan;
     bilan.lignes = int(lignes.size());
@@ -434,12 +516,18 @@ bilan_import_plan importe_lignes_plan(const QString& connexion, format_fichier_p
     if (!plan.charge(connexion_ou_dossier(connexion), bilan.erreur))
         return bilan;
     const QString sur = QStringLiteral(" sur ") + QString::number(lignes.size());
+    int reconnus = 0;
     for (int i = 0; i < lignes.size(); ++i) {
         if (suivi)
             suivi({i, int(lignes.size()), QString(), QString::number(i) + sur});
         const std::optional<compte_importe> lu = lit_ligne_plan(format, lignes.at(i));
         if (!lu)
             continue;
+        ++reconnus;
+        if (contient_controle(lu->compte)) {
+            ++bilan.controles;
+            continue;
+        }
         if (lu->compte.size() > largeur_compte) {
             ++bilan.trop_longs;
             continue;
@@ -455,6 +543,14 @@ bilan_import_plan importe_lignes_plan(const QString& connexion, format_fichier_p
             plan.voit(lu->compte, lu->libelle);
             ++bilan.nouveaux;
         }
+    }
+    // A file of which no line is an account line of the layout was not
+    // understood: nothing is reported as imported.
+    if (reconnus == 0) {
+        bilan.erreur = QStringLiteral("Importation impossible.\rAucun compte reconnu")
+                       + (nom_fichier.isEmpty() ? QString() : QStringLiteral(" dans ") + nom_fichier)
+                       + QStringLiteral(" au format ") + nom_format(format) + QLatin1Char('.');
+        return bilan;
     }
     if (!plan.ecrit(bilan.erreur)) {
         bilan.nouveaux = 0;
@@ -478,7 +574,7 @@ bilan_import_plan importe_fichier_plan(const QString& connexion, format_fichier_
         bilan.erreur = QStringLiteral("Fichier vide");
         return bilan;
     }
-    return importe_lignes_plan(connexion, format, lignes, suivi);
+    return importe_lignes_plan(connexion, format, lignes, suivi, QFileInfo(chemin).fileName());
 }
 
 bilan_import_plan importe_collage_plan(const QString& connexion, format_collage format, mode_collage mode,
@@ -487,6 +583,10 @@ bilan_import_plan importe_collage_plan(const QString& connexion, format_collage 
     bilan_import_plan bilan;
     if (texte.isEmpty()) {
         bilan.erreur = QStringLiteral("Presse papier vide");
+        return bilan;
+    }
+    if (texte.contains(QChar(0))) {
+        bilan.erreur = QStringLiteral("Importation impossible.\rLe presse papier ne contient pas de texte.");
         return bilan;
     }
     fusion_plan plan;
@@ -504,18 +604,27 @@ bilan_import_plan importe_collage_plan(const QString& connexion, format_collage 
         debut = 1;
     }
     const QString sur = QStringLiteral(" compte(s) traités sur ") + QString::number(lignes.size());
+    int reconnus = 0;
 
     for (int i = debut; i < lignes.size(); ++i) {
         const QStringList c = cellules(lignes.at(i));
-        const QString cel_libelle = cellule(c, col_libelle);
+        // Control characters of a label become blanks; an account holding
+        // one is not imported.
+        const QString cel_libelle = sans_controles(cellule(c, col_libelle));
         const QString cel_compte = coupe_blancs(cellule(c, col_compte));
         const bool a_des_lettres = !garde_lettres(coupe_blancs(cel_libelle)).isEmpty();
+        const bool controle = contient_controle(cel_compte);
+        if (!cel_compte.isEmpty()
+            && (controle || cel_compte.size() > largeur_compte || !normalise_compte(maj(cel_compte)).isEmpty()))
+            ++reconnus;
         QString compte;
         if (lot && !a_des_lettres)
             ++bilan.sans_libelle;
         if (!cel_compte.isEmpty() && (a_des_lettres || !lot)) {
             const QString saisi = maj(cel_compte);
-            if (saisi.size() > largeur_compte) {
+            if (controle) {
+                ++bilan.controles;
+            } else if (saisi.size() > largeur_compte) {
                 ++bilan.trop_longs;
             } else {
                 compte = normalise_compte(saisi);
@@ -536,21 +645,24 @@ bilan_import_plan importe_collage_plan(const QString& connexion, format_collage 
                     plan.ajoute(compte, ecrit);
                 }
             } else {
+                // No label is required: an empty cell, or one without
+                // letters, is the account's label as it stands. Without a
+                // label column a new row's label stays NULL.
                 const bool colonne_libelle = col_libelle > 0;
-                const QString ecrit = colonne_libelle ? plie(cel_libelle).left(largeur_libelle) : QString();
+                QString ecrit;
+                if (colonne_libelle)
+                    ecrit = plie(cel_libelle).left(largeur_libelle);
+                if (colonne_libelle && ecrit.isNull())
+                    ecrit = QStringLiteral("");
                 if (plan.contient(compte)) {
-                    // An empty label never erases the one the chart holds.
-                    if (colonne_libelle && !ecrit.isEmpty()
-                        && plie(cel_libelle) != plie(plan.libelle_vu(compte))) {
+                    if (colonne_libelle && plie(cel_libelle) != plie(plan.libelle_vu(compte))) {
                         ++bilan.modifies;
                         plan.modifie(compte, ecrit);
                         plan.voit(compte, ecrit);
                     }
                 } else {
-                    // Without a label column the new row's label stays NULL;
-                    // with one, an empty cell gives an empty label.
                     ++bilan.nouveaux;
-                    plan.ajoute(compte, !colonne_libelle ? QString() : ecrit.isNull() ? QStringLiteral("") : ecrit);
+                    plan.ajoute(compte, ecrit);
                     plan.voit(compte, ecrit);
                 }
             }
@@ -579,12 +691,30 @@ bilan_import_plan importe_collage_plan(const QString& connexion, format_collage 
 
     if (bilan.annule && lot)
         return bilan;  // nothing is written
+    // A paste of which no line carries an account was not understood.
+    if (reconnus == 0 && !bilan.annule) {
+        bilan.erreur = QStringLiteral("Importation impossible.\rAucun compte reconnu dans le presse papier.");
+        return bilan;
+    }
     if (!plan.ecrit(bilan.erreur)) {
         bilan.nouveaux = 0;
         bilan.modifies = 0;
     }
     return bilan;
 }
+
+namespace {
+
+// The summary's line of the accounts refused for a control character.
+QString ligne_controles(const bilan_import_plan& bilan)
+{
+    if (bilan.controles == 0)
+        return QString();
+    return QStringLiteral("\r") + QString::number(bilan.controles)
+           + QStringLiteral(" cpte(s) non importé(s) (caractère de contrôle dans le compte)");
+}
+
+} // namespace
 
 QString message_bilan_fichier(const QString& nom_fichier, const bilan_import_plan& bilan)
 {
@@ -594,7 +724,7 @@ QString message_bilan_fichier(const QString& nom_fichier, const bilan_import_pla
     if (bilan.trop_longs > 0)
         m += QStringLiteral("\r") + QString::number(bilan.trop_longs)
              + QStringLiteral(" cpte(s) non importé(s) (longueur cpte >20 charactères)");
-    return m;
+    return m + ligne_controles(bilan);
 }
 
 QString message_bilan_collage(format_collage format, mode_collage mode, const bilan_import_plan& bilan)
@@ -605,6 +735,7 @@ QString message_bilan_collage(format_collage format, mode_collage mode, const bi
     if (bilan.trop_longs > 0)
         m += QStringLiteral("\r") + QString::number(bilan.trop_longs)
              + QStringLiteral(" cpte(s) non importé(s) (longueur cpte >20 charactères)");
+    m += ligne_controles(bilan);
     if (format == format_collage::coller && mode == mode_collage::lot && bilan.sans_libelle > 0)
         m += QStringLiteral("\r") + QString::number(bilan.sans_libelle)
              + QStringLiteral(" cpte(s) non importé(s), pas de libellé");

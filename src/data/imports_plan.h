@@ -59,8 +59,8 @@ enum class format_collage {
 //   chart as the lines before it left it; cancelling keeps the lines already
 //   done (written in one transaction when the run stops). "Coller" finds
 //   the account column by COMPTE only and the label column by LIBELL or
-//   INTITUL; a label is not required (an empty one never erases a stored
-//   label).
+//   INTITUL; a label is not required (an empty cell, or one without
+//   letters, becomes the account's label).
 enum class mode_collage { lot, ligne };
 
 // What a run did.
@@ -70,6 +70,7 @@ struct bilan_import_plan {
     int modifies = 0;      // labels changed
     int trop_longs = 0;    // accounts not imported: longer than 20 characters
     int sans_libelle = 0;  // "Coller" in mode lot: lines without a label
+    int controles = 0;     // accounts not imported: holding a control character
     bool annule = false;   // the user cancelled (mode lot: nothing written)
     bool abandon = false;  // nothing ran: question refused, no file chosen, file missing
     QString erreur;        // French message of a failure (chart unchanged); empty otherwise
@@ -92,9 +93,10 @@ using suivi_import_plan = std::function<bool(const etape_import_plan&)>;
 // ---- The imports, without any window -------------------------------------
 
 // The lines of a text file of another accounting program: Windows-1252,
-// unless a byte-order mark names UTF-8 or UTF-16, or the whole file is valid
-// UTF-8 with characters beyond ASCII; lines end with CR LF, LF or CR alone.
-// False with the French reason in `erreur` when the file cannot be read.
+// unless a byte-order mark names UTF-8 or UTF-16, the file is UTF-16 without
+// its mark, or the whole file is valid UTF-8 with characters beyond ASCII;
+// lines end with CR LF, LF or CR alone. False with the French reason in
+// `erreur` when the file cannot be read or is not text (NUL bytes).
 bool lit_lignes_fichier_plan(const QString& chemin, QStringList& lignes, QString* erreur = nullptr);
 
 // The account (normalised, maybe longer than 20 characters) and the label
@@ -107,10 +109,14 @@ struct compte_importe {
 };
 std::optional<compte_importe> lit_ligne_plan(format_fichier_plan format, const QString& ligne);
 
-// Merges the accounts of `lignes` (the file's lines) into the chart of the
-// dossier on `connexion`. `suivi` sees every line ("i sur n" in ligne3).
+// Merges the accounts of `lignes` (the lines of the file `nom_fichier`) into
+// the chart of the dossier on `connexion`. `suivi` sees every line ("i sur
+// n" in ligne3). An account holding a control character is not imported
+// (counted apart); in a label each becomes a blank. When no line is an
+// account line of the layout, nothing is written and the run fails with
+// "Importation impossible.\rAucun compte reconnu ...".
 bilan_import_plan importe_lignes_plan(const QString& connexion, format_fichier_plan format, const QStringList& lignes,
-                                      const suivi_import_plan& suivi = {});
+                                      const suivi_import_plan& suivi = {}, const QString& nom_fichier = QString());
 // The same from the file `chemin`: a missing file gives `abandon`, a file
 // without any line the error "Fichier vide".
 bilan_import_plan importe_fichier_plan(const QString& connexion, format_fichier_plan format, const QString& chemin,

@@ -237,7 +237,7 @@ bilan_import_plan importe_plan_depuis_fichier(QWidget* parent, format_fichier_pl
             f->label3->setText(e.ligne3);
             QCoreApplication::processEvents();
             return true;
-        });
+        }, nom);
     }
     if (!bilan.erreur.isEmpty())
         signale_erreur(bilan.erreur);

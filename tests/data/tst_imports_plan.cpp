@@ -29,6 +29,7 @@
 #include <QLineEdit>
 #include <QPushButton>
 #include <QRadioButton>
+#include <QRandomGenerator>
 #include <QSqlError>
 #include <QSqlQuery>
 #include <QTemporaryDir>
@@ -418,6 +419,13 @@ private Q_SLOTS:
                 utf16.append(char(c.unicode() >> 8));
             }
             QTest::addRow("%s utf-16 avec marque", sorte) << srv << utf16 << plan_apres_dia;
+            QTest::addRow("%s utf-16 sans marque", sorte) << srv << utf16.mid(2) << plan_apres_dia;
+            QByteArray utf16be;
+            for (const QChar c : texte) {
+                utf16be.append(char(c.unicode() >> 8));
+                utf16be.append(char(c.unicode() & 0xFF));
+            }
+            QTest::addRow("%s utf-16 gros-boutiste sans marque", sorte) << srv << utf16be << plan_apres_dia;
             QString cr = texte;
             cr.replace("\r\n", "\r");
             QTest::addRow("%s CR seuls", sorte) << srv << vers_cp1252(cr) << plan_apres_dia;
@@ -462,13 +470,114 @@ private Q_SLOTS:
         QVERIFY(ecrit(tmp.filePath("vide.txt"), QByteArray()));
         b = importe_fichier_plan(QString(), format_fichier_plan::dia, tmp.filePath("vide.txt"));
         QCOMPARE(b.erreur, QStringLiteral("Fichier vide"));
-        // Blank lines are lines: nothing to import, but no error.
+        // Blank lines are lines, but none is an account line: the file was
+        // not understood, nothing is reported as imported.
         QVERIFY(ecrit(tmp.filePath("blancs.txt"), "\r\n   \r\n"));
         b = importe_fichier_plan(QString(), format_fichier_plan::dia, tmp.filePath("blancs.txt"));
-        QVERIFY2(b.reussi(), qPrintable(b.erreur));
+        QCOMPARE(b.erreur, QStringLiteral("Importation impossible.\rAucun compte reconnu dans blancs.txt au format DIA."));
         QCOMPARE(b.lignes, 2);
         QCOMPARE(b.nouveaux + b.modifies, 0);
         QCOMPARE(plan(*d), plan_initial);
+    }
+
+    // Control characters in a file's accounts and labels, on every layout:
+    // an account holding one is not imported and is counted apart; in a
+    // label each becomes a blank. Nothing stored holds one.
+    void caracteres_de_controle_data()
+    {
+        QTest::addColumn<bool>("sur_serveur");
+        QTest::addColumn<int>("format");
+        QTest::addColumn<QString>("texte");
+        QTest::addColumn<int>("refuses");
+        QTest::addColumn<QStringList>("ajouts");
+        deux_sortes([](const char* sorte, bool srv) {
+            QTest::addRow("%s dia", sorte)
+                << srv << int(format_fichier_plan::dia)
+                << ligne_dia(QString::fromUtf8("6\x1b""21"), "Echap") + "\r\n" + ligne_dia(QString::fromUtf8("62\x7f""2"), "Suppr") + "\r\n"
+                       + ligne_dia(QString::fromUtf8("6\xc2\x85""23"), "C1") + "\r\n" + ligne_dia("62\t4", "Tab") + "\r\n"
+                       + ligne_dia("625", QString::fromUtf8("Frais\x1b\x7f\xc2\x9b""de\tport")) + "\r\n"
+                << 4 << QStringList{"6250000000|FRAIS   DE PORT"};
+            QTest::addRow("%s quadratus", sorte)
+                << srv << int(format_fichier_plan::quadratus)
+                << QString::fromUtf8("C4\x01""010000Fournisseur\r\nC60\x1b""00000Achats\r\nC62500000Frais\tdivers\r\n") << 2
+                << QStringList{"6250000000|FRAIS DIVERS"};
+            QTest::addRow("%s inforce", sorte)
+                << srv << int(format_fichier_plan::inforce)
+                << QString::fromUtf8("1;2;3;4;5;6;7;8;9;62\x1b""6;Echap;1\r\n1;2;3;4;5;6;7;8;9;625;Frais\xc2\x85port;1\r\n") << 1
+                << QStringList{"6250000000|FRAIS PORT"};
+        });
+    }
+    void caracteres_de_controle()
+    {
+        QFETCH(bool, sur_serveur);
+        QFETCH(int, format);
+        QFETCH(QString, texte);
+        QFETCH(int, refuses);
+        QFETCH(QStringList, ajouts);
+        OUVRE(d, sur_serveur);
+        QTemporaryDir tmp;
+        const QString chemin = tmp.filePath("controles.txt");
+        // UTF-8 with its mark, so that C1 characters reach the reading.
+        QVERIFY(ecrit(chemin, "\xEF\xBB\xBF" + texte.toUtf8()));
+        const bilan_import_plan b = importe_fichier_plan(QString(), format_fichier_plan(format), chemin);
+        QVERIFY2(b.reussi(), qPrintable(b.erreur));
+        QCOMPARE(b.controles, refuses);
+        QCOMPARE(b.nouveaux, ajouts.size());
+        QStringList attendu = plan_initial + ajouts;
+        attendu.sort();
+        QCOMPARE(plan(*d), attendu);
+        QVERIFY(message_bilan_fichier("controles.txt", b)
+                    .endsWith(QStringLiteral("\r%1 cpte(s) non importé(s) (caractère de contrôle dans le compte)").arg(refuses)));
+        QSqlQuery q(d->db());
+        QVERIFY(q.exec(QStringLiteral("select Compte, Libelle from Plan_comptable2014")));
+        while (q.next())
+            for (int i = 0; i < 2; ++i)
+                for (const QChar c : q.value(i).toString())
+                    QVERIFY2(c.unicode() >= 0x20 && (c.unicode() < 0x7f || c.unicode() > 0x9f), qPrintable(q.value(0).toString()));
+    }
+
+    // A file that is not text for the layout: random bytes (NUL bytes in
+    // them), or text of which no line is an account line of the layout, is
+    // refused with its message; the chart is unchanged.
+    void fichier_qui_n_est_pas_du_texte_data()
+    {
+        QTest::addColumn<bool>("sur_serveur");
+        QTest::addColumn<int>("format");
+        QTest::addColumn<QByteArray>("octets");
+        QTest::addColumn<QString>("erreur");
+        QByteArray hasard(64 * 1024, Qt::Uninitialized);
+        QRandomGenerator alea(20240315);
+        for (char& c : hasard)
+            c = char(alea.bounded(256));
+        const QString binaire = "Importation impossible.\rLe fichier f.txt n'est pas un fichier texte.";
+        deux_sortes([&](const char* sorte, bool srv) {
+            QTest::addRow("%s octets au hasard dia", sorte) << srv << int(format_fichier_plan::dia) << hasard << binaire;
+            QTest::addRow("%s octets au hasard pnc", sorte) << srv << int(format_fichier_plan::pnc) << hasard << binaire;
+            QTest::addRow("%s octets au hasard quadratus", sorte)
+                << srv << int(format_fichier_plan::quadratus) << hasard << binaire;
+            QTest::addRow("%s un nul dans du texte", sorte)
+                << srv << int(format_fichier_plan::dia) << QByteArray("607          Achats\r\n4") + QByteArray(1, '\0') + QByteArray("\x01""0100000  Nul\r\n")
+                << binaire;
+            QTest::addRow("%s texte d'un autre format", sorte)
+                << srv << int(format_fichier_plan::eic) << lit(fixtures + "plan_quadratus.txt")
+                << "Importation impossible.\rAucun compte reconnu dans f.txt au format EIC.";
+        });
+    }
+    void fichier_qui_n_est_pas_du_texte()
+    {
+        QFETCH(bool, sur_serveur);
+        QFETCH(int, format);
+        QFETCH(QByteArray, octets);
+        QFETCH(QString, erreur);
+        OUVRE(d, sur_serveur);
+        QTemporaryDir tmp;
+        const QString chemin = tmp.filePath("f.txt");
+        QVERIFY(ecrit(chemin, octets));
+        const bilan_import_plan b = importe_fichier_plan(QString(), format_fichier_plan(format), chemin);
+        QCOMPARE(b.erreur, erreur);
+        QCOMPARE(b.nouveaux + b.modifies, 0);
+        QCOMPARE(plan(*d), plan_initial);
+        QCOMPARE(autres_colonnes(*d), autres_initiales);
     }
 
     // Accounts longer than the chart's 20 characters are counted apart and
@@ -615,10 +724,6 @@ private Q_SLOTS:
             QTest::addRow("%s code et nom en lot", sorte)
                 << srv << coller << lot << "Nom\tCode\nTelephone\t626\n" << QList<int>{1, 0, 0, 0}
                 << avec({"6260000000|TELEPHONE"});
-            QTest::addRow("%s code et nom en ligne", sorte)
-                << srv << coller << ligne << "Nom\tCode\nTelephone\t626\n" << QList<int>{0, 0, 0, 0} << avec({});
-            QTest::addRow("%s libellé sans compte", sorte)
-                << srv << coller << lot << "Libellé\tAutre\nAchats\t607\n\t626\n" << QList<int>{0, 0, 0, 1} << avec({});
             QStringList cellules(40, "x");
             cellules[0] = "Compte";
             QTest::addRow("%s libellé en 41e colonne lot", sorte)
@@ -650,9 +755,15 @@ private Q_SLOTS:
                 << avec({"6260000000|TEL", "6270000000|BANQUE"});
             QTest::addRow("%s libellé sans lettres lot", sorte)
                 << srv << coller << lot << "Compte\tLibelle\n626\t2024\n607\t\n" << QList<int>{0, 0, 0, 2} << avec({});
+            // In mode ligne an empty or letterless label is the account's
+            // label, for a known account too.
             QTest::addRow("%s libellé sans lettres ligne", sorte)
-                << srv << coller << ligne << "Compte\tLibelle\n626\t2024\n607\t\n627\t\n" << QList<int>{2, 0, 0, 0}
-                << avec({"6260000000|2024", "6270000000|"});
+                << srv << coller << ligne << "Compte\tLibelle\n626\t2024\n607\t\n627\t\n401\t - \n"
+                << QList<int>{2, 2, 0, 0}
+                << avec({"6260000000|2024", "6270000000|"}, {{"6070000000", ""}, {"4010000000", "-"}});
+            QTest::addRow("%s coala libellé vide ligne", sorte)
+                << srv << coala << ligne << "607\t\t\r\nCDUPONT\tx\t  \r\n512\t\tBanque\r\n" << QList<int>{0, 2, 0, 0}
+                << avec({}, {{"6070000000", ""}, {"CDUPONT000", ""}});
             QTest::addRow("%s compte hors règles", sorte)
                 << srv << coller << lot << "Compte\tLibelle\nX123\tDivers\n 626\tBlancs autour \n\tSans compte\n"
                 << QList<int>{1, 0, 0, 0} << avec({"6260000000|BLANCS AUTOUR"});
@@ -681,6 +792,79 @@ private Q_SLOTS:
         QCOMPARE((QList<int>{b.nouveaux, b.modifies, b.trop_longs, b.sans_libelle}), comptes);
         QCOMPARE(plan(*d), attendu);
         QCOMPARE(autres_colonnes(*d), autres_initiales);
+    }
+
+    // Control characters in what a paste reads: an account holding one is
+    // not imported and counted apart, in a label each becomes a blank.
+    void collage_caracteres_de_controle_data()
+    {
+        QTest::addColumn<bool>("sur_serveur");
+        QTest::addColumn<int>("mode");
+        deux_sortes([](const char* sorte, bool srv) {
+            QTest::addRow("%s lot", sorte) << srv << int(mode_collage::lot);
+            QTest::addRow("%s ligne", sorte) << srv << int(mode_collage::ligne);
+        });
+    }
+    void collage_caracteres_de_controle()
+    {
+        QFETCH(bool, sur_serveur);
+        QFETCH(int, mode);
+        OUVRE(d, sur_serveur);
+        const QString texte = QString::fromUtf8("Compte\tLibelle\n"
+                                                "6\x1b""26\tEchap\n"
+                                                "62\x7f""7\tSuppr\n"
+                                                "628\xc2\x85\tC1\n"
+                                                "629\tAchats\x1b[0m\xc2\x9b""divers\x7f\n");
+        QGuiApplication::clipboard()->setText(texte);
+        const bilan_import_plan b = importe_collage_plan(QString(), format_collage::coller, mode_collage(mode),
+                                                         QGuiApplication::clipboard()->text());
+        QVERIFY2(b.reussi(), qPrintable(b.erreur));
+        QCOMPARE(b.controles, 3);
+        QCOMPARE(b.nouveaux, 1);
+        QStringList attendu = plan_initial;
+        attendu << "6290000000|ACHATS [0M DIVERS";
+        attendu.sort();
+        QCOMPARE(plan(*d), attendu);
+        QVERIFY2(message_bilan_collage(format_collage::coller, mode_collage(mode), b)
+                     .endsWith("\r3 cpte(s) non importé(s) (caractère de contrôle dans le compte)"),
+                 qPrintable(message_bilan_collage(format_collage::coller, mode_collage(mode), b)));
+    }
+
+    // A paste that is not text, or of which no line carries an account, is
+    // refused with its message and changes nothing.
+    void collage_incompris_data()
+    {
+        QTest::addColumn<bool>("sur_serveur");
+        QTest::addColumn<int>("format");
+        QTest::addColumn<int>("mode");
+        QTest::addColumn<QString>("texte");
+        QTest::addColumn<QString>("erreur");
+        const QString rien = "Importation impossible.\rAucun compte reconnu dans le presse papier.";
+        const int coller = int(format_collage::coller), coala = int(format_collage::coala);
+        const int lot = int(mode_collage::lot), ligne = int(mode_collage::ligne);
+        deux_sortes([&](const char* sorte, bool srv) {
+            QTest::addRow("%s code et nom en ligne", sorte)
+                << srv << coller << ligne << "Nom\tCode\nTelephone\t626\n" << rien;
+            QTest::addRow("%s libellé sans compte", sorte)
+                << srv << coller << lot << "Libellé\tAutre\nAchats\t607\n\t626\n" << rien;
+            QTest::addRow("%s coala sans compte", sorte) << srv << coala << lot << "Total\t\tAchats\n\n" << rien;
+            QTest::addRow("%s caractère nul", sorte)
+                << srv << coala << ligne << QStringLiteral("607\t\tAchats\n628") + QChar(0) + QStringLiteral("\t\tNul\n")
+                << "Importation impossible.\rLe presse papier ne contient pas de texte.";
+        });
+    }
+    void collage_incompris()
+    {
+        QFETCH(bool, sur_serveur);
+        QFETCH(int, format);
+        QFETCH(int, mode);
+        QFETCH(QString, texte);
+        QFETCH(QString, erreur);
+        OUVRE(d, sur_serveur);
+        const bilan_import_plan b = importe_collage_plan(QString(), format_collage(format), mode_collage(mode), texte);
+        QCOMPARE(b.erreur, erreur);
+        QCOMPARE(b.nouveaux + b.modifies, 0);
+        QCOMPARE(plan(*d), plan_initial);
     }
 
     // A label cut to 50 characters differs from the pasted one: the next
@@ -793,6 +977,50 @@ private Q_SLOTS:
         QCOMPARE(b.erreur, QStringLiteral("Fichier vide"));
         QVERIFY(!drapeau);
         QCOMPARE(plan(*d), plan_initial);
+    }
+
+    // The command on a file that is not text, and on a UTF-16 file without
+    // its mark: the first is refused in an error box and nothing of it is
+    // stored; the second is read and summed up as any file.
+    void commande_fichier_binaire_ou_utf16_data()
+    {
+        QTest::addColumn<bool>("sur_serveur");
+        deux_sortes([](const char* sorte, bool srv) { QTest::addRow("%s", sorte) << srv; });
+    }
+    void commande_fichier_binaire_ou_utf16()
+    {
+        QFETCH(bool, sur_serveur);
+        OUVRE(d, sur_serveur);
+        QTemporaryDir tmp;
+        QByteArray hasard(16 * 1024, Qt::Uninitialized);
+        QRandomGenerator alea(7);
+        for (char& c : hasard)
+            c = char(alea.bounded(256));
+        QVERIFY(ecrit(tmp.filePath("image.pnc"), hasard));
+        {
+            auto r = repond({ouvre_fichier(tmp.filePath("image.pnc")),
+                             {"OK", "Importation impossible.\rLe fichier image.pnc n'est pas un fichier texte."}});
+            const bilan_import_plan b = importe_plan_depuis_fichier(nullptr, format_fichier_plan::pnc, {});
+            QTRY_VERIFY2(r->finies(), qPrintable(r->bilan()));
+            QVERIFY2(r->ok(), qPrintable(r->bilan()));
+            QVERIFY(!b.reussi());
+            QCOMPARE(plan(*d), plan_initial);
+            QCOMPARE(Formprogresswexo, nullptr);
+        }
+        const QString texte = depuis_cp1252(lit(fixtures + "balance_dia.txt"));
+        QByteArray utf16;
+        for (const QChar c : texte) {
+            utf16.append(char(c.unicode() & 0xFF));
+            utf16.append(char(c.unicode() >> 8));
+        }
+        QVERIFY(ecrit(tmp.filePath("balance16.txt"), utf16));
+        auto r = repond({ouvre_fichier(tmp.filePath("balance16.txt")),
+                         {"OK", "Importation plan comptable depuis balance16.txt\r2 cpte(s) importé(s) \r2 cpte(s) modifié(s)"}});
+        const bilan_import_plan b = importe_plan_depuis_fichier(nullptr, format_fichier_plan::dia, {});
+        QTRY_VERIFY2(r->finies(), qPrintable(r->bilan()));
+        QVERIFY2(r->ok(), qPrintable(r->bilan()));
+        QVERIFY2(b.reussi(), qPrintable(b.erreur));
+        QCOMPARE(plan(*d), plan_apres_dia);
     }
 
     void commande_fichier_refusee_par_la_base()
