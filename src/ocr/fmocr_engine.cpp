@@ -272,7 +272,8 @@ void TfmVURK_engine::ShowError(const QString& FuncName, int err)
         // A page is read before its row is written: the batch being processed.
         id = QString::number(ID_batch_selection);
     const QString m = FuncName + QStringLiteral(" Error #") + code_hex(err) + QStringLiteral(" dans  batch numéro ") + id;
-    politique_arret({m, QStringLiteral("Fin de tache de fond")}, true, m);
+    // One line per error in the pending list, like every other failure.
+    politique_arret({m, QStringLiteral("Fin de tache de fond")}, true, m + QStringLiteral("\r\n"));
 }
 
 void TfmVURK_engine::politique_arret(const QStringList& messages, bool ligne_histo, const QString& texte_erreurs)

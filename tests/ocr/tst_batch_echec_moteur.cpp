@@ -364,7 +364,8 @@ void tst_batch_echec_moteur::fond_en_echec_arrete_sans_ligne()
     // Each page reports its failure; no completion notice: nothing was read.
     QCOMPARE(vus, (QStringList{m, QStringLiteral("Fin de tache de fond"), m, QStringLiteral("Fin de tache de fond")}));
     QCOMPARE(hote_.v_okfermer, true);
-    QCOMPARE(liste_erreurs, m + m);
+    // One line each in the pending error list.
+    QCOMPARE(liste_erreurs, m + QStringLiteral("\r\n") + m + QStringLiteral("\r\n"));
     QVERIFY(dossier_->histo().contains(QStringLiteral("tache de fond stoppée du à une erreur")));
     QCOMPARE(pages_du_batch(id), QList<int>{});
     QCOMPARE(nombre(QStringLiteral("Batch_numerisation_element"), QString(), id), 0);

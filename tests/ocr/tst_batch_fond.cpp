@@ -242,7 +242,7 @@ void tst_batch_fond::erreur_moteur_pendant_une_page()
     // The run went on to its end: every page has its row.
     QCOMPARE(pages_du_batch(id), (QList<int>{1, 2, 3}));
     QCOMPARE(banc_.hote.v_okfermer, true);
-    QCOMPARE(liste_erreurs, m);
+    QCOMPARE(liste_erreurs, m + QStringLiteral("\r\n"));
     QVERIFY(journal().mid(journal_avant.size()).contains(QStringLiteral("tache de fond stoppée du à une erreur")));
     QCOMPARE(banc_.hote.v_TFnombre_doc, 3);
 }

@@ -174,7 +174,7 @@ private slots:
         QVERIFY2(vus.at(2).endsWith(QStringLiteral(" dans  batch numéro ")), qPrintable(vus.at(2)));
         QCOMPARE(vus.at(3), QStringLiteral("Fin de tache de fond"));
         const QString conversion = QStringLiteral("Conversion impossible TIFF, mémoire insuffisante\r\nabime.pdf\r\n");
-        QCOMPARE(liste_erreurs, conversion + conversion + vus.at(2));  // the engine error without CR LF
+        QCOMPARE(liste_erreurs, conversion + conversion + vus.at(2) + QStringLiteral("\r\n"));  // one line each
         QCOMPARE(compte(lignes_log(nom_log_histo), QStringLiteral("tache de fond stoppée du à une erreur")), 3);
         QVERIFY(h.v_okfermer);
         QVERIFY(!QFileInfo::exists(scans + QStringLiteral("/abime.tiff")));
@@ -218,7 +218,7 @@ private slots:
         f->ShowError(QStringLiteral("Img_SetPage"), 0x70000002);
         const QString m = QStringLiteral("Img_SetPage Error #70000002 dans  batch numéro ") + id;
         QCOMPARE(f->AdvTaskDialog1->messages_vus, (QStringList{m, QStringLiteral("Fin de tache de fond")}));
-        QCOMPARE(liste_erreurs, m);
+        QCOMPARE(liste_erreurs, m + QStringLiteral("\r\n"));
         QVERIFY(h.v_okfermer);
         QVERIFY(!f->en_traitement);
     }
