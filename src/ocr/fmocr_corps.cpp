@@ -853,9 +853,13 @@ void fenetre_ocr::exportcorpsClick()
             "SELECT REF, LIBELLE, QTE, PUNET, MONTANT, CODE_TVA, TAUX_TVA FROM Batch_numerisation_page_detail "
             "WHERE ID_BATCH = ? AND ID_Page = ? ORDER BY ID_ligne"));
         auto nombre = [](const QVariant& v) { return v.isNull() ? std::optional<double>() : v.toDouble(); };
+        // A statement that cannot be prepared is a failed read, never a
+        // batch without lines.
+        if (!prete && erreur.isEmpty())
+            erreur = l.lastError().isValid() ? l.lastError().text() : QStringLiteral("requête refusée");
         for (const ligne_export_corps& page : std::as_const(pages)) {
             derniere_page = page.ID_Page;
-            if (!prete)
+            if (!erreur.isEmpty())
                 break;
             l.addBindValue(id);
             l.addBindValue(page.ID_Page);
@@ -876,6 +880,10 @@ void fenetre_ocr::exportcorpsClick()
                 e.TAUX_TVA = nombre(l.value(6));
                 lignes << e;
             }
+            if (l.lastError().isValid()) {
+                erreur = l.lastError().text();
+                break;
+            }
         }
     }
     if (grillepage)
@@ -887,7 +895,10 @@ void fenetre_ocr::exportcorpsClick()
             UniTablebatch_page->first();
     });
     if (!erreur.isEmpty()) {
-        affiche_message(QStringLiteral("Lecture des corps de facture impossible : ") + erreur, true, 0);
+        const QString m = QStringLiteral("Lecture des corps de facture impossible : ") + erreur;
+        if (DataModule1)
+            DataModule1->ecriteverreur(m);
+        affiche_message(m, true, 0);
         return;
     }
     if (lignes.isEmpty()) {

@@ -182,6 +182,8 @@ private Q_SLOTS:
     void separateur_sur_le_texte();
     void enregistrements_refuses_data();
     void enregistrements_refuses();
+    void export_corps_lecture_impossible_data();
+    void export_corps_lecture_impossible();
 
 private:
     QString prepare(bool serveur);
@@ -614,6 +616,54 @@ void tst_fenetre_corps::enregistrements_refuses()
     QVERIFY(batch_test::valeur(QStringLiteral("select CLE_ENTETE1 from parametres_fournisseurs where Identification = ?"),
                                {factures_corps::siret_fournisseur})
                 .toString() != QStringLiteral("REFERENCE"));
+}
+
+// The body export when the stored lines cannot be read: the failure is
+// named, never taken for a batch without lines, and no file is offered.
+void tst_fenetre_corps::export_corps_lecture_impossible_data()
+{
+    les_deux_sortes();
+}
+
+void tst_fenetre_corps::export_corps_lecture_impossible()
+{
+    QFETCH(bool, serveur);
+    if (serveur)
+        BESOIN_MARIADB(serveur_);
+    OK(prepare(serveur));
+    lignes_corps_sql lignes(TDataModule1::UNconnection_dossier);
+    QVector<ligne_corps> une(1);
+    une[0].ID_ligne = 1;
+    une[0].REF = QStringLiteral("A1");
+    une[0].LIBELLE = QStringLiteral("VIS");
+    QString erreur;
+    QVERIFY2(lignes.remplace(id_, 1, une, &erreur), qPrintable(erreur));
+    TfmVURK_batch w;
+    QVERIFY2(w.okinit, "moteur NSOCR introuvable");
+    w.vaaubatch = id_;
+    w.vapage = 1;
+    batch_test::repondeur_messages boites;
+    bool fini = false;
+    execute_modal(w, [&] {
+        QTRY_VERIFY(w.UniTablebatch->active() && !w.Timercherche->isActive());
+        w.Checkcompta->setChecked(false);
+        QCOMPARE(w.exportcorps->text(), QStringLiteral("Export corps factures"));
+        // A column the export reads is gone from the dossier.
+        OK(execute_texte(QStringLiteral(
+            "ALTER TABLE Batch_numerisation_page_detail RENAME COLUMN MONTANT TO MONTANT_ANCIEN")));
+        reponse_enregistrement rep(dir_.filePath(QStringLiteral("jamais.csv")));
+        clique(w.exportcorps);
+        QTRY_VERIFY(!boites.textes.isEmpty());
+        QVERIFY2(boites.textes.last().startsWith(QStringLiteral("Lecture des corps de facture impossible : ")),
+                 qPrintable(boites.textes.join(u'|')));
+        QVERIFY(!boites.textes.contains(QStringLiteral("Pas de corps de facture à exporter")));
+        QTest::qWait(100);
+        QVERIFY(!rep.vu);
+        fini = true;
+        w.close();
+    });
+    QVERIFY(fini);
+    QVERIFY(!QFileInfo::exists(dir_.filePath(QStringLiteral("jamais.csv"))));
 }
 
 QTEST_MAIN(tst_fenetre_corps)
