@@ -297,6 +297,7 @@ public:
     QToolButton* SpeedButton5 = nullptr;     // "Zoom +" / "Zoom -"
     QWidget* DBNavigator2 = nullptr;         // first, prior, next, last page (result page)
     QTimer* Timerchangepage = nullptr;       // 30 ms: page change of the result page
+    bool navigation_resultat_ = false;       // the result page's navigator is moving the page list
     QTimer* Timershowselection = nullptr;    // 100 ms
     double K = 0;                            // preview pixels -> paint-box pixels (at most 1)
     double kX = 0, kY = 0;                   // the two candidate scales

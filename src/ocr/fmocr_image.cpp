@@ -11,6 +11,7 @@
 #include <QHBoxLayout>
 #include <QMouseEvent>
 #include <QPainter>
+#include <QScopedValueRollback>
 #include <QScreen>
 #include <QScrollArea>
 #include <QSplitter>
@@ -135,6 +136,9 @@ void fenetre_ocr::cree_vue_image()
         boutons->addWidget(b);
         connect(b, &QToolButton::clicked, this, [this, i] {
             if (UniTablebatch_page && UniTablebatch_page->active()) {
+                // The page reached is analysed once, by the page-change
+                // timer: the list's row change only follows it.
+                const QScopedValueRollback<bool> navigation(navigation_resultat_, true);
                 switch (i) {
                 case 0: UniTablebatch_page->first(); break;
                 case 1: UniTablebatch_page->prior(); break;

@@ -886,8 +886,10 @@ void fenetre_ocr::grillepageFocusedRecordChanged()
         pbImg->update();
     maj_pied_grillepage();
     // The page shown on the result page is analysed again (nothing written),
-    // unless a processing, a long job or an analysis is moving the list.
-    if (!en_traitement && !travail_en_cours() && !en_analyse && cxPageControldetail && cxTabSheet4 &&
+    // unless a processing, a long job or an analysis is moving the list, or
+    // the result page's navigator, whose timer analyses the page reached.
+    if (!en_traitement && !travail_en_cours() && !en_analyse && !navigation_resultat_ && cxPageControldetail &&
+        cxTabSheet4 &&
         cxPageControldetail->currentWidget() == cxTabSheet4 && UniTablebatch_page->active() &&
         UniTablebatch_page->state() == DatasetState::Browse && !UniTablebatch_page->isEmpty()) {
         recharge_page();

@@ -219,6 +219,8 @@ private slots:
     void ligne_de_la_liste_redessine_l_image();
     void navigateur_du_resultat();
     void navigateur_recharge_la_page_dans_le_moteur();
+    void navigateur_analyse_une_fois_data();
+    void navigateur_analyse_une_fois();
     void bande_rouge_pendant_le_trace();
     void bande_sans_effet_data();
     void bande_sans_effet();
@@ -233,7 +235,8 @@ private:
     // page 1 (`champs` over the defaults) and its supplier card; then the
     // batch window shown on it. Empty on success.
     QString prepare(bool serveur, const QVariantMap& champs = {}, const QVariantMap& carte = {});
-    QString ouvre_fenetre();
+    // The batch window shown on the dossier (`fenetre`, or a plain one).
+    QString ouvre_fenetre(std::unique_ptr<TfmVURK_batch> fenetre = {});
     // Drags the splitter between the image and the page list by dx pixels.
     void tire_separateur(int dx);
     // Draws a band from a to b on the paint box (press, move, release).
@@ -326,9 +329,9 @@ QString tst_image_zones::prepare(bool serveur, const QVariantMap& champs, const 
     return ouvre_fenetre();
 }
 
-QString tst_image_zones::ouvre_fenetre()
+QString tst_image_zones::ouvre_fenetre(std::unique_ptr<TfmVURK_batch> fenetre)
 {
-    w_ = std::make_unique<TfmVURK_batch>();
+    w_ = fenetre ? std::move(fenetre) : std::make_unique<TfmVURK_batch>();
     if (!w_->okinit)
         return QStringLiteral("moteur NSOCR introuvable");
     w_->resize(1500, 1000);
@@ -616,6 +619,59 @@ void tst_image_zones::navigateur_du_resultat()
     auto* premier = w_->DBNavigator2->findChild<QToolButton*>(QStringLiteral("DBNavigator2First"));
     clique(premier);
     QTRY_COMPARE(w_->document.largeur_pix, facture_.taille.width());
+}
+
+namespace {
+
+// The batch window, counting its page analyses.
+class fenetre_comptee : public TfmVURK_batch
+{
+public:
+    int analyses = 0;
+    void analyse_page(int option) override
+    {
+        ++analyses;
+        TfmVURK_batch::analyse_page(option);
+    }
+};
+
+}  // namespace
+
+void tst_image_zones::navigateur_analyse_une_fois_data()
+{
+    QTest::addColumn<bool>("serveur");
+    QTest::newRow("fichier") << false;
+    QTest::newRow("serveur") << true;
+}
+
+// Each click on the result page's navigator analyses the page reached once.
+void tst_image_zones::navigateur_analyse_une_fois()
+{
+    QFETCH(bool, serveur);
+    if (serveur)
+        BESOIN_MARIADB(serveur_);
+    OK(prepare(serveur));
+    OK(ajoute_page(id_, 2, {{QStringLiteral("Document"), petit_apercu()},
+                            {QStringLiteral("Largeur_pixel"), 300},
+                            {QStringLiteral("Hauteur_pixel"), 420}}));
+    w_->close();
+    auto* f = new fenetre_comptee;
+    OK(ouvre_fenetre(std::unique_ptr<TfmVURK_batch>(f)));
+    w_->cxPageControldetail->setCurrentWidget(w_->cxTabSheet4);
+    QTest::qWait(100);
+    QCOMPARE(w_->UniTablebatch_page->fieldByName(QStringLiteral("Page_BATCH")).asInteger(), 1);
+    const struct {
+        const char* bouton;
+        int page;
+    } clics[] = {{"DBNavigator2Next", 2}, {"DBNavigator2Prior", 1}, {"DBNavigator2Last", 2}, {"DBNavigator2Last", 2}};
+    for (const auto& c : clics) {
+        f->analyses = 0;
+        clique(w_->DBNavigator2->findChild<QToolButton*>(QString::fromLatin1(c.bouton)));
+        QTRY_VERIFY(!w_->Timerchangepage->isActive());
+        QTest::qWait(100);
+        QCOMPARE(w_->UniTablebatch_page->fieldByName(QStringLiteral("Page_BATCH")).asInteger(), c.page);
+        QVERIFY2(f->analyses == 1, qPrintable(QString::fromLatin1(c.bouton) + QStringLiteral(" : %1 analyse(s)").arg(f->analyses)));
+    }
 }
 
 void tst_image_zones::navigateur_recharge_la_page_dans_le_moteur()
