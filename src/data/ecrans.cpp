@@ -50,20 +50,28 @@ int remet_image(QWidget* image, const QScrollArea* boite, QAbstractButton* bouto
     return 0;
 }
 
-void detache_image(QWidget* fenetre, QDockWidget* dock, QWidget* panneau, QWidget* barre_zoom, QTimer* minuterie)
+bool envoie_image_second_ecran(QWidget* fenetre, QWidget* principale, QDockWidget* dock)
 {
     const QList<QScreen*> ecrans = QGuiApplication::screens();
-    if (ecrans.size() != 2)
-        return;
-    QWidget* principale = fenetre->parentWidget() ? fenetre->parentWidget()->window() : fenetre;
+    if (ecrans.size() != 2 || !dock)
+        return false;
+    const QWidget* repere = principale ? principale : fenetre;
     const QRect m0 = ecrans.at(0)->geometry();
     const QRect m1 = ecrans.at(1)->geometry();
-    const QRect cible = ecran_image(principale->geometry().left(), m0, m1) == 1 ? m1 : m0;
-    // The dock panel becomes a window of its own on the other screen.
-    dock->setParent(fenetre, Qt::Tool);
+    const QRect cible = ecran_image(repere->frameGeometry().left(), m0, m1) == 1 ? m1 : m0;
+    dock->setParent(fenetre);
+    dock->setTitleBarWidget(nullptr);
     dock->setFloating(true);
-    dock->setGeometry(cible.left() + 20, 10, cible.width() - 40, cible.height() - 10);
+    dock->setGeometry(cible.left() + 20, cible.top() + 10, qMax(100, cible.width() - 20), qMax(100, cible.height() - 10));
     dock->showMaximized();
+    return true;
+}
+
+void detache_image(QWidget* fenetre, QDockWidget* dock, QWidget* panneau, QWidget* barre_zoom, QTimer* minuterie)
+{
+    QWidget* principale = fenetre->parentWidget() ? fenetre->parentWidget()->window() : fenetre;
+    if (!envoie_image_second_ecran(fenetre, principale, dock))
+        return;
     panneau->hide();
     barre_zoom->hide();
     minuterie->start();

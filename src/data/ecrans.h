@@ -34,8 +34,16 @@ void ajuste_image(QWidget* image, const QScrollArea* boite);
 // zoom button reads "Zoom +". Returns the new zoom (0).
 int remet_image(QWidget* image, const QScrollArea* boite, QAbstractButton* bouton);
 
+// The image dock panel `dock` of `fenetre` sent, on a desk of exactly two
+// monitors, to the monitor ecran_image chooses from the left edge of the main
+// window `principale`: it floats as a window of its own (owned by `fenetre`,
+// never docked back) at the monitor's left + 20 and top + 10, as wide and high
+// as the monitor less those margins, maximised. False, nothing moved, on any
+// other desk. Every window that shows a page image places it this way.
+bool envoie_image_second_ecran(QWidget* fenetre, QWidget* principale, QDockWidget* dock);
+
 // The image dock panel of `fenetre` sent to the other screen on a desk of two
-// (nothing on a single screen): it becomes a tool window of its own, maximized,
-// the image panel `panneau` and the zoom bar `barre_zoom` of the window are
-// hidden and `minuterie` is started to fit the image to its new size.
+// (nothing otherwise), the main window being the parent's window: the image
+// panel `panneau` and the zoom bar `barre_zoom` of the window are hidden and
+// `minuterie` is started to fit the image to its new size.
 void detache_image(QWidget* fenetre, QDockWidget* dock, QWidget* panneau, QWidget* barre_zoom, QTimer* minuterie);

@@ -287,18 +287,9 @@ void fenetre_ocr::SpeedButton5Click()
 
 void fenetre_ocr::SpeedMonitorClick()
 {
-    const QList<QScreen*> ecrans = QGuiApplication::screens();
-    if (ecrans.size() != 2 || !dxDockPanel1)
-        return;
     QWidget* principale = hote().fenetre() ? hote().fenetre() : window();
-    const int cible = ecran_image(principale->frameGeometry().left(), ecrans.at(0)->geometry(), ecrans.at(1)->geometry());
-    const QRect g = ecrans.at(cible)->geometry();
-    // The floating image keeps the window as its owner; it is not docked back.
-    dxDockPanel1->setParent(this);
-    dxDockPanel1->setTitleBarWidget(nullptr);
-    dxDockPanel1->setFloating(true);
-    dxDockPanel1->setGeometry(g.left() + 20, g.top() + 10, qMax(100, g.width() - 20), qMax(100, g.height() - 10));
-    dxDockPanel1->showMaximized();
+    if (!envoie_image_second_ecran(this, principale, dxDockPanel1))
+        return;
     pnImg->hide();
     SpeedMonitor->hide();
 }
