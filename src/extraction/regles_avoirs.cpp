@@ -39,12 +39,18 @@ const QRegularExpression &libelle_reference()
     return r;
 }
 
-// The labels of the credit note's own number.
-const QRegularExpression &libelle_propre()
+// The labels of the credit note's own number: one that names the credit
+// note ("N° d'avoir"), or a bare number label at the start of a cell.
+const QRegularExpression &libelle_numero_avoir()
 {
     static const QRegularExpression r(QStringLiteral(
-        "(?:N ?°|NO|NUMERO|REF(?:\\.|ERENCE)?) ?(?:DE L' ?|DE L |D' ?|D |DE LA |DU |DE )? ?(?:AVOIR|NOTE DE CREDIT)\\b|"
-        "^(?:N ?°|NO\\b|NUMERO|NUM\\.?)"));
+        "(?:N ?°|NO|NUMERO|REF(?:\\.|ERENCE)?) ?(?:DE L' ?|DE L |D' ?|D |DE LA |DU |DE )? ?(?:AVOIR|NOTE DE CREDIT)\\b"));
+    return r;
+}
+
+const QRegularExpression &libelle_propre()
+{
+    static const QRegularExpression r(libelle_numero_avoir().pattern() + QStringLiteral("|^(?:N ?°|NO\\b|NUMERO|NUM\\.?)"));
     return r;
 }
 
@@ -109,18 +115,23 @@ QString numero_apres(const QVector<morceau_page> &m, int i, qsizetype fin)
 void regles_avoirs(analyseur_page &page)
 {
     const QVector<morceau_page> m = morceaux_page(page);
+    // The title, else (a title the recognition lost) the label of the credit
+    // note's own number.
     int titre = -1;
+    bool libelle_avoir = false;
     for (int i = 0; i < m.size() && titre < 0; ++i)
         if (m[i].y_mm <= hauteur_titre_mm && est_titre_avoir(m[i].texte))
             titre = i;
-    if (titre < 0)
+    for (int i = 0; i < m.size() && titre < 0 && !libelle_avoir; ++i)
+        libelle_avoir = m[i].y_mm <= hauteur_titre_mm && libelle_numero_avoir().match(m[i].texte).hasMatch();
+    if (titre < 0 && !libelle_avoir)
         return;
-    const QRegularExpressionMatch t = titre_avoir().match(m[titre].texte);
+    const QRegularExpressionMatch t = titre < 0 ? QRegularExpressionMatch() : titre_avoir().match(m[titre].texte);
     // A title alone or followed by its number makes the page a credit note
     // (the credit-note cell test does not know "Note de crédit"); a title
     // followed by other words ("AVOIR NET A PAYER") is left to that test.
     static const QRegularExpression suite_titre(QStringLiteral("^[ :#\\-]*(?:(?:N ?°|NO|NUMERO|NUM\\.?)(?![A-Z])|\\d|$)"));
-    if (suite_titre.match(t.captured(1)).hasMatch())
+    if (titre >= 0 && suite_titre.match(t.captured(1)).hasMatch())
         page.avoir_titre = true;
 
     // The numbers of the invoices the credit note refers to.
@@ -135,8 +146,11 @@ void regles_avoirs(analyseur_page &page)
         }
     };
     // The credit note's own number: after its title, or after its own label.
-    QString propre = numero_apres(m, titre, t.capturedStart(1));
-    lit_references(titre, t.capturedStart(1));
+    QString propre;
+    if (titre >= 0) {
+        propre = numero_apres(m, titre, t.capturedStart(1));
+        lit_references(titre, t.capturedStart(1));
+    }
     for (int i = 0; i < m.size(); ++i) {
         if (i == titre || m[i].y_mm > hauteur_titre_mm + 40.0)
             continue;
@@ -146,7 +160,8 @@ void regles_avoirs(analyseur_page &page)
         }
         if (!propre.isEmpty() || est_autre_reference(m[i].texte))
             continue;
-        const QRegularExpressionMatch l = libelle_propre().match(m[i].texte);
+        // Without a title only a label that names the credit note counts.
+        const QRegularExpressionMatch l = (titre >= 0 ? libelle_propre() : libelle_numero_avoir()).match(m[i].texte);
         if (l.hasMatch())
             propre = numero_apres(m, i, l.capturedEnd());
     }

@@ -59,12 +59,12 @@ QString identifiant_lu(const QRegularExpressionMatch &m, int premier_groupe)
 }
 
 // The identifiers a register mention of the text gives, in the text's order:
-// the number after the register's name and its city, with or without the
-// register's letter, and the number (the letter before it) just before the
+// the number after the register's name and its city (a few words: "RCS de
+// Lyon sous le n°"), with or without the register's letter, and the number (the letter before it) just before the
 // register's name.
 QStringList identifiants_rcs(const QString &texte)
 {
-    static const QRegularExpression apres(motif_rcs + QStringLiteral("[ .:,\\-]*(?:\\(?[A-Z][A-Z'\\-]*\\)? ){0,4}?(?:[AB] )?")
+    static const QRegularExpression apres(motif_rcs + QStringLiteral("[ .:,\\-]*(?:\\(?[A-Z][A-Z'\\-°.]*\\)? ){0,6}?(?:[AB] )?")
                                           + motif_siren);
     static const QRegularExpression avant(QStringLiteral("(?<![0-9A-Z])(?:[AB] ?)?") + motif_siren
                                           + QStringLiteral("[ .:,\\-]*") + motif_rcs);

@@ -228,9 +228,10 @@ const QVector<modele> &modeles_mentions()
     static const QVector<modele> m = [] {
         QVector<modele> r = propres();
         auto copie = [&](const char *nom, scan v, const char *suffixe) {
-            for (const modele &p : propres())
-                if (p.a.nom == QLatin1String(nom))
-                    r << copie_scannee(p, v, QString::fromLatin1(suffixe));
+            for (const QVector<modele> *serie : {&propres(), &modeles_variees()})
+                for (const modele &p : *serie)
+                    if (p.a.nom == QLatin1String(nom))
+                        r << copie_scannee(p, v, QString::fromLatin1(suffixe));
         };
         copie("rcs_apres_siren_points", scan::tourne, "tourne");
         copie("rcs_coupe_apres_lettre", scan::tourne, "tourne");
@@ -241,6 +242,13 @@ const QVector<modele> &modeles_mentions()
         copie("lettre_siren_rcs", scan::gris_bruite, "gris");
         copie("tva_client_et_fournisseur", scan::gris_bruite, "gris");
         copie("avoir_references_en_colonnes", scan::gris_bruite, "gris");
+        // Scanned copies of varied invoices of other layouts.
+        copie("classique", scan::tourne, "tourne");
+        copie("dense", scan::tourne, "tourne");
+        copie("deux_taux", scan::noir_et_blanc, "1bit");
+        copie("pied_complet", scan::noir_et_blanc, "1bit");
+        copie("milliers", scan::gris_bruite, "gris");
+        copie("remise", scan::gris_bruite, "gris");
         return r;
     }();
     return m;

@@ -782,7 +782,9 @@ QImage image_scannee(const QImage &propre, scan variante, const QString &nom)
     QImage image = propre;
     aleatoire a{static_cast<quint32>(qHash(nom))};
     if (variante == scan::tourne || variante == scan::noir_et_blanc) {
-        const double angle = variante == scan::tourne ? 1.8 : -0.6;
+        // Turned by 2° one way or the other (a 1-bit scan by a little less).
+        const double sens = (qHash(nom) & 1) ? 1.0 : -1.0;
+        const double angle = sens * (variante == scan::tourne ? 2.0 : 0.6);
         QImage tournee(propre.size(), QImage::Format_Grayscale8);
         tournee.fill(Qt::white);
         QPainter p(&tournee);

@@ -93,6 +93,8 @@ void tst_regles_reelles::mentions_legales_data()
         << "242995371";
     QTest::newRow("the dossier's own identifier in the footer is passed over")
         << facture({"276, 40, 2: RCS Dijon B 384 729 158", "280, 40, 2: RCS Lyon B 362 096 638"}) << "362096638";
+    QTest::newRow("registered in words")
+        << facture({"280, 30, 2: Société immatriculée au RCS de Lyon sous le n° 764 656 492"}) << "764656492";
     QTest::newRow("SIREN glued, RCS after")
         << facture({"282, 60, 2: 550047120 RCS Paris"}) << "550047120";
     QTest::newRow("register mention in the seller block")
@@ -172,6 +174,11 @@ void tst_regles_reelles::avoirs_data()
         << facture({"75, 90, 4: 4410 sur facture n°", "75, 150, 4: 4398"}, "FACTURE D AVOIR N°") << "4410" << true;
     QTest::newRow("own number followed by its date")
         << facture({"90, 15: Réf. facture 8841"}, "AVOIR N° 1207 14/05/2024") << "1207" << true;
+    QTest::newRow("title lost, the own number's label names the credit note")
+        << facture({"62, 15: Facture d'origine : FA-2024-0117", "67, 15: N° client : 41187",
+                    "72, 15: Numéro d'avoir : AV-2024-0031"},
+                   "Retour de marchandise")
+        << "20240031" << true;
     QTest::newRow("only the referenced invoice's number")
         << facture({"90, 15: Facture d'origine n° 59980"}, "AVOIR") << "" << true;
     QTest::newRow("an invoice citing an earlier invoice is no credit note")
