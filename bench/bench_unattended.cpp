@@ -16,8 +16,19 @@
 // Then the same dossier is filled with 100,000 batch rows (bound inserts in
 // one transaction) and N2 more invoices (default 10) are run: printed, the
 // time per file then, against the time per file of the first run.
+//
+//   QT_QPA_PLATFORM=offscreen <build>/bench/bench_unattended pages [N | file.pdf]
+//
+// Multi-page mode: one PDF of N drawn invoice pages (default 40), or the PDF
+// given, through the unattended task with "Reconnaissances simultanées" = 1
+// and = the number of cores, against the bare tools page after page and,
+// when it is installed, `ocrmypdf -j <cores>`, all on the same file in one
+// run. Printed: where the time goes page by page (rendering, recognition,
+// storage of characters and previews, analysis, second pass), the peak
+// memory of the program, the wall times and their ratios.
 #include "Udatamodule1.h"
 #include "Utools.h"
+#include "Utools_fichiers.h"
 #include "dataset.h"
 
 #include <QApplication>
@@ -31,6 +42,7 @@
 #include <QPdfWriter>
 #include <QProcess>
 #include <QRandomGenerator>
+#include <QStandardPaths>
 #include <QSqlDatabase>
 #include <QSqlError>
 #include <QSqlQuery>
@@ -39,6 +51,8 @@
 #include <QThread>
 
 #include <cstdio>
+#include <algorithm>
+#include <map>
 
 #ifndef TALVANE_APP_DIR
 #error "TALVANE_APP_DIR must name the build's program folder"
@@ -106,8 +120,45 @@ QString montant(double v)
     return t;
 }
 
+void dessine_facture(QPainter& p, int n);
+
 // One A4 invoice at 300 DPI, its supplier, number and lines drawn from `n`.
 bool ecrit_facture(const QString& chemin, int n)
+{
+    QPdfWriter w(chemin);
+    w.setPageSize(QPageSize(QPageSize::A4));
+    w.setPageMargins(QMarginsF(0, 0, 0, 0));
+    w.setResolution(300);
+    QPainter p(&w);
+    dessine_facture(p, n);
+    if (!p.end())
+        return false;
+    // Older than the seconds a scanner may still be writing.
+    QFile f(chemin);
+    if (f.open(QIODevice::ReadWrite)) {
+        f.setFileTime(QDateTime::currentDateTime().addSecs(-60), QFileDevice::FileModificationTime);
+        f.close();
+    }
+    return true;
+}
+
+// A scanner's batch: `pages` invoices, one a page, in one PDF.
+bool ecrit_lot(const QString& chemin, int pages)
+{
+    QPdfWriter w(chemin);
+    w.setPageSize(QPageSize(QPageSize::A4));
+    w.setPageMargins(QMarginsF(0, 0, 0, 0));
+    w.setResolution(300);
+    QPainter p(&w);
+    for (int i = 0; i < pages; ++i) {
+        if (i > 0)
+            w.newPage();
+        dessine_facture(p, i + 1);
+    }
+    return p.end();
+}
+
+void dessine_facture(QPainter& p, int n)
 {
     static const char* const fournisseurs[] = {"PAPETERIE DU CENTRE SARL", "ALPES INFORMATIQUE SAS",
                                                "NET PRO SERVICES", "TRANSPORTS MARTIN ET FILS",
@@ -115,11 +166,6 @@ bool ecrit_facture(const QString& chemin, int n)
     static const char* const articles[] = {"Ramettes papier A4 80 g", "Classeurs à levier", "Cartouches d'encre",
                                            "Station d'accueil USB-C", "Entretien des bureaux", "Livraison express",
                                            "Nettoyage des vitres", "Installation et paramétrage"};
-    QPdfWriter w(chemin);
-    w.setPageSize(QPageSize(QPageSize::A4));
-    w.setPageMargins(QMarginsF(0, 0, 0, 0));
-    w.setResolution(300);
-    QPainter p(&w);
     const double mm = 300.0 / 25.4;
     auto texte = [&](double x, double y, const QString& t, int points, bool gras = false, bool droite = false) {
         QFont police(QStringLiteral("DejaVu Sans"));
@@ -170,15 +216,6 @@ bool ecrit_facture(const QString& chemin, int n)
     texte(120, y + 16, QStringLiteral("Total TTC"), 12, true);
     texte(195, y + 16, montant(ht + tva) + QStringLiteral(" €"), 12, true, true);
     texte(15, 270, QStringLiteral("Paiement à 30 jours. Pas d'escompte pour paiement anticipé."), 9);
-    if (!p.end())
-        return false;
-    // Older than the seconds a scanner may still be writing.
-    QFile f(chemin);
-    if (f.open(QIODevice::ReadWrite)) {
-        f.setFileTime(QDateTime::currentDateTime().addSecs(-60), QFileDevice::FileModificationTime);
-        f.close();
-    }
-    return true;
 }
 
 QStringList ecrit_factures(const QString& dossier, int premier, int n)
@@ -199,14 +236,33 @@ struct mesure
     double secondes = 0;  // first file taken to last batch stored
     int fichiers = 0;
     int code = -1;
+    qint64 pic_memoire_ko = 0;  // peak resident memory of the program
 };
+
+// Peak resident memory of a running process (VmHWM), in kB.
+qint64 pic_memoire(qint64 pid)
+{
+    QFile f(QStringLiteral("/proc/%1/status").arg(pid));
+    if (!f.open(QIODevice::ReadOnly))
+        return 0;
+    for (const QByteArray& l : f.readAll().split('\n'))
+        if (l.startsWith("VmHWM:"))
+            return l.mid(6).trimmed().split(' ').value(0).toLongLong();
+    return 0;
+}
 
 // Runs the program on the watched folder until it ends by itself; watches
 // "TRAITES" and the history log with this program's clock.
-mesure lance_programme(const QString& programme, const QString& scans, const QString& log, int attendus)
+mesure lance_programme(const QString& programme, const QString& scans, const QString& log, int attendus,
+                       const QString& temps_pages = QString())
 {
     mesure m;
     QProcess p;
+    if (!temps_pages.isEmpty()) {
+        QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+        env.insert(QStringLiteral("TALVANE_TEMPS_PAGES"), temps_pages);
+        p.setProcessEnvironment(env);
+    }
     p.setProgram(QDir(programme).filePath(QStringLiteral("talvane")));
     p.setArguments({QStringLiteral("base=Bench"), QStringLiteral("tache=TFONDSTOP"),
                     QStringLiteral("perd=01/01/2026"), QStringLiteral("perf=31/12/2026"),
@@ -245,6 +301,7 @@ mesure lance_programme(const QString& programme, const QString& scans, const QSt
                 }
             }
         }
+        m.pic_memoire_ko = qMax(m.pic_memoire_ko, pic_memoire(p.processId()));
         p.waitForFinished(10);
         if (horloge.elapsed() > 30 * 60 * 1000) {
             p.kill();
@@ -285,6 +342,245 @@ double outils_nus(const QString& dossier, const QStringList& pdfs, const QString
     return horloge.nsecsElapsed() / 1e9 / pdfs.size();
 }
 
+// The bare tools on the pages of one PDF, one page after the other.
+double outils_nus_lot(const QString& pdf, int pages, const QString& travail)
+{
+    QElapsedTimer horloge;
+    horloge.start();
+    for (int i = 1; i <= pages; ++i) {
+        const QString base = QDir(travail).filePath(QStringLiteral("lot_%1").arg(i));
+        const QString page = QString::number(i);
+        if (QProcess::execute(QStringLiteral("pdftoppm"),
+                              {QStringLiteral("-r"), QStringLiteral("300"), QStringLiteral("-gray"),
+                               QStringLiteral("-f"), page, QStringLiteral("-l"), page, QStringLiteral("-singlefile"),
+                               pdf, base})
+            != 0)
+            return -1;
+        QProcess t;
+        t.setStandardOutputFile(QProcess::nullDevice());
+        t.setStandardErrorFile(QProcess::nullDevice());
+        t.start(QStringLiteral("tesseract"), {base + QStringLiteral(".pgm"), QStringLiteral("stdout"),
+                                              QStringLiteral("-l"), QStringLiteral("fra"), QStringLiteral("--psm"),
+                                              QStringLiteral("3")});
+        if (!t.waitForFinished(-1) || t.exitCode() != 0)
+            return -1;
+        QFile::remove(base + QStringLiteral(".pgm"));
+    }
+    return horloge.nsecsElapsed() / 1e9;
+}
+
+// ocrmypdf on the same PDF, its text replaced; < 0 when it is not installed
+// or fails.
+double ocrmypdf_lot(const QString& pdf, int coeurs, const QString& travail)
+{
+    if (QStandardPaths::findExecutable(QStringLiteral("ocrmypdf")).isEmpty())
+        return -1;
+    QProcess p;
+    p.setStandardOutputFile(QProcess::nullDevice());
+    p.setStandardErrorFile(QDir(travail).filePath(QStringLiteral("ocrmypdf.log")));
+    QElapsedTimer horloge;
+    horloge.start();
+    p.start(QStringLiteral("ocrmypdf"), {QStringLiteral("-j"), QString::number(coeurs), QStringLiteral("-l"),
+                                         QStringLiteral("fra"), QStringLiteral("--force-ocr"), pdf,
+                                         QDir(travail).filePath(QStringLiteral("ocrmypdf.pdf"))});
+    if (!p.waitForFinished(-1) || p.exitCode() != 0)
+        return -2;
+    return horloge.nsecsElapsed() / 1e9;
+}
+
+// "Reconnaissances simultanées" of the per-user settings file of the program folder.
+bool ecrit_reglage(const QString& programme, int moteurs)
+{
+    QFile f(programme + QLatin1Char('/') + utilisateur_windows() + QStringLiteral("TALVANE.INI"));
+    if (!f.open(QIODevice::WriteOnly | QIODevice::Truncate))
+        return false;
+    f.write(QStringLiteral("[Config]\r\nReconnaissances simultanées=%1\r\n").arg(moteurs).toUtf8());
+    return true;
+}
+
+struct temps_lus
+{
+    std::map<int, std::map<QString, double>> pages;  // page -> stage -> seconds
+    double conversion = 0;
+};
+
+temps_lus lit_temps(const QString& fichier)
+{
+    temps_lus t;
+    QFile f(fichier);
+    if (!f.open(QIODevice::ReadOnly))
+        return t;
+    for (const QByteArray& l : f.readAll().split('\n')) {
+        const QStringList champs = QString::fromUtf8(l).split(QLatin1Char(' '), Qt::SkipEmptyParts);
+        if (champs.isEmpty())
+            continue;
+        std::map<QString, double> v;
+        for (const QString& c : champs.mid(1)) {
+            const int egal = c.indexOf(QLatin1Char('='));
+            if (egal > 0)
+                v[c.left(egal)] = c.mid(egal + 1).toDouble();
+        }
+        if (champs.first() == QLatin1String("page"))
+            t.pages[int(v[QStringLiteral("page")])] = v;
+        else if (champs.first() == QLatin1String("document"))
+            t.conversion += v[QStringLiteral("secondes")];
+    }
+    return t;
+}
+
+void affiche_temps(const temps_lus& t, bool detail)
+{
+    static const char* const etapes[] = {"rendu", "reconnaissance", "stockage", "analyse", "deuxieme", "total"};
+    auto& o = sortie();
+    if (t.pages.empty()) {
+        o << "  (aucun temps de page relevé)\n";
+        return;
+    }
+    if (detail) {
+        o << "  page   rendu  reconn.  stockage  analyse  2e passe   total  (s)\n";
+        for (const auto& [page, v] : t.pages) {
+            o << QStringLiteral("  %1").arg(page, 4);
+            for (const char* e : etapes)
+                o << QStringLiteral(" %1").arg(v.at(QString::fromLatin1(e)), 8, 'f', 3);
+            o << "\n";
+        }
+    }
+    std::map<QString, double> somme;
+    for (const auto& [page, v] : t.pages)
+        for (const char* e : etapes)
+            somme[QString::fromLatin1(e)] += v.at(QString::fromLatin1(e));
+    const double n = double(t.pages.size());
+    o << QStringLiteral("  moyenne par page : conversion TIFF %1 s, prise de page %2 s, reconnaissance %3 s, "
+                        "stockage %4 s, analyse %5 s, 2e passe %6 s, tour de page %7 s\n")
+             .arg(t.conversion / n, 0, 'f', 3)
+             .arg(somme[QStringLiteral("rendu")] / n, 0, 'f', 3)
+             .arg(somme[QStringLiteral("reconnaissance")] / n, 0, 'f', 3)
+             .arg(somme[QStringLiteral("stockage")] / n, 0, 'f', 3)
+             .arg(somme[QStringLiteral("analyse")] / n, 0, 'f', 3)
+             .arg(somme[QStringLiteral("deuxieme")] / n, 0, 'f', 3)
+             .arg(somme[QStringLiteral("total")] / n, 0, 'f', 3);
+}
+
+// Multi-page mode: one PDF through the program with 1 and with every core,
+// the bare tools and ocrmypdf.
+int banc_lot(const QString& programme, const QString& scans, const QString& racine, const QString& donne, int pages)
+{
+    const int coeurs = qMax(1, QThread::idealThreadCount());
+    const QString travail = racine + QStringLiteral("/lot");
+    QDir().mkpath(travail);
+    QString pdf = QDir(travail).filePath(QStringLiteral("lot.pdf"));
+    if (!donne.isEmpty()) {
+        if (!QFile::copy(donne, pdf)) {
+            sortie() << "PDF illisible : " << donne << "\n";
+            return 1;
+        }
+        QProcess q;
+        q.start(QStringLiteral("pdfinfo"), {pdf});
+        q.waitForFinished(-1);
+        for (const QString& l : QString::fromUtf8(q.readAllStandardOutput()).split(QLatin1Char('\n')))
+            if (l.startsWith(QLatin1String("Pages:")))
+                pages = l.mid(6).trimmed().toInt();
+        if (pages < 1) {
+            sortie() << "nombre de pages inconnu : " << donne << "\n";
+            return 1;
+        }
+    } else if (!ecrit_lot(pdf, pages)) {
+        sortie() << "lot non écrit\n";
+        return 1;
+    }
+    QFile lot(pdf);
+    if (lot.open(QIODevice::ReadWrite)) {
+        lot.setFileTime(QDateTime::currentDateTime().addSecs(-60), QFileDevice::FileModificationTime);
+        lot.close();
+    }
+    sortie() << "Lot de " << pages << " page(s) : " << (donne.isEmpty() ? QStringLiteral("dessiné") : donne) << ", "
+             << coeurs << " coeur(s), charge au départ : ";
+    {
+        QFile charge(QStringLiteral("/proc/loadavg"));
+        if (charge.open(QIODevice::ReadOnly))
+            sortie() << QString::fromUtf8(charge.readAll()).section(QLatin1Char(' '), 0, 2);
+    }
+    sortie() << "\n";
+    sortie().flush();
+
+    struct essai
+    {
+        int moteurs;
+        mesure m;
+        temps_lus t;
+    };
+    std::vector<essai> essais;
+    for (int moteurs : {1, coeurs}) {
+        if (moteurs == 1 && coeurs == 1 && !essais.empty())
+            break;
+        if (!ecrit_reglage(programme, moteurs)) {
+            sortie() << "réglage non écrit\n";
+            return 1;
+        }
+        const QString nom = QStringLiteral("lot_%1_moteurs.pdf").arg(moteurs);
+        if (!QFile::copy(pdf, QDir(scans).filePath(nom)))
+            return 1;
+        QFile f(QDir(scans).filePath(nom));
+        if (f.open(QIODevice::ReadWrite)) {
+            f.setFileTime(QDateTime::currentDateTime().addSecs(-60), QFileDevice::FileModificationTime);
+            f.close();
+        }
+        QThread::msleep(2500);
+        const QString temps = QDir(travail).filePath(QStringLiteral("temps_%1.txt").arg(moteurs));
+        sortie() << "Tache de fond, Reconnaissances simultanées = " << moteurs << "...\n";
+        sortie().flush();
+        essai e{moteurs, lance_programme(programme, scans, QDir(travail).filePath(QStringLiteral("histo_%1").arg(moteurs)), 1, temps), {}};
+        if (!e.m.ok) {
+            sortie() << "  mesure impossible, code " << e.m.code << "\n";
+            return 1;
+        }
+        e.t = lit_temps(temps);
+        affiche_temps(e.t, moteurs == 1);
+        sortie() << QStringLiteral("  durée %1 s, pic mémoire %2 Mo\n")
+                        .arg(e.m.secondes, 0, 'f', 1)
+                        .arg(e.m.pic_memoire_ko / 1024.0, 0, 'f', 0);
+        sortie().flush();
+        essais.push_back(e);
+    }
+
+    sortie() << "Outils nus page après page (pdftoppm -r 300 -gray + tesseract -l fra --psm 3)...\n";
+    sortie().flush();
+    const double nus = outils_nus_lot(pdf, pages, travail);
+    if (nus <= 0) {
+        sortie() << "pdftoppm ou tesseract en échec\n";
+        return 1;
+    }
+    sortie() << QStringLiteral("  durée %1 s\n").arg(nus, 0, 'f', 1);
+    sortie() << "ocrmypdf -j " << coeurs << "...\n";
+    sortie().flush();
+    const double ocrmypdf = ocrmypdf_lot(pdf, coeurs, travail);
+    if (ocrmypdf == -1)
+        sortie() << "  ocrmypdf absent\n";
+    else if (ocrmypdf < 0)
+        sortie() << "  ocrmypdf en échec (voir " << travail << "/ocrmypdf.log)\n";
+    else
+        sortie() << QStringLiteral("  durée %1 s\n").arg(ocrmypdf, 0, 'f', 1);
+
+    sortie() << "Résultat (" << pages << " pages) :\n";
+    for (const essai& e : essais) {
+        sortie() << QStringLiteral("  programme, %1 reconnaissance(s) simultanée(s) : %2 s, %3 x les outils nus")
+                        .arg(e.moteurs)
+                        .arg(e.m.secondes, 0, 'f', 1)
+                        .arg(e.m.secondes / nus, 0, 'f', 2);
+        if (ocrmypdf > 0)
+            sortie() << QStringLiteral(", %1 x ocrmypdf -j %2").arg(e.m.secondes / ocrmypdf, 0, 'f', 2).arg(coeurs);
+        sortie() << QStringLiteral(", pic mémoire %1 Mo\n").arg(e.m.pic_memoire_ko / 1024.0, 0, 'f', 0);
+    }
+    if (ocrmypdf > 0)
+        sortie() << QStringLiteral("  ocrmypdf -j %1 : %2 s, %3 x les outils nus\n")
+                        .arg(coeurs)
+                        .arg(ocrmypdf, 0, 'f', 1)
+                        .arg(ocrmypdf / nus, 0, 'f', 2);
+    sortie() << "  objectifs : 1 reconnaissance <= 1.25 x les outils nus ; " << coeurs
+             << " reconnaissances <= 0.35 x les outils nus (sur 8 coeurs) et devant ocrmypdf\n";
+    return 0;
+}
+
 bool remplit_batchs(const QString& fichier_db, int n)
 {
     bool ok = false;
@@ -316,7 +612,8 @@ int main(int argc, char** argv)
     qputenv("OMP_THREAD_LIMIT", "1");
     QApplication app(argc, argv);
     const QStringList a = app.arguments().mid(1);
-    const int n = a.size() > 0 ? qMax(1, a.at(0).toInt()) : 20;
+    const bool mode_lot = a.value(0) == QLatin1String("pages");
+    const int n = mode_lot ? 0 : a.size() > 0 ? qMax(1, a.at(0).toInt()) : 20;
     const int n2 = a.size() > 1 ? qMax(1, a.at(1).toInt()) : 10;
     constexpr int batchs_existants = 100000;
 
@@ -349,6 +646,13 @@ int main(int argc, char** argv)
         return 1;
     }
     const QString db = programme + QStringLiteral("/datas/dossiers/Bench.db");
+    if (mode_lot) {
+        const QString arg = a.value(1);
+        bool nombre = false;
+        const int pages = arg.isEmpty() ? 40 : arg.toInt(&nombre);
+        return banc_lot(programme, scans, racine, nombre || arg.isEmpty() ? QString() : QFileInfo(arg).absoluteFilePath(),
+                        nombre || arg.isEmpty() ? qMax(1, pages) : 0);
+    }
 
     // 1. N invoices, the program against the bare tools.
     const QStringList noms = ecrit_factures(scans, 1, n);

@@ -29,6 +29,13 @@ TfmWait::TfmWait(QWidget* parent) : QDialog(parent), ui(new Ui::TfmWait)
     Timer1->setObjectName(QStringLiteral("Timer1"));
     Timer1->setInterval(100);
     connect(Timer1, &QTimer::timeout, this, &TfmWait::Timer1Timer);
+    Timerfin = new QTimer(this);
+    Timerfin->setObjectName(QStringLiteral("Timerfin"));
+    Timerfin->setInterval(10);
+    connect(Timerfin, &QTimer::timeout, this, [this] {
+        if (isVisible() && ocr_termine())
+            close();
+    });
     connect(bkCancel, &QPushButton::clicked, this, &TfmWait::bkCancelClick);
     FormCreate();
 }
@@ -52,6 +59,10 @@ void TfmWait::FormCreate()
 
 bool TfmWait::ocr_termine()
 {
+    if (termine_externe) {
+        res = 0;
+        return termine_externe();
+    }
     fenetre_ocr* f = fenetre_suivie();
     // Without a window nothing runs that could be waited for.
     if (!f || !f->NSOCR)
@@ -72,6 +83,7 @@ void TfmWait::FormShow()
         move(s->geometry().center() - rect().center());
     traitement_annule = false;
     Timer1->start();
+    Timerfin->start();
     ProgressBar1->setValue(0);
     const bool impaire = ypage % 2 != 0;
     cxLabel2->setVisible(impaire);
@@ -82,6 +94,12 @@ void TfmWait::Timer1Timer()
 {
     if (ocr_termine())
         close();
+    if (progression_externe) {
+        const int progression = progression_externe();
+        if (progression != ProgressBar1->value())
+            ProgressBar1->setValue(progression);
+        return;
+    }
     fenetre_ocr* f = fenetre_suivie();
     if (!f || !f->NSOCR)
         return;
@@ -110,6 +128,7 @@ void TfmWait::done(int r)
 void TfmWait::FormClose()
 {
     Timer1->stop();
+    Timerfin->stop();
     while (!ocr_termine()) {
         QCoreApplication::processEvents();
         QThread::msleep(10);

@@ -6,6 +6,8 @@
 
 #include <QDialog>
 
+#include <functional>
+
 class QLabel;
 class QProgressBar;
 class QPushButton;
@@ -35,6 +37,15 @@ public:
     QLabel* cxLabel2 = nullptr;       // 300-DPI advice (odd pages)
     QLabel* cxLabel3 = nullptr;       // scanner-feeder advice (even pages)
     QTimer* Timer1 = nullptr;         // 100 ms
+    // 10 ms: the dialog closes as soon as the step has ended, not at the
+    // next tick of Timer1 (a batch waits twice a page).
+    QTimer* Timerfin = nullptr;
+
+    // While set, the dialog waits for this instead of the engine's step
+    // (pages recognised by several engines at once), and shows the progress
+    // `progression_externe` gives (0 to 100).
+    std::function<bool()> termine_externe;
+    std::function<int()> progression_externe;
 
     // The polled background step has finished (the batch window when it
     // exists, else the background window); the status goes to res.

@@ -7,6 +7,9 @@
 #include <QCheckBox>
 #include <QCloseEvent>
 #include <QDir>
+#include <QFile>
+#include <QStringDecoder>
+#include <QThread>
 #include <QFileDialog>
 #include <QFileInfo>
 #include <QGuiApplication>
@@ -29,6 +32,7 @@
 #include "Utools.h"
 #include "dataset.h"
 #include "fmWaitU.h"
+#include "lecteur_pages.h"
 #include "memtable.h"
 #include "ocr_hote.h"
 
@@ -551,26 +555,84 @@ void fenetre_ocr::libere_moteurs()
 // ---------------------------------------------------------------------------
 // Engine options and errors
 
+QVector<std::pair<QString, QString>> fenetre_ocr::options_nsocr() const
+{
+    const QString blur = cbBlur->isChecked() ? QStringLiteral("3") : QStringLiteral("0");
+    return {
+        {QStringLiteral("Main/GrayMode"), QStringLiteral("1")},
+        {QStringLiteral("Main/FastMode"), QStringLiteral("1")},
+        {QStringLiteral("ImgAlizer/AutoScale"), QStringLiteral("0")},
+        {QStringLiteral("ImgAlizer/ScaleFactor"), QStringLiteral("1.0")},
+        {QStringLiteral("Languages/English"), QStringLiteral("0")},
+        {QStringLiteral("Languages/French"), QStringLiteral("1")},
+        {QStringLiteral("Zoning/FindBarcodes"), QStringLiteral("0")},
+        {QStringLiteral("WordAlizer/CorrectMixed"), QStringLiteral("1")},
+        {QStringLiteral("ImgAlizer/Blur"), blur},
+        {QStringLiteral("Main/EnabledChars"), QString()},
+        {QStringLiteral("Linezer/RemoveGarbage"), QStringLiteral("1")},
+    };
+}
+
 void fenetre_ocr::config_options()
 {
     if (!NSOCR)
         return;
-    const QString blur = cbBlur->isChecked() ? QStringLiteral("3") : QStringLiteral("0");
-    const std::pair<const char*, QString> options[] = {
-        {"Main/GrayMode", QStringLiteral("1")},
-        {"Main/FastMode", QStringLiteral("1")},
-        {"ImgAlizer/AutoScale", QStringLiteral("0")},
-        {"ImgAlizer/ScaleFactor", QStringLiteral("1.0")},
-        {"Languages/English", QStringLiteral("0")},
-        {"Languages/French", QStringLiteral("1")},
-        {"Zoning/FindBarcodes", QStringLiteral("0")},
-        {"WordAlizer/CorrectMixed", QStringLiteral("1")},
-        {"ImgAlizer/Blur", blur},
-        {"Main/EnabledChars", QString()},
-        {"Linezer/RemoveGarbage", QStringLiteral("1")},
-    };
-    for (const auto& [chemin, valeur] : options)
-        NSOCR->Cfg_SetOption(CfgObj, 0, QString::fromLatin1(chemin), valeur);
+    for (const auto& [chemin, valeur] : options_nsocr())
+        NSOCR->Cfg_SetOption(CfgObj, 0, chemin, valeur);
+}
+
+QString fenetre_ocr::reglage_config(const QString& cle)
+{
+    if (!DataModule1)
+        return QString();
+    QFile f(DataModule1->chemin_prog + DataModule1->fusername + QStringLiteral("TALVANE.INI"));
+    if (!f.open(QIODevice::ReadOnly))
+        return QString();
+    const QByteArray octets = f.readAll();
+    // Written by this program in UTF-8; an older file may be in Windows-1252.
+    QStringDecoder utf8(QStringDecoder::Utf8);
+    QString texte = utf8(octets);
+    if (utf8.hasError())
+        texte = QString::fromLatin1(octets);
+    bool dans_config = false;
+    for (QString l : texte.split(QLatin1Char('\n'))) {
+        l = l.trimmed();
+        if (l.startsWith(QLatin1Char('['))) {
+            dans_config = l.compare(QStringLiteral("[Config]"), Qt::CaseInsensitive) == 0;
+            continue;
+        }
+        const int egal = l.indexOf(QLatin1Char('='));
+        if (dans_config && egal >= 0 && l.left(egal).trimmed().compare(cle, Qt::CaseInsensitive) == 0)
+            return l.mid(egal + 1).trimmed();
+    }
+    return QString();
+}
+
+int fenetre_ocr::reconnaissances_simultanees()
+{
+    const int coeurs = qMax(1, QThread::idealThreadCount());
+    bool ok = false;
+    const int n = reglage_config(QStringLiteral("Reconnaissances simultanées")).toInt(&ok);
+    // Missing, blank or not a positive whole number: one per core.
+    if (!ok || n < 1)
+        return coeurs;
+    return qMin(n, 64);
+}
+
+reglages_lecture fenetre_ocr::reglages_courants() const
+{
+    reglages_lecture r;
+    r.document = opFile.FileName;
+    r.options = options_nsocr();
+    r.marge_mm = qMax(0, marge_gauche);
+    r.tocr = moteur_ocr == 1 && Checkpro->isChecked();
+    r.tocr_options.deux_phases = checksectioning->isChecked();
+    r.tocr_options.deskew = checkdeskviewon->isChecked();
+    r.tocr_options.nettoyage_lignes = Checkremovelineon->isChecked();
+    r.tocr_options.filtrage_zones = Checkcorrectzone->isChecked();
+    r.tocr_options.vide_resultat_brut = politique.vide_resultat_brut;
+    r.nom_bitmap = (DataModule1 ? texte_nom_fichier(DataModule1->fusername) : QString()) + QStringLiteral("AA.BMP");
+    return r;
 }
 
 void fenetre_ocr::ShowError(const QString& FuncName, int err)

@@ -17,11 +17,13 @@
 #include <QVariant>
 #include <QVector>
 
+#include <functional>
 #include <memory>
 
 #include "TOCRDllDYNAMIQUE.h"
 #include "Ucadrefournisseurs.h"
 #include "nsocr_binding.h"
+#include "temps_pages.h"
 
 class QCheckBox;
 class QDockWidget;
@@ -48,6 +50,8 @@ class Table;
 class analyseur_fenetre;
 struct page_courante;
 struct valeurs_page;
+struct page_lue;
+struct reglages_lecture;
 
 namespace Ui { class fenetre_ocr; }
 
@@ -328,6 +332,21 @@ public:
     // Edition words of the captions: "STANDARD" or "PRO".
     QString edition() const;
     void config_options();
+    // The NSOCR options config_options sets, in that order.
+    QVector<std::pair<QString, QString>> options_nsocr() const;
+    // Longest recognition of a page in ms (0: none), set on every engine
+    // instance of the window.
+    int limite_reconnaissance = 0;
+    // Pages recognised at once during a batch run: the per-user settings
+    // file's "Reconnaissances simultanées" (section "Config"), the number of
+    // cores when it is not set; 1 recognises the pages one after the other.
+    static int reconnaissances_simultanees();
+    // A value of section "Config" of the per-user settings file (trimmed),
+    // empty when the file or the key is missing.
+    static QString reglage_config(const QString& cle);
+    // What the engine instances that read the pages of a run need of the
+    // window's settings.
+    reglages_lecture reglages_courants() const;
     // Reports a failed NSOCR call: function name + " Error #" + 8 hex digits.
     virtual void ShowError(const QString& FuncName, int err);
     void ShowHelp(const QString& section);
@@ -379,7 +398,9 @@ public:
     // ---- page preparation, ruling lines, recognition ----
     bool IsImgLoaded();
     void traitement_image_initial(int xpage);
-    void detecte_lignes_verticales();
+    // The ruling lines of the page the window's engine holds, or of the
+    // pixel lines an engine instance of the run read (`lue`).
+    void detecte_lignes_verticales(const page_lue* lue = nullptr);
     // Merges the pixel line (X1, Y1)-(X2, Y2) into the rule on the same
     // millimetre column, when there is one.
     bool fusionne_regle_verticale(int X1, int Y1, int X2, int Y2);
@@ -390,12 +411,16 @@ public:
     // The recognition alone (the engine of the edition, then the result
     // tables of the window); nothing is written to the dossier. False when
     // the engine failed or the page could not be read.
-    bool reconnait_page();
+    // With `lue`, the result another engine instance read of the page is
+    // taken as the recognition (its failures reported as the window's own).
+    bool reconnait_page(const page_lue* lue = nullptr);
     // False when a step of the engine failed (reported by ShowError).
     bool reconnaissance_nsocr();
     // False when the job could not run to its end (written to the error
     // log); a page read without characters is a success with no items.
     bool transym();
+    bool prend_nsocr(const page_lue& lue);
+    bool prend_tocr(const page_lue& lue);
     // The TOCR work bitmap: a file of a private temporary folder, removed
     // after the job.
     QString fichier_bitmap_travail() const;
@@ -538,7 +563,15 @@ public:
     // Page xpage (from 1): row, geometry, preview, ruling lines, recognition,
     // storage and extraction, and the second NSOCR pass where it applies.
     // False when the page could not be prepared: no row is written for it.
-    bool traitementocr_page(int xpage);
+    // With `lue`, the page was prepared and recognised by another engine
+    // instance of the run; the window stores and analyses it the same way.
+    bool traitementocr_page(int xpage, const page_lue* lue = nullptr);
+    // The engine instances that read the pages `a_lire` ahead of the page
+    // loop, null when the pages are read one after the other.
+    std::unique_ptr<class lecteur_pages> cree_lecteur(const QVector<int>& a_lire);
+    // The reading of page xpage (of `pages`), waited for with the wait
+    // dialog; null when no instance read it (the window reads it itself).
+    std::unique_ptr<page_lue> attends_page(class lecteur_pages& lecteur, int xpage, int pages);
     // Preview size of a page: a third of its pixel size each way, rounded.
     static QSize taille_apercu(int largeur, int hauteur);
     // The preview as stored: greyscale JPEG, quality 50.
@@ -694,6 +727,7 @@ private:
     // Writes the failed step of a TOCR job to the error log.
     void journal_echec_tocr(const QString& etape, int code);
     int page_traitee_ = 0;  // page being processed by traitementocr_page, 0 otherwise
+    temps_page temps_;      // where the time of the page being processed goes
     bool ecrit_bitmap_travail();
     int resolution_page();
 
@@ -733,6 +767,36 @@ QString corrige_caractere_nsocr(QString t, const QString& p1, const QString& p2,
 // (haut, bas) that lies on a vertical pixel line of at least 31 pixels.
 bool caractere_sur_regle(const QString& t, int XPos, int YPos, int haut, int bas,
                          const QVector<ligne_pixels_page>& lignes);
+
+// The recognised page of `ImgObj` as result items: doubtful characters left
+// of the margin `marge_mm` (millimetres at 300 DPI) dropped, signs, control
+// characters and O, I, L among digits repaired, rule-like characters on a
+// vertical rule blanked, word and line ends added. `texte` receives the
+// page's text. Touches nothing but its arguments: engines of several pages
+// can be read at once.
+void lit_caracteres_nsocr(NsocrLibrary& nsocr, int ImgObj, int marge_mm, QVector<TTOCRResultsItem>& items,
+                          int& numitems, QString& texte);
+
+// The options of a TOCR job taken from the window's check boxes.
+struct options_tocr
+{
+    bool deux_phases = false;       // "2 phases"
+    bool deskew = false;            // "Detection  des zones "
+    bool nettoyage_lignes = true;   // "Nettoiyage lignes"
+    bool filtrage_zones = false;    // "Filtrage zones"
+    bool vide_resultat_brut = true; // the raw buffer is emptied at the end
+    bool operator==(const options_tocr&) const = default;
+};
+
+// One TOCR job on `entree` (page `page_job` of a TIFF): the header, the raw
+// buffer and the items of its result. `arrive` tells that a result came
+// back; `journal` receives each failed step, `pompe` runs between the steps
+// where the window lets its messages through. False when the job could not
+// run to its end.
+bool job_tocr(TOCR4& tocr, const QString& entree, int page_job, const options_tocr& options,
+              TTOCRResultsHeader& OCRResultsHeader, T_ByteArray& OCRResults, QVector<TTOCRResultsItem>& OCRResultItems,
+              int& numitems, bool& arrive, const std::function<void(const QString&, int)>& journal,
+              const std::function<void()>& pompe);
 
 // Removes the page rows of batch `id` that were never exported, with their
 // characters, ruling lines and body lines, inside the transaction the caller

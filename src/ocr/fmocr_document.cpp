@@ -6,16 +6,22 @@
 #include <QCheckBox>
 #include <QDateTime>
 #include <QDir>
+#include <QElapsedTimer>
 #include <QFile>
 #include <QFileInfo>
 #include <QFrame>
 #include <QMessageBox>
+#include <QTemporaryDir>
 #include <QTemporaryFile>
 
 #include <poppler-qt6.h>
 #include <tiffio.h>
 
+#include <condition_variable>
 #include <cstdio>
+#include <mutex>
+#include <thread>
+#include <vector>
 
 #include "UOKmessage.h"
 #include "Udatamodule1.h"
@@ -86,13 +92,202 @@ bool ecrit_page_vide(TIFF* t, int i, int pages)
     return TIFFWriteScanline(t, const_cast<uint8_t*>(&blanc), 0, 0) >= 0 && TIFFWriteDirectory(t);
 }
 
+// One 8-bit grey page at 300 DPI, LZW with the horizontal predictor.
+bool ecrit_page_grise(TIFF* t, const QImage& image, int i, int pages)
+{
+    const uint32_t w = static_cast<uint32_t>(image.width());
+    const uint32_t h = static_cast<uint32_t>(image.height());
+    TIFFSetField(t, TIFFTAG_SUBFILETYPE, FILETYPE_PAGE);
+    TIFFSetField(t, TIFFTAG_PAGENUMBER, static_cast<uint16_t>(i), static_cast<uint16_t>(pages));
+    TIFFSetField(t, TIFFTAG_IMAGEWIDTH, w);
+    TIFFSetField(t, TIFFTAG_IMAGELENGTH, h);
+    TIFFSetField(t, TIFFTAG_BITSPERSAMPLE, 8);
+    TIFFSetField(t, TIFFTAG_SAMPLESPERPIXEL, 1);
+    TIFFSetField(t, TIFFTAG_PHOTOMETRIC, PHOTOMETRIC_MINISBLACK);
+    TIFFSetField(t, TIFFTAG_PLANARCONFIG, PLANARCONFIG_CONTIG);
+    TIFFSetField(t, TIFFTAG_COMPRESSION, COMPRESSION_LZW);
+    TIFFSetField(t, TIFFTAG_PREDICTOR, PREDICTOR_HORIZONTAL);
+    TIFFSetField(t, TIFFTAG_XRESOLUTION, 300.0f);
+    TIFFSetField(t, TIFFTAG_YRESOLUTION, 300.0f);
+    TIFFSetField(t, TIFFTAG_RESOLUTIONUNIT, RESUNIT_INCH);
+    TIFFSetField(t, TIFFTAG_ROWSPERSTRIP, TIFFDefaultStripSize(t, 0));
+    for (uint32_t y = 0; y < h; ++y)
+        if (TIFFWriteScanline(t, const_cast<uchar*>(image.constScanLine(static_cast<int>(y))), y, 0) < 0)
+            return false;
+    return TIFFWriteDirectory(t);
+}
+
+// The page of a one-page TIFF appended to `out` as it is compressed: its
+// strips are copied, not decoded and encoded again.
+bool copie_page_tiff(const QString& fichier, TIFF* out)
+{
+    TIFF* in = TIFFOpen(QFile::encodeName(fichier).constData(), "r");
+    if (!in)
+        return false;
+    bool ok = true;
+    uint32_t u32 = 0;
+    uint16_t u16 = 0, u16b = 0;
+    float f = 0;
+    for (const ttag_t tag : {TIFFTAG_IMAGEWIDTH, TIFFTAG_IMAGELENGTH, TIFFTAG_ROWSPERSTRIP, TIFFTAG_SUBFILETYPE})
+        if (TIFFGetField(in, tag, &u32))
+            TIFFSetField(out, tag, u32);
+    for (const ttag_t tag : {TIFFTAG_BITSPERSAMPLE, TIFFTAG_SAMPLESPERPIXEL, TIFFTAG_PHOTOMETRIC, TIFFTAG_PLANARCONFIG,
+                             TIFFTAG_COMPRESSION, TIFFTAG_PREDICTOR, TIFFTAG_RESOLUTIONUNIT})
+        if (TIFFGetField(in, tag, &u16))
+            TIFFSetField(out, tag, u16);
+    for (const ttag_t tag : {TIFFTAG_XRESOLUTION, TIFFTAG_YRESOLUTION})
+        if (TIFFGetField(in, tag, &f))
+            TIFFSetField(out, tag, f);
+    if (TIFFGetField(in, TIFFTAG_PAGENUMBER, &u16, &u16b))
+        TIFFSetField(out, TIFFTAG_PAGENUMBER, u16, u16b);
+    const uint32_t bandes = TIFFNumberOfStrips(in);
+    QByteArray tampon;
+    for (uint32_t b = 0; ok && b < bandes; ++b) {
+        const tmsize_t n = TIFFRawStripSize(in, b);
+        if (n < 0) {
+            ok = false;
+            break;
+        }
+        tampon.resize(static_cast<qsizetype>(n));
+        ok = TIFFReadRawStrip(in, b, tampon.data(), n) == n && TIFFWriteRawStrip(out, b, tampon.data(), n) == n;
+    }
+    TIFFClose(in);
+    return ok && TIFFWriteDirectory(out);
+}
+
+// Why page `page` of `doc` is not drawn (larger than any paper, or a render
+// that gives up), else its image in grey.
+QString rend_page(Poppler::Document& doc, int i, QImage& image)
+{
+    std::unique_ptr<Poppler::Page> page = doc.page(i);
+    if (!page)
+        return QStringLiteral("!page illisible");
+    // The page's size is known before it is drawn: one larger than any
+    // paper would ask for gigabytes and is never drawn.
+    const QSizeF points = page->pageSizeF();
+    const double largeur = points.width() / 72.0 * 300.0;
+    const double hauteur = points.height() / 72.0 * 300.0;
+    if (!(largeur >= 1 && hauteur >= 1) || largeur > fenetre_ocr::cote_max_page ||
+        hauteur > fenetre_ocr::cote_max_page)
+        return QStringLiteral("page de %1 x %2 mm, plus de 1,5 m de côté")
+            .arg(qRound(points.width() / 72.0 * 25.4))
+            .arg(qRound(points.height() / 72.0 * 25.4));
+    image = page->renderToImage(300.0, 300.0);
+    if (image.isNull())
+        return QStringLiteral("rendu de la page impossible");
+    image = image.convertToFormat(QImage::Format_Grayscale8);
+    return QString();
+}
+
+std::unique_ptr<Poppler::Document> ouvre_pdf(const QString& pdf)
+{
+    std::unique_ptr<Poppler::Document> doc = Poppler::Document::load(pdf);
+    if (doc) {
+        doc->setRenderHint(Poppler::Document::Antialiasing, true);
+        doc->setRenderHint(Poppler::Document::TextAntialiasing, true);
+    }
+    return doc;
+}
+
+// The pages drawn by `moteurs` threads, each into a one-page TIFF of the
+// folder `dossier`, and gathered in page order into `t`; a thread is at most
+// a few pages ahead of the gathering. Empty on success, else why not.
+QString rend_pages_paralleles(const QString& pdf, int pages, int moteurs, TIFF* t, const QString& dossier,
+                              QMap<int, QString>* refusees)
+{
+    struct page_rendue
+    {
+        bool faite = false;
+        QString refus;    // "!" + reason: the page cannot be read at all
+        QString fichier;
+    };
+    std::vector<page_rendue> rendues(static_cast<size_t>(pages));
+    std::mutex verrou;
+    std::condition_variable change;
+    int ecrites = 0;
+    bool arret = false;
+    const int avance = 2 * moteurs;
+    std::vector<std::thread> fils;
+    for (int k = 0; k < moteurs; ++k)
+        fils.emplace_back([&, k] {
+            std::unique_ptr<Poppler::Document> doc = ouvre_pdf(pdf);
+            for (int i = k; i < pages; i += moteurs) {
+                {
+                    std::unique_lock<std::mutex> garde(verrou);
+                    change.wait(garde, [&] { return arret || i < ecrites + avance; });
+                    if (arret)
+                        return;
+                }
+                page_rendue r;
+                QImage image;
+                r.refus = doc ? rend_page(*doc, i, image) : QStringLiteral("!document PDF illisible");
+                if (r.refus.isEmpty()) {
+                    r.fichier = dossier + QStringLiteral("/page_%1.tiff").arg(i);
+                    TIFF* p = TIFFOpen(QFile::encodeName(r.fichier).constData(), "w");
+                    const bool ok = p && ecrit_page_grise(p, image, i, pages);
+                    if (p)
+                        TIFFClose(p);
+                    if (!ok)
+                        r.refus = QStringLiteral("!écriture TIFF impossible (page %1)").arg(i + 1);
+                }
+                {
+                    std::lock_guard<std::mutex> garde(verrou);
+                    r.faite = true;
+                    rendues[static_cast<size_t>(i)] = std::move(r);
+                }
+                change.notify_all();
+            }
+        });
+    QString erreur;
+    for (int i = 0; i < pages && erreur.isEmpty(); ++i) {
+        page_rendue r;
+        {
+            std::unique_lock<std::mutex> garde(verrou);
+            change.wait(garde, [&] { return rendues[static_cast<size_t>(i)].faite; });
+            r = rendues[static_cast<size_t>(i)];
+        }
+        if (r.refus.startsWith(QLatin1Char('!'))) {
+            erreur = r.refus.mid(1);
+            if (!erreur.contains(QStringLiteral("(page")))
+                erreur = QStringLiteral("page %1 illisible").arg(i + 1);
+        } else if (!r.refus.isEmpty()) {
+            if (!refusees)
+                erreur = QStringLiteral("page %1 : ").arg(i + 1) + r.refus;
+            else {
+                refusees->insert(i + 1, r.refus);
+                if (!ecrit_page_vide(t, i, pages))
+                    erreur = QStringLiteral("écriture TIFF impossible (page %1)").arg(i + 1);
+            }
+        } else if (!copie_page_tiff(r.fichier, t)) {
+            erreur = QStringLiteral("écriture TIFF impossible (page %1)").arg(i + 1);
+        }
+        if (!r.fichier.isEmpty())
+            QFile::remove(r.fichier);
+        {
+            std::lock_guard<std::mutex> garde(verrou);
+            ++ecrites;
+            if (!erreur.isEmpty())
+                arret = true;
+        }
+        change.notify_all();
+    }
+    {
+        std::lock_guard<std::mutex> garde(verrou);
+        arret = true;
+    }
+    change.notify_all();
+    for (std::thread& f : fils)
+        f.join();
+    return erreur;
+}
+
 }  // namespace
 
 QString fenetre_ocr::rendu_pdf_tiff(const QString& pdf, const QString& tiff, QMap<int, QString>* refusees)
 {
     if (refusees)
         refusees->clear();
-    std::unique_ptr<Poppler::Document> doc = Poppler::Document::load(pdf);
+    std::unique_ptr<Poppler::Document> doc = ouvre_pdf(pdf);
     if (!doc)
         return QStringLiteral("document PDF illisible");
     if (doc->isLocked())
@@ -100,8 +295,6 @@ QString fenetre_ocr::rendu_pdf_tiff(const QString& pdf, const QString& tiff, QMa
     const int pages = doc->numPages();
     if (pages < 1)
         return QStringLiteral("document PDF sans page");
-    doc->setRenderHint(Poppler::Document::Antialiasing, true);
-    doc->setRenderHint(Poppler::Document::TextAntialiasing, true);
 
     // Written beside the target, then renamed over it: a failed render never
     // leaves a partial TIFF under the name the intake looks for.
@@ -116,63 +309,29 @@ QString fenetre_ocr::rendu_pdf_tiff(const QString& pdf, const QString& tiff, QMa
     if (!t)
         return QStringLiteral("écriture TIFF impossible");
     QString erreur;
-    for (int i = 0; i < pages && erreur.isEmpty(); ++i) {
-        std::unique_ptr<Poppler::Page> page = doc->page(i);
-        if (!page) {
-            erreur = QStringLiteral("page %1 illisible").arg(i + 1);
-            break;
-        }
-        // The page's size is known before it is drawn: one larger than any
-        // paper would ask for gigabytes and is never drawn.
-        const QSizeF points = page->pageSizeF();
-        const double largeur = points.width() / 72.0 * 300.0;
-        const double hauteur = points.height() / 72.0 * 300.0;
-        QString refus;
-        QImage image;
-        if (!(largeur >= 1 && hauteur >= 1) || largeur > cote_max_page || hauteur > cote_max_page) {
-            refus = QStringLiteral("page de %1 x %2 mm, plus de 1,5 m de côté")
-                        .arg(qRound(points.width() / 72.0 * 25.4))
-                        .arg(qRound(points.height() / 72.0 * 25.4));
-        } else {
-            image = page->renderToImage(300.0, 300.0);
-            if (image.isNull())
-                refus = QStringLiteral("rendu de la page impossible");
-        }
-        if (!refus.isEmpty()) {
-            if (!refusees) {
-                erreur = QStringLiteral("page %1 : ").arg(i + 1) + refus;
-                break;
-            }
-            refusees->insert(i + 1, refus);
-            if (!ecrit_page_vide(t, i, pages))
+    // The pages are drawn by as many threads as pages are recognised at once.
+    const int moteurs = qMin(reconnaissances_simultanees(), pages);
+    QTemporaryDir dossier_pages(QDir::tempPath() + QStringLiteral("/talvane_rendu_XXXXXX"));
+    if (moteurs > 1 && dossier_pages.isValid()) {
+        erreur = rend_pages_paralleles(pdf, pages, moteurs, t, dossier_pages.path(), refusees);
+    } else {
+        for (int i = 0; i < pages && erreur.isEmpty(); ++i) {
+            QImage image;
+            const QString refus = rend_page(*doc, i, image);
+            if (refus.startsWith(QLatin1Char('!'))) {
+                erreur = QStringLiteral("page %1 illisible").arg(i + 1);
+            } else if (!refus.isEmpty()) {
+                if (!refusees) {
+                    erreur = QStringLiteral("page %1 : ").arg(i + 1) + refus;
+                    break;
+                }
+                refusees->insert(i + 1, refus);
+                if (!ecrit_page_vide(t, i, pages))
+                    erreur = QStringLiteral("écriture TIFF impossible (page %1)").arg(i + 1);
+            } else if (!ecrit_page_grise(t, image, i, pages)) {
                 erreur = QStringLiteral("écriture TIFF impossible (page %1)").arg(i + 1);
-            continue;
-        }
-        image = image.convertToFormat(QImage::Format_Grayscale8);
-        const uint32_t w = static_cast<uint32_t>(image.width());
-        const uint32_t h = static_cast<uint32_t>(image.height());
-        TIFFSetField(t, TIFFTAG_SUBFILETYPE, FILETYPE_PAGE);
-        TIFFSetField(t, TIFFTAG_PAGENUMBER, static_cast<uint16_t>(i), static_cast<uint16_t>(pages));
-        TIFFSetField(t, TIFFTAG_IMAGEWIDTH, w);
-        TIFFSetField(t, TIFFTAG_IMAGELENGTH, h);
-        TIFFSetField(t, TIFFTAG_BITSPERSAMPLE, 8);
-        TIFFSetField(t, TIFFTAG_SAMPLESPERPIXEL, 1);
-        TIFFSetField(t, TIFFTAG_PHOTOMETRIC, PHOTOMETRIC_MINISBLACK);
-        TIFFSetField(t, TIFFTAG_PLANARCONFIG, PLANARCONFIG_CONTIG);
-        TIFFSetField(t, TIFFTAG_COMPRESSION, COMPRESSION_LZW);
-        TIFFSetField(t, TIFFTAG_PREDICTOR, PREDICTOR_HORIZONTAL);
-        TIFFSetField(t, TIFFTAG_XRESOLUTION, 300.0f);
-        TIFFSetField(t, TIFFTAG_YRESOLUTION, 300.0f);
-        TIFFSetField(t, TIFFTAG_RESOLUTIONUNIT, RESUNIT_INCH);
-        TIFFSetField(t, TIFFTAG_ROWSPERSTRIP, TIFFDefaultStripSize(t, 0));
-        for (uint32_t y = 0; y < h; ++y) {
-            if (TIFFWriteScanline(t, const_cast<uchar*>(image.constScanLine(static_cast<int>(y))), y, 0) < 0) {
-                erreur = QStringLiteral("écriture TIFF impossible (page %1)").arg(i + 1);
-                break;
             }
         }
-        if (erreur.isEmpty() && !TIFFWriteDirectory(t))
-            erreur = QStringLiteral("écriture TIFF impossible (page %1)").arg(i + 1);
     }
     TIFFClose(t);
     if (!erreur.isEmpty())
@@ -212,7 +371,11 @@ QString fenetre_ocr::prepare_fichier_image(const QString& name)
     Panelconvert->show();
     QCoreApplication::processEvents();
     const QString tiff = base + QStringLiteral(".tiff");
+    QElapsedTimer rendu;
+    if (temps_pages_actifs())
+        rendu.start();
     const QString erreur = rendu_pdf_tiff(name, tiff, &pages_non_rendues);
+    note_temps_document(QStringLiteral("conversion"), 0, secondes_depuis(rendu), 1);
     restaure_curseur();
     Panelconvert->hide();
     if (erreur.isEmpty())

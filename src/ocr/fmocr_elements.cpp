@@ -191,7 +191,11 @@ void fenetre_ocr::stocke_elements()
                                    QString::number(id_batch) + QStringLiteral(" page ") + QString::number(id_page) +
                                    QStringLiteral(" : ") + erreur);
     // 8.
+    QElapsedTimer analyse;
+    if (temps_pages_actifs())
+        analyse.start();
     analyse_page(1);
+    temps_.analyse += secondes_depuis(analyse);
 }
 
 void fenetre_ocr::recharge_elements()

@@ -159,7 +159,8 @@ TfmVURK_engine::TfmVURK_engine(QWidget* parent)
         ++chargements_moteurs;
         // A page whose recognition outlasts the limit is stopped by the
         // engine and reported as a failed page.
-        const QByteArray limite = QByteArray::number(limite_reconnaissance_ms());
+        limite_reconnaissance = limite_reconnaissance_ms();
+        const QByteArray limite = QByteArray::number(limite_reconnaissance);
         NSOCR->Cfg_SetOption(CfgObj, 0, QStringLiteral("Main/TimeLimit"), QString::fromLatin1(limite));
         // The TOCR engine reads it from the environment.
         qputenv("TALVANE_OCR_LIMITE_MS", limite);
@@ -169,33 +170,17 @@ TfmVURK_engine::TfmVURK_engine(QWidget* parent)
 int TfmVURK_engine::limite_reconnaissance_ms()
 {
     constexpr int defaut = 300 * 1000;
-    if (!DataModule1)
-        return defaut;
     // The per-user settings file, section "Config", key "Limite reconnaissance
     // page": seconds, decimals allowed; missing, blank or not a positive number
     // gives the default.
-    QFile f(DataModule1->chemin_prog + DataModule1->fusername + QStringLiteral("TALVANE.INI"));
-    if (!f.open(QIODevice::ReadOnly))
+    const QString valeur = reglage_config(QStringLiteral("Limite reconnaissance page"));
+    if (valeur.isEmpty())
         return defaut;
-    bool dans_config = false;
-    const QStringList lignes = QString::fromUtf8(f.readAll()).split(QLatin1Char('\n'));
-    for (QString l : lignes) {
-        l = l.trimmed();
-        if (l.startsWith(QLatin1Char('['))) {
-            dans_config = l.compare(QStringLiteral("[Config]"), Qt::CaseInsensitive) == 0;
-            continue;
-        }
-        const int egal = l.indexOf(QLatin1Char('='));
-        if (!dans_config || egal < 0
-            || l.left(egal).trimmed().compare(QStringLiteral("Limite reconnaissance page"), Qt::CaseInsensitive) != 0)
-            continue;
-        bool ok = false;
-        const double secondes = l.mid(egal + 1).trimmed().replace(QLatin1Char(','), QLatin1Char('.')).toDouble(&ok);
-        if (!ok || !(secondes > 0))
-            return defaut;
-        return static_cast<int>(qBound(1.0, secondes * 1000.0, 2.0e9));
-    }
-    return defaut;
+    bool ok = false;
+    const double secondes = QString(valeur).replace(QLatin1Char(','), QLatin1Char('.')).toDouble(&ok);
+    if (!ok || !(secondes > 0))
+        return defaut;
+    return static_cast<int>(qBound(1.0, secondes * 1000.0, 2.0e9));
 }
 
 int TfmVURK_engine::traite_fichier()

@@ -6,6 +6,7 @@
 #include <QApplication>
 #include <QCheckBox>
 #include <QDir>
+#include <QElapsedTimer>
 #include <QFile>
 #include <QFileInfo>
 #include <QPlainTextEdit>
@@ -21,6 +22,7 @@
 #include "Utools.h"
 #include "dataset.h"
 #include "fmWaitU.h"
+#include "lecteur_pages.h"
 #include "memtable.h"
 
 namespace {
@@ -55,6 +57,14 @@ bool est_chiffre(const QString& t)
 QChar premier_majuscule(const QString& t)
 {
     return t.isEmpty() ? QLatin1Char(' ') : t.at(0).toUpper();
+}
+
+// Millimetres of x pixels at 300 DPI: truncated, plus one above .6.
+int mm_300(int x)
+{
+    const double v = qMax(0, x) / (300 / 25.4);
+    const int t = static_cast<int>(v);
+    return v - t > 0.6 ? t + 1 : t;
 }
 
 }  // namespace
@@ -117,6 +127,127 @@ bool caractere_sur_regle(const QString& t, int XPos, int YPos, int haut, int bas
     return false;
 }
 
+void lit_caracteres_nsocr(NsocrLibrary& nsocr, int ImgObj, int m, QVector<TTOCRResultsItem>& items, int& numitems,
+                          QString& texte)
+{
+    numitems = 0;
+    // 8.
+    nsocr.Img_GetImgText(ImgObj, texte, 1);
+    const int n = texte.length();
+    // 9. The capacity grows when a page gives more items.
+    const int L = nombre_ok(nsocr.Blk_GetLineCnt(ImgObj));
+    items.resize(2 * n + 2);
+    // 10. Rule band, and the page's pixel lines kept for the blanking below.
+    QVector<ligne_pixels_page> lignes;
+    const int nl = nombre_ok(nsocr.Img_GetPixLineCnt(ImgObj));
+    for (int i = 0; i < nl; ++i) {
+        ligne_pixels_page l{};
+        if (nsocr_error(nsocr.Img_GetPixLine(ImgObj, i, l.X1, l.Y1, l.X2, l.Y2, l.largeur)))
+            continue;
+        lignes << l;
+    }
+    int haut = 0, bas = 0;
+    for (const ligne_pixels_page& l : lignes) {
+        if (l.X2 - l.X1 < 8) {
+            if (haut <= 0 || l.Y1 < haut)
+                haut = l.Y1;
+            if (l.Y2 > bas)
+                bas = l.Y2;
+        }
+    }
+
+    auto code_item = [&items](int index) {
+        return QString(QChar(static_cast<char16_t>(items[index].OCRCha)));
+    };
+    auto prochain = [&items, &numitems]() -> TTOCRResultsItem& {
+        ++numitems;
+        if (numitems > items.size())
+            items.resize(qMax<qsizetype>(numitems, items.size() * 2));
+        return items[numitems - 1];
+    };
+    int x = 0, y = 0, w = 0, h = 0;  // rectangle read last
+
+    for (int li = 0; li < L; ++li) {
+        // 1.
+        bool fin_ligne = false;
+        int gardes_ligne = 0;
+        // 2.
+        const int mots = nombre_ok(nsocr.Blk_GetWordCnt(ImgObj, li));
+        if (mots == 0)
+            continue;
+        QString joint;
+        for (int wi = 0; wi < mots; ++wi) {
+            QString mot;
+            nsocr.Blk_GetWordText(ImgObj, li, wi, mot);
+            joint += supprime_speciaux(mot);
+        }
+        if (joint.length() < 3)
+            continue;
+        // 3.
+        for (int wi = 0; wi < mots; ++wi) {
+            const int c = nombre_ok(nsocr.Blk_GetCharCnt(ImgObj, li, wi));
+            int gardes_mot = 0;
+            for (int ci = 0; ci < c; ++ci) {
+                // 1.
+                QString p1, p2, nx;
+                if (ci > 0 && numitems > 2)
+                    p1 = code_item(numitems - 1);
+                if (ci > 1 && numitems > 3)
+                    p2 = code_item(numitems - 2);
+                if (ci < c - 2)
+                    nsocr.Blk_GetCharText(ImgObj, li, wi, ci + 1, 0, nx);
+                // 2.
+                QString t;
+                nsocr.Blk_GetCharText(ImgObj, li, wi, ci, 0, t);
+                nsocr.Blk_GetCharRect(ImgObj, li, wi, ci, x, y, w, h);
+                const int q = nsocr.Blk_GetCharQual(ImgObj, li, wi, ci, 0);
+                // 3. Doubtful characters of the left margin are dropped.
+                if (mm_300(x) < m ? q < 999 : q < 0)
+                    continue;
+                // 4.
+                TTOCRResultsItem& item = prochain();
+                ++gardes_mot;
+                ++gardes_ligne;
+                // 5. to 7. Signs, control characters, O, I and L among digits.
+                bool precedent_zero = false;
+                t = corrige_caractere_nsocr(t, p1, p2, nx, precedent_zero);
+                if (precedent_zero && numitems >= 2)
+                    items[numitems - 2].OCRCha = '0';
+                // 8. An item whose text became empty is a blank.
+                item.StructId = 0;
+                item.Confidence = 1.0f;
+                item.OCRCha = 32;
+                if (!t.isEmpty()) {
+                    item.OCRCha = static_cast<std::int16_t>(t.at(0).unicode());
+                    if (item.OCRCha == 10 || item.OCRCha == 11 || item.OCRCha == 13) {
+                        item.OCRCha = 13;
+                        fin_ligne = true;
+                    }
+                }
+                item.XPos = static_cast<std::int16_t>(x);
+                item.YPos = static_cast<std::int16_t>(y);
+                item.XDim = static_cast<std::int16_t>(w);
+                item.YDim = static_cast<std::int16_t>(h);
+                // 9. A rule-like character lying on a vertical rule is a blank.
+                if (caractere_sur_regle(t, item.XPos, item.YPos, haut, bas, lignes))
+                    item.OCRCha = 32;
+            }
+            // 4. Word end.
+            if (gardes_mot > 0) {
+                TTOCRResultsItem& fin = prochain();
+                fin = TTOCRResultsItem{0, 32, 1.0f, static_cast<std::int16_t>(x + w + 5), static_cast<std::int16_t>(y),
+                                       static_cast<std::int16_t>(w), static_cast<std::int16_t>(h)};
+            }
+        }
+        // 5. Line end.
+        if (!fin_ligne && gardes_ligne > 0) {
+            TTOCRResultsItem& fin = prochain();
+            fin = TTOCRResultsItem{0, 13, 1.0f, static_cast<std::int16_t>(x + w + 5), static_cast<std::int16_t>(y),
+                                   static_cast<std::int16_t>(w), static_cast<std::int16_t>(h)};
+        }
+    }
+}
+
 bool fenetre_ocr::IsImgLoaded()
 {
     if (!NSOCR || ImgObj == 0)
@@ -167,7 +298,19 @@ void fenetre_ocr::traitement_image_initial(int xpage)
     // 1.
     const int pages = NSOCR->Img_GetPageCount(ImgObj);
     // 2.
+    QElapsedTimer etape;
+    if (temps_pages_actifs())
+        etape.start();
     int r = NSOCR->Img_SetPage(ImgObj, xpage - 1);
+    temps_.rendu += secondes_depuis(etape);
+    if (temps_pages_actifs())
+        etape.start();
+    struct compte_preparation
+    {
+        temps_page& t;
+        QElapsedTimer& e;
+        ~compte_preparation() { t.reconnaissance += secondes_depuis(e); }
+    } preparation{temps_, etape};
     if (nsocr_error(r)) {
         QApplication::restoreOverrideCursor();
         ShowError(QStringLiteral("Img_SetPage"), r);
@@ -240,7 +383,7 @@ bool fenetre_ocr::fusionne_regle_verticale(int X1, int Y1, int X2, int Y2)
     return false;
 }
 
-void fenetre_ocr::detecte_lignes_verticales()
+void fenetre_ocr::detecte_lignes_verticales(const page_lue* lue)
 {
     if (!NSOCR)
         return;
@@ -256,19 +399,34 @@ void fenetre_ocr::detecte_lignes_verticales()
         return;
     // 3. An engine that cannot tell the page's lines leaves the stored rules
     // as they are, as an error on one line does.
-    const int n = NSOCR->Img_GetPixLineCnt(ImgObj);
+    // (The pixel lines another engine instance read of the page come with
+    // the error it met, at the place it met it.)
+    const int n = lue ? (lue->erreur_compte_lignes ? lue->erreur_lignes.code : int(lue->lignes.size()))
+                      : NSOCR->Img_GetPixLineCnt(ImgObj);
     if (nsocr_error(n)) {
         ShowError(QStringLiteral("Img_GetPixLineCnt"), n);
         return;
     }
     // 4.
-    for (int i = 0; i < n; ++i) {
+    for (int i = 0; i <= n; ++i) {
         int X1 = 0, Y1 = 0, X2 = 0, Y2 = 0, largeur = 0;
-        const int r = NSOCR->Img_GetPixLine(ImgObj, i, X1, Y1, X2, Y2, largeur);
+        int r = 0;
+        if (lue) {
+            if (i == n) {
+                r = lue->erreur_lignes.code;
+            } else {
+                const ligne_pixels_page& l = lue->lignes.at(i);
+                X1 = l.X1, Y1 = l.Y1, X2 = l.X2, Y2 = l.Y2, largeur = l.largeur;
+            }
+        } else if (i < n) {
+            r = NSOCR->Img_GetPixLine(ImgObj, i, X1, Y1, X2, Y2, largeur);
+        }
         if (nsocr_error(r)) {
             ShowError(QStringLiteral("Img_GetPixLine"), r);
             return;
         }
+        if (i == n)
+            break;
         const int mx1 = pixel_en_mm(X1), mx2 = pixel_en_mm(X2);
         const int my1 = pixel_en_mm(Y1), my2 = pixel_en_mm(Y2);
         if (!(mx2 - mx1 <= 2))
@@ -358,7 +516,7 @@ bool fenetre_ocr::traitement_ocr()
     return lue;
 }
 
-bool fenetre_ocr::reconnait_page()
+bool fenetre_ocr::reconnait_page(const page_lue* lue)
 {
     // 1.
     if (!IsImgLoaded())
@@ -367,8 +525,9 @@ bool fenetre_ocr::reconnait_page()
     // 3. The result tables take the new result only once the engine has
     // given one.
     if (moteur_ocr == 0 || moteur_ocr == 1) {
-        const bool lue = moteur_ocr == 1 && Checkpro->isChecked() ? transym() : reconnaissance_nsocr();
-        if (!lue)
+        const bool tocr = moteur_ocr == 1 && Checkpro->isChecked();
+        const bool reconnue = !lue ? (tocr ? transym() : reconnaissance_nsocr()) : tocr ? prend_tocr(*lue) : prend_nsocr(*lue);
+        if (!reconnue)
             return false;
         // 2.
         vide_table(tableresultocr);
@@ -459,129 +618,163 @@ bool fenetre_ocr::reconnaissance_nsocr()
         ShowError(QStringLiteral("Ocr_OcrImg"), r);
         return false;
     }
-    // 8.
+    // 8. to the end.
     QString texte;
-    NSOCR->Img_GetImgText(ImgObj, texte, 1);
-    const int n = texte.length();
+    lit_caracteres_nsocr(*NSOCR, ImgObj, m, OCRResultItems, numitems, texte);
     if (Memo1)
         Memo1->setPlainText(texte);
-    // 9. The capacity grows when a page gives more items.
-    const int L = nombre_ok(NSOCR->Blk_GetLineCnt(ImgObj));
-    OCRResultItems.resize(2 * n + 2);
-    // 10. Rule band, and the page's pixel lines kept for the blanking below.
-    QVector<ligne_pixels_page> lignes;
-    const int nl = nombre_ok(NSOCR->Img_GetPixLineCnt(ImgObj));
-    for (int i = 0; i < nl; ++i) {
-        ligne_pixels_page l{};
-        if (nsocr_error(NSOCR->Img_GetPixLine(ImgObj, i, l.X1, l.Y1, l.X2, l.Y2, l.largeur)))
-            continue;
-        lignes << l;
-    }
-    int haut = 0, bas = 0;
-    for (const ligne_pixels_page& l : lignes) {
-        if (l.X2 - l.X1 < 8) {
-            if (haut <= 0 || l.Y1 < haut)
-                haut = l.Y1;
-            if (l.Y2 > bas)
-                bas = l.Y2;
-        }
-    }
-
-    auto code_item = [this](int index) {
-        return QString(QChar(static_cast<char16_t>(OCRResultItems[index].OCRCha)));
-    };
-    auto prochain = [this]() -> TTOCRResultsItem& {
-        ++numitems;
-        if (numitems > OCRResultItems.size())
-            OCRResultItems.resize(qMax<qsizetype>(numitems, OCRResultItems.size() * 2));
-        return OCRResultItems[numitems - 1];
-    };
-    int x = 0, y = 0, w = 0, h = 0;  // rectangle read last
-
-    for (int li = 0; li < L; ++li) {
-        // 1.
-        bool fin_ligne = false;
-        int gardes_ligne = 0;
-        // 2.
-        const int mots = nombre_ok(NSOCR->Blk_GetWordCnt(ImgObj, li));
-        if (mots == 0)
-            continue;
-        QString joint;
-        for (int wi = 0; wi < mots; ++wi) {
-            QString mot;
-            NSOCR->Blk_GetWordText(ImgObj, li, wi, mot);
-            joint += supprime_speciaux(mot);
-        }
-        if (joint.length() < 3)
-            continue;
-        // 3.
-        for (int wi = 0; wi < mots; ++wi) {
-            const int c = nombre_ok(NSOCR->Blk_GetCharCnt(ImgObj, li, wi));
-            int gardes_mot = 0;
-            for (int ci = 0; ci < c; ++ci) {
-                // 1.
-                QString p1, p2, nx;
-                if (ci > 0 && numitems > 2)
-                    p1 = code_item(numitems - 1);
-                if (ci > 1 && numitems > 3)
-                    p2 = code_item(numitems - 2);
-                if (ci < c - 2)
-                    NSOCR->Blk_GetCharText(ImgObj, li, wi, ci + 1, 0, nx);
-                // 2.
-                QString t;
-                NSOCR->Blk_GetCharText(ImgObj, li, wi, ci, 0, t);
-                NSOCR->Blk_GetCharRect(ImgObj, li, wi, ci, x, y, w, h);
-                const int q = NSOCR->Blk_GetCharQual(ImgObj, li, wi, ci, 0);
-                // 3. Doubtful characters of the left margin are dropped.
-                if (pixel_en_mm(x) < m ? q < 999 : q < 0)
-                    continue;
-                // 4.
-                TTOCRResultsItem& item = prochain();
-                ++gardes_mot;
-                ++gardes_ligne;
-                // 5. to 7. Signs, control characters, O, I and L among digits.
-                bool precedent_zero = false;
-                t = corrige_caractere_nsocr(t, p1, p2, nx, precedent_zero);
-                if (precedent_zero && numitems >= 2)
-                    OCRResultItems[numitems - 2].OCRCha = '0';
-                // 8. An item whose text became empty is a blank.
-                item.StructId = 0;
-                item.Confidence = 1.0f;
-                item.OCRCha = 32;
-                if (!t.isEmpty()) {
-                    item.OCRCha = static_cast<std::int16_t>(t.at(0).unicode());
-                    if (item.OCRCha == 10 || item.OCRCha == 11 || item.OCRCha == 13) {
-                        item.OCRCha = 13;
-                        fin_ligne = true;
-                    }
-                }
-                item.XPos = static_cast<std::int16_t>(x);
-                item.YPos = static_cast<std::int16_t>(y);
-                item.XDim = static_cast<std::int16_t>(w);
-                item.YDim = static_cast<std::int16_t>(h);
-                // 9. A rule-like character lying on a vertical rule is a blank.
-                if (caractere_sur_regle(t, item.XPos, item.YPos, haut, bas, lignes))
-                    item.OCRCha = 32;
-            }
-            // 4. Word end.
-            if (gardes_mot > 0) {
-                TTOCRResultsItem& fin = prochain();
-                fin = TTOCRResultsItem{0, 32, 1.0f, static_cast<std::int16_t>(x + w + 5), static_cast<std::int16_t>(y),
-                                       static_cast<std::int16_t>(w), static_cast<std::int16_t>(h)};
-            }
-        }
-        // 5. Line end.
-        if (!fin_ligne && gardes_ligne > 0) {
-            TTOCRResultsItem& fin = prochain();
-            fin = TTOCRResultsItem{0, 13, 1.0f, static_cast<std::int16_t>(x + w + 5), static_cast<std::int16_t>(y),
-                                   static_cast<std::int16_t>(w), static_cast<std::int16_t>(h)};
-        }
-    }
     return true;
+}
+
+// What the recognition of another engine instance leaves in the window, as
+// reconnaissance_nsocr and transym leave it.
+bool fenetre_ocr::prend_nsocr(const page_lue& lue)
+{
+    if (!NSOCR)
+        return false;
+    basnet.clear();
+    reinitialise_analyse();
+    for (const erreur_moteur& e : lue.erreurs_reconnaissance)
+        ShowError(e.fonction, e.code);
+    if (!lue.lue)
+        return false;
+    OCRResultItems = lue.items;
+    numitems = lue.numitems;
+    if (Memo1)
+        Memo1->setPlainText(lue.texte);
+    return true;
+}
+
+bool fenetre_ocr::prend_tocr(const page_lue& lue)
+{
+    numitems = 0;
+    if (!OCR4 || !OCR4->IsDllLoaded())
+        return false;
+    if (Memobrut)
+        Memobrut->clear();
+    reinitialise_analyse();
+    for (const erreur_moteur& e : lue.echecs_tocr)
+        journal_echec_tocr(e.fonction, e.code);
+    OCRResultsHeader = lue.entete;
+    OCRResults = lue.brut;
+    if (lue.numitems > 0 || lue.lue)
+        OCRResultItems = lue.items;
+    numitems = lue.numitems;
+    ConfidenceAvg = 0.0000000001f;
+    if (lue.resultat_tocr)
+        nrow = 1;
+    return lue.lue;
 }
 
 // ---------------------------------------------------------------------------
 // TOCR job
+
+bool job_tocr(TOCR4& tocr, const QString& entree, int page_job, const options_tocr& options,
+              TTOCRResultsHeader& OCRResultsHeader, T_ByteArray& OCRResults, QVector<TTOCRResultsItem>& OCRResultItems,
+              int& numitems, bool& arrive, const std::function<void(const QString&, int)>& journal,
+              const std::function<void()>& pompe)
+{
+    numitems = 0;
+    arrive = false;
+    // 5. The input name is handed whole, in the file system's encoding.
+    std::int32_t statut = 0;
+    std::int32_t taille = 0;
+    TTOCRJobInfo JobInfo;
+    std::memset(&JobInfo, 0, sizeof JobInfo);
+    std::memset(&OCRResultsHeader, 0, sizeof OCRResultsHeader);
+    OCRResults.clear();
+    const QByteArray nom_entree = QFile::encodeName(entree);
+    const float ConfidenceAvg = 0.0000000001f;
+    // 6. Every step's result is read: a job that does not run to its end
+    // leaves the page as it was.
+    std::int32_t code = tocr.TOCRSetErrorMode(-1, 1);
+    if (code != 0) {
+        journal(QStringLiteral("TOCRSetErrorMode"), code);
+        return false;
+    }
+    // 7.
+    std::int32_t JobNo = 0;
+    code = tocr.TOCRInitialise(JobNo);
+    if (code != 0) {
+        journal(QStringLiteral("TOCRInitialise"), code);
+        return false;
+    }
+    struct arret_job
+    {
+        TOCR4& tocr;
+        std::int32_t job;
+        ~arret_job() { tocr.TOCRShutdown(job); }
+    } arret{tocr, JobNo};
+    // 8. Job description.
+    JobInfo.InputFile = nom_entree.constData();
+    JobInfo.PageNo = 0;
+    const QString extension = [&entree] {
+        const QString f = QFileInfo(entree).fileName();
+        const int p = f.lastIndexOf(QLatin1Char('.'));
+        return p < 0 ? QString() : f.mid(p).toUpper();
+    }();
+    if (options.deux_phases) {
+        JobInfo.JobType = extension == QLatin1String(".BMP") ? 1 : 0;
+    } else if (extension.left(4) == QLatin1String(".TIF")) {
+        JobInfo.JobType = 0;
+        JobInfo.PageNo = page_job;
+    } else {
+        JobInfo.JobType = extension == QLatin1String(".BMP") ? 1 : 0;
+    }
+    TTOCRProcessOptions& o = JobInfo.ProcessOptions;
+    o.StructId = 2;
+    o.DeskewOff = options.deskew ? 0 : -1;
+    o.LineRemoveOff = options.nettoyage_lignes ? 0 : -1;
+    o.SectioningOn = options.filtrage_zones ? -1 : 0;
+    // 9.
+    code = tocr.TOCRDoJob(JobNo, JobInfo);
+    if (code != 0) {
+        journal(QStringLiteral("TOCRDoJob"), code);
+        return false;
+    }
+    pompe();
+    // 10.
+    code = tocr.TOCRWaitForJob(JobNo, statut);
+    if (code != 0 || statut != TOCRJOBSTATUS_DONE) {
+        journal(QStringLiteral("TOCRWaitForJob (état %1)").arg(statut), code);
+        return false;
+    }
+    // 11.
+    pompe();
+    code = tocr.TOCRGetJobResults(JobNo, taille, nullptr);
+    if (code != 0 || taille == -1 || taille < static_cast<std::int32_t>(sizeof(TTOCRResultsHeader))) {
+        journal(QStringLiteral("TOCRGetJobResults (taille %1)").arg(taille), code);
+        return false;
+    }
+    // 12. to 15.
+    OCRResults.resize(taille + 1);
+    OCRResults.fill('\0');
+    code = tocr.TOCRGetJobResults(JobNo, taille, OCRResults.data());
+    const bool resultat = code == 0 && taille != -1;
+    if (!resultat)
+        journal(QStringLiteral("TOCRGetJobResults"), code);
+    if (resultat) {
+        arrive = true;
+        pompe();
+        std::memcpy(&OCRResultsHeader, OCRResults.constData(), sizeof OCRResultsHeader);
+        if (!(ConfidenceAvg > OCRResultsHeader.MeanConfidence)) {
+            // Only the items the buffer really holds are taken.
+            const qsizetype place = (qMin<qsizetype>(taille, OCRResults.size()) -
+                                     static_cast<qsizetype>(sizeof(TTOCRResultsHeader))) /
+                                    static_cast<qsizetype>(sizeof(TTOCRResultsItem));
+            const int n = static_cast<int>(qBound<qsizetype>(0, qsizetype(OCRResultsHeader.NumItems), qMax<qsizetype>(0, place)));
+            OCRResultItems.resize(n);
+            if (n > 0)
+                std::memcpy(OCRResultItems.data(), OCRResults.constData() + sizeof(TTOCRResultsHeader),
+                            static_cast<size_t>(n) * sizeof(TTOCRResultsItem));
+            numitems = n;
+        }
+    }
+    if (options.vide_resultat_brut)
+        OCRResults.clear();
+    return resultat;
+}
+
 
 QString fenetre_ocr::fichier_bitmap_travail() const
 {
@@ -653,101 +846,20 @@ bool fenetre_ocr::transym()
         journal_echec_tocr(QStringLiteral("fichier de la page illisible ") + (entree.isEmpty() ? nom_document : entree), 0);
         return false;
     }
-    // 5. The input name is handed whole, in the file system's encoding.
-    std::int32_t statut = 0;
-    std::int32_t taille = 0;
-    TTOCRJobInfo JobInfo;
-    std::memset(&JobInfo, 0, sizeof JobInfo);
-    std::memset(&OCRResultsHeader, 0, sizeof OCRResultsHeader);
-    OCRResults.clear();
-    const QByteArray nom_entree = QFile::encodeName(entree);
+    // 5. to 15.
+    options_tocr o;
+    o.deux_phases = checksectioning->isChecked();
+    o.deskew = checkdeskviewon->isChecked();
+    o.nettoyage_lignes = Checkremovelineon->isChecked();
+    o.filtrage_zones = Checkcorrectzone->isChecked();
+    o.vide_resultat_brut = politique.vide_resultat_brut;
+    bool arrive = false;
+    const bool resultat = job_tocr(
+        *OCR4, entree, page_job, o, OCRResultsHeader, OCRResults, OCRResultItems, numitems, arrive,
+        [this](const QString& etape, int code) { journal_echec_tocr(etape, code); },
+        [] { QCoreApplication::processEvents(); });
     ConfidenceAvg = 0.0000000001f;
-    // 6. Every step's result is read: a job that does not run to its end
-    // leaves the page as it was.
-    std::int32_t code = OCR4->TOCRSetErrorMode(-1, 1);
-    if (code != 0) {
-        journal_echec_tocr(QStringLiteral("TOCRSetErrorMode"), code);
-        return false;
-    }
-    // 7.
-    std::int32_t JobNo = 0;
-    code = OCR4->TOCRInitialise(JobNo);
-    if (code != 0) {
-        journal_echec_tocr(QStringLiteral("TOCRInitialise"), code);
-        return false;
-    }
-    struct arret_job
-    {
-        TOCR4& tocr;
-        std::int32_t job;
-        ~arret_job() { tocr.TOCRShutdown(job); }
-    } arret{*OCR4, JobNo};
-    // 8. Job description.
-    JobInfo.InputFile = nom_entree.constData();
-    JobInfo.PageNo = 0;
-    const QString extension = [&entree] {
-        const QString f = QFileInfo(entree).fileName();
-        const int p = f.lastIndexOf(QLatin1Char('.'));
-        return p < 0 ? QString() : f.mid(p).toUpper();
-    }();
-    if (checksectioning->isChecked()) {
-        JobInfo.JobType = extension == QLatin1String(".BMP") ? 1 : 0;
-    } else if (extension.left(4) == QLatin1String(".TIF")) {
-        JobInfo.JobType = 0;
-        JobInfo.PageNo = page_job;
-    } else {
-        JobInfo.JobType = extension == QLatin1String(".BMP") ? 1 : 0;
-    }
-    TTOCRProcessOptions& o = JobInfo.ProcessOptions;
-    o.StructId = 2;
-    o.DeskewOff = checkdeskviewon->isChecked() ? 0 : -1;
-    o.LineRemoveOff = Checkremovelineon->isChecked() ? 0 : -1;
-    o.SectioningOn = Checkcorrectzone->isChecked() ? -1 : 0;
-    // 9.
-    code = OCR4->TOCRDoJob(JobNo, JobInfo);
-    if (code != 0) {
-        journal_echec_tocr(QStringLiteral("TOCRDoJob"), code);
-        return false;
-    }
-    QCoreApplication::processEvents();
-    // 10.
-    code = OCR4->TOCRWaitForJob(JobNo, statut);
-    if (code != 0 || statut != TOCRJOBSTATUS_DONE) {
-        journal_echec_tocr(QStringLiteral("TOCRWaitForJob (état %1)").arg(statut), code);
-        return false;
-    }
-    // 11.
-    QCoreApplication::processEvents();
-    code = OCR4->TOCRGetJobResults(JobNo, taille, nullptr);
-    if (code != 0 || taille == -1 || taille < static_cast<std::int32_t>(sizeof(TTOCRResultsHeader))) {
-        journal_echec_tocr(QStringLiteral("TOCRGetJobResults (taille %1)").arg(taille), code);
-        return false;
-    }
-    // 12. to 15.
-    OCRResults.resize(taille + 1);
-    OCRResults.fill('\0');
-    code = OCR4->TOCRGetJobResults(JobNo, taille, OCRResults.data());
-    const bool resultat = code == 0 && taille != -1;
-    if (!resultat)
-        journal_echec_tocr(QStringLiteral("TOCRGetJobResults"), code);
-    if (resultat) {
+    if (arrive)
         nrow = 1;
-        QCoreApplication::processEvents();
-        std::memcpy(&OCRResultsHeader, OCRResults.constData(), sizeof OCRResultsHeader);
-        if (!(ConfidenceAvg > OCRResultsHeader.MeanConfidence)) {
-            // Only the items the buffer really holds are taken.
-            const qsizetype place = (qMin<qsizetype>(taille, OCRResults.size()) -
-                                     static_cast<qsizetype>(sizeof(TTOCRResultsHeader))) /
-                                    static_cast<qsizetype>(sizeof(TTOCRResultsItem));
-            const int n = static_cast<int>(qBound<qsizetype>(0, qsizetype(OCRResultsHeader.NumItems), qMax<qsizetype>(0, place)));
-            OCRResultItems.resize(n);
-            if (n > 0)
-                std::memcpy(OCRResultItems.data(), OCRResults.constData() + sizeof(TTOCRResultsHeader),
-                            static_cast<size_t>(n) * sizeof(TTOCRResultsItem));
-            numitems = n;
-        }
-    }
-    if (politique.vide_resultat_brut)
-        OCRResults.clear();
     return resultat;
 }

@@ -5,18 +5,21 @@
 #include "fmocr_commun.h"
 
 #include <QBuffer>
+#include <QElapsedTimer>
 #include <QCheckBox>
 #include <QCoreApplication>
 #include <QImageWriter>
 #include <QSqlDatabase>
 #include <QSqlError>
 #include <QSqlQuery>
+#include <QThread>
 #include <QWidget>
 
 #include "UOKmessage.h"
 #include "Udatamodule1.h"
 #include "dataset.h"
 #include "fmWaitU.h"
+#include "lecteur_pages.h"
 #include "memtable.h"
 #include "ocr_hote.h"
 
@@ -201,17 +204,34 @@ void fenetre_ocr::initialise_pages(bool xreset, int option_passage, bool xverbos
 
     // The engine choice the run started with: a cancel gives it back.
     const bool moteur_pro = Checkpro && Checkpro->isChecked();
+    QVector<int> a_lire;
+    for (int p = 1; p <= n; ++p)
+        if (!UniTablebatch_page->locate(QStringLiteral("Page_BATCH"), p))
+            a_lire << p;
+    // While a page is stored and analysed, other engine instances recognise
+    // the following ones; the pages are still stored one after the other.
+    std::unique_ptr<lecteur_pages> lecteur = cree_lecteur(a_lire);
     int traitees = 0;
-    for (int p = 1; p <= n; ++p) {
-        if (UniTablebatch_page->locate(QStringLiteral("Page_BATCH"), p))
-            continue;
-        if (traitementocr_page(p)) {
+    for (int p : a_lire) {
+        std::unique_ptr<page_lue> lue;
+        if (lecteur)
+            lue = attends_page(*lecteur, p, n);
+        if (traitementocr_page(p, lue.get())) {
             ++traitees;
             if (politique.tache_de_fond && UniTablebatch_page->locate(QStringLiteral("Page_BATCH"), p) &&
                 !UniTablebatch_page->fieldByName(QStringLiteral("Erreur_saisie")).asString().isEmpty())
                 ++hote().TFnombre_erreur();
         }
+        if (lecteur) {
+            lecteur->libere(p);
+            // A second pass changes the settings the next pages are read with.
+            const reglages_lecture r = reglages_courants();
+            if (!(r == lecteur->reglages()))
+                lecteur->reprend_apres(p, r);
+        }
         if (traitement_annule) {
+            // The pages read ahead are dropped: a later run reads them.
+            lecteur.reset();
             traitement_annule = false;
             cest_le_deuxieme_passage = false;
             if (Checkpro)
@@ -247,9 +267,69 @@ void fenetre_ocr::initialise_pages(bool xreset, int option_passage, bool xverbos
     cest_le_deuxieme_passage = false;
 }
 
-bool fenetre_ocr::traitementocr_page(int xpage)
+std::unique_ptr<lecteur_pages> fenetre_ocr::cree_lecteur(const QVector<int>& a_lire)
+{
+    if (!NSOCR || !(moteur_ocr == 0 || moteur_ocr == 1) || !IsImgLoaded())
+        return nullptr;
+    const int moteurs = reconnaissances_simultanees();
+    // Pages refused by the rendering are not recognised.
+    QVector<int> pages;
+    for (int p : a_lire)
+        if (!pages_non_rendues.contains(p))
+            pages << p;
+    if (moteurs < 2 || pages.size() < 2)
+        return nullptr;
+    return std::make_unique<lecteur_pages>(*NSOCR, OCR4.get(), reglages_courants(), moteurs, pages,
+                                           limite_reconnaissance);
+}
+
+std::unique_ptr<page_lue> fenetre_ocr::attends_page(lecteur_pages& lecteur, int xpage, int pages)
+{
+    if (!lecteur.prevue(xpage))
+        return nullptr;
+    if (!lecteur.prete(xpage)) {
+        // The wait dialog, with its "Annuler", while the page is read.
+        if (!fmWait)
+            fmWait = new TfmWait();
+        TfmWait* f = fmWait;
+        f->setWindowTitle(QStringLiteral("Chargment page n° ") + QString::number(xpage) + QStringLiteral(" sur ") +
+                          QString::number(pages));
+        f->ypage = xpage;
+        f->termine_externe = [&lecteur, xpage] { return lecteur.prete(xpage); };
+        f->progression_externe = [&lecteur, xpage] { return lecteur.progression(xpage); };
+        f->exec();
+        f->termine_externe = nullptr;
+        f->progression_externe = nullptr;
+        while (!lecteur.prete(xpage)) {
+            QCoreApplication::processEvents(QEventLoop::ExcludeUserInputEvents);
+            QThread::msleep(5);
+        }
+    }
+    return lecteur.prend(xpage);
+}
+
+bool fenetre_ocr::traitementocr_page(int xpage, const page_lue* lue)
 {
     texte_total_du_scan.clear();
+    // The page's turn, measured for the benchmarks.
+    temps_ = temps_page{};
+    temps_.batch = ID_batch_selection;
+    temps_.page = xpage;
+    struct mesure_tour
+    {
+        temps_page& t;
+        QElapsedTimer tour;
+        explicit mesure_tour(temps_page& tp) : t(tp)
+        {
+            if (temps_pages_actifs())
+                tour.start();
+        }
+        ~mesure_tour()
+        {
+            t.total = secondes_depuis(tour);
+            note_temps_page(t);
+        }
+    } mesure(temps_);
 
     // The preparation sets the page size last; a size still unknown after it
     // means the page could not be selected or measured.
@@ -268,7 +348,21 @@ bool fenetre_ocr::traitementocr_page(int xpage)
     };
     if (pages_non_rendues.contains(xpage))
         return page_refusee(pages_non_rendues.value(xpage));
-    traitement_image_initial(xpage);
+    if (lue) {
+        // What the preparation of the page gave on its engine instance.
+        temps_.moteurs = reconnaissances_simultanees();
+        temps_.rendu += lue->t_rendu;
+        for (const erreur_moteur& e : lue->erreurs_preparation)
+            ShowError(e.fonction, e.code);
+        if (lue->mesuree) {
+            document.inclinaison = lue->inclinaison;
+            document.resolution = lue->resolution;
+            document.largeur_pix = lue->largeur;
+            document.hauteur_pix = lue->hauteur;
+        }
+    } else {
+        traitement_image_initial(xpage);
+    }
     if (document.largeur_pix <= 0 || document.hauteur_pix <= 0)
         return false;
     {
@@ -290,7 +384,12 @@ bool fenetre_ocr::traitementocr_page(int xpage)
         page_en_cours(int& p, int valeur) : page(p) { page = valeur; }
         ~page_en_cours() { page = 0; }
     } en_cours(page_traitee_, xpage);
-    if (!reconnait_page()) {
+    QElapsedTimer etape;
+    if (temps_pages_actifs())
+        etape.start();
+    const bool reconnue = reconnait_page(lue);
+    temps_.reconnaissance += lue ? lue->t_reconnaissance : secondes_depuis(etape);
+    if (!reconnue) {
         cest_tres_degrade = false;
         if (DataModule1)
             DataModule1->ecriteverreur(QStringLiteral("Reconnaissance impossible, batch numéro ") +
@@ -299,6 +398,8 @@ bool fenetre_ocr::traitementocr_page(int xpage)
         return false;
     }
 
+    if (temps_pages_actifs())
+        etape.start();
     Table* page = UniTablebatch_page;
     const QString cle = QStringLiteral("Page_BATCH");
     if (page->locate(cle, xpage)) {
@@ -326,12 +427,18 @@ bool fenetre_ocr::traitementocr_page(int xpage)
 
     // Preview: the page drawn at a third of its size, stored as grey JPEG.
     const QSize apercu = taille_apercu(geometrie.largeur_pix, geometrie.hauteur_pix);
-    bmp = QImage(apercu, QImage::Format_Grayscale8);
-    bmp.fill(255);
-    if (NSOCR)
-        NSOCR->Img_DrawToDC(ImgObj, bmp, 0, 0, apercu.width(), apercu.height(), 0);
-    Wimage = bmp;
-    page->fieldByName(QStringLiteral("Document")).set(jpeg_apercu(bmp));
+    if (lue) {
+        bmp = lue->apercu;
+        Wimage = bmp;
+        page->fieldByName(QStringLiteral("Document")).set(lue->apercu_jpeg);
+    } else {
+        bmp = QImage(apercu, QImage::Format_Grayscale8);
+        bmp.fill(255);
+        if (NSOCR)
+            NSOCR->Img_DrawToDC(ImgObj, bmp, 0, 0, apercu.width(), apercu.height(), 0);
+        Wimage = bmp;
+        page->fieldByName(QStringLiteral("Document")).set(jpeg_apercu(bmp));
+    }
 
     if (Checkcompta && !Checkcompta->isChecked())
         page->fieldByName(QStringLiteral("autorise_compta")).set(QStringLiteral("N"));
@@ -355,11 +462,12 @@ bool fenetre_ocr::traitementocr_page(int xpage)
         // The ruling lines are measured at the page's resolution.
         const int resolution_analyse = document.resolution;
         document.resolution = geometrie.resolution;
-        detecte_lignes_verticales();
+        detecte_lignes_verticales(lue);
         document.resolution = resolution_analyse;
         // The characters read above are stored, then the fields extracted.
         stocke_elements();
         cest_tres_degrade = false;
+        temps_.stockage += secondes_depuis(etape) - temps_.analyse;
 
         page->locate(cle, xpage);
         const bool avec_erreur = !page->fieldByName(QStringLiteral("Erreur_saisie")).asString().isEmpty() ||
@@ -369,9 +477,17 @@ bool fenetre_ocr::traitementocr_page(int xpage)
                               page->fieldByName(QStringLiteral("option1")).asString() != QLatin1String("NO EXP") &&
                               page->fieldByName(QStringLiteral("autorise_compta")).asString() != QLatin1String("N");
         if (deuxieme) {
+            QElapsedTimer passage;
+            if (temps_pages_actifs())
+                passage.start();
+            const double analyse_premier = temps_.analyse;
             if (tableresultocr && tableresultocr->recordCount() < limite_deuxieme_passage) {
                 Checkpro->setChecked(false);
                 cest_le_deuxieme_passage = true;
+                // The page read by another instance is prepared on the
+                // window's own engine first.
+                if (lue)
+                    traitement_image_initial(xpage);
                 // A failed second reading stores nothing: the first pass's
                 // characters and fields stay.
                 traitement_ocr();
@@ -381,6 +497,8 @@ bool fenetre_ocr::traitementocr_page(int xpage)
             cest_le_deuxieme_passage = false;
             Checkpro->setChecked(true);
             config_options();
+            temps_.deuxieme += secondes_depuis(passage);
+            temps_.analyse = analyse_premier;
         }
     }
 

@@ -213,6 +213,18 @@ void tst_batch_fond::erreur_moteur_pendant_une_page()
 {
     const QString journal_avant = journal();
     banc_.hote.v_nom_batch_a_traiter_fond = surveille_ + QStringLiteral("/scan3.pdf");
+    // The pages read one after the other, each waited for twice.
+    const QString ini = DataModule1->chemin_prog + DataModule1->fusername + QStringLiteral("TALVANE.INI");
+    {
+        QFile f(ini);
+        QVERIFY(f.open(QIODevice::WriteOnly | QIODevice::Truncate));
+        f.write(QStringLiteral("[Config]\r\nReconnaissances simultanées=1\r\n").toUtf8());
+    }
+    struct efface
+    {
+        QString f;
+        ~efface() { QFile::remove(f); }
+    } efface_ini{ini};
     TfmVURK_engine w;
     w.AdvTaskDialog1->delai_fermeture = 150;
     // The engine reports a failed step while page 2 is being prepared (the

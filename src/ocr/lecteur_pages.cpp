@@ -1,0 +1,368 @@
+#include "lecteur_pages.h"
+
+#include <QDir>
+#include <QElapsedTimer>
+#include <QFile>
+#include <QFileInfo>
+#include <QTemporaryDir>
+
+#include "bitmap_travail.h"
+#include "nsocr_binding.h"
+
+namespace {
+
+int nombre_ok(int n)
+{
+    return nsocr_error(n) || n < 0 ? 0 : n;
+}
+
+}  // namespace
+
+// The engine objects of one worker, created and released on its thread.
+class moteur_travail
+{
+public:
+    moteur_travail(NsocrLibrary& nsocr, const QString& bitmap) : ns(nsocr), bitmap(bitmap) {}
+    ~moteur_travail()
+    {
+        if (img) {
+            ns.Img_Unload(img);
+            ns.Img_Destroy(img);
+        }
+        if (ocr)
+            ns.Ocr_Destroy(ocr);
+        if (cfg)
+            ns.Cfg_Destroy(cfg);
+    }
+    moteur_travail(const moteur_travail&) = delete;
+    moteur_travail& operator=(const moteur_travail&) = delete;
+
+    // The window's own options file and options, then the document.
+    bool demarre(const reglages_lecture& r, int limite_ms)
+    {
+        if (nsocr_error(ns.Cfg_Create(cfg)) || cfg == 0)
+            return false;
+        ns.Cfg_LoadOptions(cfg, QStringLiteral("Config.dat"));
+        applique(r);
+        if (limite_ms > 0)
+            ns.Cfg_SetOption(cfg, 0, QStringLiteral("Main/TimeLimit"), QString::number(limite_ms));
+        if (nsocr_error(ns.Ocr_Create(cfg, ocr)) || ocr == 0)
+            return false;
+        if (nsocr_error(ns.Img_Create(ocr, img)) || img == 0)
+            return false;
+        return !nsocr_error(ns.Img_LoadFile(img, r.document));
+    }
+    void applique(const reglages_lecture& r)
+    {
+        for (const auto& [chemin, valeur] : r.options)
+            ns.Cfg_SetOption(cfg, 0, chemin, valeur);
+    }
+
+    NsocrLibrary& ns;
+    QString bitmap;
+    int cfg = 0, ocr = 0, img = 0;
+    int generation = 0;
+};
+
+lecteur_pages::lecteur_pages(NsocrLibrary& nsocr, TOCR4* tocr, const reglages_lecture& reglages, int moteurs,
+                             const QVector<int>& pages, int limite_ms)
+    : nsocr_(nsocr), tocr_(tocr), moteurs_(qMax(1, moteurs)), limite_ms_(limite_ms), pages_(pages),
+      reglages_(reglages)
+{
+    if (reglages.tocr) {
+        // The work bitmaps of the workers, in a folder only this user reads.
+        QTemporaryDir dossier(QDir::tempPath() + QStringLiteral("/talvane_tocr_XXXXXX"));
+        if (dossier.isValid()) {
+            dossier.setAutoRemove(false);
+            dossier_bitmaps_ = dossier.path();
+            QFile::setPermissions(dossier_bitmaps_, QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);
+        }
+    }
+    const int n = qMin<int>(moteurs_, qMax<int>(1, pages_.size()));
+    threads_.reserve(n);
+    for (int i = 0; i < n; ++i)
+        threads_.emplace_back([this, i] { travaille(i); });
+    // Workers that are not needed for so few pages count as started.
+    std::lock_guard<std::mutex> garde(verrou_);
+    demarres_ += moteurs_ - n;
+}
+
+lecteur_pages::~lecteur_pages()
+{
+    {
+        std::lock_guard<std::mutex> garde(verrou_);
+        arret_ = true;
+    }
+    change_.notify_all();
+    for (std::thread& t : threads_)
+        t.join();
+    if (!dossier_bitmaps_.isEmpty())
+        QDir(dossier_bitmaps_).removeRecursively();
+}
+
+bool lecteur_pages::prevue(int page) const
+{
+    return pages_.contains(page);
+}
+
+bool lecteur_pages::prete(int page)
+{
+    std::lock_guard<std::mutex> garde(verrou_);
+    return lues_.count(page) > 0 || (demarres_ >= moteurs_ && actifs_ == 0);
+}
+
+bool lecteur_pages::en_echec()
+{
+    std::lock_guard<std::mutex> garde(verrou_);
+    return demarres_ >= moteurs_ && actifs_ == 0 && lues_.empty();
+}
+
+int lecteur_pages::progression(int page)
+{
+    int img = 0;
+    {
+        std::lock_guard<std::mutex> garde(verrou_);
+        const auto it = progression_.find(page);
+        if (it != progression_.end())
+            img = it->second;
+    }
+    if (img == 0)
+        return 0;
+    const int p = nsocr_.Img_OCR(img, 0, 0, OCRFLAG_GETPROGRESS);
+    return nsocr_error(p) ? 0 : qBound(0, p, 100);
+}
+
+std::unique_ptr<page_lue> lecteur_pages::prend(int page)
+{
+    std::lock_guard<std::mutex> garde(verrou_);
+    const auto it = lues_.find(page);
+    if (it == lues_.end())
+        return nullptr;
+    std::unique_ptr<page_lue> r = std::move(it->second);
+    lues_.erase(it);
+    return r;
+}
+
+void lecteur_pages::libere(int page)
+{
+    {
+        std::lock_guard<std::mutex> garde(verrou_);
+        const auto it = std::find(pris_.begin(), pris_.end(), page);
+        if (it == pris_.end())
+            return;
+        pris_.erase(it);
+        --en_vol_;
+    }
+    change_.notify_all();
+}
+
+void lecteur_pages::reprend_apres(int page, const reglages_lecture& reglages)
+{
+    {
+        std::lock_guard<std::mutex> garde(verrou_);
+        reglages_ = reglages;
+        ++generation_;
+        for (auto it = lues_.begin(); it != lues_.end();) {
+            if (it->first > page) {
+                pris_.erase(std::remove(pris_.begin(), pris_.end(), it->first), pris_.end());
+                --en_vol_;
+                it = lues_.erase(it);
+            } else {
+                ++it;
+            }
+        }
+        const int index = pages_.indexOf(page);
+        suivante_ = index < 0 ? suivante_ : index + 1;
+    }
+    change_.notify_all();
+}
+
+void lecteur_pages::travaille(int numero)
+{
+    reglages_lecture reglages;
+    {
+        std::lock_guard<std::mutex> garde(verrou_);
+        reglages = reglages_;
+    }
+    QString bitmap;
+    if (!dossier_bitmaps_.isEmpty()) {
+        const QString dossier = dossier_bitmaps_ + QStringLiteral("/%1").arg(numero);
+        QDir().mkpath(dossier);
+        bitmap = dossier + QLatin1Char('/') + reglages.nom_bitmap;
+    }
+    moteur_travail m(nsocr_, bitmap);
+    const bool pret = m.demarre(reglages, limite_ms_);
+    {
+        std::lock_guard<std::mutex> garde(verrou_);
+        ++demarres_;
+        if (pret)
+            ++actifs_;
+        m.generation = generation_;
+    }
+    change_.notify_all();
+    if (!pret)
+        return;
+    for (;;) {
+        int page = 0;
+        int generation = 0;
+        {
+            std::unique_lock<std::mutex> garde(verrou_);
+            change_.wait(garde, [this] { return arret_ || (suivante_ < pages_.size() && en_vol_ < moteurs_); });
+            if (arret_)
+                break;
+            page = pages_.at(suivante_++);
+            generation = generation_;
+            if (m.generation != generation) {
+                reglages = reglages_;
+                m.generation = generation;
+                m.applique(reglages);
+            }
+            ++en_vol_;
+            pic_en_vol_ = qMax(pic_en_vol_, en_vol_);
+            pris_.push_back(page);
+            progression_[page] = m.img;
+        }
+        std::unique_ptr<page_lue> r = lit(m, page, reglages);
+        {
+            std::lock_guard<std::mutex> garde(verrou_);
+            progression_.erase(page);
+            if (arret_ || generation != generation_) {
+                // Read with settings that changed meanwhile: read again.
+                const auto it = std::find(pris_.begin(), pris_.end(), page);
+                if (it != pris_.end()) {
+                    pris_.erase(it);
+                    --en_vol_;
+                }
+            } else {
+                lues_[page] = std::move(r);
+            }
+        }
+        change_.notify_all();
+    }
+    std::lock_guard<std::mutex> garde(verrou_);
+    --actifs_;
+    change_.notify_all();
+}
+
+std::unique_ptr<page_lue> lecteur_pages::lit(moteur_travail& m, int page, const reglages_lecture& reglages)
+{
+    auto r = std::make_unique<page_lue>();
+    r->page = page;
+    NsocrLibrary& ns = m.ns;
+    QElapsedTimer montre;
+    montre.start();
+    // The page, prepared up to zoning and measured, as the window does it.
+    int code = ns.Img_SetPage(m.img, page - 1);
+    r->t_rendu = montre.nsecsElapsed() / 1e9;
+    montre.restart();
+    if (nsocr_error(code)) {
+        r->erreurs_preparation << erreur_moteur{QStringLiteral("Img_SetPage"), code};
+        return r;
+    }
+    int w = 0, h = 0;
+    ns.Img_GetSize(m.img, w, h);
+    code = ns.Img_OCR(m.img, OCRSTEP_FIRST, OCRSTEP_ZONING - 1, OCRFLAG_THISTHREAD);
+    if (nsocr_error(code)) {
+        r->erreurs_preparation << erreur_moteur{QStringLiteral("Img_OCR: OCRSTEP_FIRST...OCRSTEP_ZONING-1"), code};
+        r->t_reconnaissance = montre.nsecsElapsed() / 1e9;
+        return r;
+    }
+    code = ns.Img_GetSkewAngle(m.img);
+    if (nsocr_error(code))
+        r->erreurs_preparation << erreur_moteur{QStringLiteral("Img_GetSkewAngle"), code};
+    else
+        r->inclinaison = code;
+    ns.Img_GetSize(m.img, w, h);
+    r->resolution = ns.Img_GetProperty(m.img, 1);
+    if (r->resolution > 290 && r->resolution < 310)
+        r->resolution = 300;
+    r->largeur = w;
+    r->hauteur = h;
+    r->mesuree = true;
+    if (w <= 0 || h <= 0 || w < fenetre_ocr::cote_min_page || h < fenetre_ocr::cote_min_page ||
+        w > fenetre_ocr::cote_max_page || h > fenetre_ocr::cote_max_page) {
+        // No page to recognise: the window refuses it.
+        r->t_reconnaissance = montre.nsecsElapsed() / 1e9;
+        return r;
+    }
+    // Its pixel lines, for the ruling lines.
+    const int n = ns.Img_GetPixLineCnt(m.img);
+    if (nsocr_error(n)) {
+        r->erreur_compte_lignes = true;
+        r->erreur_lignes = erreur_moteur{QStringLiteral("Img_GetPixLineCnt"), n};
+    } else {
+        for (int i = 0; i < n; ++i) {
+            ligne_pixels_page l{};
+            const int e = ns.Img_GetPixLine(m.img, i, l.X1, l.Y1, l.X2, l.Y2, l.largeur);
+            if (nsocr_error(e)) {
+                r->erreur_lignes = erreur_moteur{QStringLiteral("Img_GetPixLine"), e};
+                break;
+            }
+            r->lignes << l;
+        }
+    }
+    // Its preview.
+    const QSize apercu = fenetre_ocr::taille_apercu(w, h);
+    r->apercu = QImage(apercu, QImage::Format_Grayscale8);
+    r->apercu.fill(255);
+    ns.Img_DrawToDC(m.img, r->apercu, 0, 0, apercu.width(), apercu.height(), 0);
+    r->apercu_jpeg = fenetre_ocr::jpeg_apercu(r->apercu);
+    // Its recognition.
+    r->tentee = true;
+    if (!reglages.tocr) {
+        if (!QFileInfo(reglages.document).isFile()) {
+            r->t_reconnaissance = montre.nsecsElapsed() / 1e9;
+            return r;
+        }
+        ns.Img_DeleteAllBlocks(m.img);
+        code = ns.Img_OCR(m.img, OCRSTEP_ZONING, OCRSTEP_ZONING, OCRFLAG_THISTHREAD);
+        if (nsocr_error(code)) {
+            r->erreurs_reconnaissance << erreur_moteur{QStringLiteral("Img_OCR: OCRSTEP_ZONING"), code};
+        } else {
+            const int blocs = nombre_ok(ns.Img_GetBlockCnt(m.img));
+            for (int i = 0; i < blocs; ++i) {
+                int blk = 0;
+                if (nsocr_error(ns.Img_GetBlock(m.img, i, blk)))
+                    continue;
+                if (ns.Blk_GetType(blk) == BT_PICTURE)
+                    ns.Blk_SetType(blk, BT_TEXT);
+            }
+            code = ns.Img_OCR(m.img, OCRSTEP_ZONING, OCRSTEP_LAST, OCRFLAG_THISTHREAD);
+            if (nsocr_error(code)) {
+                r->erreurs_reconnaissance << erreur_moteur{QStringLiteral("Ocr_OcrImg"), code};
+            } else {
+                lit_caracteres_nsocr(ns, m.img, qMax(0, reglages.marge_mm), r->items, r->numitems, r->texte);
+                r->lue = true;
+            }
+        }
+    } else if (tocr_ && tocr_->IsDllLoaded()) {
+        const QString majuscule = reglages.document.toUpper();
+        QString entree;
+        int page_job = page - 1;
+        bool bitmap = false;
+        if (reglages.tocr_options.deux_phases ||
+            (!majuscule.contains(QLatin1String(".TIF")) && !majuscule.contains(QLatin1String(".BMP")))) {
+            bitmap = true;
+            page_job = 0;
+            QImage travail;
+            if (!m.bitmap.isEmpty() && ecrit_bitmap_page(ns, m.img, travail, m.bitmap))
+                entree = m.bitmap;
+        } else {
+            entree = reglages.document;
+        }
+        if (entree.isEmpty() || !QFileInfo(entree).isFile()) {
+            r->echecs_tocr << erreur_moteur{QStringLiteral("fichier de la page illisible ") +
+                                                (entree.isEmpty() ? reglages.document : entree),
+                                            0};
+        } else {
+            r->lue = job_tocr(
+                *tocr_, entree, page_job, reglages.tocr_options, r->entete, r->brut, r->items, r->numitems,
+                r->resultat_tocr,
+                [&r](const QString& etape, int c) { r->echecs_tocr << erreur_moteur{etape, c}; }, [] {});
+        }
+        if (bitmap && !entree.isEmpty())
+            QFile::remove(entree);
+    }
+    r->t_reconnaissance = montre.nsecsElapsed() / 1e9;
+    return r;
+}

@@ -1,0 +1,137 @@
+// Pages of a batch recognised by several engine instances at once. Each
+// worker thread owns its own NSOCR configuration, recognizer and image (and
+// its own TOCR job and work bitmap): nothing is shared with the window but
+// the loaded libraries, which are read only. A worker prepares a page,
+// measures it, draws its preview, reads its ruling lines and recognises it;
+// the window then stores and analyses the pages in page order, as the
+// serial loop does, from what the workers read. At most `moteurs` pages are
+// in flight (taken by a worker and not yet stored by the window).
+#pragma once
+
+#include <QByteArray>
+#include <QImage>
+#include <QString>
+#include <QVector>
+
+#include <algorithm>
+#include <condition_variable>
+#include <map>
+#include <memory>
+#include <mutex>
+#include <thread>
+#include <utility>
+#include <vector>
+
+#include "TOCRDllDYNAMIQUE.h"
+#include "fmocr_commun.h"
+
+class NsocrLibrary;
+
+// What a worker needs to read the pages of a run like the window would.
+struct reglages_lecture
+{
+    QString document;                                   // the file the engines load
+    QVector<std::pair<QString, QString>> options;       // NSOCR options, in the order they are set
+    int marge_mm = 0;                                   // left margin of the doubtful characters
+    bool tocr = false;                                  // recognised by TOCR, else NSOCR
+    options_tocr tocr_options;
+    QString nom_bitmap;                                 // file name of the TOCR work bitmap
+    bool operator==(const reglages_lecture&) const = default;
+};
+
+// An engine call that failed, reported by the window as its own.
+struct erreur_moteur
+{
+    QString fonction;
+    int code = 0;
+};
+
+// What a worker read of one page.
+struct page_lue
+{
+    int page = 0;
+    // Preparation: the page selected, prepared up to zoning, measured.
+    QVector<erreur_moteur> erreurs_preparation;  // in the order the window reports them
+    bool mesuree = false;                        // the geometry below is known
+    int resolution = 0, inclinaison = 0, largeur = 0, hauteur = 0;
+    // Pixel lines, for the ruling lines; an error of the count or of a line
+    // stops the reading as the window's own detection stops.
+    QVector<ligne_pixels_page> lignes;
+    erreur_moteur erreur_lignes;                 // code 0: none
+    bool erreur_compte_lignes = false;           // the count itself failed
+    QImage apercu;                               // a third of the page, grey
+    QByteArray apercu_jpeg;                      // as stored
+    // Recognition.
+    bool tentee = false;                         // the recognition was started
+    bool lue = false;                            // and gave a result
+    QVector<erreur_moteur> erreurs_reconnaissance;
+    QVector<erreur_moteur> echecs_tocr;          // failed steps of the TOCR job
+    QVector<TTOCRResultsItem> items;
+    int numitems = 0;
+    QString texte;                               // the page's text (NSOCR)
+    TTOCRResultsHeader entete{};
+    T_ByteArray brut;
+    bool resultat_tocr = false;                  // a TOCR result came back
+    // Times, seconds.
+    double t_rendu = 0, t_reconnaissance = 0;
+};
+
+class lecteur_pages
+{
+public:
+    // Starts `moteurs` workers on `pages` (in that order). The NSOCR engine
+    // must be initialised; `tocr` may be null (STANDARD edition).
+    lecteur_pages(NsocrLibrary& nsocr, TOCR4* tocr, const reglages_lecture& reglages, int moteurs,
+                  const QVector<int>& pages, int limite_ms);
+    // Stops the workers: pages not started are dropped, pages being read
+    // are finished and dropped, the engines released, the threads joined.
+    ~lecteur_pages();
+    lecteur_pages(const lecteur_pages&) = delete;
+    lecteur_pages& operator=(const lecteur_pages&) = delete;
+
+    // The page is in this run's list.
+    bool prevue(int page) const;
+    // Its reading is done (or no worker is left to read it).
+    bool prete(int page);
+    // No worker could start: the window reads the pages itself.
+    bool en_echec();
+    // Progress of the page being waited for (0 to 100).
+    int progression(int page);
+    // The page's reading, once `prete`; null when no worker read it. The
+    // page stays in flight until `libere`.
+    std::unique_ptr<page_lue> prend(int page);
+    // The page is stored: a worker may take the next one.
+    void libere(int page);
+    // The window's settings changed (a second pass changes them): the pages
+    // after `page` are read again with the new ones.
+    void reprend_apres(int page, const reglages_lecture& reglages);
+    const reglages_lecture& reglages() const { return reglages_; }
+    // Most pages in flight at once, for the benchmarks.
+    int pic_en_vol() const { return pic_en_vol_; }
+
+private:
+    void travaille(int numero);
+    std::unique_ptr<page_lue> lit(class moteur_travail& m, int page, const reglages_lecture& reglages);
+
+    NsocrLibrary& nsocr_;
+    TOCR4* tocr_;
+    const int moteurs_;
+    const int limite_ms_;
+    QVector<int> pages_;
+    QString dossier_bitmaps_;
+
+    std::mutex verrou_;
+    std::condition_variable change_;
+    reglages_lecture reglages_;           // guarded by verrou_
+    int generation_ = 0;                  // of reglages_
+    int suivante_ = 0;                    // index in pages_ of the next page to start
+    int en_vol_ = 0;
+    int pic_en_vol_ = 0;
+    int actifs_ = 0;                      // workers that started
+    int demarres_ = 0;                    // workers that tried to start
+    bool arret_ = false;
+    std::map<int, std::unique_ptr<page_lue>> lues_;
+    std::map<int, int> progression_;      // page being read -> image handle of its worker
+    std::vector<int> pris_;               // pages in flight
+    std::vector<std::thread> threads_;
+};
