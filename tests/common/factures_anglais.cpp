@@ -560,6 +560,22 @@ const QVector<modele> &modeles_anglais()
                                    dessine(fe);
                                }});
         }
+        // Scanned copies of some: turned, 1-bit, grey with noise.
+        struct copie {
+            const char *original;
+            scan variante;
+            const char *suffixe;
+        };
+        const QVector<copie> copies = {
+            {"en_classique", scan::tourne, "tourne"},       {"tab_montants_colonnes", scan::tourne, "tourne"},
+            {"en_date_us", scan::noir_et_blanc, "1bit"},     {"tab_deux_taux", scan::noir_et_blanc, "1bit"},
+            {"tab_articles_total", scan::noir_et_blanc, "1bit"}, {"en_net_total_tax", scan::gris_bruite, "gris"},
+            {"en_colonnes", scan::gris_bruite, "gris"},      {"tab_base_soumise", scan::gris_bruite, "gris"}};
+        const int propres = int(r.size());
+        for (const copie &c : copies)
+            for (int i = 0; i < propres; ++i)
+                if (r[i].a.nom == QLatin1String(c.original))
+                    r << copie_scannee(r[i], c.variante, QString::fromLatin1(c.suffixe));
         return r;
     }();
     return m;
