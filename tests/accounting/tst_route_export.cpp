@@ -13,6 +13,9 @@
 #include "dossier_pages.h"
 #include "fenetres_dossier.h"
 #include "grille_revue.h"
+#include "images_export_pdf.h"
+#include "lectures_generation.h"
+#include "memtable.h"
 #include "formprogress.h"
 #include "format_export.h"
 #include "groupe_radio.h"
@@ -46,6 +49,32 @@ using namespace pages_test;
 using namespace revue_test;
 
 namespace {
+
+// One balanced piece of two lines.
+table_ecritures table_simple()
+{
+    table_ecritures t;
+    ligne_ecriture l;
+    l.NUM_IMPORT = 1;
+    l.NUM_PAGE = 1;
+    l.Piece = 1;
+    l.lip = 1;
+    l.JO = QStringLiteral("AC");
+    l.COMPTE = QStringLiteral("F000000001");
+    l.DATE_ECRIT = QDate(2024, 3, 15);
+    l.REF_PIECE = QStringLiteral("AB00000100001");
+    l.LIBELLE = QStringLiteral("EXEMPLE:F1");
+    l.CREDIT = 1200;
+    l.nbre_ligne = 2;
+    t.ajoute(l);
+    l.lip = 2;
+    l.COMPTE = QStringLiteral("6060000000");
+    l.CREDIT = 0;
+    l.DEBIT = 1200;
+    l.nbre_ligne = 0;
+    t.ajoute(l);
+    return t;
+}
 
 void clic(QAbstractButton* b)
 {
@@ -363,6 +392,78 @@ private Q_SLOTS:
         QVERIFY(pv.open(QIODevice::ReadOnly));
         QVERIFY(pv.readAll().contains(";15.00;0.00;"));
         QCOMPARE(exporte(3), QStringLiteral("N"));
+    }
+
+    // The generation's own reads: the chart labels and the fixed-asset pairs
+    // of the pages' cards, each read by its key; a table that cannot be read
+    // raises its reason instead of giving no label or no threshold.
+    void lectures_de_la_generation()
+    {
+        QString e = prepare();
+        QVERIFY2(e.isEmpty(), qPrintable(e));
+        QVERIFY((e = d_->execute(QStringLiteral("update parametres_fournisseurs set ACC1_immo=?, ACC1_seuil_immo=?"),
+                                 {QStringLiteral("2183000000"), 500.0}))
+                    .isEmpty());
+        QVERIFY((e = d_->execute(QStringLiteral("insert into parametres_fournisseurs (Identification, Raison_sociale, "
+                                                "ACC1_immo, ACC1_seuil_immo) values (?, ?, ?, ?)"),
+                                 {QStringLiteral("99999999900011"), QStringLiteral("AUTRE"),
+                                  QStringLiteral("2154000000"), 1.0}))
+                    .isEmpty());
+        const QString connexion = TDataModule1::UNconnection_dossier;
+        page_compta p;
+        p.REF_fournisseur = facture_.attendu.lsiret;
+        page_compta sans;
+        const fiches_memoire fiches = lit_fiches_immobilisations(connexion, {p, sans, p});
+        fiche_immo f;
+        QVERIFY(fiches.fiche(facture_.attendu.lsiret, f));
+        QCOMPARE(f.ACC1_immo, QStringLiteral("2183000000"));
+        QCOMPARE(f.ACC1_seuil_immo, centimes(50000));
+        // Only the cards of the pages are read.
+        QVERIFY(!fiches.fiche(QStringLiteral("99999999900011"), f));
+
+        const plan_dossier plan(connexion);
+        QString libelle;
+        QVERIFY(plan.libelle(QStringLiteral("6064000000"), libelle));
+        QCOMPARE(libelle, QStringLiteral("FOURNITURES"));
+        QVERIFY(!plan.libelle(QStringLiteral("6999999999"), libelle));
+
+        // Tables that cannot be read.
+        QVERIFY(d_->execute(QStringLiteral("alter table parametres_fournisseurs rename to cartes_ailleurs")).isEmpty());
+        QVERIFY(d_->execute(QStringLiteral("alter table Plan_comptable2014 rename to plan_ailleurs")).isEmpty());
+        QVERIFY_THROWS_EXCEPTION(erreur_donnees, lit_fiches_immobilisations(connexion, {p}));
+        const plan_dossier illisible(connexion);
+        QVERIFY_THROWS_EXCEPTION(erreur_donnees, illisible.libelle(QStringLiteral("6064000000"), libelle));
+        QVERIFY_THROWS_EXCEPTION(erreur_donnees, lit_plan_export(d_->db()));
+        // The SAGE export needs the whole chart for its chart file: refused,
+        // nothing written.
+        contexte_export ctx;
+        ctx.fichier = dir_.filePath(QStringLiteral("sage sans plan/export.pnm"));
+        const issue_export x = lance_export_dossier(export_index_sage_pnm, table_simple(), ctx, d_->db());
+        QVERIFY(!x.reussi);
+        QVERIFY2(x.message.startsWith(QStringLiteral("Lecture du plan comptable impossible\r")), qPrintable(x.message));
+        QVERIFY(!QFileInfo::exists(ctx.fichier));
+        QVERIFY(d_->execute(QStringLiteral("alter table cartes_ailleurs rename to parametres_fournisseurs")).isEmpty());
+    }
+
+    // A chart that cannot be read while the entries are generated: the
+    // command says so with the reason, no entries view opens, no line is
+    // kept and no page is marked.
+    void plan_illisible_a_la_generation()
+    {
+        QString e = prepare();
+        QVERIFY2(e.isEmpty(), qPrintable(e));
+        e = ouvre_fenetre();
+        QVERIFY2(e.isEmpty(), qPrintable(e));
+        QVERIFY(d_->execute(QStringLiteral("alter table Plan_comptable2014 rename to plan_ailleurs")).isEmpty());
+        auto r = repond({{QStringLiteral("OK"), QStringLiteral("Génération des écritures impossible\rPlan comptable illisible")}});
+        clic(f_->AdvGlowButton3);
+        QTRY_VERIFY_WITH_TIMEOUT(r->finies(), 20000);
+        QVERIFY2(r->ok(), qPrintable(r->bilan()));
+        QTRY_VERIFY(!f_->en_traitement);
+        QTest::qWait(100);
+        QCOMPARE(QApplication::activeModalWidget(), nullptr);
+        QVERIFY(f_->ecritures.isEmpty());
+        QCOMPARE(exporte(1), QStringLiteral("N"));
     }
 
     // A file that cannot be created: the dialog says so and stays open, the
