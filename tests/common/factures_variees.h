@@ -34,8 +34,8 @@ struct attendu {
     double lttc = 0;
     bool avoir = false;
     scan variante = scan::aucun;
-    QString original;  // a scanned copy: the invoice it copies
-    QString serie;     // "variees", "mentions" or "anglais": the file of its model
+    QString original{};  // a scanned copy: the invoice it copies
+    QString serie{};     // "variees", "mentions" or "anglais": the file of its model
 };
 
 // Every invoice of the scored set: the varied invoices, the legal-mention
