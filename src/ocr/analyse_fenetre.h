@@ -30,8 +30,9 @@ public:
     QString recherche_fournisseur_par_mot_cle(const QString& texte) override;
 
     // Reads `table_element` of the window (ID_nbre order) into the
-    // analyser's characters; false when the table cannot be read.
-    bool lit_elements_fenetre();
+    // analyser's characters; false, with the reason, when the table cannot
+    // be read or its last load failed.
+    bool lit_elements_fenetre(QString* erreur = nullptr);
 
     // The page whose ruling lines `vline` holds (0, 0: none).
     int regles_ID_BATCH = 0;

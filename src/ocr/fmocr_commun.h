@@ -19,6 +19,7 @@
 
 #include <functional>
 #include <memory>
+#include <optional>
 
 #include "TOCRDllDYNAMIQUE.h"
 #include "Ucadrefournisseurs.h"
@@ -174,6 +175,10 @@ public:
     float ConfidenceAvg = 0;
     MemTable* tableresultocr = nullptr;  // staging copy written to the database
     MemTable* table_element = nullptr;   // the page's characters read by the extraction
+    // Why the last load of table_element failed (empty when it was read):
+    // the table then holds no characters of the page, which is not an
+    // empty page.
+    QString erreur_elements;
     rdoc document;
 
     // ---- ruling lines ----
@@ -439,7 +444,8 @@ public:
     // amount, else the total the field search finds on the page. The zone
     // editor and the zone templates add that zone's amount to it, so the
     // amount is counted once however often the zones are applied.
-    double ht_hors_acc3();
+    // Nothing when the page's characters cannot be read.
+    std::optional<double> ht_hors_acc3();
     void charge_modele(const QString& identifiant);
     void chargons_modele(int pascadre, const QString& xst);
     void init_modele();
@@ -461,6 +467,13 @@ public:
     // The page analysed again without writing, before a zone application
     // or a VAT assignment outside a run; false when there is no page.
     bool analyse_hors_edition(analyseur_fenetre& a);
+    // The page's characters for the analyser; false (written to the error
+    // log, and shown by the batch window when no earlier message told it)
+    // when they cannot be read: nothing is then analysed or written.
+    bool lit_elements(analyseur_fenetre& a);
+    // A failure of the analysis of the current page: the error log, and the
+    // user of the batch window when `montrer` (outside a recalculation).
+    void signale_echec_analyse(const QString& texte, bool montrer);
     // The page whose ruling lines vline holds, set by the rule detection.
     void marque_regles_page();
     int regles_ID_BATCH = 0, regles_Page_BATCH = 0;

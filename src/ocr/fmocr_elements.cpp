@@ -85,7 +85,12 @@ void fenetre_ocr::charge_resultats_ocr(int /*option*/)
     for (const char* c : colonnes_resultat)
         noms << QString::fromLatin1(c);
     remplit_table(tableresultocr, noms, resultat);
-    remplit_table(table_element, QStringList{QStringLiteral("ID_BATCH"), QStringLiteral("ID_PAGE")} + noms, elements);
+    QString erreur;
+    if (!remplit_table(table_element, QStringList{QStringLiteral("ID_BATCH"), QStringLiteral("ID_PAGE")} + noms,
+                       elements, &erreur))
+        erreur_elements = erreur.trimmed().isEmpty() ? QStringLiteral("caractères non chargés") : erreur;
+    else
+        erreur_elements.clear();
 }
 
 void fenetre_ocr::stocke_elements()
@@ -207,8 +212,11 @@ void fenetre_ocr::recharge_elements()
                            QStringLiteral("item2"),    QStringLiteral("Qualite2"), QStringLiteral("item3"),
                            QStringLiteral("Qualite3")};
     remplit_table(table_element, noms, {});
-    if (!DataModule1 || !DataModule1->UniQueryget_element)
+    erreur_elements.clear();
+    if (!DataModule1 || !DataModule1->UniQueryget_element) {
+        erreur_elements = QStringLiteral("requête des caractères absente");
         return;
+    }
     const QVariant id_batch = UniTablebatch_page->active() && !UniTablebatch_page->isEmpty()
                                   ? UniTablebatch_page->fieldByName(QStringLiteral("ID_BATCH")).value()
                                   : QVariant();
@@ -238,8 +246,11 @@ void fenetre_ocr::recharge_elements()
             lignes << l;
         }
         ok = remplit_table(table_element, noms, lignes, &erreur);
+    } else if (!ok) {
+        erreur = q->lastError();
     }
     if (!ok) {
+        erreur_elements = erreur.trimmed().isEmpty() ? QStringLiteral("caractères non lus") : erreur;
         if (politique.tache_de_fond) {
             const QString texte = QStringLiteral("Erreur chargement éléments, batch numéro ") + id_batch.toString() +
                                   QStringLiteral(" doc ") + id_page.toString();

@@ -167,18 +167,25 @@ QString analyseur_fenetre::recherche_fournisseur_par_mot_cle(const QString& text
     return trouve;
 }
 
-bool analyseur_fenetre::lit_elements_fenetre()
+bool analyseur_fenetre::lit_elements_fenetre(QString* erreur)
 {
     table_element.clear();
+    auto echec = [erreur](const QString& texte) {
+        if (erreur)
+            *erreur = texte;
+        return false;
+    };
     MemTable* t = fenetre_.table_element;
     if (!t || !t->active())
-        return false;
+        return echec(QStringLiteral("table des caractères fermée"));
+    if (!fenetre_.erreur_elements.isEmpty())
+        return echec(fenetre_.erreur_elements);
     QSqlQuery q(t->database());
     q.setForwardOnly(true);
     if (!q.exec(QStringLiteral("SELECT ID_nbre, Ypixel, Xpixel, Ydim, Xdim, Item, Qualite, item2, Qualite2, item3, "
                                "Qualite3 FROM \"%1\" ORDER BY ID_nbre, RecId")
                     .arg(t->tableName())))
-        return false;
+        return echec(q.lastError().text());
     while (q.next()) {
         element_page e;
         e.ID_BATCH = page.ID_BATCH;
@@ -518,7 +525,8 @@ void fenetre_ocr::analyse_page(int option)
 
     analyseur_fenetre& a = analyseur_pret();
     const bool edition = option == 1;
-    a.lit_elements_fenetre();
+    if (!lit_elements(a))
+        return;
     if (edition) {
         // The rules detected by this page's recognition, else the page's
         // stored rules: never those of another page.
@@ -534,9 +542,16 @@ void fenetre_ocr::analyse_page(int option)
                 ++a.nbvline;
             }
         } else {
+            // Rules that cannot be read are not taken for a page without
+            // rules: the page is not analysed.
             QString erreur;
-            if (!a.recharge_regles(&erreur) && DataModule1)
-                DataModule1->ecriteverreur(QStringLiteral("Lecture des lignes de la page impossible : ") + erreur);
+            if (!a.recharge_regles(&erreur)) {
+                signale_echec_analyse(QStringLiteral("Lecture des lignes de la page impossible, batch numéro ") +
+                                          QString::number(a.page.ID_BATCH) + QStringLiteral(" page ") +
+                                          QString::number(a.page.Page_BATCH) + QStringLiteral(" : ") + erreur,
+                                      true);
+                return;
+            }
         }
         a.regles_ID_BATCH = a.page.ID_BATCH;
         a.regles_Page_BATCH = a.page.Page_BATCH;
@@ -563,18 +578,18 @@ void fenetre_ocr::analyse_page(int option)
                                QStringLiteral(" page ") + QString::number(a.page.Page_BATCH);
     if (r.edition_ouverte) {
         if (t->state() == DatasetState::Browse && !t->edit()) {
-            if (DataModule1)
-                DataModule1->ecriteverreur(QStringLiteral("Page non modifiable, ") + page_texte + QStringLiteral(" : ") +
-                                           t->lastError());
+            signale_echec_analyse(QStringLiteral("Page non modifiable, ") + page_texte + QStringLiteral(" : ") +
+                                      t->lastError(),
+                                  true);
             return;
         }
         ecrit_champs_page(r.ligne, avant);
         if (!t->post()) {
             const QString erreur = t->lastError();
             t->cancel();
-            if (DataModule1)
-                DataModule1->ecriteverreur(QStringLiteral("Champs de la page non enregistrés, ") + page_texte +
-                                           QStringLiteral(" : ") + erreur);
+            signale_echec_analyse(QStringLiteral("Champs de la page non enregistrés, ") + page_texte +
+                                      QStringLiteral(" : ") + erreur,
+                                  true);
             return;
         }
         t->refresh();
@@ -603,11 +618,34 @@ bool fenetre_ocr::ajout_fournisseur(const QString& identifiant, const QString& n
 // writing, on its own characters, so that the zones and the totals are this
 // page's; the fields then go into the edit of the page row its caller
 // opened, which they do not save.
+bool fenetre_ocr::lit_elements(analyseur_fenetre& a)
+{
+    QString erreur;
+    if (a.lit_elements_fenetre(&erreur))
+        return true;
+    // A load that failed was already shown by the load itself.
+    const bool deja_montre = !erreur_elements.isEmpty();
+    signale_echec_analyse(QStringLiteral("Lecture des caractères de la page impossible, batch numéro ") +
+                              QString::number(a.page.ID_BATCH) + QStringLiteral(" page ") +
+                              QString::number(a.page.Page_BATCH) + QStringLiteral(" : ") + erreur,
+                          !deja_montre);
+    return false;
+}
+
+void fenetre_ocr::signale_echec_analyse(const QString& texte, bool montrer)
+{
+    if (DataModule1)
+        DataModule1->ecriteverreur(texte);
+    // The recalculation of a batch reports its own failure (its error line,
+    // the run undone whole); the background window shows nothing.
+    if (montrer && !politique.tache_de_fond && !en_calcul)
+        message(texte);
+}
+
 bool fenetre_ocr::analyse_hors_edition(analyseur_fenetre& a)
 {
-    if (!a.page.presente)
+    if (!a.page.presente || !lit_elements(a))
         return false;
-    a.lit_elements_fenetre();
     a.analyse_page(false);
     a.dernier_ID_BATCH = a.page.ID_BATCH;
     a.dernier_Page_BATCH = a.page.Page_BATCH;
@@ -648,14 +686,15 @@ void fenetre_ocr::affecte_tva()
 QString fenetre_ocr::texte_dans_zone(int left, int top, int right, int bottom)
 {
     analyseur_fenetre& a = analyseur_pret();
-    a.lit_elements_fenetre();
+    if (!lit_elements(a))
+        return QString();
     return a.texte_dans_zone(left, top, right, bottom);
 }
 
-double fenetre_ocr::ht_hors_acc3()
+std::optional<double> fenetre_ocr::ht_hors_acc3()
 {
     if (!UniTablebatch_page || !UniTablebatch_page->active() || UniTablebatch_page->isEmpty())
-        return 0;
+        return 0.0;
     analyseur_fenetre& a = analyseur_pret();
     // The field search of this page is what the amount falls back on: the
     // page is analysed again (without writing) when the last run was on
@@ -665,7 +704,8 @@ double fenetre_ocr::ht_hors_acc3()
         analyse_page(0);
     }
     analyseur_fenetre& b = analyseur_pret();
-    b.lit_elements_fenetre();
+    if (!lit_elements(b))
+        return std::nullopt;
     return b.ht_hors_acc3();
 }
 

@@ -200,8 +200,11 @@ void fenetre_ocr::pbImgMouseUp(Qt::MouseButton bouton, int X, int Y)
             } else {
                 // The cumulated zone is added to the HT read without it, so
                 // that it counts once however often the zones are applied.
-                const double ht = au_centime(ht_hors_acc3() + N);
-                ecrit_page([&] { page->fieldByName(QStringLiteral("Total_HT")).set(ht); });
+                // Unread characters give no HT to add to: nothing is written.
+                if (const std::optional<double> base = ht_hors_acc3()) {
+                    const double ht = au_centime(*base + N);
+                    ecrit_page([&] { page->fieldByName(QStringLiteral("Total_HT")).set(ht); });
+                }
             }
         }
     }

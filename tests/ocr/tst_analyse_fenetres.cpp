@@ -119,6 +119,10 @@ private slots:
     void deuxieme_passage();
     void pages_hors_compta_data();
     void pages_hors_compta();
+    void lecture_en_echec_data() { kinds(); }
+    void lecture_en_echec();
+    void enregistrement_refuse_data() { kinds(); }
+    void enregistrement_refuse();
     void ligne_deja_en_edition_data() { kinds(); }
     void ligne_deja_en_edition();
     void regles_de_la_page_data() { kinds(); }
@@ -493,6 +497,94 @@ void tst_analyse_fenetres::pages_hors_compta()
     QCOMPARE(l.value(QStringLiteral("Total_TTC")).toString(), QStringLiteral("<NULL>"));
     QCOMPARE(l.value(QStringLiteral("Total_HT")).toString(), QStringLiteral("<NULL>"));
     QCOMPARE(l.value(QStringLiteral("Total_TVA")).toString(), QStringLiteral("<NULL>"));
+}
+
+// Characters that cannot be read are not an empty page: the run stops with
+// its error line and the stored row keeps every field (no Null totals, no
+// "N"); the user of the batch window is told once.
+void tst_analyse_fenetres::lecture_en_echec()
+{
+    DOSSIER_DE_LA_LIGNE();
+    OK(stocke(1, 1, QStringLiteral("bloc_bas_droite"),
+              {{QStringLiteral("REF_document"), QStringLiteral("ANCIEN")},
+               {QStringLiteral("Total_HT"), 10.0},
+               {QStringLiteral("Total_TVA"), 2.0},
+               {QStringLiteral("Total_TTC"), 12.0},
+               {QStringLiteral("autorise_compta"), QStringLiteral("O")}}));
+    const QVariantMap avant = ligne(1, 1);
+    batch_test::repondeur_messages boites;
+    TfmVURK_batch w;
+    QVERIFY(w.okinit);
+    QVERIFY(place(w, 1, 1));
+
+    // The stored characters cannot be read: the load says so, the run
+    // writes nothing and says nothing more.
+    OK(dossier_->execute(QStringLiteral("alter table Batch_numerisation_element rename to elements_caches")));
+    w.recharge_page();
+    QCOMPARE(boites.textes, QStringList{QStringLiteral("Erreur chargement")});
+    w.analyse_page(1);
+    QCOMPARE(w.UniTablebatch_page->state(), DatasetState::Browse);
+    QCOMPARE(ligne(1, 1), avant);
+    QVERIFY2(journal_erreurs().contains(
+                 QStringLiteral("Lecture des caractères de la page impossible, batch numéro 1 page 1")),
+             qPrintable(journal_erreurs()));
+    QCOMPARE(boites.textes.size(), 1);
+    // Neither does a zone read on them, nor the zone template.
+    QCOMPARE(w.texte_dans_zone(1, 1, 300, 300), QString());
+    QVERIFY(!w.ht_hors_acc3().has_value());
+
+    // Read again, the page is analysed as before.
+    OK(dossier_->execute(QStringLiteral("alter table elements_caches rename to Batch_numerisation_element")));
+    w.recharge_page();
+    QVERIFY(w.erreur_elements.isEmpty());
+    QVERIFY(!w.texte_dans_zone(1, 1, 300, 300).isEmpty());
+
+    // The window's own table of characters cannot be read: the user is told.
+    QSqlQuery efface(w.table_element->database());
+    QVERIFY(efface.exec(QStringLiteral("drop table \"%1\"").arg(w.table_element->tableName())));
+    boites.textes.clear();
+    w.analyse_page(1);
+    QCOMPARE(ligne(1, 1), avant);
+    QCOMPARE(boites.textes.size(), 1);
+    QVERIFY2(boites.textes.value(0).startsWith(
+                 QStringLiteral("Lecture des caractères de la page impossible, batch numéro 1 page 1 : ")),
+             qPrintable(boites.textes.value(0)));
+}
+
+// A page row the database refuses to save after a run: the stored row is as
+// it was, and the user of the batch window reads why.
+void tst_analyse_fenetres::enregistrement_refuse()
+{
+    DOSSIER_DE_LA_LIGNE();
+    OK(stocke(1, 1, QStringLiteral("bloc_bas_droite")));
+    OK(dossier_->execute(serveur ? QStringLiteral("create trigger refus before update on Batch_numerisation_page "
+                                                  "for each row signal sqlstate '45000' set message_text = 'refus'")
+                                 : QStringLiteral("create trigger refus before update on Batch_numerisation_page "
+                                                  "begin select raise(abort, 'refus'); end")));
+    const QVariantMap avant = ligne(1, 1);
+    batch_test::repondeur_messages boites;
+    TfmVURK_batch w;
+    QVERIFY(w.okinit);
+    QVERIFY(place(w, 1, 1));
+    w.analyse_page(1);
+    QCOMPARE(w.UniTablebatch_page->state(), DatasetState::Browse);
+    QCOMPARE(ligne(1, 1), avant);
+    QCOMPARE(boites.textes.size(), 1);
+    const QString vu = boites.textes.value(0);
+    QVERIFY2(vu.startsWith(QStringLiteral("Champs de la page non enregistrés, batch numéro 1 page 1 : ")) &&
+                 vu.contains(QStringLiteral("refus")),
+             qPrintable(vu));
+    QVERIFY2(journal_erreurs().contains(QStringLiteral("Champs de la page non enregistrés, batch numéro 1 page 1")),
+             qPrintable(journal_erreurs()));
+
+    // The background window writes the line and shows nothing.
+    boites.textes.clear();
+    TfmVURK_engine f;
+    QVERIFY(f.okinit);
+    QVERIFY(place(f, 1, 1));
+    f.analyse_page(1);
+    QCOMPARE(ligne(1, 1), avant);
+    QVERIFY(boites.textes.isEmpty());
 }
 
 void tst_analyse_fenetres::ligne_deja_en_edition()
