@@ -11,6 +11,7 @@
 #include "Utools_dates.h"
 #include "Utools_texte.h"
 #include "dataset.h"
+#include "memtable.h"
 #include "ecrans.h"
 #include "grille_revue.h"
 #include "montant.h"
@@ -330,8 +331,15 @@ void TFhistorique::construit()
 void TFhistorique::FormCreate()
 {
     const QString quote = QStringLiteral("'");
-    debut = quote + DataModule1->udatetosql(DataModule1->ID_date_debut) + quote;
-    fin = quote + DataModule1->udatetosql(DataModule1->ID_date_fin) + quote;
+    // A period that is no date keeps no SQL text; the bound dates of the
+    // list below are then no dates either and select nothing.
+    try {
+        debut = quote + DataModule1->udatetosql(DataModule1->ID_date_debut) + quote;
+        fin = quote + DataModule1->udatetosql(DataModule1->ID_date_fin) + quote;
+    } catch (const erreur_donnees&) {
+        debut.clear();
+        fin.clear();
+    }
     date_debut = DataModule1->ID_date_debut;
     date_fin = DataModule1->ID_date_fin;
     setWindowTitle(QStringLiteral("TALVANE  - ") + DataModule1->nom_dossier + QStringLiteral(" - liste docs exportés"));

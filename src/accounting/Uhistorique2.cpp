@@ -180,8 +180,13 @@ void TFhistorique2::FormCreate()
     date_fin = dm.ID_date_fin;
     if (!date_debut.isEmpty()) {
         const QString quote = QStringLiteral("'");
-        debut = quote + dm.udatetosql(date_debut) + quote;
-        fin = quote + dm.udatetosql(date_fin) + quote;
+        try {
+            debut = quote + dm.udatetosql(date_debut) + quote;
+            fin = quote + dm.udatetosql(date_fin) + quote;
+        } catch (const erreur_donnees&) {
+            debut.clear();
+            fin.clear();
+        }
         c.debut = date_colonne(date_debut);
         c.fin = date_colonne(date_fin);
         // A period that is no date selects nothing rather than everything.

@@ -6,6 +6,7 @@
 #include "Utools.h"
 #include "Utoolscrypt.h"
 #include "dataset.h"
+#include "memtable.h"
 
 #include <QCoreApplication>
 #include <QDate>
@@ -242,7 +243,7 @@ QString TDataModule1::udatetosql(const QString& xxdate) const
 {
     const QDate d = QDate::fromString(xxdate.trimmed(), QStringLiteral("dd/MM/yyyy"));
     if (!d.isValid())
-        return QString();
+        throw erreur_donnees(QStringLiteral("'") + xxdate + QStringLiteral("' n'est pas une date correcte"));
     return d.toString(QStringLiteral("yyyy-MM-dd"));
 }
 

@@ -261,8 +261,9 @@ public:
     QString charge_elements_pour_recherche_fournisseur(int xID_BATCH, int xPage_BATCH);
     // ---- end of allocation ----
 
-    // Date text in the user's layout (DD/MM/YYYY) to "yyyy-mm-dd"; an empty
-    // text when it is no date.
+    // Date text in the user's layout (DD/MM/YYYY) to "yyyy-mm-dd". A text
+    // that is no date (an empty one included) raises erreur_donnees: it never
+    // becomes an empty SQL date.
     QString udatetosql(const QString& xxdate) const;
     void reinit_societe();
     QString nom_scan(const QString& xfile);

@@ -151,9 +151,11 @@ private Q_SLOTS:
         QTest::addColumn<QString>("sql");
         QTest::newRow("date") << "15/03/2024" << "2024-03-15";
         QTest::newRow("blancs") << " 01/02/2019 " << "2019-02-01";
+        // A text that is no date raises: it never becomes an empty date.
         QTest::newRow("impossible") << "31/02/2024" << "";
         QTest::newRow("vide") << "" << "";
         QTest::newRow("texte") << "demain" << "";
+        QTest::newRow("année sur deux chiffres") << "15/03/24" << "";
     }
     void udatetosql()
     {
@@ -161,7 +163,10 @@ private Q_SLOTS:
         QFETCH(QString, sql);
         QTemporaryDir tmp;
         TDataModule1 dm(tmp.path());
-        QCOMPARE(dm.udatetosql(texte), sql);
+        if (sql.isEmpty())
+            QVERIFY_THROWS_EXCEPTION(erreur_donnees, dm.udatetosql(texte));
+        else
+            QCOMPARE(dm.udatetosql(texte), sql);
     }
 
     void chemin_scan_data()
