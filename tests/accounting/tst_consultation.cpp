@@ -12,6 +12,7 @@
 #include "Uhistorique2.h"
 #include "Utools.h"
 #include "formprogress.h"
+#include "page_compta.h"
 
 #include <QApplication>
 #include <QClipboard>
@@ -163,6 +164,19 @@ private Q_SLOTS:
         if (!OKmessage)
             OKmessage = new TOKmessage();
         QVERIFY(sortie_.isValid());
+    }
+
+    // The history and the consultation read every column the accounting
+    // reads of a page (TVA 2 included), so that their balance is the grid's.
+    void colonnes_des_pages()
+    {
+        const QStringList lues = colonnes_pages_historique().split(u',');
+        QStringList noms;
+        for (const QString& c : lues)
+            noms << c.trimmed();
+        for (const QString& c : colonnes_page_compta())
+            QVERIFY2(noms.contains(c), qPrintable(c));
+        QVERIFY(colonnes_page_compta().contains(QStringLiteral("Total_accessoire3")));
     }
 
     void cleanup()

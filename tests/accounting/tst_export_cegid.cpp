@@ -5,6 +5,7 @@
 // and generated periods read back record by record.
 
 #include "export_cegid.h"
+#include "images_export_pdf.h"
 #include "export_fixtures.h"
 #include "lance_export.h"
 
@@ -303,6 +304,15 @@ void tst_export_cegid::travaux_images()
     QCOMPARE(s.images.at(1).ID_BATCH, 1234567);
     QVERIFY(s.images.at(1).nommage == nommage_pages::prefixe_6_5);
     QCOMPARE(s.images.at(1).prefixe, QStringLiteral("AB"));
+
+    // A longer code gives its first two characters, as the piece references
+    // do, so that the pages linked to a document are named like it.
+    contexte_export c = contexte_cegid(QStringLiteral("/d/E.TRA"));
+    c.societe.RENS_16 = QStringLiteral(" ABC ");
+    const sortie_export s3 = export_cegid(t, c);
+    QCOMPARE(s3.images.size(), 2);
+    QCOMPARE(s3.images.at(0).prefixe, QStringLiteral("AB"));
+    QCOMPARE(fichier_page_liee(s3.images.at(0), 2), QStringLiteral("/d/AB00001200002.PDF"));
 }
 
 void tst_export_cegid::references_refusees()
