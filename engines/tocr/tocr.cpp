@@ -94,7 +94,9 @@ std::int32_t guarded(F&& f) {
 // Recognizers are costly to start: finished jobs hand theirs back for the next.
 std::mutex pool_mutex;
 std::vector<std::unique_ptr<Recognizer>> pool;
-constexpr size_t POOL_SIZE = 4;
+// As many as jobs run at once, one per core, so that pages recognised side by
+// side each find one ready.
+const size_t POOL_SIZE = std::max<size_t>(4, std::thread::hardware_concurrency());
 
 std::unique_ptr<Recognizer> acquire_recognizer() {
     std::lock_guard<std::mutex> lock(pool_mutex);

@@ -180,9 +180,11 @@ void lecteur_pages::reprend_apres(int page, const reglages_lecture& reglages)
 void lecteur_pages::travaille(int numero)
 {
     reglages_lecture reglages;
+    int generation_lue = 0;
     {
         std::lock_guard<std::mutex> garde(verrou_);
         reglages = reglages_;
+        generation_lue = generation_;
     }
     QString bitmap;
     if (!dossier_bitmaps_.isEmpty()) {
@@ -197,7 +199,7 @@ void lecteur_pages::travaille(int numero)
         ++demarres_;
         if (pret)
             ++actifs_;
-        m.generation = generation_;
+        m.generation = generation_lue;
     }
     change_.notify_all();
     if (!pret)

@@ -11,6 +11,7 @@
 #include <QCheckBox>
 #include <QCryptographicHash>
 #include <QRegularExpression>
+#include <QTemporaryDir>
 
 #include "dossier_pages.h"
 #include "fmocr_batch.h"
@@ -46,8 +47,8 @@ void dessine_facture_reglee(QPainter& p, int n)
     ligne(p, 1400, 2800, QStringLiteral("Total TTC     %1,00").arg(ht + ht / 5));
 }
 
-// Invoices with, as page `echec`, a page that is no page: `cote_mm` on a
-// side (larger than any paper, or too small to be one).
+// Invoices, terms as page 2 and, as page `echec`, a page that is no page:
+// `cote_mm` on a side (larger than any paper, or too small to be one).
 QString ecrit_lot(const QString& chemin, int pages, int echec, double cote_mm)
 {
     QDir().mkpath(QFileInfo(chemin).absolutePath());
@@ -65,10 +66,15 @@ QString ecrit_lot(const QString& chemin, int pages, int echec, double cote_mm)
                            : QPageSize(QPageSize::A4));
         if (i > 1)
             w.newPage();
-        if (hors)
+        if (hors) {
             p.drawText(2, 10, QStringLiteral("X"));
-        else
+        } else if (i == 2) {
+            // Terms: no supplier, number or date, an error mark.
+            ligne(p, 200, 330, QStringLiteral("CONDITIONS GÉNÉRALES DE VENTE"), 16, true);
+            ligne(p, 200, 600, QStringLiteral("Paiement à 30 jours, pénalités de retard au taux légal."));
+        } else {
             dessine_facture_reglee(p, i);
+        }
     }
     return p.end() && QFileInfo::exists(chemin) ? QString() : QStringLiteral("PDF non écrit : ") + chemin;
 }
@@ -105,7 +111,7 @@ struct etat_dossier
 {
     QStringList pages, caracteres, regles, corps, fournisseurs;
     QStringList messages, erreurs, histo;
-    int lignes_memo = 0;
+    int deuxiemes = 0;  // pages read a second time
 };
 
 QStringList rangs(const QString& sql)
@@ -161,17 +167,21 @@ private slots:
 private:
     // A fresh dossier of the kind asked for, its per-user settings file
     // asking for `moteurs` recognitions at once.
-    QString prepare(bool serveur, int moteurs);
-    etat_dossier lance(bool serveur, bool fond, int moteurs, const QString& nom, int pages, int echec, double cote);
+    QString prepare(bool serveur, int moteurs, bool pro = false);
+    etat_dossier lance(bool serveur, bool fond, bool pro, int moteurs, const QString& nom, int pages, int echec,
+                       double cote, bool flou = false);
 
     serveur_mariadb serveur_{QStringLiteral("tst_parallele")};
     std::unique_ptr<pages_test::Dossier> dossier_;
     ocr_hote_simple hote_;
     QString scans_;
+    QTemporaryDir temps_;
 };
 
 void tst_batch_parallele::initTestCase()
 {
+    // The time of each page tells which pages had a second pass.
+    qputenv("TALVANE_TEMPS_PAGES", QFile::encodeName(temps_.filePath(QStringLiteral("temps.txt"))));
     serveur_.connecte();
     hote_ocr = &hote_;
     if (!OKmessage)
@@ -199,7 +209,7 @@ void tst_batch_parallele::init()
     traitement_annule = false;
 }
 
-QString tst_batch_parallele::prepare(bool serveur, int moteurs)
+QString tst_batch_parallele::prepare(bool serveur, int moteurs, bool pro)
 {
     dossier_.reset();
     dossier_ = std::make_unique<pages_test::Dossier>();
@@ -210,6 +220,8 @@ QString tst_batch_parallele::prepare(bool serveur, int moteurs)
     if (!QFileInfo::exists(prog + QStringLiteral("/bin_64")) &&
         !QFile::link(QStringLiteral(TALVANE_APP_DIR "/bin_64"), prog + QStringLiteral("/bin_64")))
         return QStringLiteral("lien vers bin_64 impossible");
+    if (pro && !QFile::link(QStringLiteral(TALVANE_APP_DIR "/bin"), prog + QStringLiteral("/bin")))
+        return QStringLiteral("lien vers bin impossible");
     QFile ini(prog + DataModule1->fusername + QStringLiteral("TALVANE.INI"));
     if (!ini.open(QIODevice::WriteOnly | QIODevice::Truncate) ||
         ini.write(QStringLiteral("[Config]\r\nReconnaissances simultanées=%1\r\n").arg(moteurs).toUtf8()) < 0)
@@ -227,16 +239,17 @@ QString tst_batch_parallele::prepare(bool serveur, int moteurs)
     return QString();
 }
 
-etat_dossier tst_batch_parallele::lance(bool serveur, bool fond, int moteurs, const QString& nom, int pages,
-                                        int echec, double cote)
+etat_dossier tst_batch_parallele::lance(bool serveur, bool fond, bool pro, int moteurs, const QString& nom,
+                                        int pages, int echec, double cote, bool flou)
 {
     etat_dossier e;
-    const QString p = prepare(serveur, moteurs);
+    const QString p = prepare(serveur, moteurs, pro);
     if (!p.isEmpty()) {
         e.messages << QStringLiteral("préparation : ") + p;
         return e;
     }
     const QString fichier = scans_ + QLatin1Char('/') + nom;
+    QFile::remove(temps_.filePath(QStringLiteral("temps.txt")));
     const QString w = ecrit_lot(fichier, pages, echec, cote);
     if (!w.isEmpty()) {
         e.messages << w;
@@ -246,6 +259,8 @@ etat_dossier tst_batch_parallele::lance(bool serveur, bool fond, int moteurs, co
         repondeur_messages boites(false);
         hote_.v_nom_batch_a_traiter_fond = fichier;
         TfmVURK_engine f;
+        if (pro != (f.moteur_ocr == 1))
+            e.messages << QStringLiteral("édition inattendue");
         f.AdvTaskDialog1->delai_fermeture = 50;
         if (execute_modal(f, [] {}) == -1)
             e.messages << QStringLiteral("la fenêtre ne s'est pas fermée");
@@ -253,9 +268,15 @@ etat_dossier tst_batch_parallele::lance(bool serveur, bool fond, int moteurs, co
     } else {
         repondeur_messages boites;
         TfmVURK_batch f;
+        if (pro != (f.moteur_ocr == 1))
+            e.messages << QStringLiteral("édition inattendue");
         execute_modal(f, [&] {
-            // "Nouveau batch" with the invoice body and the ruling lines.
-            f.Checkcompta->setChecked(false);
+            // "Nouveau batch" with the invoice body and the ruling lines; in
+            // the PRO edition accounting-only, so that a page with errors,
+            // allowed for accounting, is read a second time.
+            f.Checkcompta->setChecked(pro);
+            // "Doc dégradé": the second pass unchecks it for the next pages.
+            f.cbBlur->setChecked(flou);
             if (f.ouvrir_document(nom))
                 f.traitement_batch(true);
             f.close();
@@ -266,6 +287,11 @@ etat_dossier tst_batch_parallele::lance(bool serveur, bool fond, int moteurs, co
     const QStringList m = e.messages;
     e = lu;
     e.messages = m;
+    QFile temps(temps_.filePath(QStringLiteral("temps.txt")));
+    if (temps.open(QIODevice::ReadOnly))
+        for (const QByteArray& l : temps.readAll().split('\n'))
+            if (l.startsWith("page ") && !l.contains(" deuxieme=0.0000 "))
+                ++e.deuxiemes;
     e.messages << QStringLiteral("okfermer=%1 lots=%2 documents=%3 erreurs=%4 liste=%5")
                       .arg(hote_.v_okfermer)
                       .arg(hote_.v_TFnombre_batch)
@@ -280,38 +306,48 @@ void tst_batch_parallele::meme_dossier_qu_en_serie_data()
 {
     QTest::addColumn<bool>("serveur");
     QTest::addColumn<bool>("fond");
+    QTest::addColumn<bool>("pro");
     QTest::addColumn<double>("cote");
+    QTest::addColumn<bool>("flou");
     // The background window renders the PDF to TIFF: a page of 2 m is
     // refused by the rendering. The batch window reads the PDF itself: a
-    // page of 1.5 mm is refused by its size.
-    QTest::newRow("tache de fond, dossier fichier") << false << true << 2000.0;
-    QTest::newRow("tache de fond, dossier serveur") << true << true << 2000.0;
-    QTest::newRow("nouveau batch, dossier fichier") << false << false << 1.5;
-    QTest::newRow("nouveau batch, dossier serveur") << true << false << 1.5;
+    // page of 1.5 mm is refused by its size. The PRO edition recognises with
+    // TOCR and reads a page with errors a second time with NSOCR; after it,
+    // "Doc dégradé" is off for the pages that follow.
+    QTest::newRow("tache de fond, dossier fichier") << false << true << false << 2000.0 << false;
+    QTest::newRow("tache de fond, dossier serveur") << true << true << false << 2000.0 << false;
+    QTest::newRow("tache de fond PRO, dossier fichier") << false << true << true << 2000.0 << false;
+    QTest::newRow("nouveau batch, dossier fichier") << false << false << false << 1.5 << false;
+    QTest::newRow("nouveau batch, dossier serveur") << true << false << false << 1.5 << false;
+    QTest::newRow("nouveau batch PRO doc dégradé, dossier serveur") << true << false << true << 1.5 << true;
 }
 
 void tst_batch_parallele::meme_dossier_qu_en_serie()
 {
     QFETCH(bool, serveur);
     QFETCH(bool, fond);
+    QFETCH(bool, pro);
     QFETCH(double, cote);
+    QFETCH(bool, flou);
     if (serveur)
         BESOIN_MARIADB(serveur_);
     constexpr int pages = 6;
     constexpr int echec = 3;
-    const etat_dossier serie = lance(serveur, fond, 1, QStringLiteral("lot.pdf"), pages, echec, cote);
-    const etat_dossier parallele = lance(serveur, fond, 4, QStringLiteral("lot.pdf"), pages, echec, cote);
+    const etat_dossier serie = lance(serveur, fond, pro, 1, QStringLiteral("lot.pdf"), pages, echec, cote, flou);
+    const etat_dossier parallele = lance(serveur, fond, pro, 4, QStringLiteral("lot.pdf"), pages, echec, cote, flou);
 
     // The serial run did what a batch with a failing page does.
     QCOMPARE(serie.pages.size(), pages - 1);
     QVERIFY2(serie.caracteres.size() > 200 * (pages - 1), qPrintable(QString::number(serie.caracteres.size())));
     QCOMPARE(serie.erreurs.filter(QStringLiteral("page %1 :").arg(echec)).size(), 1);
     for (int p = 1; p <= pages; ++p)
-        if (p != echec)
+        if (p != echec && p != 2)
             QVERIFY2(textes_pages(serie).value(p > echec ? p - 2 : p - 1).contains(QStringLiteral("F2024-%1").arg(150 + p)),
                      qPrintable(textes_pages(serie).join(QLatin1Char('\n'))));
-    if (!fond)
+    if (!fond && !pro)
         QVERIFY(!serie.regles.isEmpty());
+    if (pro && !fond)
+        QVERIFY(serie.deuxiemes > 0);
 
     // The parallel run left the same.
     QCOMPARE(parallele.messages, serie.messages);
@@ -323,6 +359,7 @@ void tst_batch_parallele::meme_dossier_qu_en_serie()
     QCOMPARE(parallele.regles, serie.regles);
     QCOMPARE(parallele.corps, serie.corps);
     QCOMPARE(parallele.fournisseurs, serie.fournisseurs);
+    QCOMPARE(parallele.deuxiemes, serie.deuxiemes);
 }
 
 // "Annuler" while later pages are being read: the pages up to the one being
