@@ -22,10 +22,7 @@ TfmVURK_batch::TfmVURK_batch(QWidget* parent)
     Timercherche->setObjectName(QStringLiteral("Timercherche"));
     Timercherche->setInterval(300);
     Timercherche->setSingleShot(true);
-    connect(Timercherche, &QTimer::timeout, this, [this] {
-        if (metaObject()->indexOfMethod("TimerchercheTimer()") >= 0)
-            QMetaObject::invokeMethod(this, "TimerchercheTimer", Qt::DirectConnection);
-    });
+    connect(Timercherche, &QTimer::timeout, this, &TfmVURK_batch::TimerchercheTimer);
     // Design state of the options.
     Checktiff->setChecked(false);
     Checkcompta->setChecked(true);

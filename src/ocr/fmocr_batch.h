@@ -32,7 +32,7 @@ public:
 
     // ---- batch and page processing, page list, unattended policy, launch ----
     void timerlanceTimer() override;
-    Q_INVOKABLE void TimerchercheTimer();
+    void TimerchercheTimer();
     // ---- end of batch processing ----
 };
 

@@ -184,28 +184,23 @@ void fenetre_ocr::cree_composants()
     Check2passages->hide();
     Checkcompta->hide();
 
-    // Each timer runs the handler named after it ("timerlance" runs
-    // timerlanceTimer) when the window has one; handlers are one-shot.
-    auto minuterie = [this](const char* nom, int ms) {
+    // Each timer runs its one-shot handler, connected directly.
+    auto minuterie = [this](const char* nom, int ms, void (fenetre_ocr::*gestionnaire)()) {
         auto* t = new QTimer(this);
         t->setObjectName(QString::fromLatin1(nom));
         t->setInterval(ms);
         t->setSingleShot(true);
-        const QByteArray gestionnaire = QByteArray(nom) + "Timer";
-        connect(t, &QTimer::timeout, this, [this, gestionnaire] {
-            if (metaObject()->indexOfMethod(QMetaObject::normalizedSignature(gestionnaire + "()")) >= 0)
-                QMetaObject::invokeMethod(this, gestionnaire.constData(), Qt::DirectConnection);
-        });
+        connect(t, &QTimer::timeout, this, gestionnaire);
         return t;
     };
-    timerlance = minuterie("timerlance", 150);
-    Timerresize = minuterie("Timerresize", 50);
-    Timermajfo = minuterie("Timermajfo", 200);
-    Timercorps_manuel = minuterie("Timercorps_manuel", 40);
-    Timermotcle = minuterie("Timermotcle", 40);
-    Timerrecharge_col = minuterie("Timerrecharge_col", 40);
-    Timerchangepage = minuterie("Timerchangepage", 30);
-    Timershowselection = minuterie("Timershowselection", 100);
+    timerlance = minuterie("timerlance", 150, &fenetre_ocr::timerlanceTimer);
+    Timerresize = minuterie("Timerresize", 50, &fenetre_ocr::TimerresizeTimer);
+    Timermajfo = minuterie("Timermajfo", 200, &fenetre_ocr::TimermajfoTimer);
+    Timercorps_manuel = minuterie("Timercorps_manuel", 40, &fenetre_ocr::Timercorps_manuelTimer);
+    Timermotcle = minuterie("Timermotcle", 40, &fenetre_ocr::TimermotcleTimer);
+    Timerrecharge_col = minuterie("Timerrecharge_col", 40, &fenetre_ocr::Timerrecharge_colTimer);
+    Timerchangepage = minuterie("Timerchangepage", 30, &fenetre_ocr::TimerchangepageTimer);
+    Timershowselection = minuterie("Timershowselection", 100, &fenetre_ocr::TimershowselectionTimer);
     cree_vue_image();
     connect(SpeedButton2, &QToolButton::clicked, this, [this] { SpeedButton2Click(); });
     connect(SpeedButton6, &QToolButton::clicked, this, [this] { SpeedButton6Click(); });
@@ -279,10 +274,9 @@ void fenetre_ocr::cree_tables()
     tableresultocr->open();
     table_element->open();
 
-    // Called by name so that the batch processing can set up its handlers
-    // (dataset events, counters) in its own unit.
-    if (metaObject()->indexOfMethod("branche_traitement()") >= 0)
-        QMetaObject::invokeMethod(this, "branche_traitement", Qt::DirectConnection);
+    // The batch processing sets up its handlers (dataset events, counters)
+    // in its own unit.
+    branche_traitement();
 }
 
 // ---------------------------------------------------------------------------

@@ -320,13 +320,13 @@ public:
     void pbImgPaint();
     void pnImgResize();
     void Splitter1Moved();
-    Q_INVOKABLE void TimerresizeTimer();
+    void TimerresizeTimer();
     void SpeedButton5Click();
     void SpeedMonitorClick();
     // bouton: 0 first, 1 prior, 2 next, 3 last.
     void DBNavigator2Click(int bouton);
-    Q_INVOKABLE void TimerchangepageTimer();
-    Q_INVOKABLE void TimershowselectionTimer();
+    void TimerchangepageTimer();
+    void TimershowselectionTimer();
     void affiche_page(int xpage);
     void pbImgMouseDown(Qt::MouseButton bouton, int X, int Y);
     void pbImgMouseMove(int X, int Y);
@@ -491,7 +491,7 @@ public:
     // zone templates and reruns the field extraction where a page needs it.
     // The batch window's run is all or nothing; the background window's
     // writes each row at once.
-    Q_INVOKABLE void TimermajfoTimer();
+    void TimermajfoTimer();
     void SpeedButton2Click();
     void SpeedButton6Click();
     // The card the supplier table is on has a zone template (one of the
@@ -534,10 +534,10 @@ public:
     void gere_separation_col(int option);
     void Checkcompta_change();
     class DatasetModel* cree_modele_grillerow();
-    Q_INVOKABLE void Timerrecharge_colTimer();
-    Q_INVOKABLE void TimermotcleTimer();
-    Q_INVOKABLE void Timercorps_manuelTimer();
-    Q_INVOKABLE void Timerconbochoix2Timer();
+    void Timerrecharge_colTimer();
+    void TimermotcleTimer();
+    void Timercorps_manuelTimer();
+    void Timerconbochoix2Timer();
 
     // ---- long jobs ----
     // While a job runs the window's commands are disabled and a close asked
@@ -590,13 +590,13 @@ public:
     // The preview as stored: greyscale JPEG, quality 50.
     static QByteArray jpeg_apercu(const QImage& image);
     // The launch timer's handler (timerlance).
-    Q_INVOKABLE virtual void timerlanceTimer();
+    virtual void timerlanceTimer();
 
     // Sets the handlers of the batch and page tables (page list rules,
     // counters of the background window) and the page grid grillepage with
     // its model, styles, editors and footer. Called by the window's creation
     // once its tables exist and before they are opened.
-    Q_INVOKABLE void branche_traitement();
+    void branche_traitement();
     class DatasetModel* DataSourcebatch_page = nullptr;  // grillepage's model
     QLabel* statut_page = nullptr;            // status line of the focused page
     QTableView* pied_grillepage = nullptr;    // footer: count, sums, latest date
