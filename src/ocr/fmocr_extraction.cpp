@@ -727,6 +727,11 @@ void fenetre_ocr::AdvGlowButton2Click()
 {
     recharge_page();
     analyse_page(0);
+    // The raw result alone: the body tabs are left out.
+    if (cxPageControl2)
+        for (const char* onglet : {"tabprevisualisation", "tabparametrage"})
+            if (QWidget* w = cxPageControl2->findChild<QWidget*>(QString::fromLatin1(onglet)))
+                cxPageControl2->setTabVisible(cxPageControl2->indexOf(w), false);
     if (Panel15)
         Panel15->hide();
     if (cxPageControldetail && cxTabSheet4)

@@ -191,7 +191,7 @@ void tst_commandes_batch::lot_de_factures_en_attente()
                                              "Identification = ?"),
                               {QStringLiteral("SOCIETE EXEMPLE"), QStringLiteral("73282932000074")}));
     w->Cadrefournisseurs1->UniTablefournisseur->refresh();
-    reponse_question pas_de_recalcul(QStringLiteral("No"), QStringLiteral("confirmation"));
+    reponse_question pas_de_recalcul(QStringLiteral("No"), QStringLiteral("Voulez vous recalculer tous les documents"));
     OK(banc_.dossier->execute(QStringLiteral("update Batch_numerisation_page set Total_HT = 1250, Total_TVA = 250, "
                                              "Total_TTC = NULL, Date_document = NULL, REF_fournisseur = ?, "
                                              "Nom_fournisseur = ?, REF_document = ? where ID_BATCH = ? and Page_BATCH = 1"),
@@ -279,7 +279,7 @@ void tst_commandes_batch::lot_de_factures_en_attente()
     // 8. The batch deleted: everything but the exported page and its
     // characters.
     messages.textes.clear();
-    reponse_question oui(QStringLiteral("Yes"), QStringLiteral("confirmation_destruction"));
+    reponse_question oui(QStringLiteral("Yes"), QStringLiteral("Confirmez la destruction complete du batch"));
     clique(bouton(w->cxDBNavigator1, "Delete"));
     QCOMPARE(oui.textes, QStringList{QStringLiteral("Confirmez la destruction complete du batch")});
     QCOMPARE(messages.textes,
@@ -571,7 +571,7 @@ void tst_commandes_batch::destruction()
     QVERIFY(w);
     pages_test::Repondeur messages;
     reponse_question q(confirme ? QStringLiteral("Yes") : QStringLiteral("No"),
-                       QStringLiteral("confirmation_destruction"));
+                       QStringLiteral("Confirmez la destruction complete du batch"));
     clique(bouton(w->cxDBNavigator1, "Delete"));
     QCOMPARE(q.textes, QStringList{QStringLiteral("Confirmez la destruction complete du batch")});
     QVERIFY(q.erreurs.isEmpty());
@@ -635,7 +635,7 @@ void tst_commandes_batch::destruction_pendant_un_traitement()
         bouton_actif = bouton_actif && bouton(w->cxDBNavigator1, "Delete")->isVisibleTo(w.get()) &&
                        bouton(w->cxDBNavigator1, "Delete")->parentWidget()->isEnabled() &&
                        w->findChild<QWidget*>(QStringLiteral("Paneltop"))->isEnabled();
-        reponse_question q(QStringLiteral("Yes"), QStringLiteral("confirmation_destruction"));
+        reponse_question q(QStringLiteral("Yes"), QStringLiteral("Confirmez la destruction complete du batch"));
         w->cxDBNavigator1ButtonsButtonClick(fenetre_ocr::nav_supprimer);
         question_vue = !q.textes.isEmpty();
         pendant = messages.textes.value(0, QStringLiteral("<aucun message>"));
@@ -796,6 +796,13 @@ void tst_commandes_batch::document_brut_et_fermeture()
         QVERIFY(!onglet_vu("tabparametrage"));
         QVERIFY(onglet_vu("tabtexte"));
         QVERIFY(!w->Panel15->isVisible());
+        // The button has one handler, which does all of it.
+        for (const char* nom : {"tabprevisualisation", "tabparametrage"})
+            w->cxPageControl2->setTabVisible(
+                w->cxPageControl2->indexOf(w->cxPageControl2->findChild<QWidget*>(QString::fromLatin1(nom))), true);
+        w->AdvGlowButton2Click();
+        QVERIFY(!onglet_vu("tabprevisualisation"));
+        QVERIFY(!onglet_vu("tabparametrage"));
         if (fermer == &fenetre_ocr::ToolButton14) {
             clique(w->AdvGlowButton1);
             QCOMPARE(w->cxPageControldetail->currentWidget(), w->cxTabSheet3);
