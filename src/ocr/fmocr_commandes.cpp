@@ -12,7 +12,6 @@
 #include <QElapsedTimer>
 #include <QLabel>
 #include <QLineEdit>
-#include <QMessageBox>
 #include <QPainter>
 #include <QPrintDialog>
 #include <QPrinter>
@@ -28,6 +27,7 @@
 
 #include "UOKmessage.h"
 #include "Udatamodule1.h"
+#include "Uokoption.h"
 #include "Utools.h"
 #include "dataset.h"
 #include "memtable.h"
@@ -37,19 +37,6 @@ void (*fenetre_ocr::ouvre_parametres)(QWidget*) = nullptr;
 namespace {
 
 const QString k_export = QStringLiteral("OK_export_cpta");
-
-// A Yes/No question of the window, No by default; No when nobody can answer
-// (unattended run).
-bool question_oui_non(QWidget* parent, const QString& texte, const QString& nom)
-{
-    if (mode_tache_de_fond)
-        return false;
-    QMessageBox q(QMessageBox::Question, QStringLiteral("TALVANE"), texte_affiche(texte),
-                  QMessageBox::Yes | QMessageBox::No, parent);
-    q.setObjectName(nom);
-    q.setDefaultButton(QMessageBox::No);
-    return q.exec() == QMessageBox::Yes;
-}
 
 // A row of navigator buttons named after the navigator ("<nom>First", ...).
 QWidget* navigateur(QWidget* parent, const QString& nom, const QList<std::pair<QString, QString>>& boutons,
@@ -182,12 +169,6 @@ void fenetre_ocr::branche_commandes()
     connect(Button3, &QToolButton::clicked, this, [this] { Button3Click(); });
     connect(Button4, &QToolButton::clicked, this, [this] { Button4Click(); });
     connect(AdvGlowButton7, &QToolButton::clicked, this, [this] { AdvGlowButton7Click(); });
-    // "Document brut" shows the raw result alone: the body tabs are left out.
-    connect(AdvGlowButton2, &QToolButton::clicked, this, [this] {
-        for (const char* onglet : {"tabprevisualisation", "tabparametrage"})
-            if (QWidget* w = cxPageControl2->findChild<QWidget*>(QString::fromLatin1(onglet)))
-                cxPageControl2->setTabVisible(cxPageControl2->indexOf(w), false);
-    });
     connect(Checkcompta, &QCheckBox::clicked, this, [this] { CheckcomptaClick(); });
     connect(Checkpro, &QCheckBox::clicked, this, [this] { CheckproClick(); });
 
@@ -277,8 +258,8 @@ void fenetre_ocr::supprime_batch_courant()
              QStringLiteral(" en cours de traitement"));
         return;
     }
-    if (!question_oui_non(this, QStringLiteral("Confirmez la destruction complete du batch"),
-                          QStringLiteral("confirmation_destruction")))
+    // The shared two-choice box; No when nobody can answer (unattended run).
+    if (!question_oui_non(QStringLiteral("Confirmez la destruction complete du batch")))
         return;
 
     travail job(*this);

@@ -10,7 +10,6 @@
 #include <QCheckBox>
 #include <QCoreApplication>
 #include <QLabel>
-#include <QMessageBox>
 #include <QPlainTextEdit>
 #include <QProgressBar>
 #include <QPushButton>
@@ -26,6 +25,7 @@
 
 #include "UOKmessage.h"
 #include "Udatamodule1.h"
+#include "Uokoption.h"
 #include "Utools.h"
 #include "dataset.h"
 #include "formprogress.h"
@@ -44,18 +44,6 @@ struct echec_recalcul
 {
     QString raison;
 };
-
-// A Yes/No question of the window; No when nobody can answer (unattended).
-bool question(QWidget* parent, const QString& texte, const QString& nom)
-{
-    if (mode_tache_de_fond)
-        return false;
-    QMessageBox q(QMessageBox::Question, QStringLiteral("TALVANE"), texte_affiche(texte),
-                  QMessageBox::Yes | QMessageBox::No, parent);
-    q.setObjectName(nom);
-    q.setDefaultButton(QMessageBox::No);
-    return q.exec() == QMessageBox::Yes;
-}
 
 // The page numbers of batch `id`, in page order: only the key is read.
 QList<int> pages_du_batch(const QString& connexion, int id)
@@ -112,10 +100,10 @@ void fenetre_ocr::TimermajfoTimer()
             return;
         if (!UniTablebatch || !UniTablebatch->active() || UniTablebatch->isEmpty())
             return;
-        if (!question(this,
-                      QStringLiteral("Les documents non exportés du batch vont être supprimés puis traités à "
-                                     "nouveau.\rVoulez vous continuer?"),
-                      QStringLiteral("confirmation_recalcul")))
+        // The questions go through the shared two-choice box; No when
+        // nobody can answer (unattended run).
+        if (!question_oui_non(QStringLiteral("Les documents non exportés du batch vont être supprimés puis traités à "
+                                             "nouveau.\rVoulez vous continuer?")))
             return;
         affiche_liste_totale();
         const QString fichier = UniTablebatch->fieldByName(QStringLiteral("Nom_fichier")).asString();
@@ -135,8 +123,7 @@ void fenetre_ocr::TimermajfoTimer()
         return;
     }
 
-    const bool tous = question(this, QStringLiteral("Voulez vous recalculer tous les documents non modifiée"),
-                               QStringLiteral("confirmation"));
+    const bool tous = question_oui_non(QStringLiteral("Voulez vous recalculer tous les documents non modifiée"));
     affiche_liste_totale();
     jai_ajoute_un_fournisseur = false;
 

@@ -286,7 +286,7 @@ void tst_aides_saisie::identifiant_par_touche()
     QVERIFY(e);
     ::tape(e, tape);
     auto choix = choisit_carte(carte);
-    reponse_question pas_de_recalcul(QStringLiteral("No"), QStringLiteral("confirmation"));
+    reponse_question pas_de_recalcul(QStringLiteral("No"), QStringLiteral("Voulez vous recalculer tous les documents"));
     QTest::keyClick(e, touche.at(0).toLatin1());
     QTRY_VERIFY(choix->vu);
     QCOMPARE(choix->recherche, recherche);
@@ -311,7 +311,7 @@ void tst_aides_saisie::bouton_identifiant()
     w_ = ouvre_batch(id_);
     QVERIFY(w_);
     pages_test::Repondeur messages;
-    reponse_question pas_de_recalcul(QStringLiteral("No"), QStringLiteral("confirmation"));
+    reponse_question pas_de_recalcul(QStringLiteral("No"), QStringLiteral("Voulez vous recalculer tous les documents"));
     auto bouton_de = [](QLineEdit* l) {
         for (QAction* a : l->actions())
             if (a->objectName() == QLatin1String("bouton_REF_fournisseur"))

@@ -52,6 +52,7 @@
 #include "gridmodel.h"
 #include "mariadb_test.h"
 #include "modal.h"
+#include "reponse_question.h"
 #include "ocr_hote.h"
 
 namespace commandes_test {
@@ -409,32 +410,6 @@ inline std::shared_ptr<ModalReply> repond_impression(const QString& pdf)
             nom->setText(pdf);
     });
 }
-
-// Answers each question box named `nom` with `bouton` and keeps its text.
-class reponse_question
-{
-public:
-    reponse_question(const QString& bouton, const QString& nom)
-    {
-        t_.setInterval(10);
-        QObject::connect(&t_, &QTimer::timeout, [this, bouton, nom] {
-            auto* b = qobject_cast<QMessageBox*>(QApplication::activeModalWidget());
-            if (!b || !b->isVisible() || b->objectName() != nom || b == derniere_)
-                return;
-            derniere_ = b;
-            textes << b->text();
-            if (!press_button(b, bouton))
-                erreurs << QStringLiteral("pas de bouton ") + bouton;
-        });
-        t_.start();
-    }
-    QStringList textes;
-    QStringList erreurs;
-
-private:
-    QTimer t_;
-    QPointer<QMessageBox> derniere_;
-};
 
 // Presses OK in the background window's task dialog each time it shows.
 class repondeur_tache

@@ -23,6 +23,7 @@
 #include "formprogress.h"
 #include "mariadb_test.h"
 #include "pages_dorees.h"
+#include "reponse_question.h"
 
 using pages_test::cols;
 
@@ -110,34 +111,6 @@ QStringList lignes_batch(int id)
         r << texte_page(id, p);
     return r;
 }
-
-// Answers the window's question box named `nom` with `bouton` each time it
-// shows, and keeps its text (the window itself is the modal widget until
-// the box shows).
-class reponse_question
-{
-public:
-    reponse_question(const QString& bouton, const QString& nom = QStringLiteral("confirmation"))
-    {
-        t_.setInterval(10);
-        QObject::connect(&t_, &QTimer::timeout, [this, bouton, nom] {
-            auto* b = qobject_cast<QMessageBox*>(QApplication::activeModalWidget());
-            if (!b || !b->isVisible() || b->objectName() != nom || b == derniere_)
-                return;
-            derniere_ = b;
-            textes << b->text();
-            if (!press_button(b, bouton))
-                erreurs << QStringLiteral("pas de bouton ") + bouton;
-        });
-        t_.start();
-    }
-    QStringList textes;
-    QStringList erreurs;
-
-private:
-    QTimer t_;
-    QPointer<QMessageBox> derniere_;
-};
 
 double montant(const QString& texte)
 {
@@ -362,7 +335,7 @@ void tst_recalcul::lance_recalcul(fenetre_ocr& w, const QString& reponse, const 
 {
     if (avant)
         avant(w);
-    reponse_question rep(reponse);
+    reponse_question rep(reponse, QStringLiteral("Voulez vous recalculer tous les documents"));
     bouton();
     QTRY_VERIFY(!rep.textes.isEmpty());
     QVERIFY2(rep.erreurs.isEmpty(), qPrintable(rep.erreurs.join(QLatin1Char('|'))));
@@ -816,7 +789,7 @@ void tst_recalcul::traitement_du_corps()
             w.Checkcompta->setChecked(false);
             w.Check2passages->setChecked(false);
             reponse_question rep(oui ? QStringLiteral("Yes") : QStringLiteral("No"),
-                                 QStringLiteral("confirmation_recalcul"));
+                                 QStringLiteral("Les documents non exportés du batch"));
             clique(w.SpeedButton2);
             QTRY_VERIFY(!rep.textes.isEmpty());
             QVERIFY2(rep.erreurs.isEmpty(), qPrintable(rep.erreurs.join(QLatin1Char('|'))));
