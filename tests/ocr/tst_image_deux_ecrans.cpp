@@ -5,6 +5,7 @@
 
 #include "tst_batch_outils.h"
 
+#include <QDialog>
 #include <QDockWidget>
 #include <QScreen>
 #include <QScrollArea>
@@ -12,6 +13,7 @@
 #include <QToolButton>
 
 #include "dataset.h"
+#include "ecrans.h"
 #include "dossier_pages.h"
 #include "fmocr_batch.h"
 
@@ -40,6 +42,8 @@ private slots:
     void cleanupTestCase();
     void image_sur_l_autre_ecran_data();
     void image_sur_l_autre_ecran();
+    void meme_place_pour_toutes_les_fenetres_data();
+    void meme_place_pour_toutes_les_fenetres();
 
 private:
     ocr_hote_simple hote_;
@@ -116,6 +120,54 @@ void tst_image_deux_ecrans::image_sur_l_autre_ecran()
     QCOMPARE(w.K, 1.0);
     QCOMPARE(w.taille_dessinee, QSize(200, 280));
     w.close();
+}
+
+void tst_image_deux_ecrans::meme_place_pour_toutes_les_fenetres_data()
+{
+    image_sur_l_autre_ecran_data();
+}
+
+// The accounting windows send their image the way the batch window does:
+// the same monitor and the same place for the same main window.
+void tst_image_deux_ecrans::meme_place_pour_toutes_les_fenetres()
+{
+    QFETCH(int, gauche);
+    QFETCH(int, ecran);
+    QWidget principale;
+    principale.resize(900, 700);
+    principale.move(gauche, 50);
+    principale.show();
+    QVERIFY(QTest::qWaitForWindowExposed(&principale));
+    QRect places[2];
+    for (int i = 0; i < 2; ++i) {
+        // A window over the main one, its image panel holding the dock.
+        QDialog fenetre(&principale);
+        auto* panneau = new QWidget(&fenetre);
+        auto* zoom = new QWidget(&fenetre);
+        auto* dock = new QDockWidget(QStringLiteral("Document"), panneau);
+        QTimer minuterie;
+        minuterie.setSingleShot(true);
+        minuterie.setInterval(10000);
+        fenetre.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&fenetre));
+        if (i == 0) {
+            detache_image(&fenetre, dock, panneau, zoom, &minuterie);
+            QVERIFY(panneau->isHidden());
+            QVERIFY(zoom->isHidden());
+            QVERIFY(minuterie.isActive());
+        } else {
+            QVERIFY(envoie_image_second_ecran(&fenetre, &principale, dock));
+        }
+        QVERIFY(dock->isFloating());
+        QVERIFY(dock->isWindow());
+        QCOMPARE(dock->parentWidget(), static_cast<QWidget*>(&fenetre));
+        QTRY_VERIFY(dock->isVisible());
+        QVERIFY(dock->windowState() & Qt::WindowMaximized);
+        const QRect cible = QGuiApplication::screens().at(ecran)->geometry();
+        QTRY_VERIFY(cible.contains(dock->geometry().center()));
+        places[i] = dock->geometry();
+    }
+    QCOMPARE(places[0], places[1]);
 }
 
 int main(int argc, char** argv)
