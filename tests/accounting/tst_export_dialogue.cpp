@@ -65,6 +65,18 @@ societe_compta societe_du_dossier()
     return lit_societe_compta([t](const QString& nom) { return t->fieldByName(nom).value(); });
 }
 
+// A white page preview, as the recognition stores it.
+QByteArray apercu_blanc()
+{
+    QImage image(120, 160, QImage::Format_RGB32);
+    image.fill(Qt::white);
+    QByteArray jpeg;
+    QBuffer b(&jpeg);
+    b.open(QIODevice::WriteOnly);
+    image.save(&b, "JPEG");
+    return jpeg;
+}
+
 QRadioButton* item(TOKexport& d, int index)
 {
     return d.cxtype->findChild<QRadioButton*>(QStringLiteral("cxtype%1").arg(index));
@@ -176,14 +188,7 @@ private Q_SLOTS:
         const QString principal = dir.path() + QStringLiteral("/principal");
         OK(prepare_societe(d, principal));
         // The page of the entries, with its preview for the page images.
-        QImage image(120, 160, QImage::Format_RGB32);
-        image.fill(Qt::white);
-        QByteArray jpeg;
-        {
-            QBuffer b(&jpeg);
-            b.open(QIODevice::WriteOnly);
-            image.save(&b, "JPEG");
-        }
+        const QByteArray jpeg = apercu_blanc();
         OK(d.page(12, 3, cols({{"Document", jpeg}}), QString()));
 
         const table_ecritures table = table_exemple();
@@ -279,14 +284,7 @@ private Q_SLOTS:
                                                                  {"4456600000", "TVA DEDUCTIBLE"},
                                                                  {"FDUPONT", "DUPONT SA"}})
             OK(d.compte(c, l));
-        QImage image(120, 160, QImage::Format_RGB32);
-        image.fill(Qt::white);
-        QByteArray jpeg;
-        {
-            QBuffer b(&jpeg);
-            b.open(QIODevice::WriteOnly);
-            image.save(&b, "JPEG");
-        }
+        const QByteArray jpeg = apercu_blanc();
         OK(d.page(12, 3, cols({{"Document", jpeg}}), QString()));
         table_ecritures table = table_exemple();
         ligne_ecriture tva = table.at(1);

@@ -11,6 +11,7 @@
 #include "Utools.h"
 #include "controle_export.h"
 #include "dossier_pages.h"
+#include "export_fixtures.h"
 #include "fenetres_dossier.h"
 #include "grille_revue.h"
 #include "images_export_pdf.h"
@@ -49,32 +50,6 @@ using namespace pages_test;
 using namespace revue_test;
 
 namespace {
-
-// One balanced piece of two lines.
-table_ecritures table_simple()
-{
-    table_ecritures t;
-    ligne_ecriture l;
-    l.NUM_IMPORT = 1;
-    l.NUM_PAGE = 1;
-    l.Piece = 1;
-    l.lip = 1;
-    l.JO = QStringLiteral("AC");
-    l.COMPTE = QStringLiteral("F000000001");
-    l.DATE_ECRIT = QDate(2024, 3, 15);
-    l.REF_PIECE = QStringLiteral("AB00000100001");
-    l.LIBELLE = QStringLiteral("EXEMPLE:F1");
-    l.CREDIT = 1200;
-    l.nbre_ligne = 2;
-    t.ajoute(l);
-    l.lip = 2;
-    l.COMPTE = QStringLiteral("6060000000");
-    l.CREDIT = 0;
-    l.DEBIT = 1200;
-    l.nbre_ligne = 0;
-    t.ajoute(l);
-    return t;
-}
 
 void clic(QAbstractButton* b)
 {
@@ -438,7 +413,7 @@ private Q_SLOTS:
         // nothing written.
         contexte_export ctx;
         ctx.fichier = dir_.filePath(QStringLiteral("sage sans plan/export.pnm"));
-        const issue_export x = lance_export_dossier(export_index_sage_pnm, table_simple(), ctx, d_->db());
+        const issue_export x = lance_export_dossier(export_index_sage_pnm, export_test::table_exemple(), ctx, d_->db());
         QVERIFY(!x.reussi);
         QVERIFY2(x.message.startsWith(QStringLiteral("Lecture du plan comptable impossible\r")), qPrintable(x.message));
         QVERIFY(!QFileInfo::exists(ctx.fichier));
