@@ -4,6 +4,7 @@
 #include "Utools_nombres.h"
 #include "Utools_texte.h"
 #include "recherche_champs.h"
+#include "unites_page.h"
 #include "regles_reelles.h"
 
 #include <algorithm>
@@ -15,22 +16,6 @@ namespace {
 // Widths of the text columns of the cell and row tables: a longer text is cut.
 constexpr int largeur_texte_cellule = 250;
 constexpr int largeur_texte_ligne = 255;
-
-// Truncated, plus one when the dropped fraction exceeds the threshold.
-int tronque_arrondi(double v, double seuil)
-{
-    if (!std::isfinite(v))
-        return 0;
-    if (v >= double(std::numeric_limits<int>::max()))
-        return std::numeric_limits<int>::max();
-    if (v <= double(std::numeric_limits<int>::min()))
-        return std::numeric_limits<int>::min();
-    const double entier = std::trunc(v);
-    int r = int(entier);
-    if (v - entier > seuil)
-        ++r;
-    return r;
-}
 
 qint64 centimes(double x)
 {
@@ -463,53 +448,33 @@ void analyseur_page::charge_societe()
 
 int analyseur_page::resolution_page()
 {
-    if (document_resolution == 0) {
-        document_resolution = page.presente ? page.Resolution_PPP : 300;
-        if (document_resolution == 0)
-            document_resolution = 300;
-    }
-    return document_resolution;
+    return unites::resolution_page(resolution_partagee ? *resolution_partagee : document_resolution,
+                                   page.presente ? page.Resolution_PPP : 0);
 }
 
 int analyseur_page::pixel_en_dixmm(int x)
 {
-    return tronque_arrondi(x / (resolution_page() / 25.4) * 10.0, 0.6);
+    return unites::pixel_en_dixmm(x, resolution_page());
 }
 
 int analyseur_page::pixel_en_mm(int x)
 {
-    if (x < 0)
-        x = 0;
-    return tronque_arrondi(x / (resolution_page() / 25.4), 0.6);
+    return unites::pixel_en_mm(x, resolution_page());
 }
 
 int analyseur_page::pixel_en_mm_bis(int x)
 {
-    if (x < 0)
-        x = 0;
-    const double v = x / (resolution_page() / 25.4);
-    if (!std::isfinite(v) || std::fabs(v) * 100.0 >= double(std::numeric_limits<qint64>::max()))
-        return tronque_arrondi(v, 0.6);
-    const qint64 centiemes = qint64(std::trunc(v * 100.0));
-    qint64 r = centiemes / 100;
-    if (v - std::trunc(v) > 0.6)
-        ++r;
-    return int(std::clamp<qint64>(r, std::numeric_limits<int>::min(), std::numeric_limits<int>::max()));
+    return unites::pixel_en_mm_bis(x, resolution_page());
 }
 
 int analyseur_page::mm_en_pixel(int x)
 {
-    if (x < 0)
-        x = 0;
-    const double v = std::nearbyint(x * double(resolution_page()) / 25.4);
-    if (!std::isfinite(v))
-        return 0;
-    return int(std::clamp(v, double(std::numeric_limits<int>::min()), double(std::numeric_limits<int>::max())));
+    return unites::mm_en_pixel(x, resolution_page());
 }
 
 int analyseur_page::enmm(int x)
 {
-    return tronque_arrondi(x / 10.0, 0.795);
+    return unites::enmm(x);
 }
 
 // --- Words, corrections ---------------------------------------------------
@@ -686,7 +651,7 @@ QString analyseur_page::place_texte_cellule(const QString &texte, int x)
 {
     const double v = x / 13.0;
     // The row text holds 255 characters: a column beyond it pads no further.
-    const int colonne = std::min(tronque_arrondi(v, 0.78), largeur_texte_ligne);
+    const int colonne = std::min(unites::tronque_arrondi(v, 0.78), largeur_texte_ligne);
     if (colonne > texte.size())
         return texte.leftJustified(colonne, u' ');
     return texte;

@@ -98,9 +98,6 @@ QString normalise_ligne_tva(const QString &texte, const QString &texte_total_du_
 // Keyword form of a text: letters A to Z and digits, upper case, no blank.
 QString forme_mot_cle(const QString &texte);
 
-// Substring test of the analysis: an empty needle never matches.
-bool contient(const QString &texte, const QString &cherche);
-
 class analyseur_page : public etat_recherche {
 public:
     analyseur_page();
@@ -117,7 +114,11 @@ public:
     source_annuaire *source_repertoire = nullptr;
 
     page_courante page;            // the window's current page row
-    int document_resolution = 0;   // `document.resolution`, 0 until known
+    int document_resolution = 0;   // the page resolution, 0 until known
+    // The resolution of the window the analyser works for (its
+    // `document.resolution`): when set, the conversions resolve and read
+    // that one value instead of `document_resolution`.
+    int *resolution_partagee = nullptr;
     bool cest_le_deuxieme_passage = false;
     QString per_debut;             // work period, DD/MM/YYYY
     QString per_fin;
@@ -303,7 +304,7 @@ public:
     QString ligne_fin_corps(const QString &texte) const;
     bool controle_periode(const QString &date) const;
 
-    // Units at the page resolution.
+    // Units at the page resolution (unites_page.h).
     int resolution_page();
     int pixel_en_dixmm(int x);
     int pixel_en_mm(int x);

@@ -1,4 +1,5 @@
 #include "corps_facture.h"
+#include "extraction_types.h"
 
 #include "Utools_nombres.h"
 #include "Utools_texte.h"
@@ -9,11 +10,6 @@
 #include <cmath>
 
 namespace {
-
-bool contient(const QString &texte, const char *cherche)
-{
-    return texte.contains(QLatin1String(cherche));
-}
 
 double arrondi4(double x)
 {

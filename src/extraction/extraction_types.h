@@ -10,6 +10,11 @@
 
 #include <array>
 
+// The one substring test of the analysis (searches, supplier lookup, body
+// model): an empty needle never matches, so an empty own SIREN, keyword or
+// card key excludes nothing and finds nothing.
+bool contient(const QString &texte, const QString &cherche);
+
 // One recognised character of the page (a record of `table_element`).
 struct element_page {
     int ID_BATCH = 0;

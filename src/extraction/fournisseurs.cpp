@@ -1,15 +1,10 @@
 #include "fournisseurs.h"
+#include "extraction_types.h"
 
 #include "Utools_identifiants.h"
 #include "Utools_texte.h"
 
 namespace {
-
-// An empty needle is found nowhere.
-bool contient_texte(const QString &texte, const QString &cherche)
-{
-    return !cherche.isEmpty() && texte.contains(cherche);
-}
 
 QString nom_de(const std::optional<carte_fournisseur> &c)
 {
@@ -89,15 +84,15 @@ QString recherche_fournisseur_par_mot_cle(source_fournisseurs &cartes, const QSt
         if (cle.trimmed().isEmpty())
             return false;
         const QString c = supprime_blancs(cle);
-        return contient_texte(brut, c) || contient_texte(repare, c);
+        return contient(brut, c) || contient(repare, c);
     };
 
     QString resultat;
     cartes.parcourt([&](const carte_fournisseur &c) {
         const QString id = c.Identification.trimmed();
         if (trouve(c.CL3) || trouve(c.CLE_PUBLIC) || trouve(c.CLE_PRIVE)
-            || (id.size() == 14 && contient_texte(repare, supprime_blancs(id)))
-            || (id.size() == 9 && contient_texte(repare, id))) {
+            || (id.size() == 14 && contient(repare, supprime_blancs(id)))
+            || (id.size() == 9 && contient(repare, id))) {
             resultat = c.Identification;
             return true;
         }

@@ -31,11 +31,6 @@ int derniere(const QString &mot, const QString &texte)
     return p < 0 ? 0 : int(p + 1);
 }
 
-bool contient(const QString &texte, const QString &mot)
-{
-    return !mot.isEmpty() && texte.contains(mot);
-}
-
 bool contient_un(const QString &texte, const QStringList &mots)
 {
     const paires_majuscules paires(texte);

@@ -50,8 +50,7 @@ inline int nbre_lignes(const etat_recherche &etat)
 int position(const QString &mot, const QString &texte, int depuis = 1);
 // Position of the last occurrence, 0 when absent or when the word is empty.
 int derniere(const QString &mot, const QString &texte);
-// The one "contains" test of the searches: an empty word is never contained.
-bool contient(const QString &texte, const QString &mot);
+// Whether the text contains one of the words (`contient` of each).
 bool contient_un(const QString &texte, const QStringList &mots);
 
 // The pairs of capital letters standing side by side in a text: a word

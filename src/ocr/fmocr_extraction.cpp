@@ -32,15 +32,9 @@
 #include "dataset.h"
 #include "gridmodel.h"
 #include "memtable.h"
+#include "unites_page.h"
 
 namespace {
-
-// Truncated, plus one when the fractional part exceeds 0.6.
-int arrondi_mesure(double v)
-{
-    const int t = static_cast<int>(v);
-    return v - t > 0.6 ? t + 1 : t;
-}
 
 // What the batch window shows of a run: the raw text and the search lines in
 // their memos, the wait cursor, the messages in the shared message box.
@@ -211,25 +205,20 @@ bool analyseur_fenetre::lit_elements_fenetre(QString* erreur)
 
 int fenetre_ocr::resolution_page()
 {
-    if (document.resolution == 0) {
-        int r = 0;
-        if (UniTablebatch_page && UniTablebatch_page->active() && !UniTablebatch_page->isEmpty())
-            r = UniTablebatch_page->fieldByName(QStringLiteral("Resolution_PPP")).asInteger();
-        document.resolution = r == 0 ? 300 : r;
-    }
-    return document.resolution;
+    int ligne = 0;
+    if (UniTablebatch_page && UniTablebatch_page->active() && !UniTablebatch_page->isEmpty())
+        ligne = UniTablebatch_page->fieldByName(QStringLiteral("Resolution_PPP")).asInteger();
+    return unites::resolution_page(document.resolution, ligne);
 }
 
 int fenetre_ocr::pixel_en_mm(int x)
 {
-    if (x < 0)
-        x = 0;
-    return arrondi_mesure(x / (resolution_page() / 25.4));
+    return unites::pixel_en_mm(x, resolution_page());
 }
 
 int fenetre_ocr::pixel_en_dixmm(int x)
 {
-    return arrondi_mesure(x / (resolution_page() / 25.4) * 10.0);
+    return unites::pixel_en_dixmm(x, resolution_page());
 }
 
 // ---------------------------------------------------------------------------
@@ -279,7 +268,8 @@ analyseur_fenetre& fenetre_ocr::analyseur_pret()
     a.per_fin = per_fin.isEmpty() ? soc.PER_FIN : per_fin;
     a.Pos_debut_recherche_totaux_en_mm = Pos_debut_recherche_totaux_en_mm;
     a.cest_le_deuxieme_passage = cest_le_deuxieme_passage;
-    a.document_resolution = document.resolution;
+    // One resolution for the window and its analysis.
+    a.resolution_partagee = &document.resolution;
     a.page = page_fenetre();
     a.jai_affecte_la_tva = jai_affecte_la_tva;
     return a;

@@ -23,6 +23,7 @@
 #include "UOKmessage.h"
 #include "Udatamodule1.h"
 #include "Utools.h"
+#include "analyse_fenetre.h"
 #include "dataset.h"
 #include "fenetres_dossier.h"
 #include "fmWaitU.h"
@@ -721,6 +722,17 @@ private slots:
         f->document.resolution = resolution;
         QCOMPARE(f->pixel_en_mm(pixels), millimetres);
         QCOMPARE(f->pixel_en_dixmm(pixels), dixiemes);
+        // The analysis of the window measures alike, on the window's one
+        // resolution: set after the analyser is made, resolved by either.
+        analyseur_fenetre& a = f->analyseur_pret();
+        QCOMPARE(a.pixel_en_mm(pixels), millimetres);
+        QCOMPARE(a.pixel_en_dixmm(pixels), dixiemes);
+        f->document.resolution = 600;
+        QCOMPARE(a.pixel_en_mm(600), 25);
+        QCOMPARE(a.pixel_en_dixmm(600), 254);
+        f->document.resolution = 0;
+        QCOMPARE(a.resolution_page(), 300);
+        QCOMPARE(f->document.resolution, 300);
     }
 
     // The character rules of the NSOCR reading, given the two characters
