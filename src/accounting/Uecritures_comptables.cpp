@@ -4,6 +4,7 @@
 #include "Updf.h"
 #include "Uokoption.h"
 #include "Utools_texte.h"
+#include "ecriture_sure.h"
 #include "societe_compta.h"
 #include "ui_Uecritures_comptables.h"
 
@@ -23,7 +24,7 @@
 #include <QPushButton>
 #include <QTabWidget>
 #include <QTableView>
-#include <QTemporaryFile>
+#include <QTemporaryDir>
 #include <QToolButton>
 #include <QVBoxLayout>
 
@@ -499,22 +500,17 @@ void TFecritures_comptables::AdvGlowButton28Click()
 QString TFecritures_comptables::ecrit_classeur(const QString& chemin) const
 {
     const QString echec = QStringLiteral("Impossible d'écrire le fichier ") + chemin;
-    // The workbook is written beside its target and renamed over it once
-    // complete: a failed export leaves the previous file as it was.
-    QString provisoire;
-    {
-        QTemporaryFile t(QFileInfo(chemin).absolutePath() + QStringLiteral("/.ecritures-XXXXXX.xlsx"));
-        if (!t.open())
-            return echec;
-        provisoire = t.fileName();
-        t.setAutoRemove(false);
-    }
+    // The workbook is made in a private folder, read back, then written over
+    // its target by the program's one atomic writing: a failure at any step
+    // leaves the previous file as it was and gives the reason.
+    QTemporaryDir travail(QFileInfo(chemin).absolutePath() + QStringLiteral("/.ecritures-XXXXXX"));
+    if (!travail.isValid())
+        return echec + u'\r' + travail.errorString();
+    const QString provisoire = travail.filePath(QStringLiteral("classeur.xlsx"));
     const QByteArray nom = QFile::encodeName(provisoire);
     lxw_workbook* classeur = workbook_new(nom.constData());
-    if (!classeur) {
-        QFile::remove(provisoire);
+    if (!classeur)
         return echec;
-    }
     lxw_worksheet* feuille = workbook_add_worksheet(classeur, nullptr);
     lxw_format* format_montant = workbook_add_format(classeur);
     format_set_num_format(format_montant, "0.00");
@@ -547,18 +543,20 @@ QString TFecritures_comptables::ecrit_classeur(const QString& chemin) const
                 worksheet_write_string(feuille, r, k, t.toUtf8().constData(), nullptr);
         }
     }
-    if (workbook_close(classeur) != LXW_NO_ERROR) {
-        QFile::remove(provisoire);
-        return echec;
-    }
-    if (QFile::exists(chemin) && !QFile::remove(chemin)) {
-        QFile::remove(provisoire);
-        return echec;
-    }
-    if (!QFile::rename(provisoire, chemin)) {
-        QFile::remove(provisoire);
-        return echec;
-    }
+    if (const lxw_error e = workbook_close(classeur); e != LXW_NO_ERROR)
+        return echec + u'\r' + QString::fromUtf8(lxw_strerror(e));
+    QFile f(provisoire);
+    if (!f.open(QIODevice::ReadOnly))
+        return echec + u'\r' + f.errorString();
+    const QByteArray octets = f.readAll();
+    f.close();
+    // A whole workbook ends with the end record of its zip directory.
+    const qsizetype fin_zip = octets.lastIndexOf(QByteArray("PK\x05\x06", 4));
+    if (fin_zip < 0 || fin_zip + 22 > octets.size() || fin_zip < octets.size() - 22 - 0xFFFF)
+        return echec + u'\r' + QStringLiteral("classeur incomplet");
+    const issue_ecriture r = ecrit_fichier_sur(chemin, octets);
+    if (!r.ecrit)
+        return echec + u'\r' + r.erreur;
     return QString();
 }
 
@@ -628,8 +626,15 @@ void TFecritures_comptables::SpeedButton3Click()
         else if (n < 0)
             for (int q = p + 1; q <= p - n; ++q)
                 ecrit_page(b, q);
-        if (n != 0)
-            fusion_pages_pdf(n, b, p, dossier, prefixe);
+        if (n != 0 && erreur.isEmpty()) {
+            QString raison;
+            fusion_pages_pdf(n, b, p, dossier, prefixe, &raison);
+            if (!raison.isEmpty())
+                erreur = QStringLiteral("Ecriture du fichier impossible : ") + fichier_page_pdf(dossier, prefixe, b, p)
+                         + u'\r' + raison;
+        }
+        if (!erreur.isEmpty())
+            break;
     }
 
     if (courante >= 0)

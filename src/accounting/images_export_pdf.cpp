@@ -12,7 +12,6 @@
 #include <QTemporaryDir>
 #include <QVariant>
 
-#include <cstdio>
 
 namespace {
 
@@ -120,7 +119,6 @@ images_export_pdf::etat_page images_export_pdf::page(int batch, int numero)
 QString images_export_pdf::prepare(const QVector<travail_image>& travaux)
 {
     // A new export: the files of an earlier one stay where they are.
-    m_places.clear();
     m_prets.clear();
     m_temp.reset();
     m_dossiers_crees.clear();
@@ -200,45 +198,44 @@ QString images_export_pdf::prepare(const QVector<travail_image>& travaux)
         for (int q : f.pages) {
             const QString jpg = fichier_page_pdf(sous, QString(), f.batch, q).chopped(4) + QStringLiteral(".jpg");
             const QByteArray image = m_source ? m_source(f.batch, q).Document : QByteArray();
-            const QString pdf = image.isEmpty() ? jpg : image_en_pdf(image, jpg);
+            // One message for the export: the reason of the conversion,
+            // shown once by the caller with the page it concerns.
+            QString erreur;
+            const QString pdf = image.isEmpty() ? jpg : image_en_pdf_sans_message(image, jpg, erreur);
             if (pdf == jpg || !QFileInfo(pdf).isFile()) {
                 abandonne();
-                return QStringLiteral("Conversion en PDF impossible : image du ") + nom_page(f.batch, q);
+                QString m = QStringLiteral("Conversion en PDF impossible : image du ") + nom_page(f.batch, q);
+                if (!erreur.isEmpty())
+                    m += u'\r' + erreur;
+                return m;
             }
         }
         const QString fait = fichier_page_pdf(sous, QString(), f.batch, f.principale);
+        QString raison;
         if (f.pages.size() > 1) {
             const int span = f.pages.first() < f.principale ? f.principale - f.pages.first()
                                                             : f.principale - f.pages.last();
-            fusion_pages_pdf(span, f.batch, f.principale, sous, QString());
+            fusion_pages_pdf(span, f.batch, f.principale, sous, QString(), &raison);
         }
         if (nombre_pages_pdf(fait, false) != f.pages.size()) {
             abandonne();
-            return QStringLiteral("Fusion des pages impossible : document du ") + nom_page(f.batch, f.principale);
+            QString m = QStringLiteral("Fusion des pages impossible : document du ") + nom_page(f.batch, f.principale);
+            if (!raison.isEmpty())
+                m += u'\r' + raison;
+            return m;
         }
         m_prets.append({fait, f.chemin});
     }
     return QString();
 }
 
-QString images_export_pdf::place()
+QVector<std::pair<QString, QString>> images_export_pdf::prets() const
 {
-    for (const auto& [fait, cible] : std::as_const(m_prets)) {
-        // rename() replaces an earlier file of that name in one step.
-        if (std::rename(QFile::encodeName(fait).constData(), QFile::encodeName(cible).constData()) != 0)
-            return QStringLiteral("Ecriture du fichier impossible : ") + cible;
-        m_places.append(cible);
-    }
-    m_prets.clear();
-    m_temp.reset();
-    return QString();
+    return m_prets;
 }
 
 void images_export_pdf::abandonne()
 {
-    for (const QString& f : std::as_const(m_places))
-        QFile::remove(f);
-    m_places.clear();
     m_prets.clear();
     m_temp.reset();
     for (const QString& d : std::as_const(m_dossiers_crees))

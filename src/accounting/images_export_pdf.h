@@ -49,9 +49,8 @@ public:
     ~images_export_pdf() override;
 
     QString prepare(const QVector<travail_image>& travaux) override;
-    QString place() override;
+    QVector<std::pair<QString, QString>> prets() const override;
     void abandonne() override;
-    QStringList fichiers() const override { return m_places; }
 
 private:
     // What is known of a page without keeping its image: the images are
@@ -68,7 +67,6 @@ private:
     std::unique_ptr<QTemporaryDir> m_temp;
     QStringList m_dossiers_crees;                   // folders this export created
     QVector<std::pair<QString, QString>> m_prets;   // file made aside -> its place
-    QStringList m_places;
 };
 
 // An export of the open dossier: the chart for the layouts that write it,

@@ -4,6 +4,7 @@
 #include "Uokoption.h"
 #include "Utools.h"
 #include "cp1252.h"
+#include "ecriture_sure.h"
 
 #include <QApplication>
 #include <QBuffer>
@@ -17,17 +18,14 @@
 #include <QImageReader>
 #include <QLabel>
 #include <QPainter>
-#include <QTemporaryFile>
 #include <QThread>
 
+#include <qpdf/Buffer.hh>
 #include <qpdf/QPDF.hh>
 #include <qpdf/QPDFObjectHandle.hh>
 #include <qpdf/QPDFPageDocumentHelper.hh>
 #include <qpdf/QPDFPageObjectHelper.hh>
 #include <qpdf/QPDFWriter.hh>
-
-#include <fcntl.h>
-#include <unistd.h>
 
 #include <cstdio>
 #include <cstring>
@@ -105,54 +103,51 @@ int compte_pages(const QString& chemin)
     }
 }
 
-bool synchronise(const QString& chemin)
+// Page count of a PDF held in memory, -1 when it cannot be read.
+int compte_pages_memoire(const std::string& octets)
 {
-    const int fd = ::open(nom_systeme(chemin).constData(), O_RDONLY | O_CLOEXEC);
-    if (fd < 0)
-        return false;
-    const bool ok = ::fsync(fd) == 0;
-    ::close(fd);
-    return ok;
+    try {
+        QPDF pdf;
+        pdf.setSuppressWarnings(true);
+        pdf.processMemoryFile("verification", octets.data(), octets.size());
+        return static_cast<int>(QPDFPageDocumentHelper(pdf).getAllPages().size());
+    } catch (const std::exception&) {
+        return -1;
+    }
 }
 
-// Writes `pdf` to a temporary file beside `cible`, reads it back, and renames
-// it over `cible` only when it holds `pages_attendues` pages. On any failure
-// the temporary file is removed and `cible` is left as it was.
-bool ecrit_pdf(QPDF& pdf, const QString& cible, int pages_attendues)
+// Writes `pdf` to `cible` only when it holds `pages_attendues` pages: the
+// document is made in memory, read back, then written through the one
+// atomic writing of the program, so that a full disk or a refused folder
+// leaves `cible` as it was and gives the system's reason in `raison`.
+bool ecrit_pdf(QPDF& pdf, const QString& cible, int pages_attendues, QString* raison)
 {
-    const QFileInfo info(cible);
-    QTemporaryFile temporaire(info.absolutePath() + QStringLiteral("/.") + info.fileName()
-                              + QStringLiteral(".XXXXXX"));
-    if (!temporaire.open())
-        return false;
-    const QString chemin_temporaire = temporaire.fileName();
-    temporaire.close();  // qpdf writes by name; the file goes when `temporaire` does
-
+    std::string octets;
     try {
-        QPDFWriter ecriture(pdf, nom_systeme(chemin_temporaire).constData());
+        QPDFWriter ecriture(pdf);
+        ecriture.setOutputMemory();
         ecriture.write();
-    } catch (const std::exception&) {
+        const std::shared_ptr<Buffer> tampon = ecriture.getBufferSharedPointer();
+        octets.assign(reinterpret_cast<const char*>(tampon->getBuffer()), tampon->getSize());
+    } catch (const std::exception& e) {
+        if (raison)
+            *raison = QString::fromLocal8Bit(e.what());
         return false;
     }
-    if (compte_pages(chemin_temporaire) != pages_attendues || !synchronise(chemin_temporaire))
+    if (compte_pages_memoire(octets) != pages_attendues) {
+        if (raison)
+            *raison = QStringLiteral("document PDF incomplet");
         return false;
-
-    // A replaced file keeps its permissions; a new one is readable by all.
-    const QFileDevice::Permissions droits = info.exists()
-        ? QFile::permissions(cible)
-        : QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ReadUser
-              | QFileDevice::WriteUser | QFileDevice::ReadGroup | QFileDevice::ReadOther;
-    QFile::setPermissions(chemin_temporaire, droits);
-
-    if (std::rename(nom_systeme(chemin_temporaire).constData(), nom_systeme(cible).constData()) != 0)
-        return false;
-    temporaire.setAutoRemove(false);
-    return true;
+    }
+    const issue_ecriture r = ecrit_fichier_sur(cible, QByteArray::fromStdString(octets));
+    if (!r.ecrit && raison)
+        *raison = r.erreur;
+    return r.ecrit;
 }
 
 // Merges the pages of `sources`, in order, into `cible`. Every source must be
 // readable and hold at least one page, else nothing is written.
-bool fusionne(const QStringList& sources, const QString& cible)
+bool fusionne(const QStringList& sources, const QString& cible, QString* raison = nullptr)
 {
     // The source documents must stay open until the merged file is written:
     // the copied pages still read their contents from them.
@@ -176,7 +171,7 @@ bool fusionne(const QStringList& sources, const QString& cible)
             total += static_cast<int>(pages.size());
             ouverts.push_back(std::move(pdf));
         }
-        return ecrit_pdf(sortie, cible, total);
+        return ecrit_pdf(sortie, cible, total, raison);
     } catch (const std::exception&) {
         return false;
     }
@@ -440,17 +435,21 @@ QByteArray nombre_pdf(double v)
 }
 
 // Writes the one-page PDF of an image to `cible`; false when the image cannot
-// be read or the file cannot be written.
-bool ecrit_image_pdf(const QByteArray& donnees, const QString& cible)
+// be read (`illisible` set) or the file cannot be written (the system's
+// reason in `raison`).
+bool ecrit_image_pdf(const QByteArray& donnees, const QString& cible, bool& illisible, QString& raison)
 {
+    illisible = false;
     QByteArray copie(donnees);
     QBuffer tampon(&copie);
     tampon.open(QIODevice::ReadOnly);
     QImageReader lecteur(&tampon);
     lecteur.setAllocationLimit(1024);  // megabytes: a 600 dpi colour A4 page must load
     QImage image = lecteur.read();
-    if (image.isNull() || image.width() <= 0 || image.height() <= 0)
+    if (image.isNull() || image.width() <= 0 || image.height() <= 0) {
+        illisible = true;
         return false;
+    }
 
     trame_jpeg trame;
     resolution r = lit_resolution(donnees, trame);
@@ -485,8 +484,9 @@ bool ecrit_image_pdf(const QByteArray& donnees, const QString& cible)
         page.replaceKey("/Contents", contenu);
         QPDFPageDocumentHelper(pdf).addPage(QPDFPageObjectHelper(pdf.makeIndirectObject(page)), false);
 
-        return ecrit_pdf(pdf, cible, 1);
+        return ecrit_pdf(pdf, cible, 1, &raison);
     } catch (const std::exception&) {
+        illisible = true;
         return false;
     }
 }
@@ -524,16 +524,19 @@ bool nom_acceptable(const QString& nom_fichier, int& mauvais)
 
 // ---- public functions -------------------------------------------------------------
 
-QString image_en_pdf(const QByteArray& image, const QString& chemin)
+QString image_en_pdf_sans_message(const QByteArray& image, const QString& chemin, QString& erreur)
 {
+    erreur.clear();
     if (QFileInfo(chemin).suffix().toUpper() != QLatin1String("JPG"))
         return chemin;
 
     const QString cible = chemin.left(chemin.size() - 4) + QStringLiteral(".PDF");
-    sablier attente;
-    if (!ecrit_image_pdf(image, cible)) {
-        attente.leve();
-        affiche_message(QStringLiteral("Conversion impossible mémoire insuffisante"), false, 0);
+    bool illisible = false;
+    QString raison;
+    if (!ecrit_image_pdf(image, cible, illisible, raison)) {
+        erreur = illisible ? QStringLiteral("Conversion impossible mémoire insuffisante")
+                           : QStringLiteral("Ecriture du fichier impossible : ") + QDir::toNativeSeparators(cible)
+                                 + u'\r' + raison;
         return chemin;
     }
     if (QFileInfo(chemin).isFile())
@@ -541,11 +544,25 @@ QString image_en_pdf(const QByteArray& image, const QString& chemin)
     return cible;
 }
 
+QString image_en_pdf(const QByteArray& image, const QString& chemin)
+{
+    sablier attente;
+    QString erreur;
+    const QString fait = image_en_pdf_sans_message(image, chemin, erreur);
+    if (!erreur.isEmpty()) {
+        attente.leve();
+        affiche_message(erreur, false, 0);
+    }
+    return fait;
+}
+
 QString pdf_d_image(const QByteArray& image, const QString& cible)
 {
-    if (ecrit_image_pdf(image, cible))
+    bool illisible = false;
+    QString raison;
+    if (ecrit_image_pdf(image, cible, illisible, raison))
         return QString();
-    return QStringLiteral("Conversion impossible mémoire insuffisante");
+    return illisible ? QStringLiteral("Conversion impossible mémoire insuffisante") : raison;
 }
 
 int nombre_pages_pdf(const QString& chemin, bool sablier_actif)
@@ -692,11 +709,12 @@ QString fusion_batch_pdf(const QString& repertoire_source, const QString& repert
 
 QString fichier_page_pdf(const QString& repertoire, const QString& prefixe, int document, int page)
 {
-    return chemin_et_fichier(repertoire, coupe_texte(prefixe, 2) + entier_zeros(document, 6)
+    return chemin_et_fichier(repertoire, nom_fichier_sur(coupe_texte(prefixe, 2)) + entier_zeros(document, 6)
                                              + entier_zeros(page, 5) + QStringLiteral(".PDF"));
 }
 
-QString fusion_pages_pdf(int n, int document, int page, const QString& repertoire, const QString& prefixe)
+QString fusion_pages_pdf(int n, int document, int page, const QString& repertoire, const QString& prefixe,
+                         QString* raison)
 {
     if (n == 0 || repertoire.isEmpty())
         return QString();
@@ -711,6 +729,6 @@ QString fusion_pages_pdf(int n, int document, int page, const QString& repertoir
             liste << fichier;
     }
     if (liste.size() >= 2)
-        fusionne(liste, fichier_page_pdf(repertoire, prefixe, document, page));
+        fusionne(liste, fichier_page_pdf(repertoire, prefixe, document, page), raison);
     return QString();
 }

@@ -18,10 +18,15 @@
 // has the image's physical size (pixels / resolution, a resolution of 72
 // dots per inch or less or none counting as 72), and the file at the given
 // path is removed once the PDF is written. Returns the PDF's path; returns
-// the given path unchanged for another extension, or after showing
-// "Conversion impossible mémoire insuffisante" when the PDF cannot be made
-// (the PDF already at the target, if any, is then left as it was).
+// the given path unchanged for another extension, or after showing one
+// message when the PDF cannot be made: "Conversion impossible mémoire
+// insuffisante" for an image that cannot be read, the file and the system's
+// reason when the PDF cannot be written (the PDF already at the target, if
+// any, is then left as it was).
 QString image_en_pdf(const QByteArray& image, const QString& chemin);
+// The same without any message: the message goes to `erreur` (empty when
+// the PDF was made), for a caller that reports once for many pages.
+QString image_en_pdf_sans_message(const QByteArray& image, const QString& chemin, QString& erreur);
 
 // One-page PDF of an image written under exactly the path given, its case
 // kept, whatever its extension: a file of that name is replaced only by a
@@ -53,14 +58,16 @@ QString fusion_batch_pdf(const QString& repertoire_source, const QString& repert
                          int& pages_ajoutees, int& pages_trouvees);
 
 // Page file of a document's page: folder + prefix (trimmed, empty when
-// longer than 2 characters) + document on 6 digits + page on 5 digits +
-// ".PDF".
+// longer than 2 characters, made safe for a file name: `nom_fichier_sur`)
+// + document on 6 digits + page on 5 digits + ".PDF".
 QString fichier_page_pdf(const QString& repertoire, const QString& prefixe, int document, int page);
 
 // Merges the page files of one document into the file of page `page`: the
 // pages page - n to page when n > 0, page to page - n when n < 0, in
 // ascending order. Page files that do not exist are left out; nothing is
 // done when n is 0, the folder is empty or fewer than two of the files
-// exist. Always returns the empty text.
+// exist. Always returns the empty text; a merged file that cannot be
+// written leaves the page file as it was, with the system's reason in
+// `raison` when one is given.
 QString fusion_pages_pdf(int n, int document, int page, const QString& repertoire,
-                         const QString& prefixe);
+                         const QString& prefixe, QString* raison = nullptr);

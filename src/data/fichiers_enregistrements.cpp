@@ -1,12 +1,12 @@
 #include "fichiers_enregistrements.h"
 
 #include "cp1252.h"
+#include "ecriture_sure.h"
 
 #include <QDate>
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
-#include <QSaveFile>
 #include <QStringList>
 #include <QTime>
 
@@ -223,10 +223,10 @@ void erreur_fichier(const QString& nom, qint32 n)
         contenu += vers_cp1252(l) + "\r\n";
 
     const QString rapport = fichier_rapport_enreg();
-    QSaveFile sortie(rapport);
-    if (!(sortie.open(QIODevice::WriteOnly) && sortie.write(contenu) == contenu.size() && sortie.commit()))
+    const issue_ecriture sortie = ecrit_fichier_sur(rapport, contenu);
+    if (!sortie.ecrit)
         std::fprintf(stderr, "TALVANE : rapport %s impossible à écrire (%s)\n", qPrintable(rapport),
-                     qPrintable(sortie.errorString()));
+                     qPrintable(sortie.erreur));
 
     const QString message = (QStringLiteral("Erreur ") + QString::number(code) + QLatin1Char(' ') + texte).left(79)
                             + QStringLiteral("  ") + (QStringLiteral("Fichier ") + nom).left(79);

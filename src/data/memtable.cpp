@@ -1,13 +1,13 @@
 #include "memtable.h"
 
 #include "cp1252.h"
+#include "ecriture_sure.h"
 
 #include <QDate>
 #include <QDateTime>
 #include <QFile>
 #include <QFileInfo>
 #include <QLocale>
-#include <QSaveFile>
 #include <QSqlDatabase>
 #include <QSqlError>
 #include <QSqlQuery>
@@ -590,10 +590,9 @@ bool MemTable::prepare_sauvegarde(const QString& fichier)
 
 bool MemTable::ecrit_fichier(const QString& fichier, const QByteArray& contenu)
 {
-    QSaveFile f(fichier);
-    if (!f.open(QIODevice::WriteOnly) || f.write(contenu) != contenu.size() || !f.commit()) {
-        setError(QStringLiteral("Enregistrement du fichier ") + fichier + QStringLiteral(" impossible : ")
-                 + f.errorString());
+    const issue_ecriture r = ecrit_fichier_sur(fichier, contenu);
+    if (!r.ecrit) {
+        setError(QStringLiteral("Enregistrement du fichier ") + fichier + QStringLiteral(" impossible : ") + r.erreur);
         return false;
     }
     if (QFileInfo(fichier).absoluteFilePath() == m_fichier_refuse)

@@ -22,7 +22,6 @@
 #include <QLineEdit>
 #include <QLocale>
 #include <QMenu>
-#include <QSaveFile>
 #include <QScopeGuard>
 #include <QSignalBlocker>
 #include <QSpinBox>
@@ -44,6 +43,7 @@
 #include "Utools_nombres.h"
 #include "analyse_fenetre.h"
 #include "dataset.h"
+#include "ecriture_sure.h"
 #include "gridmodel.h"
 #include "memtable.h"
 #include "pied_grille.h"
@@ -915,10 +915,10 @@ void fenetre_ocr::exportcorpsClick()
     if (dlg.exec() != QDialog::Accepted || dlg.selectedFiles().isEmpty())
         return;
     const QString chemin = dlg.selectedFiles().constFirst();
-    QSaveFile f(chemin);
-    if (!f.open(QIODevice::WriteOnly) || f.write(csv_export_corps(lignes)) < 0 || !f.commit()) {
+    const issue_ecriture r = ecrit_fichier_sur(chemin, csv_export_corps(lignes));
+    if (!r.ecrit) {
         affiche_message(QStringLiteral("Ecriture impossible du fichier ") + QDir::toNativeSeparators(chemin) +
-                            QStringLiteral(" : ") + f.errorString(),
+                            QStringLiteral(" : ") + r.erreur,
                         true, 0);
         return;
     }

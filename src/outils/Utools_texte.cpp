@@ -297,6 +297,19 @@ QString coupe_texte(const QString& s, int n)
     return t;
 }
 
+QString nom_fichier_sur(const QString& s)
+{
+    QString r = s;
+    for (qsizetype i = 0; i < r.size(); ++i) {
+        const char16_t u = r.at(i).unicode();
+        if (u == u'/' || u == u'\\' || u < 0x20 || (u >= 0x7F && u <= 0x9F))
+            r[i] = u'_';
+    }
+    if (r.startsWith(u'.') || r.startsWith(u'-'))
+        r[0] = u'_';
+    return r;
+}
+
 QString texte_zeros(const QString& s, int n)
 {
     QString t = supprime_blancs(s);

@@ -48,6 +48,11 @@ QString coupe_blancs(const QString& s);
 QString texte_largeur(const QString& s, int n);
 // The trimmed text, or the empty text when n > 0 and it is longer than n.
 QString coupe_texte(const QString& s, int n);
+// A file name made from dossier data (company name or code, piece
+// reference, supplier name): "/", "\", control characters and a leading "."
+// or "-" become "_", so that the name is one entry of its folder, neither
+// hidden nor a path elsewhere nor taken for an option.
+QString nom_fichier_sur(const QString& s);
 // Without blanks, zero-filled on the left to n characters, cut to n.
 QString texte_zeros(const QString& s, int n);
 // Lower-cased with an upper-case first letter.

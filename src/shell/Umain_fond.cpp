@@ -8,6 +8,7 @@
 #include "Updf.h"
 #include "Utools.h"
 #include "dataset.h"
+#include "ecriture_sure.h"
 #include "fmocr_engine.h"
 #include "memtable.h"
 
@@ -20,7 +21,6 @@
 #include <QApplication>
 #include <QDateTime>
 #include <QLockFile>
-#include <QSaveFile>
 #include <QSqlDatabase>
 #include <QSqlError>
 #include <QSqlQuery>
@@ -221,11 +221,7 @@ QString journal_en_cours(const QString& traites)
 
 void note_en_cours(const QString& traites, const QString& fichier)
 {
-    QSaveFile f(journal_en_cours(traites));
-    if (f.open(QIODevice::WriteOnly)) {
-        f.write(fichier.toUtf8());
-        f.commit();
-    }
+    ecrit_fichier_sur(journal_en_cours(traites), fichier.toUtf8());
 }
 
 } // namespace

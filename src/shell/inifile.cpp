@@ -1,9 +1,9 @@
 #include "inifile.h"
 
 #include "cp1252.h"
+#include "ecriture_sure.h"
 
 #include <QFile>
-#include <QSaveFile>
 #include <QStringDecoder>
 
 namespace {
@@ -236,20 +236,8 @@ bool IniFile::save()
         return false;
     }
     m_error.clear();
-    QSaveFile f(m_fileName);
-    if (!f.open(QIODevice::WriteOnly)) {
-        m_error = f.errorString();
-        return false;
-    }
-    const QByteArray bytes = text().toUtf8();
-    if (f.write(bytes) != bytes.size()) {
-        m_error = f.errorString();
-        f.cancelWriting();
-        return false;
-    }
-    if (!f.commit()) {
-        m_error = f.errorString();
-        return false;
-    }
-    return true;
+    const issue_ecriture r = ecrit_fichier_sur(m_fileName, text().toUtf8());
+    if (!r.ecrit)
+        m_error = r.erreur;
+    return r.ecrit;
 }

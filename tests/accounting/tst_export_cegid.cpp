@@ -88,9 +88,8 @@ class images_notees : public images_export
 public:
     QVector<travail_image> travaux;
     QString prepare(const QVector<travail_image>& t) override { travaux = t; return QString(); }
-    QString place() override { return QString(); }
+    QVector<std::pair<QString, QString>> prets() const override { return {}; }
     void abandonne() override {}
-    QStringList fichiers() const override { return {}; }
 };
 
 }  // namespace
@@ -327,12 +326,25 @@ void tst_export_cegid::references_refusees()
     QVERIFY(s.lignes.isEmpty());
     QCOMPARE(s.refus, QStringLiteral("Export Cegid impossible : N° import 12 page 3 et N° import 12 page 4 ont la même "
                                      "référence de pièce AB00001200003."));
-    for (const QString& ref : {QStringLiteral("../../x"), QStringLiteral(""), QStringLiteral("A/B")}) {
-        ligne_ecriture m = table_exemple().at(0);
+    // An empty reference names no file.
+    ligne_ecriture m = table_exemple().at(0);
+    m.REF_PIECE = QString();
+    s = export_cegid(table_de({m}), contexte_cegid());
+    QVERIFY(s.refus.startsWith(QStringLiteral("Export Cegid impossible : la référence de pièce")));
+    QVERIFY(s.images.isEmpty());
+
+    // A reference with separators, a path or a leading dash names one file
+    // of the export folder, the same in the PDF line and on the disk.
+    const std::pair<QString, QString> surs[] = {{QStringLiteral("../../x"), QStringLiteral("_._.._x.PDF")},
+                                               {QStringLiteral("A/B\\C"), QStringLiteral("A_B_C.PDF")},
+                                               {QStringLiteral("-AB\t12"), QStringLiteral("_AB 12.PDF")}};
+    for (const auto& [ref, nom] : surs) {
         m.REF_PIECE = ref;
-        s = export_cegid(table_de({m}), contexte_cegid());
-        QVERIFY2(s.refus.startsWith(QStringLiteral("Export Cegid impossible : la référence de pièce")), qPrintable(ref));
-        QVERIFY(s.images.isEmpty());
+        s = export_cegid(table_de({m}), contexte_cegid(QStringLiteral("/d/E.TRA")));
+        QVERIFY2(s.refus.isEmpty(), qPrintable(s.refus));
+        QCOMPARE(s.images.size(), 1);
+        QCOMPARE(s.images.at(0).chemin, QStringLiteral("/d/") + nom);
+        QCOMPARE(s.lignes.last().mid(83, 38).trimmed(), QStringLiteral(".\\") + nom);
     }
 }
 

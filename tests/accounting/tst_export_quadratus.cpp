@@ -47,11 +47,9 @@ class images_notees : public images_export
 {
 public:
     QVector<travail_image> travaux;
-    int places = 0;
     QString prepare(const QVector<travail_image>& t) override { travaux = t; return QString(); }
-    QString place() override { ++places; return QString(); }
+    QVector<std::pair<QString, QString>> prets() const override { return {}; }
     void abandonne() override {}
-    QStringList fichiers() const override { return {}; }
 };
 
 }  // namespace
@@ -79,7 +77,6 @@ void tst_export_quadratus::fichier_octet_pour_octet()
     QVERIFY2(r.reussi, qPrintable(r.message));
     QCOMPARE(r.nbl, 2);
     QCOMPARE(lit(fichier), (lignes_exemple.join(QStringLiteral("\r\n")) + QStringLiteral("\r\n")).toLatin1());
-    QCOMPARE(images.places, 1);
     QCOMPARE(images.travaux.size(), 1);
     QCOMPARE(images.travaux.at(0).chemin, dir.filePath(QStringLiteral("16122026035907/00120003.PDF")));
     QCOMPARE(r.message, QStringLiteral("Export Ecritures format QUADRATUS * ASCII : \"E QUADRA ASCII.txt\"Export écritures effectué.\r"));

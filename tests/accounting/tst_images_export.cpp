@@ -267,9 +267,11 @@ private Q_SLOTS:
         const issue_export r = lance_export_dossier(export_index_quadra, table_pages(), contexte(fichier), d.db());
         QVERIFY(!r.reussi);
         QVERIFY(r.alerte);
+        // One message, the export's, with the conversion's reason.
         QCOMPARE(r.message, QStringLiteral("Conversion en PDF impossible : image du N° import 12 page 6\r"
+                                           "Conversion impossible mémoire insuffisante\r"
                                            "Pas de nouvelle exportation!"));
-        QCOMPARE(repondeur.textes, QStringList({"Conversion impossible mémoire insuffisante"}));
+        QCOMPARE(repondeur.textes, QStringList());
         QCOMPARE(contenu(dir.path()), QStringList());
     }
 
@@ -284,7 +286,8 @@ private Q_SLOTS:
         QVERIFY(QDir().mkpath(fichier));
         const issue_export r = lance_export_dossier(export_index_quadra, table_pages(), contexte(fichier), d.db());
         QVERIFY(!r.reussi);
-        QVERIFY(r.message.startsWith(QStringLiteral("Ecriture du fichier d'exportation impossible")));
+        QVERIFY2(r.message.startsWith(QStringLiteral("Ecriture du fichier impossible : ") + fichier + " : "),
+                 qPrintable(r.message));
         QCOMPARE(contenu(dir.path()), QStringList({"X/", "X/E.txt/"}));
     }
 

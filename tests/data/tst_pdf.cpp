@@ -30,6 +30,7 @@
 #include "Updf.h"
 #include "Uokoption.h"
 #include "Utools.h"
+#include "ecriture_sure.h"
 #include "modal.h"
 
 namespace {
@@ -443,7 +444,9 @@ private slots:
             QCOMPARE(image_en_pdf(png, chemin), chemin);
         }
         QVERIFY2(reponse->pressed, qPrintable(reponse->error));
-        QCOMPARE(vu, QStringLiteral("Conversion impossible mémoire insuffisante"));
+        // One message: the file and the system's reason.
+        QCOMPARE(vu, QStringLiteral("Ecriture du fichier impossible : ") + QDir::toNativeSeparators(cible)
+                         + u'\r' + raison_systeme(EFBIG));
         QCOMPARE(empreinte(cible), avant);
         QCOMPARE(references(cible), refs(QStringLiteral("ANCIEN"), 1));
         QCOMPARE(contenu(d), QStringList{QStringLiteral("000013.PDF")});

@@ -38,6 +38,9 @@ sortie_export export_ciel(const table_ecritures& table, const contexte_export& c
                   + QStringLiteral(" au plus.") + u'\r' + QStringLiteral("Exportez la période en plusieurs fois.");
         return s;
     }
+    s.refus = refus_montants(table, QStringLiteral("CIEL"), 12);
+    if (!s.refus.isEmpty())
+        return s;
     s.lignes.reserve(table.size());
     int j = 0;
     passe_export passe(ctx, titre_passe_ecritures, table.size());
@@ -106,8 +109,9 @@ sortie_export export_point_virgule(const table_ecritures& table, const contexte_
             date_jj_mm_aaaa(l.DATE_ECRIT),
             texte_export_rogne(l.LIBELLE, sep),
             texte_export_rogne(l.REF_PIECE, sep),
-            decimal_largeur(v.debit_net, 13).trimmed(),
-            decimal_largeur(v.credit_net, 13).trimmed(),
+            // A delimited value has no width: the whole amount.
+            texte_point(v.debit_net),
+            texte_point(v.credit_net),
             QString(),
             texte_export_rogne(l.Lib_cpte, sep),
             QStringLiteral("E"),
@@ -124,6 +128,9 @@ sortie_export export_point_virgule(const table_ecritures& table, const contexte_
 sortie_export export_eic(const table_ecritures& table, const contexte_export& ctx)
 {
     sortie_export s;
+    s.refus = refus_montants(table, QStringLiteral("EIC"), 14);
+    if (!s.refus.isEmpty())
+        return s;
     s.lignes.reserve(table.size());
     passe_export passe(ctx, titre_passe_ecritures, table.size());
     for (const ligne_ecriture& l : table) {

@@ -47,17 +47,6 @@ QString queue_ecriture()
     return q;
 }
 
-// A file name that stays inside the export folder.
-bool nom_fichier_sur(const QString& nom)
-{
-    if (nom.isEmpty() || nom == QLatin1String(".") || nom == QLatin1String(".."))
-        return false;
-    for (QChar c : nom)
-        if (c == u'/' || c == u'\\' || c == u':' || c.unicode() < 0x20)
-            return false;
-    return true;
-}
-
 }  // namespace
 
 nature_cegid nature_compte_cegid(const QString& COMPTE, bool Checkcomplete, const QString& collectif_client,
@@ -201,9 +190,11 @@ sortie_export export_cegid(const table_ecritures& table, const contexte_export& 
         e += queue;
         s.lignes.append(e);
 
-        // The PDF line names the page's file by its piece reference, with
-        // the extension the file is written with.
-        const QString champ_pdf = texte_largeur(QStringLiteral(".\\") + ref.trimmed() + QStringLiteral(".PDF"), 38);
+        // The PDF line names the page's file by its piece reference, made
+        // safe for a file name as the file itself is, with the extension
+        // the file is written with.
+        const QString base = nom_fichier_sur(ref.trimmed());
+        const QString champ_pdf = texte_largeur(QStringLiteral(".\\") + base + QStringLiteral(".PDF"), 38);
         QString p = debut;
         p += texte_largeur(est_tiers ? u'G' + c.auxiliaire : QStringLiteral("G"), 18);
         p += texte_largeur(ref, 35);
@@ -213,7 +204,7 @@ sortie_export export_cegid(const table_ecritures& table, const contexte_export& 
         ++s.nbl;
 
         const QString nom = champ_pdf.trimmed().mid(2);
-        if (!nom.endsWith(QLatin1String(".PDF")) || !nom_fichier_sur(nom.chopped(4))) {
+        if (base.isEmpty() || nom != base + QLatin1String(".PDF")) {
             s.refus = QStringLiteral("Export Cegid impossible : la référence de pièce \"") + ref.trimmed()
                       + QStringLiteral("\" du N° import ") + QString::number(l.NUM_IMPORT) + QStringLiteral(" page ")
                       + QString::number(l.NUM_PAGE) + QStringLiteral(" ne peut nommer un fichier PDF.");

@@ -93,8 +93,9 @@ sortie_export export_cogilog(const table_ecritures& table, const contexte_export
             analytique ? centre : QString(),
             texte_export_rogne(l.LIBELLE, sep),
             QString(),
-            decimal_largeur(v.debit_net, 13).trimmed(),
-            decimal_largeur(v.credit_net, 13).trimmed(),
+            // A delimited value has no width: the whole amount.
+            texte_point(v.debit_net),
+            texte_point(v.credit_net),
             QString(),
             texte_export_rogne(l.Lib_cpte, sep),
             QString(),

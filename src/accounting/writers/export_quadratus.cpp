@@ -52,6 +52,10 @@ sortie_export export_quadra(const table_ecritures& table, const contexte_export&
             return s;
         }
     }
+    // The amount in cents has 12 digits.
+    s.refus = refus_montants(table, QStringLiteral("QUADRATUS"), 12);
+    if (!s.refus.isEmpty())
+        return s;
 
     s.lignes.reserve(2 * table.size());
     // One counter runs through both passes.

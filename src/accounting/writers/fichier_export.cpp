@@ -1,14 +1,16 @@
 #include "fichier_export.h"
 
 #include "cp1252.h"
+#include "ecriture_sure.h"
 
 #include <QDir>
 #include <QFileInfo>
-#include <QSaveFile>
 
-issue_fichier ecrit_fichier_export(const QString& chemin, const QStringList& lignes, bool cree_dossier)
+issue_fichier prepare_fichier_export(const QString& chemin, const QStringList& lignes, bool cree_dossier,
+                                     QString& provisoire)
 {
     issue_fichier r;
+    provisoire.clear();
     if (chemin.trimmed().isEmpty()) {
         r.erreur = QStringLiteral("Nom de fichier d'exportation obligatoire!");
         return r;
@@ -37,22 +39,28 @@ issue_fichier ecrit_fichier_export(const QString& chemin, const QStringList& lig
         texte += QLatin1String("\r\n");
     }
     const QByteArray octets = vers_cp1252(texte);
-
-    QSaveFile f(chemin);
-    if (!f.open(QIODevice::WriteOnly)) {
-        r.erreur = f.errorString();
-        return r;
-    }
-    if (f.write(octets) != octets.size()) {
-        r.erreur = f.errorString();
-        f.cancelWriting();
-        return r;
-    }
-    if (!f.commit()) {
-        r.erreur = f.errorString();
+    const issue_ecriture e = ecrit_fichier_provisoire(info.absoluteFilePath(), octets, provisoire);
+    if (!e.ecrit) {
+        r.erreur = e.erreur;
         return r;
     }
     r.ecrit = true;
     r.octets = octets.size();
+    return r;
+}
+
+issue_fichier ecrit_fichier_export(const QString& chemin, const QStringList& lignes, bool cree_dossier)
+{
+    QString provisoire;
+    issue_fichier r = prepare_fichier_export(chemin, lignes, cree_dossier, provisoire);
+    if (!r.ecrit)
+        return r;
+    pose_fichiers pose;
+    pose.ajoute(provisoire, QFileInfo(chemin).absoluteFilePath());
+    const issue_ecriture e = pose.pose();
+    if (!e.ecrit) {
+        r.ecrit = false;
+        r.erreur = e.erreur;
+    }
     return r;
 }

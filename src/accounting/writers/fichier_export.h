@@ -1,7 +1,7 @@
 // The one way an export file reaches the disk: Windows-1252, every record
-// ended by CR LF, written to a temporary file beside the target and renamed
-// over it only once every byte is written. A failure leaves no file, or the
-// earlier file untouched.
+// ended by CR LF, written and flushed to a temporary file beside the target
+// and put in place only once every byte is on the disk. A failure leaves no
+// file, or the earlier file untouched, and gives the system's reason.
 #pragma once
 
 #include <QString>
@@ -13,7 +13,13 @@ struct issue_fichier {
     QString erreur;  // the reason, when not written
 };
 
-// Creates the file's folder with its missing parents (unless told not to:
-// the file then needs an existing folder), then writes the records. Nothing
-// is written for an empty list of records.
+// The checks and the first half of the writing: the name must be given and
+// the records not empty; the file's folder is created with its missing
+// parents (unless told not to: the file then needs an existing folder); the
+// bytes go to a hidden file of that folder, whose path goes to `provisoire`
+// for the caller to put in place (`pose_fichiers`).
+issue_fichier prepare_fichier_export(const QString& chemin, const QStringList& lignes, bool cree_dossier,
+                                     QString& provisoire);
+
+// The whole writing: prepared, then put in place.
 issue_fichier ecrit_fichier_export(const QString& chemin, const QStringList& lignes, bool cree_dossier = true);

@@ -98,7 +98,9 @@ QString nom_fichier_export(int index, const QString& dossier_export, const QStri
     case export_index_quadra: return F + chiffres_date_heure(heure) + u'/' + S + QStringLiteral(" QUADRA ASCII.txt");
     case export_index_eic: return F + S + QStringLiteral(" EIC ASCII.txt");
     case export_index_sage_pnm: return F + S + QStringLiteral(" SAGE PNM.pnm");
-    case export_index_inforce: return F + code_dossier(societe) + QStringLiteral("t01.inf");
+    // The dossier code is the company's data: it names one file of the
+    // export folder, never a path elsewhere.
+    case export_index_inforce: return F + nom_fichier_sur(code_dossier(societe)) + QStringLiteral("t01.inf");
     case export_index_cogilog: return F + S + QStringLiteral(" COGILOG ASCII.txt");
     case export_index_cegid: return F + chiffres_date_heure(heure) + u'/' + S + QStringLiteral(" CEGID.TRA");
     case export_index_sage_pnm_401_411: return F + S + QStringLiteral(" SAGE PNM.pnm");
@@ -133,6 +135,27 @@ valeurs_ligne valeurs_de_ligne(const ligne_ecriture& l)
         r.credit_net = l.CREDIT - l.DEBIT;
     }
     return r;
+}
+
+QString refus_montants(const table_ecritures& table, const QString& format, int chiffres)
+{
+    if (chiffres >= 18)
+        return QString();  // wider than any amount in cents
+    centimes maxi = 1;
+    for (int i = 0; i < chiffres; ++i)
+        maxi *= 10;
+    maxi -= 1;
+    for (const ligne_ecriture& l : table) {
+        const valeurs_ligne v = valeurs_de_ligne(l);
+        if (v.montant <= maxi)
+            continue;
+        return QStringLiteral("Export ") + format + QStringLiteral(" impossible : montant trop grand pour le format")
+               + u'\r' + QStringLiteral("Pièce ") + l.REF_PIECE.trimmed() + QStringLiteral(" (N° import ")
+               + QString::number(l.NUM_IMPORT) + QStringLiteral(" page ") + QString::number(l.NUM_PAGE)
+               + QStringLiteral(") : ") + texte_point(v.montant) + u'\r' + QStringLiteral("Le format ") + format
+               + QStringLiteral(" accepte ") + texte_point(maxi) + QStringLiteral(" au plus.");
+    }
+    return QString();
 }
 
 compte_decompose decompose_compte(const QString& compte)

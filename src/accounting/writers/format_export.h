@@ -154,6 +154,12 @@ struct valeurs_ligne {
 };
 valeurs_ligne valeurs_de_ligne(const ligne_ecriture& l);
 
+// The refusal of a table holding an amount that does not fit a fixed-width
+// amount field of `chiffres` digits (the two decimals included: 12 for the
+// 13 characters "9999999999.99"), naming the piece; empty when every amount
+// fits. No layout cuts digits off an amount.
+QString refus_montants(const table_ecritures& table, const QString& format, int chiffres);
+
 // Client ("C…" or "411…"), supplier ("F…" or "401…") or general account,
 // tested in that order, with the auxiliary code after the prefix.
 enum class genre_compte { general, client, fournisseur };

@@ -8,7 +8,10 @@
 #include "export_sage.h"
 #include "fichier_export.h"
 
-#include <QFile>
+#include "ecriture_sure.h"
+
+#include <QDir>
+#include <QFileInfo>
 
 namespace {
 
@@ -17,6 +20,19 @@ issue_export echec(const QString& message)
     issue_export r;
     r.alerte = true;
     r.message = message;
+    return r;
+}
+
+// The folders from `dossier` up that do not exist yet, the deepest first.
+QStringList dossiers_absents(const QString& dossier)
+{
+    QStringList r;
+    QDir d(QDir::cleanPath(dossier));
+    while (!d.exists()) {
+        r.append(d.absolutePath());
+        if (!d.cdUp())
+            break;
+    }
     return r;
 }
 
@@ -71,6 +87,13 @@ issue_export lance_export(int index, const table_ecritures& table, const context
     if (sortie.nbl < 1)
         return echec(QStringLiteral("Pas de nouvelle exportation!"));
 
+    // Every page file takes its place in the folder of the export file.
+    const QString dossier = QDir::cleanPath(QFileInfo(ctx.fichier).absolutePath());
+    for (const travail_image& t : sortie.images)
+        if (QFileInfo(QDir::cleanPath(QFileInfo(t.chemin).absoluteFilePath())).absolutePath() != dossier)
+            return echec(QStringLiteral("Export impossible : le fichier ") + t.chemin
+                         + QStringLiteral(" sortirait du dossier d'exportation ") + dossier);
+
     const bool avec_images = !sortie.images.isEmpty();
     if (avec_images) {
         if (!images)
@@ -83,22 +106,42 @@ issue_export lance_export(int index, const table_ecritures& table, const context
         }
     }
 
-    const issue_fichier f = ecrit_fichier_export(ctx.fichier, sortie.lignes, sortie.cree_dossier);
-    if (!f.ecrit) {
+    // The export file is made aside too, then every file is put in place
+    // at once: on any failure the earlier export file and page files stay
+    // as they were, and the folders this export made go again.
+    const QStringList dossiers_crees = dossiers_absents(dossier);
+    auto abandonne = [&] {
         if (avec_images)
             images->abandonne();
+        for (const QString& d : dossiers_crees)
+            QDir().rmdir(d);  // only when empty
+    };
+    QString provisoire;
+    const issue_fichier f = prepare_fichier_export(ctx.fichier, sortie.lignes, sortie.cree_dossier, provisoire);
+    if (!f.ecrit) {
+        abandonne();
         return echec(QStringLiteral("Ecriture du fichier d'exportation impossible") + u'\r' + ctx.fichier + u'\r'
                      + f.erreur + u'\r' + QStringLiteral("Pas de nouvelle exportation!"));
     }
-    if (avec_images) {
-        const QString m = images->place();
-        if (!m.isEmpty()) {
-            // Records naming files that are not there would fail the import.
-            QFile::remove(ctx.fichier);
-            images->abandonne();
-            return echec(m + u'\r' + QStringLiteral("Pas de nouvelle exportation!"));
+    QStringList fichiers_images;
+    {
+        pose_fichiers pose;
+        if (avec_images) {
+            for (const auto& [fait, cible] : images->prets()) {
+                pose.ajoute(fait, cible);
+                fichiers_images.append(cible);
+            }
+        }
+        pose.ajoute(provisoire, QFileInfo(ctx.fichier).absoluteFilePath());
+        const issue_ecriture e = pose.pose();
+        if (!e.ecrit) {
+            abandonne();
+            return echec(QStringLiteral("Ecriture du fichier impossible : ") + e.erreur + u'\r'
+                         + QStringLiteral("Pas de nouvelle exportation!"));
         }
     }
+    if (avec_images)
+        images->abandonne();  // what is left of the work folder
 
     // The files written beside the export file (the chart of SAGE) do not
     // undo the export when they fail: the message says so.
@@ -112,8 +155,7 @@ issue_export lance_export(int index, const table_ecritures& table, const context
     issue_export r;
     r.reussi = true;
     r.nbl = sortie.nbl;
-    if (avec_images)
-        r.images = images->fichiers();
+    r.images = fichiers_images;
     r.message = titre_export(index, ctx.fichier) + QStringLiteral("Export écritures effectué.") + u'\r' + suite;
     return r;
 }

@@ -8,6 +8,9 @@
 #include "format_export.h"
 
 #include <QStringList>
+#include <QVector>
+
+#include <utility>
 
 struct issue_export {
     bool reussi = false;
@@ -23,22 +26,21 @@ writer_export writer_de_format(int index);
 
 // Writes the page images of an export, given by the part of the program
 // that reaches the dossier's pages. The files are first made aside, then put
-// in place once the export file is written, so that the export file and its
-// page files are there together or not at all.
+// in place together with the export file, so that the export file and its
+// page files are there together or not at all, and a failed export leaves
+// the earlier export file and page files as they were.
 class images_export
 {
 public:
     virtual ~images_export() = default;
     // Makes every file of the jobs aside: empty on success, otherwise the
-    // message (a page without image, a conversion that failed), and then
-    // nothing is left behind.
+    // message (a page without image, a conversion that failed, with the
+    // system's reason), and then nothing is left behind.
     virtual QString prepare(const QVector<travail_image>& travaux) = 0;
-    // Puts the prepared files in place: empty on success, else the message.
-    virtual QString place() = 0;
-    // Removes whatever was prepared or put in place.
+    // The prepared files, each with the place it is to take.
+    virtual QVector<std::pair<QString, QString>> prets() const = 0;
+    // Removes whatever was prepared, and the folders made for it.
     virtual void abandonne() = 0;
-    // The files put in place.
-    virtual QStringList fichiers() const = 0;
 };
 
 // The guard of every export of entries: the message when a line is counted

@@ -1,7 +1,8 @@
 #include "memoire_export.h"
 
+#include "ecriture_sure.h"
+
 #include <QFile>
-#include <QSaveFile>
 
 namespace {
 
@@ -24,15 +25,7 @@ bool premiere_ligne(const QString& chemin, QString& ligne)
 
 bool ecrit_ligne(const QString& chemin, const QString& ligne)
 {
-    QSaveFile f(chemin);
-    if (!f.open(QIODevice::WriteOnly))
-        return false;
-    const QByteArray octets = ligne.toUtf8() + "\r\n";
-    if (f.write(octets) != octets.size()) {
-        f.cancelWriting();
-        return false;
-    }
-    return f.commit();
+    return ecrit_fichier_sur(chemin, ligne.toUtf8() + "\r\n").ecrit;
 }
 
 }  // namespace

@@ -1,0 +1,61 @@
+// Files that are really written. Every file the program writes reaches the
+// disk whole or not at all: the bytes go to a hidden temporary file beside
+// the target, every write, the flush to the disk and the close are checked,
+// and only then is the temporary file renamed over the target. A failure
+// leaves the earlier file of that name as it was and gives the system's own
+// reason ("No space left on device", "Permission denied"…), never a bare
+// "Unknown error".
+#pragma once
+
+#include <QByteArray>
+#include <QString>
+#include <QStringList>
+#include <QVector>
+
+#include <utility>
+
+struct issue_ecriture {
+    bool ecrit = false;
+    QString erreur;  // why not: the system's reason (and, from `pose`, the file)
+};
+
+// The system's text for an error number.
+QString raison_systeme(int numero_erreur);
+
+// Writes the bytes to `chemin` atomically (see above). The folder must exist.
+// A replaced file keeps its permissions; a new one gets the usual ones.
+issue_ecriture ecrit_fichier_sur(const QString& chemin, const QByteArray& octets);
+
+// The first half of the above: the bytes are written and flushed to a
+// hidden temporary file in the folder of `chemin`, whose path goes to
+// `provisoire`; the caller puts it in place (`pose_fichiers`) or removes it.
+issue_ecriture ecrit_fichier_provisoire(const QString& chemin, const QByteArray& octets, QString& provisoire);
+
+// Puts files made aside over their targets, all of them or none: an earlier
+// file at a target is kept aside until every new file is in place, then
+// removed; when one file cannot be placed, every target is put back as it
+// was. The files made aside that were not placed are removed when the
+// object goes.
+class pose_fichiers
+{
+public:
+    pose_fichiers() = default;
+    pose_fichiers(const pose_fichiers&) = delete;
+    pose_fichiers& operator=(const pose_fichiers&) = delete;
+    ~pose_fichiers();
+
+    // `fait` (a file made aside on the same disk) is to become `cible`.
+    void ajoute(const QString& fait, const QString& cible);
+    bool vide() const { return m_a_poser.isEmpty(); }
+
+    // Places every file; on failure the message names the file and the
+    // system's reason, and every target is as before.
+    issue_ecriture pose();
+
+    // The targets placed by the last successful `pose`.
+    QStringList posees() const { return m_posees; }
+
+private:
+    QVector<std::pair<QString, QString>> m_a_poser;
+    QStringList m_posees;
+};
