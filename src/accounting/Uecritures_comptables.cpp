@@ -626,15 +626,12 @@ void TFecritures_comptables::SpeedButton3Click()
         else if (n < 0)
             for (int q = p + 1; q <= p - n; ++q)
                 ecrit_page(b, q);
-        if (n != 0 && erreur.isEmpty()) {
-            QString raison;
-            fusion_pages_pdf(n, b, p, dossier, prefixe, &raison);
-            if (!raison.isEmpty())
-                erreur = QStringLiteral("Ecriture du fichier impossible : ") + fichier_page_pdf(dossier, prefixe, b, p)
-                         + u'\r' + raison;
+        if (n != 0) {
+            QString e;
+            fusion_pages_pdf(n, b, p, dossier, prefixe, &e);
+            if (!e.isEmpty() && raison.isEmpty())
+                raison = fichier_page_pdf(dossier, prefixe, b, p) + u'\r' + e;
         }
-        if (!erreur.isEmpty())
-            break;
     }
 
     if (courante >= 0)
