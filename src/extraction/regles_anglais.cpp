@@ -56,17 +56,46 @@ QString forme_libelle(const QString &texte)
     return mots.join(u' ');
 }
 
+namespace {
+
+bool disjointes(const rangee &a, const rangee &b)
+{
+    for (const case_rangee &c : a.cases)
+        for (const case_rangee &d : b.cases)
+            if (c.x1 >= d.x0 && d.x1 >= c.x0)
+                return false;
+    return true;
+}
+
+}  // namespace
+
 QVector<rangee> rangees(const analyseur_page &page)
 {
-    QVector<rangee> resultat;
+    QVector<rangee> lues;
     int courante = -1;
     for (const morceau_page &m : morceaux_page(page)) {
-        if (m.ligne != courante || resultat.isEmpty()) {
-            resultat.push_back(rangee{m.y_mm, {}});
+        if (m.ligne != courante || lues.isEmpty()) {
+            lues.push_back(rangee{m.y_mm, {}});
             courante = m.ligne;
         }
-        resultat.last().cases.push_back(case_rangee{m.texte, forme_libelle(m.texte), int(std::lround(m.x_debut_mm * 10)),
-                                                    int(std::lround(m.x_fin_mm * 10))});
+        lues.last().cases.push_back(case_rangee{m.texte, forme_libelle(m.texte), int(std::lround(m.x_debut_mm * 10)),
+                                                int(std::lround(m.x_fin_mm * 10))});
+    }
+    // On a page turned by a degree or two the recognition cuts a line into
+    // pieces a few millimetres apart, side by side: they are one row again.
+    QVector<rangee> resultat;
+    double y_debut = 0, y_dernier = 0;
+    for (const rangee &l : lues) {
+        if (!resultat.isEmpty() && l.ymm - y_dernier <= 3.5 && l.ymm - y_debut <= 7.0
+            && disjointes(resultat.last(), l)) {
+            QVector<case_rangee> &c = resultat.last().cases;
+            c += l.cases;
+            std::stable_sort(c.begin(), c.end(), [](const case_rangee &a, const case_rangee &b) { return a.x0 < b.x0; });
+            y_dernier = l.ymm;
+            continue;
+        }
+        resultat.push_back(l);
+        y_debut = y_dernier = l.ymm;
     }
     return resultat;
 }
@@ -294,17 +323,19 @@ bool reste_permis(const QString &reste)
 }
 
 const QStringList libelles_ht = {
-    "SUBTOTAL", "SUB TOTAL", "NET TOTAL", "TOTAL NET AMOUNT", "TOTAL NET", "TOTAL EXCL VAT", "TOTAL EXCL TAX",
+    "SUBTOTAL EXCL VAT", "SUB TOTAL EXCL VAT", "SUBTOTAL", "SUB TOTAL", "NET TOTAL", "TOTAL NET AMOUNT", "TOTAL NET", "TOTAL EXCL VAT", "TOTAL EXCL TAX",
     "TOTAL EXCLUDING VAT", "TOTAL EXCLUDING TAX", "TOTAL EX VAT", "TOTAL BEFORE TAX", "TOTAL BEFORE VAT",
     "TOTAL WITHOUT VAT", "NET AMOUNT", "AMOUNT EXCL VAT", "TOTAL EXCL"};
 const QStringList libelles_tva_totale = {"TAX TOTAL",  "TOTAL TAX",  "TOTAL VAT AMOUNT", "TOTAL VAT",
                                          "VAT TOTAL",  "VAT AMOUNT", "TAX AMOUNT",       "TOTAL SALES TAX"};
 const QStringList libelles_tva_taux = {"SALES TAX", "VAT", "TAX"};
 const QStringList libelles_ttc = {"TOTAL INCL VAT", "TOTAL INCLUDING VAT", "TOTAL INCL TAX", "TOTAL INCLUDING TAX",
-                                  "TOTAL INCL",     "GRAND TOTAL",         "INVOICE TOTAL",  "TOTAL AMOUNT",
+                                  "TOTAL INCL",     "GRAND TOTAL",         "INVOICE TOTAL",  "TOTAL INVOICE AMOUNT",
+                                  "TOTAL INVOICE",  "TOTAL AMOUNT",
                                   "TOTAL GROSS",    "GROSS TOTAL",         "TOTAL"};
-const QStringList libelles_du = {"AMOUNT DUE",  "TOTAL DUE",     "BALANCE DUE", "AMOUNT PAYABLE",
-                                 "TOTAL PAYABLE", "TOTAL TO PAY", "AMOUNT TO PAY"};
+const QStringList libelles_du = {"TOTAL AMOUNT DUE", "TOTAL AMOUNT PAYABLE", "TOTAL BALANCE DUE", "AMOUNT DUE",
+                                 "TOTAL DUE",        "BALANCE DUE",          "AMOUNT PAYABLE",    "TOTAL PAYABLE",
+                                 "TOTAL TO PAY",     "AMOUNT TO PAY"};
 
 QString texte_page(const QVector<rangee> &r)
 {
@@ -522,7 +553,10 @@ QString date_jma(int jour, int mois, int annee)
 
 const QRegularExpression &motif_date_chiffres()
 {
-    static const QRegularExpression m(QStringLiteral("(?<!\\d)(\\d{1,2})[/.\\-](\\d{1,2})[/.\\-](\\d{4}|\\d{2})(?!\\d)"));
+    // One separator twice; not inside a longer run of numbers (a telephone
+    // number 06.13.45.22.10, a time with seconds).
+    static const QRegularExpression m(QStringLiteral(
+        "(?<![\\d./\\-])(\\d{1,2})([/.\\-])(\\d{1,2})\\2(\\d{4}|\\d{2})(?!\\d)(?![./\\-]\\d)"));
     return m;
 }
 
@@ -542,7 +576,7 @@ QString date_dans(const QString &texte, bool mois_d_abord)
     QVector<trouve> t;
     const QRegularExpressionMatch n = motif_date_chiffres().match(texte);
     if (n.hasMatch()) {
-        const int a = n.captured(1).toInt(), b = n.captured(2).toInt(), y = n.captured(3).toInt();
+        const int a = n.captured(1).toInt(), b = n.captured(3).toInt(), y = n.captured(4).toInt();
         t.push_back({int(n.capturedStart()), mois_d_abord ? date_jma(b, a, y) : date_jma(a, b, y)});
     }
     const QRegularExpressionMatch i = iso.match(texte);
@@ -569,8 +603,8 @@ QString date_dans(const QString &texte, bool mois_d_abord)
 
 // Whether the page writes its numeric dates month first: one of them can
 // only be read so (its second part above 12) and none only day first; or,
-// with English labels and no supplier identifier of a French company, none
-// of them can only be read day first.
+// with English labels and no sign of a French company (its identifier, the
+// words of its legal mentions), none of them can only be read day first.
 bool dates_mois_d_abord(const analyseur_page &page, const QVector<rangee> &r, bool anglais)
 {
     int jour_d_abord = 0, mois_d_abord = 0;
@@ -581,7 +615,7 @@ bool dates_mois_d_abord(const analyseur_page &page, const QVector<rangee> &r, bo
         auto it = motif_date_chiffres().globalMatch(t);
         while (it.hasNext()) {
             const QRegularExpressionMatch m = it.next();
-            const int a = m.captured(1).toInt(), b = m.captured(2).toInt(), y = m.captured(3).toInt();
+            const int a = m.captured(1).toInt(), b = m.captured(3).toInt(), y = m.captured(4).toInt();
             if (a > 12 && !date_jma(a, b, y).isEmpty())
                 ++jour_d_abord;
             else if (b > 12 && !date_jma(b, a, y).isEmpty())
@@ -615,7 +649,11 @@ bool date_ecrite(const QVector<rangee> &r, const QString &date)
 
 void date_anglaise(analyseur_page &page, const QVector<rangee> &r, bool anglais, const QString &texte)
 {
-    const bool mois_d_abord = dates_mois_d_abord(page, r, anglais && !mot(texte, QStringLiteral("FACTURE")));
+    bool libelles_anglais = anglais;
+    for (const char *francais : {"FACTURE", "SIRET", "SIREN", "RCS", "R C S"})
+        if (mot(texte, QString::fromLatin1(francais)))
+            libelles_anglais = false;
+    const bool mois_d_abord = dates_mois_d_abord(page, r, libelles_anglais);
     // A date the searches read day first where the page writes it month first.
     if (mois_d_abord && page.ldate.size() == 10) {
         const int j = page.ldate.left(2).toInt(), m = page.ldate.mid(3, 2).toInt(), a = page.ldate.right(4).toInt();
@@ -625,10 +663,10 @@ void date_anglaise(analyseur_page &page, const QVector<rangee> &r, bool anglais,
                 auto it = motif_date_chiffres().globalMatch(c.brut);
                 while (it.hasNext()) {
                     const QRegularExpressionMatch x = it.next();
-                    int y = x.captured(3).toInt();
+                    int y = x.captured(4).toInt();
                     if (y < 100)
                         y += 2000;
-                    if (x.captured(1).toInt() == j && x.captured(2).toInt() == m && y == a)
+                    if (x.captured(1).toInt() == j && x.captured(3).toInt() == m && y == a)
                         ecrite = true;
                 }
             }

@@ -39,6 +39,8 @@ struct rangee {
     QVector<case_rangee> cases;
 };
 
+// The rows of the page top to bottom; pieces of one line that a turned page
+// set a few millimetres apart, side by side, are one row.
 QVector<rangee> rangees(const analyseur_page &page);
 QString forme_libelle(const QString &texte);
 

@@ -153,6 +153,18 @@ void tst_regles_anglais::pages_data()
         << QStringList{"15, 15, 4: ATELIER NUMERIQUE SAS", "22, 15: SIRET 626 018 154 90834",
                        "80, 15: Invoice No.: 2024-0117", "86, 15: Invoice Date: 05/09/2024"}
         << lu{"20240117", "05/09/2024", "", "", ""};
+    QTest::newRow("mentions legales francaises")
+        << avec(vendeur_en, {"80, 15: Invoice # 7715", "86, 15: Date: 03/08/2024", "280, 40: SAS au capital de 5 000 EUR - RCS Lyon"})
+        << lu{"7715", "03/08/2024", "", "", ""};
+    QTest::newRow("telephone a points")
+        << avec(vendeur_fr, {"100, 15: Tél. 06.13.45.22.10", "160, 120: Total HT", "160, 175: 100,00",
+                             "167, 120: TVA 20 %", "167, 178: 20,00", "174, 120: Total TTC", "174, 175: 120,00"})
+        << lu{"24118", "12/04/2024", "100.00", "20.00", "120.00"};
+    QTest::newRow("total amount due")
+        << avec(vendeur_en, {"80, 15: Invoice No. 10482", "86, 15: Invoice Date: 14/03/2024",
+                             "160, 110: Subtotal excl. VAT", "160, 175: 980.00", "167, 110: VAT 20% (standard)",
+                             "167, 178: 196.00", "174, 110: Total amount due", "174, 175: 1,176.00"})
+        << lu{"10482", "14/03/2024", "980.00", "196.00", "1176.00"};
     QTest::newRow("date iso")
         << avec(vendeur_en, {"80, 130: Invoice ID: INV-58213", "86, 130: Issue date: 2024-05-16"})
         << lu{"58213", "16/05/2024", "", "", ""};
@@ -172,6 +184,18 @@ void tst_regles_anglais::pages_data()
         << avec(vendeur_fr, {"150, 20: Montant TTC (EUR)", "150, 80: Montant HT (EUR)", "150, 140: Montant TVA",
                              "157, 28: 1 500,00", "157, 88: 1 250,00", "157, 146: 250,00"})
         << lu{"24118", "12/04/2024", "1250.00", "250.00", "1500.00"};
+    // A page turned by 2 degrees: the recognition cuts the headers' line and
+    // the values' line into pieces a few millimetres apart.
+    QTest::newRow("tableau d'une page tournee")
+        << avec(vendeur_fr, {"150, 20: Montant HT (EUR)", "150, 65: Taux TVA", "153, 110: Montant TVA",
+                             "153, 160: Montant TTC", "157, 28: 1 250,00", "157, 70: 20 %", "159, 118: 250,00",
+                             "160, 166: 1 500,00"})
+        << lu{"24118", "12/04/2024", "1250.00", "250.00", "1500.00"};
+    QTest::newRow("libelles d'une page tournee")
+        << avec(vendeur_en, {"80, 15: Invoice No. 10482", "86, 15: Invoice Date: 14/03/2024",
+                             "150, 120: Subtotal", "152.6, 175: 2,350.00", "157, 120: VAT 20%", "159.6, 178: 470.00",
+                             "164, 120: Total", "166.6, 175: 2,820.00"})
+        << lu{"10482", "14/03/2024", "2350.00", "470.00", "2820.00"};
     QTest::newRow("base tva net a payer")
         << avec(vendeur_fr, {"150, 95: Base HT", "150, 140: TVA", "150, 170: Net à payer",
                              "157, 93: 3 480,00", "157, 137: 696,00", "157, 172: 4 176,00"})
