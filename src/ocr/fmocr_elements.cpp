@@ -12,6 +12,7 @@
 #include "Udatamodule1.h"
 #include "dataset.h"
 #include "memtable.h"
+#include "transaction_dossier.h"
 
 namespace {
 
@@ -129,8 +130,9 @@ void fenetre_ocr::stocke_elements()
     // which nothing was recognised loses its old characters.
     if (erreur.isEmpty()) {
         QSqlDatabase db = QSqlDatabase::database(TDataModule1::UNconnection_dossier);
-        if (!db.isOpen() || !db.transaction()) {
-            erreur = db.lastError().text();
+        transaction_dossier transaction(TDataModule1::UNconnection_dossier);
+        if (!transaction.ouverte()) {
+            erreur = transaction.erreur();
             if (erreur.trimmed().isEmpty())
                 erreur = QStringLiteral("transaction impossible");
         } else {
@@ -178,12 +180,12 @@ void fenetre_ocr::stocke_elements()
                         erreur = ins.lastError().text();
                 }
             }
-            if (ok && !db.commit()) {
+            if (ok && !transaction.valide()) {
                 ok = false;
-                erreur = db.lastError().text();
+                erreur = transaction.erreur();
             }
             if (!ok) {
-                db.rollback();
+                transaction.annule();
                 if (erreur.trimmed().isEmpty())
                     erreur = QStringLiteral("erreur de la base de données");
             }

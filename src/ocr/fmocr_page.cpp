@@ -24,6 +24,7 @@
 #include "fmWaitU.h"
 #include "lecteur_pages.h"
 #include "memtable.h"
+#include "transaction_dossier.h"
 
 namespace {
 
@@ -460,8 +461,7 @@ void fenetre_ocr::detecte_lignes_verticales(const page_lue* lue)
     // 5. The page's stored rules are replaced as a whole.
     if (!UniTablebatch_page->active() || UniTablebatch_page->isEmpty() || !UniTablebatch_page_ligne->active())
         return;
-    QSqlDatabase db = QSqlDatabase::database(TDataModule1::UNconnection_dossier);
-    const bool transaction = db.transaction();
+    transaction_dossier transaction(TDataModule1::UNconnection_dossier);
     bool ok = true;
     UniTablebatch_page_ligne->first();
     while (ok && !UniTablebatch_page_ligne->isEmpty())
@@ -489,12 +489,11 @@ void fenetre_ocr::detecte_lignes_verticales(const page_lue* lue)
         const QString erreur = UniTablebatch_page_ligne->lastError();
         if (UniTablebatch_page_ligne->state() == DatasetState::Insert)
             UniTablebatch_page_ligne->cancel();
-        if (transaction)
-            db.rollback();
+        transaction.annule();
         if (DataModule1)
             DataModule1->ecriteverreur(QStringLiteral("Enregistrement des lignes de la page impossible : ") + erreur);
-    } else if (transaction) {
-        db.commit();
+    } else if (transaction.ouverte()) {
+        transaction.valide();
     }
     UniTablebatch_page_ligne->refresh();
 }

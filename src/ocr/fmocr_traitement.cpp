@@ -22,6 +22,7 @@
 #include "lecteur_pages.h"
 #include "memtable.h"
 #include "ocr_hote.h"
+#include "transaction_dossier.h"
 
 namespace {
 
@@ -400,6 +401,10 @@ bool fenetre_ocr::traitementocr_page(int xpage, const page_lue* lue)
 
     if (temps_pages_actifs())
         etape.start();
+    // The page's row, preview, ruling lines, characters and fields are
+    // written as one: a run stopped in the middle leaves no page row
+    // without its characters (a later run then reads the page again).
+    transaction_dossier ecriture_page(TDataModule1::UNconnection_dossier);
     Table* page = UniTablebatch_page;
     const QString cle = QStringLiteral("Page_BATCH");
     if (page->locate(cle, xpage)) {
@@ -467,6 +472,14 @@ bool fenetre_ocr::traitementocr_page(int xpage, const page_lue* lue)
         // The characters read above are stored, then the fields extracted.
         stocke_elements();
         cest_tres_degrade = false;
+        if (ecriture_page.ouverte() && !ecriture_page.valide()) {
+            if (DataModule1)
+                DataModule1->ecriteverreur(QStringLiteral("Batch ") + QString::number(ID_batch_selection) +
+                                           QStringLiteral(" page ") + QString::number(xpage) + QStringLiteral(" : ") +
+                                           ecriture_page.erreur());
+            page->refresh();
+            return false;
+        }
         temps_.stockage += secondes_depuis(etape) - temps_.analyse;
 
         page->locate(cle, xpage);
@@ -501,6 +514,8 @@ bool fenetre_ocr::traitementocr_page(int xpage, const page_lue* lue)
             temps_.analyse = analyse_premier;
         }
     }
+    if (ecriture_page.ouverte())
+        ecriture_page.valide();
 
     if (!en_calcul) {
         if (pbImg)
