@@ -192,6 +192,15 @@ int prepare_page(PIX* grey, const PrepareOptions& options, PreparedPage& out,
     return 0;
 }
 
+double straightening_angle(const PreparedPage& page) {
+    const double degrees = page.skew_milli / 1000.0;
+    return std::abs(degrees) >= MIN_SKEW_DEGREES ? degrees * PI / 180.0 : 0.0;
+}
+
+void unstraighten_point(double a, int w, int h, double& x, double& y) {
+    rotate_point(-a, w / 2.0, h / 2.0, x, y);
+}
+
 void erase_rules(PreparedPage& page) {
     if (page.rules && page.work) pixPaintThroughMask(page.work.get(), page.rules.get(), 0, 0, 255);
 }

@@ -39,6 +39,14 @@ constexpr int RULE_MIN_LENGTH = 100;
 int prepare_page(PIX* grey, const PrepareOptions& options, PreparedPage& out,
                  const std::function<void(int)>& progress = {});
 
+// The angle in radians by which pixRotate straightens the page (about its
+// centre, keeping its size); 0 when the page counts as straight.
+double straightening_angle(const PreparedPage& page);
+
+// A point of the page straightened by `a` brought back into the page's own
+// frame (w x h pixels).
+void unstraighten_point(double a, int w, int h, double& x, double& y);
+
 // Paints the ruling lines of a prepared page white in its work image.
 void erase_rules(PreparedPage& page);
 

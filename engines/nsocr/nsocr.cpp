@@ -20,6 +20,7 @@
 #include <dlfcn.h>
 
 #include <algorithm>
+#include <cmath>
 #include <atomic>
 #include <charconv>
 #include <condition_variable>
@@ -424,6 +425,70 @@ int read_picture_block(Recognizer& rec, Image& im, const Rect& area, const std::
     return rc;
 }
 
+// Drops the "words" without any ink of their own in `binary` (what the
+// recognizer makes of dirt).
+void remove_inkless_words(PIX* binary, std::vector<TextLine>& lines) {
+    for (TextLine& line : lines)
+        line.words.erase(std::remove_if(line.words.begin(), line.words.end(),
+                                        [&](const Word& w) {
+                                            if (w.box.empty()) return true;
+                                            BOX* b = boxCreate(w.box.x, w.box.y, w.box.w, w.box.h);
+                                            l_int32 count = 0;
+                                            PixPtr part(pixClipRectangle(binary, b, nullptr));
+                                            boxDestroy(&b);
+                                            if (part) pixCountPixels(part.get(), &count, nullptr);
+                                            return count == 0;
+                                        }),
+                         line.words.end());
+}
+
+// The recognition of a turned page: read on the page straightened by
+// `angle`, its lines finished there (one line per row of the page), then
+// every symbol box moved back into the page's frame about its centre.
+int run_recognition_straightened(Image& im, Recognizer& rec, const Options& options, double angle,
+                                 const std::function<void(int)>& progress) {
+    PIX* work = im.prep.work.get();
+    const l_int32 w = pixGetWidth(work), h = pixGetHeight(work);
+    PixPtr straight(pixRotate(work, static_cast<l_float32>(angle), L_ROTATE_AREA_MAP, L_BRING_IN_WHITE, 0, 0));
+    if (!straight) return ERR_MEMORY;
+    pixSetResolution(straight.get(), PAGE_DPI, PAGE_DPI);
+    std::vector<TextLine> lines;
+    PixPtr read_binary;
+    int rc = rec.read(straight.get(), Recognizer::new_page_key(), Rect{}, true, progress, lines, &read_binary);
+    if (rc != 0) return rc;
+    PixPtr binary = read_binary ? std::move(read_binary)
+                                : PixPtr(pixRotate(im.prep.binary.get(), static_cast<l_float32>(angle), L_ROTATE_SAMPLING,
+                                                   L_BRING_IN_WHITE, 0, 0));
+    if (!binary) return ERR_MEMORY;
+    PixPtr ink;
+    if (im.prep.rules) {
+        PixPtr rules(pixRotate(im.prep.rules.get(), static_cast<l_float32>(angle), L_ROTATE_SAMPLING, L_BRING_IN_WHITE,
+                               0, 0));
+        if (rules) ink.reset(pixSubtract(nullptr, binary.get(), rules.get()));
+    }
+    if (!ink) ink = clone(binary.get());
+    if (options.on("Linezer/RemoveGarbage")) remove_inkless_words(binary.get(), lines);
+    for (TextLine& line : lines) fit_line_boxes(ink.get(), line);
+    finish_lines(lines);
+    for (TextLine& line : lines) {
+        line.box = Rect{};
+        for (Word& word : line.words) {
+            word.box = Rect{};
+            for (Symbol& s : word.symbols) {
+                double cx = s.box.x + s.box.w / 2.0, cy = s.box.y + s.box.h / 2.0;
+                unstraighten_point(angle, w, h, cx, cy);
+                s.box.x = static_cast<int>(std::lround(cx - s.box.w / 2.0));
+                s.box.y = static_cast<int>(std::lround(cy - s.box.h / 2.0));
+                word.box = word.box.united(s.box);
+            }
+            line.box = line.box.united(word.box);
+        }
+    }
+    im.lines = std::move(lines);
+    im.recognised = true;
+    return 0;
+}
+
 int run_recognition(Image& im, const Options& options, const std::function<void(int)>& progress) {
     im.lines.clear();
     im.recognised = false;
@@ -432,6 +497,11 @@ int run_recognition(Image& im, const Options& options, const std::function<void(
     int rc = rec.configure(options.recognizer());
     if (rc != 0) return rc;
     rec.set_time_limit_ms(options.time_limit_ms());
+    // A turned page is read straightened, so that a row of the page stays one
+    // line from its first word to its last; the boxes are then brought back
+    // into the page's own frame, the one of its size, draw and ruling lines.
+    const double angle = straightening_angle(im.prep);
+    if (angle != 0.0) return run_recognition_straightened(im, rec, options, angle, progress);
     std::vector<TextLine> lines;
     PixPtr read_binary;
     rc = rec.read(im.prep.work.get(), im.key, Rect{}, true, progress, lines, &read_binary);
@@ -458,21 +528,7 @@ int run_recognition(Image& im, const Options& options, const std::function<void(
         for (TextLine& l : more) more_lines.push_back(std::move(l));
     }
     for (TextLine& l : more_lines) lines.push_back(std::move(l));
-    if (options.on("Linezer/RemoveGarbage")) {
-        // A "word" without any ink of its own is what the recognizer makes of dirt.
-        for (TextLine& line : lines)
-            line.words.erase(std::remove_if(line.words.begin(), line.words.end(),
-                                            [&](const Word& w) {
-                                                if (w.box.empty()) return true;
-                                                BOX* b = boxCreate(w.box.x, w.box.y, w.box.w, w.box.h);
-                                                l_int32 count = 0;
-                                                PixPtr part(pixClipRectangle(page_binary, b, nullptr));
-                                                boxDestroy(&b);
-                                                if (part) pixCountPixels(part.get(), &count, nullptr);
-                                                return count == 0;
-                                            }),
-                             line.words.end());
-    }
+    if (options.on("Linezer/RemoveGarbage")) remove_inkless_words(page_binary, lines);
     for (TextLine& line : lines)
         fit_line_boxes(page_ink, line);
     finish_lines(lines);

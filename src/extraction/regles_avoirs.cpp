@@ -19,7 +19,7 @@ constexpr double hauteur_titre_mm = 130.0;
 const QRegularExpression &titre_avoir()
 {
     static const QRegularExpression t(
-        QStringLiteral("^(?:FACTURE ?D'? ?AVOIR|AVOIR|NOTE DE CREDIT|NOTE D'? ?AVOIR)\\b(.*)$"));
+        QStringLiteral("^(?:FACTURE ?D'? ?AVOIR|AVOIR|NOTE DE CREDIT|NOTE D'? ?AVOIR|CREDIT NOTE)\\b(.*)$"));
     return t;
 }
 
@@ -35,7 +35,7 @@ const QRegularExpression &libelle_reference()
     static const QRegularExpression r(QStringLiteral(
         "(?:FACTURES? ?D'? ?ORIGINE|FACT(?:URE)?\\.? (?:D'? ?)?ORIGINE|FACTURE INITIALE|FACTURE CONCERNEE|"
         "REF(?:\\.|ERENCE)? ?(?:DE (?:LA )?)?FACTURE|(?:SUR|VOTRE|NOTRE|DE LA|ANNULE LA|ANNULANT LA|CONCERNANT LA) FACTURE|"
-        "FACTURE)\\b"));
+        "FACTURE|ORIGINAL INVOICE|(?:REF(?:\\.|ERENCE)?|RELATED|AGAINST|ON) INVOICE|INVOICE)\\b"));
     return r;
 }
 
@@ -44,7 +44,8 @@ const QRegularExpression &libelle_reference()
 const QRegularExpression &libelle_numero_avoir()
 {
     static const QRegularExpression r(QStringLiteral(
-        "(?:N ?°|NO|NUMERO|REF(?:\\.|ERENCE)?) ?(?:DE L' ?|DE L |D' ?|D |DE LA |DU |DE )? ?(?:AVOIR|NOTE DE CREDIT)\\b"));
+        "(?:N ?°|NO|NUMERO|REF(?:\\.|ERENCE)?) ?(?:DE L' ?|DE L |D' ?|D |DE LA |DU |DE )? ?(?:AVOIR|NOTE DE CREDIT)\\b|"
+        "CREDIT NOTE (?:N ?°|NO\\.?|NUMBER)"));
     return r;
 }
 

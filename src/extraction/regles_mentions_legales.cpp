@@ -64,7 +64,7 @@ QString identifiant_lu(const QRegularExpressionMatch &m, int premier_groupe)
 // register's name.
 QStringList identifiants_rcs(const QString &texte)
 {
-    static const QRegularExpression apres(motif_rcs + QStringLiteral("[ .:,\\-]*(?:\\(?[A-Z][A-Z'\\-°.]*\\)? ){0,6}?(?:[AB] )?")
+    static const QRegularExpression apres(motif_rcs + QStringLiteral("[ .:,\\-]*(?:\\(?[A-Z][A-Z'\\-°.]*\\)? ){0,6}?(?:[AB] ?)?")
                                           + motif_siren);
     static const QRegularExpression avant(QStringLiteral("(?<![0-9A-Z])(?:[AB] ?)?") + motif_siren
                                           + QStringLiteral("[ .:,\\-]*") + motif_rcs);
@@ -85,7 +85,7 @@ QStringList identifiants_rcs(const QString &texte)
 // 678", "FR45512345678") whose key is (12 + 3 × (SIREN mod 97)) mod 97.
 QStringList sirens_tva(const QString &texte)
 {
-    static const QRegularExpression tva(QStringLiteral("(?<![0-9A-Z])FR ?(\\d{2}) ?(\\d{3}) ?(\\d{3}) ?(\\d{3})(?! ?\\d)"));
+    static const QRegularExpression tva(QStringLiteral("(?<![0-9A-Z])FR[ .\\-]?(\\d{2})[ .\\-]?(\\d{3})[ .]?(\\d{3})[ .]?(\\d{3})(?![ .]?\\d)"));
     QStringList r;
     auto it = tva.globalMatch(texte);
     while (it.hasNext()) {

@@ -93,6 +93,10 @@ void tst_regles_reelles::mentions_legales_data()
         << "242995371";
     QTest::newRow("the dossier's own identifier in the footer is passed over")
         << facture({"276, 40, 2: RCS Dijon B 384 729 158", "280, 40, 2: RCS Lyon B 362 096 638"}) << "362096638";
+    QTest::newRow("register letter glued to the SIREN")
+        << facture({"280, 50, 2: RCS Lyon B362096638 - APE 5610A"}) << "362096638";
+    QTest::newRow("VAT number with hyphens")
+        << facture({"280, 50, 2: VAT FR-43-301724977"}) << "301724977";
     QTest::newRow("registered in words")
         << facture({"280, 30, 2: Société immatriculée au RCS de Lyon sous le n° 764 656 492"}) << "764656492";
     QTest::newRow("SIREN glued, RCS after")
@@ -179,6 +183,8 @@ void tst_regles_reelles::avoirs_data()
                     "72, 15: Numéro d'avoir : AV-2024-0031"},
                    "Retour de marchandise")
         << "20240031" << true;
+    QTest::newRow("English credit note")
+        << facture({"90, 15: Original invoice: 8790"}, "CREDIT NOTE No. 8812") << "8812" << true;
     QTest::newRow("only the referenced invoice's number")
         << facture({"90, 15: Facture d'origine n° 59980"}, "AVOIR") << "" << true;
     QTest::newRow("an invoice citing an earlier invoice is no credit note")

@@ -6,6 +6,8 @@
 #include "tst_engine_pages.h"
 
 #include <QElapsedTimer>
+#include <QPainter>
+#include <QTransform>
 #include <QGuiApplication>
 #include <QProcess>
 #include <QTemporaryDir>
@@ -121,6 +123,7 @@ private slots:
     void qualities();
     void rulingLines();
     void skewedPage();
+    void skewedPageRowsAndBoxes();
     void lowResolutionDeliveredAt300();
     void resolutionTags_data();
     void resolutionTags();
@@ -486,6 +489,68 @@ void tst_engine_nsocr::skewedPage() {
         }
         QVERIFY2(found, qPrintable(QStringLiteral("rule %1,%2-%3,%4").arg(d.x1).arg(d.y1).arg(d.x2).arg(d.y2)));
     }
+}
+
+// A page turned by 2 degrees is read straightened: each row of the page is
+// one line from its first word to its last (a row drifts by 6 mm across the
+// sheet), and every word's box lies where the word stands on the turned page.
+void tst_engine_nsocr::skewedPageRowsAndBoxes() {
+    Session s;
+    QVERIFY(s.open());
+    QCOMPARE(s.lib.Img_LoadFile(s.img, path("skewed.tif")), 0);
+    QCOMPARE(s.recognise(), 0);
+    const QVector<ReadLine> lines = s.lines();
+    QTransform turn;
+    turn.translate(A4_W / 2.0, A4_H / 2.0);
+    turn.rotate(2.0);
+    turn.translate(-A4_W / 2.0, -A4_H / 2.0);
+    // The line that holds each drawn word, the word's box where it was turned to.
+    int trouves = 0;
+    for (const DrawnWord& drawn : layout_.words) {
+        const QRectF attendu = turn.mapRect(drawn.box());
+        for (const ReadLine& l : lines)
+            for (const ReadWord& w : l.words) {
+                const QRect b = word_box(w);
+                if (w.text != drawn.text || (QRectF(b).center() - attendu.center()).manhattanLength() > 12) continue;
+                QVERIFY2(std::abs(b.width() - attendu.width()) <= 12, qPrintable(drawn.text));
+                ++trouves;
+            }
+    }
+    QVERIFY2(trouves >= layout_.words.size() * 8 / 10, qPrintable(QStringLiteral("%1 of %2").arg(trouves).arg(layout_.words.size())));
+
+    // A row of column headings across the whole sheet, turned: one line.
+    QImage page(A4_W, A4_H, QImage::Format_RGB32);
+    page.fill(Qt::white);
+    {
+        QPainter p(&page);
+        QFont f(QStringLiteral("DejaVu Sans"));
+        f.setPixelSize(42);
+        p.setFont(f);
+        p.setPen(Qt::black);
+        p.translate(A4_W / 2.0, A4_H / 2.0);
+        p.rotate(2.0);
+        p.translate(-A4_W / 2.0, -A4_H / 2.0);
+        for (int i = 0; i < 30; ++i)
+            p.drawText(240, 400 + i * 70, QStringLiteral("Ligne de texte numéro %1 pour la mesure").arg(i));
+        // Far apart, as the headings of a totals table.
+        const char* titres[] = {"MONTANT", "REMISE", "SOLDE"};
+        for (int i = 0; i < 3; ++i) p.drawText(240 + i * 930, 2700, QString::fromLatin1(titres[i]));
+    }
+    QImage grise = page.convertToFormat(QImage::Format_Grayscale8);
+    grise.setDotsPerMeterX(11811);
+    grise.setDotsPerMeterY(11811);
+    QVERIFY(write_tiff(path("rangee_tournee.tif"), {grise}));
+    Session t;
+    QVERIFY(t.open());
+    QCOMPARE(t.lib.Img_LoadFile(t.img, path("rangee_tournee.tif")), 0);
+    QCOMPARE(t.recognise(), 0);
+    int ligne_titres = 0;
+    for (const ReadLine& l : t.lines())
+        if (l.text().contains(QLatin1String("MONTANT")) || l.text().contains(QLatin1String("SOLDE"))) {
+            ++ligne_titres;
+            QCOMPARE(l.text(), QStringLiteral("MONTANT REMISE SOLDE"));
+        }
+    QCOMPARE(ligne_titres, 1);
 }
 
 // A 150-DPI scan is delivered at 300 DPI: twice the size, resolution 300,
