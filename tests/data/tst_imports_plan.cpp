@@ -796,15 +796,7 @@ private Q_SLOTS:
 
     // Control characters in what a paste reads: an account holding one is
     // not imported and counted apart, in a label each becomes a blank.
-    void collage_caracteres_de_controle_data()
-    {
-        QTest::addColumn<bool>("sur_serveur");
-        QTest::addColumn<int>("mode");
-        deux_sortes([](const char* sorte, bool srv) {
-            QTest::addRow("%s lot", sorte) << srv << int(mode_collage::lot);
-            QTest::addRow("%s ligne", sorte) << srv << int(mode_collage::ligne);
-        });
-    }
+    void collage_caracteres_de_controle_data() { annulation_data(); }
     void collage_caracteres_de_controle()
     {
         QFETCH(bool, sur_serveur);

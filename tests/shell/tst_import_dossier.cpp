@@ -799,12 +799,7 @@ private Q_SLOTS:
 
     // A source whose batches are all it brings: the run is a change (the
     // batches came), but no card nor account came, so no summary.
-    void a_source_of_batches_only_data()
-    {
-        QTest::addColumn<bool>("cible_serveur");
-        QTest::newRow("fichier") << false;
-        QTest::newRow("serveur") << true;
-    }
+    void a_source_of_batches_only_data() { a_database_error_undoes_everything_data(); }
     void a_source_of_batches_only()
     {
         QFETCH(bool, cible_serveur);
