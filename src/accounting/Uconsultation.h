@@ -36,7 +36,7 @@ QString colonnes_pages_historique();
 struct fichiers_facture_client {
     QString dossier;   // sub-folder name: customer name and code
     QString facture;   // invoice file name (".JPG", written as ".PDF")
-    QString annexe_base;  // annex n is annexe_base + " annexe " + n + ".JPG"
+    QString annexe_base;  // annex n is written as annexe_base + " annexe " + n + ".PDF"
     bool sans_code = false;  // the page has no counterpart account
 };
 
