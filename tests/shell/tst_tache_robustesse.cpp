@@ -696,6 +696,22 @@ private Q_SLOTS:
             const contenu_dossier d = lit_dossier(db(c));
             QCOMPARE(d.pages_doc.value(QStringLiteral("cinq pages")), 5);
             QVERIFY(d.pages.value(QStringLiteral("cinq pages")) < 5);
+            // No page row is left without its characters (the next run
+            // would take it for a page read).
+            QSqlDatabase tue = QSqlDatabase::addDatabase(QStringLiteral("QSQLITE"), QStringLiteral("pages_tue_avant"));
+            tue.setDatabaseName(db(c));
+            QVERIFY(tue.open());
+            {
+                QSqlQuery q(tue);
+                QVERIFY(q.exec(QStringLiteral("select count(*) from Batch_numerisation_page p where not exists "
+                                              "(select 1 from Batch_numerisation_element e where e.ID_BATCH = "
+                                              "p.ID_BATCH and e.ID_PAGE = p.Page_BATCH)")));
+                QVERIFY(q.next());
+                QCOMPARE(q.value(0).toInt(), 0);
+            }
+            tue.close();
+            tue = QSqlDatabase();
+            QSqlDatabase::removeDatabase(QStringLiteral("pages_tue_avant"));
         }
 
         auto suivant = demarre(c.prog, QStringLiteral("Dupont"), c.log + QStringLiteral("_2"));
