@@ -287,6 +287,26 @@ void propose_totaux(analyseur_page &page, const QVector<totaux> &candidats, cons
     }
 }
 
+int libelle_au_debut(const QString &forme, const QStringList &libelles, const QSet<QString> &permis)
+{
+    for (const QString &l : libelles) {
+        if (!forme.startsWith(l) || (forme.size() != l.size() && forme.at(l.size()) != u' '))
+            continue;
+        bool reste_permis = true;
+        for (const QString &m : forme.mid(l.size()).split(u' ', Qt::SkipEmptyParts)) {
+            bool chiffres = false;
+            for (QChar c : m)
+                if (c.isDigit())
+                    chiffres = true;
+            if (!chiffres && !permis.contains(m))
+                reste_permis = false;
+        }
+        if (reste_permis)
+            return int(l.size());
+    }
+    return -1;
+}
+
 }  // namespace regles_pages
 
 using namespace regles_pages;
@@ -295,32 +315,10 @@ namespace {
 
 // --- Labels ----------------------------------------------------------------
 
-// Length of the first label of the list that opens the text as whole words,
-// -1 when none does.
-int libelle_au_debut(const QString &forme, const QStringList &libelles)
-{
-    for (const QString &l : libelles)
-        if (forme.startsWith(l) && (forme.size() == l.size() || forme.at(l.size()) == u' '))
-            return int(l.size());
-    return -1;
-}
-
 // What may follow a totals label in its cell: a rate, a currency, a few
 // small words ("VAT 20% on", "Total (EUR)").
-bool reste_permis(const QString &reste)
-{
-    static const QSet<QString> mots = {"EUR", "EURO", "EUROS", "USD", "GBP", "CHF", "AT", "ON", "OF", "RATE",
-                                       "STANDARD", "REDUCED", "#"};
-    for (const QString &m : reste.split(u' ', Qt::SkipEmptyParts)) {
-        bool chiffres = false;
-        for (QChar c : m)
-            if (c.isDigit())
-                chiffres = true;
-        if (!chiffres && !mots.contains(m) && m != QLatin1String("%"))
-            return false;
-    }
-    return true;
-}
+const QSet<QString> mots_permis = {"EUR", "EURO", "EUROS", "USD", "GBP", "CHF", "AT", "ON", "OF", "RATE",
+                                   "STANDARD", "REDUCED", "#", "%"};
 
 const QStringList libelles_ht = {
     "SUBTOTAL EXCL VAT", "SUB TOTAL EXCL VAT", "SUBTOTAL", "SUB TOTAL", "NET TOTAL", "TOTAL NET AMOUNT", "TOTAL NET", "TOTAL EXCL VAT", "TOTAL EXCL TAX",
@@ -386,8 +384,8 @@ void totaux_anglais(analyseur_page &page, const QVector<rangee> &r)
                 {&libelles_ht, &ht}, {&libelles_tva_totale, &tva_totale}, {&libelles_tva_taux, &somme_taux},
                 {&libelles_ttc, &ttc}, {&libelles_du, &du}};
             for (const auto &[libelles, total] : listes) {
-                n = libelle_au_debut(f, *libelles);
-                if (n > 0 && reste_permis(f.mid(n))) {
+                n = libelle_au_debut(f, *libelles, mots_permis);
+                if (n > 0) {
                     cible = total;
                     taux = total == &somme_taux;
                     break;

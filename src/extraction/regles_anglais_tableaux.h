@@ -58,6 +58,10 @@ QVector<montant_ecrit> montants(const QString &texte);
 // of mm); -1 when none. In the label's own cell only what follows the label
 // counts.
 long long montant_a_droite(const rangee &r, int indice_libelle, int longueur_libelle);
+// Length of the first label of the list that opens the label form of a cell
+// as whole words with nothing after it but numbers, rates and the permitted
+// words (a currency, "on", "de" …); -1 when none does.
+int libelle_au_debut(const QString &forme, const QStringList &libelles, const QSet<QString> &permis);
 // Every amount written on the page, in cents.
 QSet<long long> montants_page(const QVector<rangee> &r);
 

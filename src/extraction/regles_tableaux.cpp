@@ -221,28 +221,8 @@ const QStringList libelles_ttc = {"TOTAL TOUTES TAXES COMPRISES", "MONTANT TOUTE
                                   "NET A PAYER",                  "TOTAL A PAYER",
                                   "MONTANT A PAYER"};
 
-int libelle_au_debut(const QString &forme, const QStringList &libelles)
-{
-    for (const QString &l : libelles)
-        if (forme.startsWith(l) && (forme.size() == l.size() || forme.at(l.size()) == u' '))
-            return int(l.size());
-    return -1;
-}
-
 // What may follow a label in its cell: a rate, a currency, small words.
-bool reste_permis(const QString &reste)
-{
-    static const QSet<QString> mots = {"EUR", "EURO", "EUROS", "A", "DE", "AU", "TAUX", "SUR", "%", "TTC", "EN"};
-    for (const QString &m : reste.split(u' ', Qt::SkipEmptyParts)) {
-        bool chiffres = false;
-        for (QChar c : m)
-            if (c.isDigit())
-                chiffres = true;
-        if (!chiffres && !mots.contains(m))
-            return false;
-    }
-    return true;
-}
+const QSet<QString> mots_permis = {"EUR", "EURO", "EUROS", "A", "DE", "AU", "TAUX", "SUR", "%", "TTC", "EN"};
 
 // The amount of a label: the rightmost one of its row, or, when the label
 // stands alone on its row, the amount under it on the next row.
@@ -271,8 +251,8 @@ totaux lit_libelles(const QVector<rangee> &r, bool *base)
             int type = 0;
             const QStringList *listes[] = {&libelles_base, &libelles_tva_totale, &libelles_tva_taux, &libelles_ttc};
             for (int t = 0; t < 4 && type == 0; ++t) {
-                n = libelle_au_debut(f, *listes[t]);
-                if (n > 0 && reste_permis(f.mid(n)))
+                n = libelle_au_debut(f, *listes[t], mots_permis);
+                if (n > 0)
                     type = t + 1;
             }
             if (type == 0)

@@ -76,6 +76,17 @@ struct feuille {
         lignes(x, y + 6, {QStringLiteral("4 place du Marché"), QStringLiteral("21000 Dijon"),
                           QStringLiteral("SIRET : 384 729 158 00012")});
     }
+    // The seller at the top left, the customer framed at the right, the
+    // number and the date of a French invoice.
+    void entete_fr(const QString &nom, const QStringList &adresse, const QString &numero, const QString &date,
+                   double pts_numero = 14)
+    {
+        g(15, 20, nom, 14, true);
+        lignes(15, 27, adresse);
+        client_fr(116, 50);
+        g(15, 88, numero, pts_numero, true);
+        g(15, 95, date);
+    }
     // A table of articles: the first column from the left, the others
     // ending at their x; returns the baseline under the last row.
     double articles(double y, const QStringList &titres, const QVector<QStringList> &rangs,
@@ -350,12 +361,10 @@ const QVector<modele_feuille> &modeles_feuille()
          }},
         {{"en_bilingue", "85749118762525", "6120", "02/10/2024", 720.0, 144.0, 864.0}, sans, 9,
          [](feuille &f) {
-             f.g(15, 20, QStringLiteral("LUMEN ÉCLAIRAGE"), 14, true);
-             f.lignes(15, 27, {QStringLiteral("27 rue de la Paix"), QStringLiteral("44000 Nantes"),
-                               QStringLiteral("SIRET : 857 491 187 62525")});
-             f.client_fr(116, 50);
-             f.g(15, 88, QStringLiteral("FACTURE / INVOICE N° 6120"), 13, true);
-             f.g(15, 95, QStringLiteral("Date : 02/10/2024"));
+             f.entete_fr(QStringLiteral("LUMEN ÉCLAIRAGE"),
+                         {QStringLiteral("27 rue de la Paix"), QStringLiteral("44000 Nantes"),
+                          QStringLiteral("SIRET : 857 491 187 62525")},
+                         QStringLiteral("FACTURE / INVOICE N° 6120"), QStringLiteral("Date : 02/10/2024"), 13);
              const double y = f.articles(112, titres_fr, {ligne_fr(QStringLiteral("Suspensions LED"), 6, 120)});
              f.bloc(y + 12, {{QStringLiteral("Total HT / Net total"), fr(720) + " €"},
                              {QStringLiteral("TVA / VAT 20 %"), fr(144) + " €"},
@@ -379,12 +388,10 @@ const QVector<modele_feuille> &modeles_feuille()
         // --- Totals in a table ----------------------------------------------
         {{"tab_montants_colonnes", "81147104497467", "24118", "12/04/2024", 1250.0, 250.0, 1500.0}, sans, 10,
          [](feuille &f) {
-             f.g(15, 20, QStringLiteral("MENUISERIE GAUTIER"), 14, true);
-             f.lignes(15, 27, {QStringLiteral("ZA du Moulin"), QStringLiteral("35000 Rennes"),
-                               QStringLiteral("SIRET : 811 471 044 97467")});
-             f.client_fr(116, 50);
-             f.g(15, 88, QStringLiteral("FACTURE N° 24118"), 14, true);
-             f.g(15, 95, QStringLiteral("Date : 12/04/2024"));
+             f.entete_fr(QStringLiteral("MENUISERIE GAUTIER"),
+                         {QStringLiteral("ZA du Moulin"), QStringLiteral("35000 Rennes"),
+                          QStringLiteral("SIRET : 811 471 044 97467")},
+                         QStringLiteral("FACTURE N° 24118"), QStringLiteral("Date : 12/04/2024"), 14);
              const double y = f.articles(112, titres_fr,
                                          {ligne_fr(QStringLiteral("Porte chêne massif"), 1, 980),
                                           ligne_fr(QStringLiteral("Pose"), 1, 270)});
@@ -408,12 +415,10 @@ const QVector<modele_feuille> &modeles_feuille()
          }},
         {{"tab_deux_taux", "46671276784265", "90231", "19/06/2024", 1200.0, 211.0, 1411.0}, sans, 9,
          [](feuille &f) {
-             f.g(15, 20, QStringLiteral("LA CAVE DU PALAIS"), 14, true);
-             f.lignes(15, 27, {QStringLiteral("2 rue Chabot-Charny"), QStringLiteral("21000 Dijon"),
-                               QStringLiteral("SIRET : 466 712 767 84265")});
-             f.client_fr(116, 50);
-             f.g(15, 88, QStringLiteral("FACTURE N° 90231"), 13, true);
-             f.g(15, 95, QStringLiteral("Date : 19/06/2024"));
+             f.entete_fr(QStringLiteral("LA CAVE DU PALAIS"),
+                         {QStringLiteral("2 rue Chabot-Charny"), QStringLiteral("21000 Dijon"),
+                          QStringLiteral("SIRET : 466 712 767 84265")},
+                         QStringLiteral("FACTURE N° 90231"), QStringLiteral("Date : 19/06/2024"), 13);
              const double y = f.articles(112, titres_fr,
                                          {ligne_fr(QStringLiteral("Vins de Bourgogne (cartons)"), 10, 100),
                                           ligne_fr(QStringLiteral("Jus de raisin (cartons)"), 10, 20)});
@@ -440,12 +445,10 @@ const QVector<modele_feuille> &modeles_feuille()
          }},
         {{"tab_base_soumise", "17924402568598", "40570", "03/07/2024", 840.0, 168.0, 1008.0}, sans, 10,
          [](feuille &f) {
-             f.g(15, 20, QStringLiteral("ÉLECTRICITÉ MOREAU"), 14, true);
-             f.lignes(15, 27, {QStringLiteral("14 rue Jean Jaurès"), QStringLiteral("21000 Dijon"),
-                               QStringLiteral("SIRET : 179 244 025 68598")});
-             f.client_fr(116, 50);
-             f.g(15, 88, QStringLiteral("FACTURE N° 40570"), 14, true);
-             f.g(15, 95, QStringLiteral("Date : 03/07/2024"));
+             f.entete_fr(QStringLiteral("ÉLECTRICITÉ MOREAU"),
+                         {QStringLiteral("14 rue Jean Jaurès"), QStringLiteral("21000 Dijon"),
+                          QStringLiteral("SIRET : 179 244 025 68598")},
+                         QStringLiteral("FACTURE N° 40570"), QStringLiteral("Date : 03/07/2024"), 14);
              const double y = f.articles(112, titres_fr,
                                          {ligne_fr(QStringLiteral("Tableau électrique"), 1, 640),
                                           ligne_fr(QStringLiteral("Main d'oeuvre (h)"), 4, 50)});
@@ -470,12 +473,10 @@ const QVector<modele_feuille> &modeles_feuille()
          }},
         {{"tab_libelles_seuls", "52601815590833", "24377", "09/09/2024", 2100.0, 420.0, 2520.0}, sans, 10,
          [](feuille &f) {
-             f.g(15, 20, QStringLiteral("BUREAUTIQUE DU RHÔNE SARL"), 14, true);
-             f.lignes(15, 27, {QStringLiteral("14 rue Garibaldi"), QStringLiteral("69003 Lyon"),
-                               QStringLiteral("SIRET : 526 018 155 90833")});
-             f.client_fr(116, 50);
-             f.g(15, 88, QStringLiteral("FACTURE N° 24377"), 14, true);
-             f.g(15, 95, QStringLiteral("Date : 09/09/2024"));
+             f.entete_fr(QStringLiteral("BUREAUTIQUE DU RHÔNE SARL"),
+                         {QStringLiteral("14 rue Garibaldi"), QStringLiteral("69003 Lyon"),
+                          QStringLiteral("SIRET : 526 018 155 90833")},
+                         QStringLiteral("FACTURE N° 24377"), QStringLiteral("Date : 09/09/2024"), 14);
              const double y = f.articles(112, titres_fr,
                                          {ligne_fr(QStringLiteral("Traceur grand format"), 1, 2100)});
              f.cadre(140, y + 5, 56, 67);
@@ -518,12 +519,10 @@ const QVector<modele_feuille> &modeles_feuille()
          }},
         {{"tab_remise_net_ht", "21547280438529", "88470", "16/02/2024", 900.0, 180.0, 1080.0}, sans, 9,
          [](feuille &f) {
-             f.g(15, 20, QStringLiteral("SPORTS DIFFUSION"), 14, true);
-             f.lignes(15, 27, {QStringLiteral("Parc d'activités"), QStringLiteral("38000 Grenoble"),
-                               QStringLiteral("SIRET : 215 472 804 38529")});
-             f.client_fr(116, 50);
-             f.g(15, 88, QStringLiteral("FACTURE N° 88470"), 13, true);
-             f.g(15, 95, QStringLiteral("Date : 16/02/2024"));
+             f.entete_fr(QStringLiteral("SPORTS DIFFUSION"),
+                         {QStringLiteral("Parc d'activités"), QStringLiteral("38000 Grenoble"),
+                          QStringLiteral("SIRET : 215 472 804 38529")},
+                         QStringLiteral("FACTURE N° 88470"), QStringLiteral("Date : 16/02/2024"), 13);
              const double y = f.articles(112, titres_fr,
                                          {ligne_fr(QStringLiteral("Ballons (lot de 10)"), 10, 100)});
              f.tableau_totaux(y + 16, {QStringLiteral("Total HT"), QStringLiteral("Remise"),

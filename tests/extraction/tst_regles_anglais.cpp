@@ -5,11 +5,9 @@
 // day-first pages) and bad pages (no totals: nothing is guessed from the
 // customer block, a telephone number, an IBAN or a date). The drawn English
 // and table invoices, recognised by our engine, are in the varied set.
-#include "analyseur_page.h"
 #include "factures_variees.h"
 #include "page_fixture.h"
 #include "regles_anglais_tableaux.h"
-#include "sources_analyse.h"
 
 #include <QCoreApplication>
 #include <QTest>
@@ -26,27 +24,12 @@ struct lu {
     QString ttc;
 };
 
-QString montant(const std::optional<double> &v)
-{
-    return v ? QString::number(*v, 'f', 2) : QString();
-}
-
-// The page row the analysis writes, with the dossier's company as customer.
+// The fields the analysis leaves for the page row, with the dossier's
+// company as customer.
 lu analyse(const QVector<element_page> &elements)
 {
-    societe_memoire societe;
-    societe.valeurs.SIREN = factures_variees::siren_client;
-    societe.valeurs.SIRET = factures_variees::siret_client;
-    analyseur_page a;
-    a.options.fond = true;
-    a.options.corps = false;
-    a.source_dossier = &societe;
-    a.page.Resolution_PPP = 300;
-    a.charge_societe();
-    a.table_element = elements;
-    const resultat_page &r = a.analyse_page(true);
-    return {r.ligne.REF_document, r.ligne.Date_document, montant(r.ligne.Total_HT), montant(r.ligne.Total_TVA),
-            montant(r.ligne.Total_TTC)};
+    const QStringList v = factures_variees::valeurs_lues(elements);
+    return {v.value(1), v.value(2), v.value(3), v.value(4), v.value(5)};
 }
 
 // A page from "y, x: text" lines.
@@ -112,8 +95,8 @@ void tst_regles_anglais::montants()
     QCOMPARE(lus, attendus);
 }
 
-// Whole pages placed by hand, analysed with editing: the page row as the
-// next stage reads it.
+// Whole pages placed by hand, analysed with editing as the background window
+// analyses a page.
 void tst_regles_anglais::pages_data()
 {
     QTest::addColumn<QStringList>("lignes");
