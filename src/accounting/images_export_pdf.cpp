@@ -28,19 +28,6 @@ struct fichier_a_faire {
     int principale = 0;
 };
 
-// The folders from `dossier` up that do not exist yet, the deepest first.
-QStringList dossiers_absents(const QString& dossier)
-{
-    QStringList r;
-    QDir d(QDir::cleanPath(dossier));
-    while (!d.exists()) {
-        r.append(d.absolutePath());
-        if (!d.cdUp())
-            break;
-    }
-    return r;
-}
-
 }  // namespace
 
 source_images source_images_dossier(const QSqlDatabase& db)

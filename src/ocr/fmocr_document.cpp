@@ -26,6 +26,7 @@
 #include "UOKmessage.h"
 #include "Udatamodule1.h"
 #include "Utools.h"
+#include "ecriture_sure.h"
 #include "ocr_hote.h"
 
 namespace {
@@ -336,6 +337,9 @@ QString fenetre_ocr::rendu_pdf_tiff(const QString& pdf, const QString& tiff, QMa
     TIFFClose(t);
     if (!erreur.isEmpty())
         return erreur;
+    // Every page on the disk before the TIFF takes its name.
+    if (const issue_ecriture e = synchronise_fichier(chemin_temporaire); !e.ecrit)
+        return QStringLiteral("écriture TIFF impossible : ") + e.erreur;
     // The temporary file was created for its owner only; the page images
     // are read by every workstation of a shared installation, as the other
     // files the program writes.

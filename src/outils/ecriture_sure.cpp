@@ -141,6 +141,18 @@ issue_ecriture ecrit_fichier_sur(const QString& chemin, const QByteArray& octets
     return r;
 }
 
+issue_ecriture synchronise_fichier(const QString& chemin)
+{
+    const int fd = ::open(nom_systeme(chemin).constData(), O_WRONLY | O_CLOEXEC);
+    if (fd < 0)
+        return echec(errno);
+    if (const int e = ecrit_et_ferme(fd, QByteArray()); e != 0)
+        return echec(e);
+    issue_ecriture r;
+    r.ecrit = true;
+    return r;
+}
+
 pose_fichiers::~pose_fichiers()
 {
     for (const auto& [fait, cible] : std::as_const(m_a_poser))

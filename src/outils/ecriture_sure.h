@@ -31,6 +31,10 @@ issue_ecriture ecrit_fichier_sur(const QString& chemin, const QByteArray& octets
 // `provisoire`; the caller puts it in place (`pose_fichiers`) or removes it.
 issue_ecriture ecrit_fichier_provisoire(const QString& chemin, const QByteArray& octets, QString& provisoire);
 
+// Flushes a file another library wrote (by name) to the disk, before the
+// caller renames it into place: the error of the flush, with its reason.
+issue_ecriture synchronise_fichier(const QString& chemin);
+
 // Puts files made aside over their targets, all of them or none: an earlier
 // file at a target is kept aside until every new file is in place, then
 // removed; when one file cannot be placed, every target is put back as it

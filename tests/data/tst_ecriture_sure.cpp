@@ -160,6 +160,10 @@ private Q_SLOTS:
         QVERIFY(!r.ecrit);
         QCOMPARE(r.erreur, raison_systeme(ENOENT));
         QCOMPARE(entrees(dir.path()), QStringList{QStringLiteral("f.txt")});
+        // A file written by another library is flushed by name.
+        QVERIFY(synchronise_fichier(cible).ecrit);
+        QCOMPARE(lit(cible), QByteArray("b"));
+        QCOMPARE(synchronise_fichier(dir.filePath(QStringLiteral("absent"))).erreur, raison_systeme(ENOENT));
     }
 
     // Three files placed at once, the last one where a folder stands: the

@@ -23,7 +23,8 @@ issue_export echec(const QString& message)
     return r;
 }
 
-// The folders from `dossier` up that do not exist yet, the deepest first.
+}  // namespace
+
 QStringList dossiers_absents(const QString& dossier)
 {
     QStringList r;
@@ -35,8 +36,6 @@ QStringList dossiers_absents(const QString& dossier)
     }
     return r;
 }
-
-}  // namespace
 
 writer_export writer_de_format(int index)
 {

@@ -43,6 +43,10 @@ public:
     virtual void abandonne() = 0;
 };
 
+// The folders from `dossier` up that do not exist yet, the deepest first:
+// what an export that fails removes again (when they stayed empty).
+QStringList dossiers_absents(const QString& dossier);
+
 // The guard of every export of entries: the message when a line is counted
 // in error, empty otherwise.
 QString controle_ventilation(const table_ecritures& table);
