@@ -120,6 +120,16 @@ QString montant(double v)
     return t;
 }
 
+// Older than the seconds a scanner may still be writing.
+void vieillit(const QString& chemin)
+{
+    QFile f(chemin);
+    if (f.open(QIODevice::ReadWrite)) {
+        f.setFileTime(QDateTime::currentDateTime().addSecs(-60), QFileDevice::FileModificationTime);
+        f.close();
+    }
+}
+
 void dessine_facture(QPainter& p, int n);
 
 // One A4 invoice at 300 DPI, its supplier, number and lines drawn from `n`.
@@ -134,11 +144,7 @@ bool ecrit_facture(const QString& chemin, int n)
     if (!p.end())
         return false;
     // Older than the seconds a scanner may still be writing.
-    QFile f(chemin);
-    if (f.open(QIODevice::ReadWrite)) {
-        f.setFileTime(QDateTime::currentDateTime().addSecs(-60), QFileDevice::FileModificationTime);
-        f.close();
-    }
+    vieillit(chemin);
     return true;
 }
 
@@ -318,6 +324,24 @@ mesure lance_programme(const QString& programme, const QString& scans, const QSt
     return m;
 }
 
+// Page `page` of `pdf` (from 1; 0 for a one-page PDF) rendered by pdftoppm
+// into base.pgm, then read by tesseract.
+bool page_outils_nus(const QString& pdf, int page, const QString& base)
+{
+    QStringList args{QStringLiteral("-r"), QStringLiteral("300"), QStringLiteral("-gray")};
+    if (page > 0)
+        args << QStringLiteral("-f") << QString::number(page) << QStringLiteral("-l") << QString::number(page);
+    args << QStringLiteral("-singlefile") << pdf << base;
+    if (QProcess::execute(QStringLiteral("pdftoppm"), args) != 0)
+        return false;
+    QProcess t;
+    t.setStandardOutputFile(QProcess::nullDevice());
+    t.setStandardErrorFile(QProcess::nullDevice());
+    t.start(QStringLiteral("tesseract"), {base + QStringLiteral(".pgm"), QStringLiteral("stdout"), QStringLiteral("-l"),
+                                          QStringLiteral("fra"), QStringLiteral("--psm"), QStringLiteral("3")});
+    return t.waitForFinished(-1) && t.exitCode() == 0;
+}
+
 // The bare tools on the same pages, one page after the other.
 double outils_nus(const QString& dossier, const QStringList& pdfs, const QString& travail)
 {
@@ -325,18 +349,7 @@ double outils_nus(const QString& dossier, const QStringList& pdfs, const QString
     horloge.start();
     for (const QString& pdf : pdfs) {
         const QString base = QDir(travail).filePath(QFileInfo(pdf).completeBaseName());
-        if (QProcess::execute(QStringLiteral("pdftoppm"), {QStringLiteral("-r"), QStringLiteral("300"),
-                                                           QStringLiteral("-gray"), QStringLiteral("-singlefile"),
-                                                           QDir(dossier).filePath(pdf), base})
-            != 0)
-            return -1;
-        QProcess t;
-        t.setStandardOutputFile(QProcess::nullDevice());
-        t.setStandardErrorFile(QProcess::nullDevice());
-        t.start(QStringLiteral("tesseract"), {base + QStringLiteral(".pgm"), QStringLiteral("stdout"),
-                                              QStringLiteral("-l"), QStringLiteral("fra"), QStringLiteral("--psm"),
-                                              QStringLiteral("3")});
-        if (!t.waitForFinished(-1) || t.exitCode() != 0)
+        if (!page_outils_nus(QDir(dossier).filePath(pdf), 0, base))
             return -1;
     }
     return horloge.nsecsElapsed() / 1e9 / pdfs.size();
@@ -349,20 +362,7 @@ double outils_nus_lot(const QString& pdf, int pages, const QString& travail)
     horloge.start();
     for (int i = 1; i <= pages; ++i) {
         const QString base = QDir(travail).filePath(QStringLiteral("lot_%1").arg(i));
-        const QString page = QString::number(i);
-        if (QProcess::execute(QStringLiteral("pdftoppm"),
-                              {QStringLiteral("-r"), QStringLiteral("300"), QStringLiteral("-gray"),
-                               QStringLiteral("-f"), page, QStringLiteral("-l"), page, QStringLiteral("-singlefile"),
-                               pdf, base})
-            != 0)
-            return -1;
-        QProcess t;
-        t.setStandardOutputFile(QProcess::nullDevice());
-        t.setStandardErrorFile(QProcess::nullDevice());
-        t.start(QStringLiteral("tesseract"), {base + QStringLiteral(".pgm"), QStringLiteral("stdout"),
-                                              QStringLiteral("-l"), QStringLiteral("fra"), QStringLiteral("--psm"),
-                                              QStringLiteral("3")});
-        if (!t.waitForFinished(-1) || t.exitCode() != 0)
+        if (!page_outils_nus(pdf, i, base))
             return -1;
         QFile::remove(base + QStringLiteral(".pgm"));
     }
@@ -488,11 +488,7 @@ int banc_lot(const QString& programme, const QString& scans, const QString& raci
         sortie() << "lot non écrit\n";
         return 1;
     }
-    QFile lot(pdf);
-    if (lot.open(QIODevice::ReadWrite)) {
-        lot.setFileTime(QDateTime::currentDateTime().addSecs(-60), QFileDevice::FileModificationTime);
-        lot.close();
-    }
+    vieillit(pdf);
     sortie() << "Lot de " << pages << " page(s) : " << (donne.isEmpty() ? QStringLiteral("dessiné") : donne) << ", "
              << coeurs << " coeur(s), charge au départ : ";
     {
@@ -520,11 +516,7 @@ int banc_lot(const QString& programme, const QString& scans, const QString& raci
         const QString nom = QStringLiteral("lot_%1_moteurs.pdf").arg(moteurs);
         if (!QFile::copy(pdf, QDir(scans).filePath(nom)))
             return 1;
-        QFile f(QDir(scans).filePath(nom));
-        if (f.open(QIODevice::ReadWrite)) {
-            f.setFileTime(QDateTime::currentDateTime().addSecs(-60), QFileDevice::FileModificationTime);
-            f.close();
-        }
+        vieillit(QDir(scans).filePath(nom));
         QThread::msleep(2500);
         const QString temps = QDir(travail).filePath(QStringLiteral("temps_%1.txt").arg(moteurs));
         sortie() << "Tache de fond, Reconnaissances simultanées = " << moteurs << "...\n";

@@ -72,32 +72,9 @@ QString fenetre_ocr::refus_page(int xpage, int largeur, int hauteur) const
 
 namespace {
 
-// A blank 1 x 1 page keeps the place of a page that could not be rendered,
-// so that the pages after it keep their numbers.
-bool ecrit_page_vide(TIFF* t, int i, int pages)
+// The tags of page i of `pages`: w x h pixels of 8-bit grey at 300 DPI, LZW.
+void etiquettes_page_grise(TIFF* t, int i, int pages, uint32_t w, uint32_t h)
 {
-    const uint8_t blanc = 255;
-    TIFFSetField(t, TIFFTAG_SUBFILETYPE, FILETYPE_PAGE);
-    TIFFSetField(t, TIFFTAG_PAGENUMBER, static_cast<uint16_t>(i), static_cast<uint16_t>(pages));
-    TIFFSetField(t, TIFFTAG_IMAGEWIDTH, 1u);
-    TIFFSetField(t, TIFFTAG_IMAGELENGTH, 1u);
-    TIFFSetField(t, TIFFTAG_BITSPERSAMPLE, 8);
-    TIFFSetField(t, TIFFTAG_SAMPLESPERPIXEL, 1);
-    TIFFSetField(t, TIFFTAG_PHOTOMETRIC, PHOTOMETRIC_MINISBLACK);
-    TIFFSetField(t, TIFFTAG_PLANARCONFIG, PLANARCONFIG_CONTIG);
-    TIFFSetField(t, TIFFTAG_COMPRESSION, COMPRESSION_LZW);
-    TIFFSetField(t, TIFFTAG_XRESOLUTION, 300.0f);
-    TIFFSetField(t, TIFFTAG_YRESOLUTION, 300.0f);
-    TIFFSetField(t, TIFFTAG_RESOLUTIONUNIT, RESUNIT_INCH);
-    TIFFSetField(t, TIFFTAG_ROWSPERSTRIP, 1u);
-    return TIFFWriteScanline(t, const_cast<uint8_t*>(&blanc), 0, 0) >= 0 && TIFFWriteDirectory(t);
-}
-
-// One 8-bit grey page at 300 DPI, LZW with the horizontal predictor.
-bool ecrit_page_grise(TIFF* t, const QImage& image, int i, int pages)
-{
-    const uint32_t w = static_cast<uint32_t>(image.width());
-    const uint32_t h = static_cast<uint32_t>(image.height());
     TIFFSetField(t, TIFFTAG_SUBFILETYPE, FILETYPE_PAGE);
     TIFFSetField(t, TIFFTAG_PAGENUMBER, static_cast<uint16_t>(i), static_cast<uint16_t>(pages));
     TIFFSetField(t, TIFFTAG_IMAGEWIDTH, w);
@@ -107,10 +84,28 @@ bool ecrit_page_grise(TIFF* t, const QImage& image, int i, int pages)
     TIFFSetField(t, TIFFTAG_PHOTOMETRIC, PHOTOMETRIC_MINISBLACK);
     TIFFSetField(t, TIFFTAG_PLANARCONFIG, PLANARCONFIG_CONTIG);
     TIFFSetField(t, TIFFTAG_COMPRESSION, COMPRESSION_LZW);
-    TIFFSetField(t, TIFFTAG_PREDICTOR, PREDICTOR_HORIZONTAL);
     TIFFSetField(t, TIFFTAG_XRESOLUTION, 300.0f);
     TIFFSetField(t, TIFFTAG_YRESOLUTION, 300.0f);
     TIFFSetField(t, TIFFTAG_RESOLUTIONUNIT, RESUNIT_INCH);
+}
+
+// A blank 1 x 1 page keeps the place of a page that could not be rendered,
+// so that the pages after it keep their numbers.
+bool ecrit_page_vide(TIFF* t, int i, int pages)
+{
+    const uint8_t blanc = 255;
+    etiquettes_page_grise(t, i, pages, 1, 1);
+    TIFFSetField(t, TIFFTAG_ROWSPERSTRIP, 1u);
+    return TIFFWriteScanline(t, const_cast<uint8_t*>(&blanc), 0, 0) >= 0 && TIFFWriteDirectory(t);
+}
+
+// One 8-bit grey page at 300 DPI, LZW with the horizontal predictor.
+bool ecrit_page_grise(TIFF* t, const QImage& image, int i, int pages)
+{
+    const uint32_t w = static_cast<uint32_t>(image.width());
+    const uint32_t h = static_cast<uint32_t>(image.height());
+    etiquettes_page_grise(t, i, pages, w, h);
+    TIFFSetField(t, TIFFTAG_PREDICTOR, PREDICTOR_HORIZONTAL);
     TIFFSetField(t, TIFFTAG_ROWSPERSTRIP, TIFFDefaultStripSize(t, 0));
     for (uint32_t y = 0; y < h; ++y)
         if (TIFFWriteScanline(t, const_cast<uchar*>(image.constScanLine(static_cast<int>(y))), y, 0) < 0)
