@@ -117,6 +117,7 @@ void fenetre_ocr::SpeedButton3Click()
         }
     }
     int manquees = 0;
+    QString premiere_raison;
     for (const page_export& p : std::as_const(pages)) {
         if (!p.apercu)
             continue;
@@ -133,9 +134,14 @@ void fenetre_ocr::SpeedButton3Click()
         const QByteArray jpeg = q.value(0).toByteArray();
         q.finish();
         const QString pdf = fichier_page_pdf(dossier, prefixe, id, p.Page_BATCH);
-        const QString fait = image_en_pdf(jpeg, pdf.chopped(4) + QStringLiteral(".jpg"));
-        if (fait != pdf || !QFileInfo(pdf).isFile())
+        // One message at the end: the count and the first reason.
+        QString raison;
+        const QString fait = image_en_pdf_sans_message(jpeg, pdf.chopped(4) + QStringLiteral(".jpg"), raison);
+        if (fait != pdf || !QFileInfo(pdf).isFile()) {
             ++manquees;
+            if (premiere_raison.isEmpty())
+                premiere_raison = raison;
+        }
     }
     // The pages of a document go into the file of the page that carries the
     // link; the other pages keep their own files.
@@ -153,6 +159,7 @@ void fenetre_ocr::SpeedButton3Click()
     QString fin = QStringLiteral("Export batch ") + ids + QStringLiteral(" en format PDF terminé ") + QStringLiteral("\r") +
                   dossier;
     if (manquees > 0)
-        fin += QStringLiteral("\r") + QString::number(manquees) + QStringLiteral(" page(s) non exportée(s)");
+        fin += QStringLiteral("\r") + QString::number(manquees) + QStringLiteral(" page(s) non exportée(s)")
+               + (premiere_raison.isEmpty() ? QString() : u'\r' + premiere_raison);
     avis(fin);
 }
