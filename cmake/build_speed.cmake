@@ -18,8 +18,8 @@ if(CCACHE_PROGRAM AND TALVANE_CCACHE AND NOT CMAKE_CXX_COMPILER_LAUNCHER)
   set(CMAKE_C_COMPILER_LAUNCHER ${talvane_launcher})
 endif()
 
-# lld, else gold: several times faster than the default linker on the hundred
-# test programs, and lighter in memory.
+# lld, else gold: the default linker takes more than twice as long over the
+# hundred test programs, each of which links every library.
 include(CheckLinkerFlag)
 if(NOT CMAKE_EXE_LINKER_FLAGS MATCHES "-fuse-ld=" AND NOT DEFINED TALVANE_LINKER)
   foreach(ld lld gold)
