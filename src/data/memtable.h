@@ -22,8 +22,9 @@
 // file and the line. That file is then protected: saving
 // over it is refused (false, lastError()) for as long as it exists, until it
 // is loaded successfully, so a damaged list is never replaced by an empty or
-// partial one. Files are written atomically (QSaveFile): a failed save leaves
-// the previous file whole.
+// partial one. Files are written through the shared atomic writing (flush and
+// close checked, the system's reason on failure): a failed save leaves the
+// previous file whole.
 //
 // Layout of chargeCsv / sauveCsv (company directory "sirets.csv", the entry
 // table): one record per line, lines ended by CR LF (LF alone is read too).
