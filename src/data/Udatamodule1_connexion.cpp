@@ -16,11 +16,17 @@
 #include "sqlscript.h"
 
 #include <QDir>
+#include <QFile>
 #include <QFileInfo>
 #include <QGuiApplication>
 #include <QSqlDatabase>
 #include <QSqlError>
 #include <QSqlQuery>
+#include <QUuid>
+
+#include <optional>
+
+#include <sys/stat.h>
 
 namespace {
 
@@ -134,22 +140,95 @@ void compare_textes_exactement(QSqlDatabase& db)
     q.exec(QStringLiteral("PRAGMA case_sensitive_like = ON"));
 }
 
-// The identity of the database a connection is open on: the dossier file,
-// or the server (host name, port, data folder) and the database name. Empty
-// when it cannot be told.
-QStringList identite_base(const QSqlDatabase& db)
+// Whether two open connections reach the same dossier, whatever the path or
+// the host spelling that named it.
+// - Files: the same file on disk, told by its device and inode, so that a
+//   hard link, a symbolic link or another path to the same file is the same
+//   dossier.
+// - Servers: the same host (case aside), port and database (names compare
+//   without case on the server) as given; or, for another spelling of the
+//   host (an address for a name, a second name), the same server process,
+//   which the server itself tells: a lock taken under a name of this run on
+//   one connection is seen held by that very connection from the other;
+//   then the same database.
+// A file and a server database are never the same dossier.
+struct identite_fichier {
+    dev_t appareil = 0;
+    ino_t noeud = 0;
+    bool operator==(const identite_fichier&) const = default;
+};
+
+std::optional<identite_fichier> identite_de(const QString& chemin)
 {
-    if (!db.isValid() || !db.isOpen())
-        return {};
-    if (est_fichier(db)) {
-        const QString chemin = QFileInfo(db.databaseName()).canonicalFilePath();
-        return chemin.isEmpty() ? QStringList() : QStringList{pilote_fichier, chemin};
-    }
+    struct stat st {};
+    if (chemin.isEmpty() || ::stat(QFile::encodeName(chemin).constData(), &st) != 0)
+        return std::nullopt;
+    return identite_fichier{st.st_dev, st.st_ino};
+}
+
+int port_ou_defaut(int port)
+{
+    return port > 0 ? port : 3306;
+}
+
+QString base_courante(const QSqlDatabase& db)
+{
     QSqlQuery q(db);
-    if (!q.exec(QStringLiteral("select @@hostname, @@port, @@datadir, database()")) || !q.next())
-        return {};
-    return {db.driverName(), q.value(0).toString(), q.value(1).toString(), q.value(2).toString(),
-            q.value(3).toString().toLower()};
+    return q.exec(QStringLiteral("select database()")) && q.next() ? q.value(0).toString().toLower() : QString();
+}
+
+// The server of `b` is the one of `a`: the lock `a` holds is held, as `b`
+// sees it, by the connection of `a`.
+bool meme_serveur(const QSqlDatabase& a, const QSqlDatabase& b)
+{
+    const QString verrou = QStringLiteral("talvane identite ")
+                           + QUuid::createUuid().toString(QUuid::WithoutBraces).left(32);
+    QSqlQuery qa(a);
+    if (!qa.exec(QStringLiteral("select connection_id()")) || !qa.next())
+        return false;
+    const qlonglong connexion_a = qa.value(0).toLongLong();
+    qa.finish();
+    if (!qa.prepare(QStringLiteral("select get_lock(?, 0)")))
+        return false;
+    qa.addBindValue(verrou);
+    if (!qa.exec() || !qa.next() || qa.value(0).toInt() != 1)
+        return false;
+    qa.finish();
+    bool meme = false;
+    {
+        QSqlQuery qb(b);
+        if (qb.prepare(QStringLiteral("select is_used_lock(?)"))) {
+            qb.addBindValue(verrou);
+            meme = qb.exec() && qb.next() && !qb.value(0).isNull() && qb.value(0).toLongLong() == connexion_a;
+        }
+    }
+    QSqlQuery libere(a);
+    if (libere.prepare(QStringLiteral("select release_lock(?)"))) {
+        libere.addBindValue(verrou);
+        libere.exec();
+    }
+    return meme;
+}
+
+bool meme_dossier(const QSqlDatabase& a, const QSqlDatabase& b)
+{
+    if (!a.isValid() || !a.isOpen() || !b.isValid() || !b.isOpen())
+        return false;
+    if (est_fichier(a) != est_fichier(b))
+        return false;
+    if (est_fichier(a)) {
+        const auto ia = identite_de(a.databaseName());
+        const auto ib = identite_de(b.databaseName());
+        if (ia && ib)
+            return *ia == *ib;
+        return QFileInfo(a.databaseName()).absoluteFilePath() == QFileInfo(b.databaseName()).absoluteFilePath();
+    }
+    const bool meme_base_nommee = a.databaseName().compare(b.databaseName(), Qt::CaseInsensitive) == 0;
+    if (meme_base_nommee && a.hostName().trimmed().compare(b.hostName().trimmed(), Qt::CaseInsensitive) == 0
+        && port_ou_defaut(a.port()) == port_ou_defaut(b.port()))
+        return true;
+    const QString base_a = base_courante(a);
+    return !base_a.isEmpty() && base_a == base_courante(b) && meme_serveur(a, b);
 }
 
 // The message of the exception being handled, for the error log.
@@ -638,8 +717,7 @@ bool TDataModule1::import_base_connect(const QString& xnomimport, const QString&
             throw echec_ouverture(texte_erreur(db.lastError()));
         // The open dossier is never its own source: nothing of it is read
         // or written through the import connection.
-        const QStringList source = identite_base(db);
-        if (!source.isEmpty() && source == identite_base(QSqlDatabase::database(UNconnection_dossier, false))) {
+        if (meme_dossier(db, QSqlDatabase::database(UNconnection_dossier, false))) {
             import_base_disconnect();
             affiche_message(QStringLiteral("Importation impossible.\rLe dossier ") + xnomimport
                                 + QStringLiteral(" est le dossier ouvert."),

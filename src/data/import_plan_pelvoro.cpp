@@ -87,7 +87,7 @@ void import_plan_pelvoro::rafraichit(qint32 total)
 
 void import_plan_pelvoro::execute(const QString& fichier, const QString& titre, const QString& dossier_rapport)
 {
-    lus = importes = modifies = 0;
+    lus = importes = modifies = controles = 0;
     annule = false;
     erreur.clear();
     depuis_rafraichi_ = 0;
@@ -153,7 +153,7 @@ void import_plan_pelvoro::execute(const QString& fichier, const QString& titre, 
             ouvert = false;
             if (annule) {
                 db.rollback();
-                importes = modifies = 0;
+                importes = modifies = controles = 0;
                 libere();
                 return;
             }
@@ -169,7 +169,7 @@ void import_plan_pelvoro::execute(const QString& fichier, const QString& titre, 
             db.rollback();
         if (fichier_.handle >= 0)
             ferme_fichier_enreg(fichier_);
-        importes = modifies = 0;
+        importes = modifies = controles = 0;
         libere();
         if (DataModule1)
             DataModule1->ecriteverreur(QStringLiteral("Import plan comptable Pelvoro ") + fichier + QStringLiteral(" : ")
@@ -180,7 +180,10 @@ void import_plan_pelvoro::execute(const QString& fichier, const QString& titre, 
     libere();
     affiche_message(QStringLiteral("Importation plan comptable depuis Pelvoro2022\r") + QString::number(importes)
                         + QStringLiteral(" cpte(s) importé(s) ") + QStringLiteral("\r") + QString::number(modifies)
-                        + QStringLiteral(" cpte(s) modifié(s)"),
+                        + QStringLiteral(" cpte(s) modifié(s)")
+                        + (controles > 0 ? QStringLiteral("\r") + QString::number(controles)
+                                               + QStringLiteral(" cpte(s) non importé(s) (caractère de contrôle dans le compte)")
+                                         : QString()),
                     false, 0);
 }
 
@@ -223,7 +226,12 @@ void import_plan_pelvoro::script_compte_importe(const QByteArray& enreg)
     compte = normalise_compte(compte);
     if (compte.isEmpty())
         return;  // no account the chart can hold
-    const QString libelle = sans_accents_etendu(chaine_pascal(enreg, 17, 255), true).left(largeur_libelle);
+    if (contient_caractere_controle(compte)) {
+        ++controles;  // never stored; counted in the closing message
+        return;
+    }
+    const QString libelle =
+        sans_accents_etendu(controles_en_blancs(chaine_pascal(enreg, 17, 255)), true).left(largeur_libelle);
 
     Query* sql = DataModule1->UniSQL1;
     const auto trouve = memcacheplan.constFind(compte);

@@ -10,7 +10,8 @@
 //   offset 17    length byte, then the characters: the label
 //   1030..1053   four movement amounts, 48-bit reals of 6 bytes each
 //   1054         flag; "O" leaves the record out when every kind is imported
-// Texts are Windows-1252.
+// Texts are Windows-1252. An account holding a control character is not
+// imported (counted apart); in a label each becomes a blank.
 //
 // The whole run is one transaction on the dossier: a cancel from the
 // progress window, a record-file failure or a database error undoes every
@@ -55,6 +56,7 @@ public:
     int lus = 0;        // records read
     int importes = 0;   // accounts added
     int modifies = 0;   // labels changed
+    int controles = 0;  // accounts not imported: holding a control character
     bool annule = false;   // the user cancelled: nothing was kept
     QString erreur;        // the failure that undid the run, empty when none
 

@@ -51,28 +51,46 @@ QChar caractere(const QString& s, int pos)
     return pos >= 1 && pos <= s.size() ? s.at(pos - 1) : QChar();
 }
 
-// A control character: C0 (NUL, TAB, ESC, ...), DEL or C1. None is ever
-// stored from an imported text.
 bool est_controle(QChar c)
 {
-    const char16_t u = c.unicode();
-    return u < 0x20 || (u >= 0x7F && u <= 0x9F);
+    return est_caractere_controle(c);
 }
 
 bool contient_controle(const QString& s)
 {
-    return std::any_of(s.cbegin(), s.cend(), est_controle);
+    return contient_caractere_controle(s);
 }
 
 // The control characters of a label become blanks.
 QString sans_controles(const QString& s)
 {
-    QString r = s;
-    for (QChar& c : r) {
-        if (est_controle(c))
-            c = u' ';
+    return controles_en_blancs(s);
+}
+
+// The characters of an account of a chart: letters, digits, blanks and the
+// punctuation of names (- _ . / & ' + , ( )). Anything else (currency and
+// typographic signs, symbols, a character of no script) is no account of
+// any chart: a line whose account holds one is not a line of the layout.
+bool caractere_de_compte(QChar c)
+{
+    const char16_t u = c.unicode();
+    if ((u >= u'0' && u <= u'9') || u == u' ')
+        return true;
+    switch (u) {
+    case u'-': case u'_': case u'.': case u'/': case u'&': case u'\'': case u'+': case u',': case u'(': case u')':
+        return true;
+    default:
+        break;
     }
-    return r;
+    return c.isLetter();
+}
+
+// No character of the account is foreign to a chart (control characters
+// are counted apart: the account is refused, the file is not).
+bool compte_de_plan(const QString& compte)
+{
+    const QString sans = sans_controles(compte);
+    return std::all_of(sans.cbegin(), sans.cend(), caractere_de_compte);
 }
 
 // The label of a file line: control characters blanked, accents folded,
@@ -100,9 +118,13 @@ QString nom_format(format_fichier_plan format)
     return QString();
 }
 
-// UTF-16 written without its byte-order mark: an even number of bytes, a
-// zero in every other byte for most characters (the high byte of Latin
-// text) and never in the other half (which would make a NUL character).
+// UTF-16 written without its byte-order mark: an even number of bytes, and
+// the zero bytes of the text's Latin characters (digits, blanks, letters,
+// line ends: their high byte) standing at the odd places (little-endian) or
+// at the even places (big-endian) for at least half of the characters. The
+// other places hold fewer zeros: only the characters whose code ends in 00
+// (U+0100, U+0300, ...) put one there. A NUL character (both bytes zero) is
+// found when the text is decoded.
 std::optional<QStringConverter::Encoding> utf16_sans_marque(const QByteArray& octets)
 {
     if (octets.size() < 2 || octets.size() % 2 != 0)
@@ -113,9 +135,9 @@ std::optional<QStringConverter::Encoding> utf16_sans_marque(const QByteArray& oc
             ++(i % 2 == 0 ? zeros_pairs : zeros_impairs);
     }
     const qsizetype caracteres = octets.size() / 2;
-    if (zeros_pairs == 0 && zeros_impairs * 2 >= caracteres)
+    if (zeros_impairs * 2 >= caracteres && zeros_impairs > zeros_pairs)
         return QStringConverter::Utf16LE;
-    if (zeros_impairs == 0 && zeros_pairs * 2 >= caracteres)
+    if (zeros_pairs * 2 >= caracteres && zeros_pairs > zeros_impairs)
         return QStringConverter::Utf16BE;
     return std::nullopt;
 }
@@ -123,6 +145,26 @@ std::optional<QStringConverter::Encoding> utf16_sans_marque(const QByteArray& oc
 QString plie(const QString& s)
 {
     return sans_accents_etendu(s, true);
+}
+
+// A line a chart or a trial balance carries besides its accounts: a title,
+// the column headings, a total, report or page line (one of their words),
+// or an account line the layout leaves out (class 9, a code run into its
+// label), which begins with a number of at least 3 digits.
+bool ligne_d_accompagnement(const QString& ligne)
+{
+    const QString l = maj(plie(ligne));
+    static const char* const mots[] = {"COMPTE", "LIBELL", "INTITUL", "DEBIT",    "CREDIT",  "SOLDE",
+                                       "TOTAL",  "BALANCE", "PLAN",  "PAGE",     "CLASSE",  "REPORT",
+                                       "EXERCICE", "PERIODE", "EDITION", "MOUVEMENT", "CUMUL"};
+    for (const char* mot : mots) {
+        if (l.contains(QLatin1String(mot)))
+            return true;
+    }
+    int chiffres = 0;
+    while (chiffres < l.size() && l.at(chiffres) >= u'0' && l.at(chiffres) <= u'9')
+        ++chiffres;
+    return chiffres >= 3;
 }
 
 // Lines of a text: CR LF, LF or CR end a line; a line end at the very end
@@ -516,14 +558,27 @@ bilan_import_plan importe_lignes_plan(const QString& connexion, format_fichier_p
     if (!plan.charge(connexion_ou_dossier(connexion), bilan.erreur))
         return bilan;
     const QString sur = QStringLiteral(" sur ") + QString::number(lignes.size());
-    int reconnus = 0;
+    int reconnus = 0;       // lines the layout takes as an account line
+    int non_blanches = 0;   // lines holding anything but blanks
+    int ligne_etrangere = 0;  // the first line whose account no chart could hold (from 1)
+    int accompagnement = 0; // titles, headings, totals, accounts the layout leaves out
     for (int i = 0; i < lignes.size(); ++i) {
         if (suivi)
             suivi({i, int(lignes.size()), QString(), QString::number(i) + sur});
+        if (!coupe_blancs(sans_controles(lignes.at(i))).isEmpty())
+            ++non_blanches;
         const std::optional<compte_importe> lu = lit_ligne_plan(format, lignes.at(i));
-        if (!lu)
+        if (!lu) {
+            if (ligne_d_accompagnement(lignes.at(i)))
+                ++accompagnement;
             continue;
+        }
         ++reconnus;
+        if (!compte_de_plan(lu->compte)) {
+            if (ligne_etrangere == 0)
+                ligne_etrangere = i + 1;
+            continue;
+        }
         if (contient_controle(lu->compte)) {
             ++bilan.controles;
             continue;
@@ -544,12 +599,32 @@ bilan_import_plan importe_lignes_plan(const QString& connexion, format_fichier_p
             ++bilan.nouveaux;
         }
     }
-    // A file of which no line is an account line of the layout was not
-    // understood: nothing is reported as imported.
+    // A file that is not one of the layout was not understood: nothing is
+    // written, nothing is reported as imported. That is a file of which no
+    // line is an account line, one whose lines are mostly something else,
+    // or one carrying an account that no chart could hold (the bytes of a
+    // binary file read as text).
+    const QString fichier = nom_fichier.isEmpty() ? QStringLiteral("Ce fichier")
+                                                  : QStringLiteral("Le fichier ") + nom_fichier;
+    const QString pas_du_format = QStringLiteral("Importation impossible.\r") + fichier
+                                  + QStringLiteral(" n'est pas au format ") + nom_format(format) + QStringLiteral(" :\r");
     if (reconnus == 0) {
         bilan.erreur = QStringLiteral("Importation impossible.\rAucun compte reconnu")
                        + (nom_fichier.isEmpty() ? QString() : QStringLiteral(" dans ") + nom_fichier)
                        + QStringLiteral(" au format ") + nom_format(format) + QLatin1Char('.');
+    } else if (ligne_etrangere > 0) {
+        bilan.erreur = pas_du_format + QStringLiteral("le compte de la ligne ") + QString::number(ligne_etrangere)
+                       + QStringLiteral(" contient des caractères qu'aucun plan comptable n'utilise.");
+    } else if ((reconnus + accompagnement) * 2 < non_blanches) {
+        bilan.erreur = pas_du_format + QString::number(non_blanches - reconnus - accompagnement)
+                       + QStringLiteral(" ligne(s) sur ")
+                       + QString::number(non_blanches) + QStringLiteral(" ne sont pas des lignes de compte.");
+    }
+    if (!bilan.erreur.isEmpty()) {
+        bilan.nouveaux = 0;
+        bilan.modifies = 0;
+        bilan.controles = 0;
+        bilan.trop_longs = 0;
         return bilan;
     }
     if (!plan.ecrit(bilan.erreur)) {

@@ -94,7 +94,9 @@ using suivi_import_plan = std::function<bool(const etape_import_plan&)>;
 
 // The lines of a text file of another accounting program: Windows-1252,
 // unless a byte-order mark names UTF-8 or UTF-16, the file is UTF-16 without
-// its mark, or the whole file is valid UTF-8 with characters beyond ASCII;
+// its mark (told by the zero bytes of its Latin characters, at the odd
+// places or at the even ones), or the whole file is valid UTF-8 with
+// characters beyond ASCII;
 // lines end with CR LF, LF or CR alone. False with the French reason in
 // `erreur` when the file cannot be read or is not text (NUL bytes).
 bool lit_lignes_fichier_plan(const QString& chemin, QStringList& lignes, QString* erreur = nullptr);
@@ -111,10 +113,15 @@ std::optional<compte_importe> lit_ligne_plan(format_fichier_plan format, const Q
 
 // Merges the accounts of `lignes` (the lines of the file `nom_fichier`) into
 // the chart of the dossier on `connexion`. `suivi` sees every line ("i sur
-// n" in ligne3). An account holding a control character is not imported
-// (counted apart); in a label each becomes a blank. When no line is an
-// account line of the layout, nothing is written and the run fails with
-// "Importation impossible.\rAucun compte reconnu ...".
+// n" in ligne3). An account holding a control character (C0, DEL, C1, a
+// format character, a line or paragraph separator) is not imported
+// (counted apart); in a label each becomes a blank. A file that is not one
+// of the layout writes nothing and the run fails with its message: no line
+// is an account line ("Importation impossible.\rAucun compte reconnu ..."),
+// an account holds a character no chart uses (letters, digits, blanks and
+// - _ . / & ' + , ( ) are a chart's), or most of its non-blank lines are
+// neither account lines nor the titles, headings, totals and left-out
+// accounts a chart or trial balance carries.
 bilan_import_plan importe_lignes_plan(const QString& connexion, format_fichier_plan format, const QStringList& lignes,
                                       const suivi_import_plan& suivi = {}, const QString& nom_fichier = QString());
 // The same from the file `chemin`: a missing file gives `abandon`, a file

@@ -158,6 +158,51 @@ QString garde_lettres_blancs(const QString& s)
     return filtre(s, [](QChar c) { return est_lettre_gardee(c) || c == u' '; });
 }
 
+bool est_caractere_controle(QChar c)
+{
+    const char16_t u = c.unicode();
+    if (u < 0x20 || (u >= 0x7F && u <= 0x9F))
+        return true;
+    if (u == 0x2028 || u == 0x2029)
+        return true;
+    return c.category() == QChar::Other_Format;
+}
+
+namespace {
+// A format character beyond the first plane (tags, musical format signs),
+// written as a surrogate pair at `i`.
+bool paire_de_format(const QString& s, qsizetype i)
+{
+    if (i + 1 >= s.size() || !s.at(i).isHighSurrogate() || !s.at(i + 1).isLowSurrogate())
+        return false;
+    return QChar::category(QChar::surrogateToUcs4(s.at(i), s.at(i + 1))) == QChar::Other_Format;
+}
+} // namespace
+
+bool contient_caractere_controle(const QString& s)
+{
+    for (qsizetype i = 0; i < s.size(); ++i) {
+        if (est_caractere_controle(s.at(i)) || paire_de_format(s, i))
+            return true;
+    }
+    return false;
+}
+
+QString controles_en_blancs(const QString& s)
+{
+    QString r;
+    r.reserve(s.size());
+    for (qsizetype i = 0; i < s.size(); ++i) {
+        if (paire_de_format(s, i)) {
+            r += u' ';
+            ++i;
+        } else {
+            r += est_caractere_controle(s.at(i)) ? QChar(u' ') : s.at(i);
+        }
+    }
+    return r;
+}
+
 QString supprime_blancs(const QString& s)
 {
     return filtre(s, [](QChar c) { return !est_blanc_large(c); });

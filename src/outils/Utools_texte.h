@@ -44,6 +44,14 @@ int compte_separateurs(const QString& s);
 
 // Without every code unit of U+0020 or lower at both ends.
 QString coupe_blancs(const QString& s);
+// Control characters of imported text: C0 (NUL, TAB, LF, ESC, ...), DEL, C1,
+// the Unicode format characters (soft hyphen, zero-width blank, joiners,
+// direction marks, byte-order mark, ...) and the line and paragraph
+// separators. None is ever stored from a file or a paste.
+bool est_caractere_controle(QChar c);
+bool contient_caractere_controle(const QString& s);
+// Every control character of `s` becomes a blank.
+QString controles_en_blancs(const QString& s);
 // Exactly n characters: cut on the right or filled with blanks on the right.
 QString texte_largeur(const QString& s, int n);
 // The trimmed text, or the empty text when n > 0 and it is longer than n.

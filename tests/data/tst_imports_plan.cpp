@@ -505,6 +505,28 @@ private Q_SLOTS:
                 << srv << int(format_fichier_plan::inforce)
                 << QString::fromUtf8("1;2;3;4;5;6;7;8;9;62\x1b""6;Echap;1\r\n1;2;3;4;5;6;7;8;9;625;Frais\xc2\x85port;1\r\n") << 1
                 << QStringList{"6250000000|FRAIS PORT"};
+            // Format characters (zero-width blank, soft hyphen, joiner,
+            // direction mark, byte-order mark, a tag beyond the first plane)
+            // and the line and paragraph separators.
+            QTest::addRow("%s dia caractères de format", sorte)
+                << srv << int(format_fichier_plan::dia)
+                << ligne_dia(QStringLiteral("62") + QChar(0x200B) + "1", "Blanc nul") + "\r\n"
+                       + ligne_dia(QStringLiteral("62") + QChar(0x2028) + "2", "Ligne") + "\r\n"
+                       + ligne_dia(QStringLiteral("62") + QChar(0x2029) + "3", "Paragraphe") + "\r\n"
+                       + ligne_dia(QStringLiteral("62") + QChar(0x00AD) + "4", "Trait") + "\r\n"
+                       + ligne_dia(QStringLiteral("62") + QChar(0x200D) + "5", "Liant") + "\r\n"
+                       + ligne_dia(QStringLiteral("62") + QChar(0x200F) + "6", "Sens") + "\r\n"
+                       + ligne_dia(QStringLiteral("62") + QChar(0xFEFF) + "7", "Marque") + "\r\n"
+                       + ligne_dia(QStringLiteral("62") + QChar(0xDB40) + QChar(0xDC01) + "8", "Etiquette") + "\r\n"
+                       + ligne_dia("629", QStringLiteral("Frais") + QChar(0x200B) + "de" + QChar(0x2028) + "port"
+                                              + QChar(0x00AD) + "x" + QChar(0xDB40) + QChar(0xDC01) + "y")
+                       + "\r\n"
+                << 8 << QStringList{"6290000000|FRAIS DE PORT X Y"};
+            QTest::addRow("%s pnc caractères de format", sorte)
+                << srv << int(format_fichier_plan::pnc)
+                << pad(QStringLiteral("G6") + QChar(0x200B) + "07", 14) + pad("Achats", 24) + "\r\n"
+                       + pad("G626", 14) + pad(QStringLiteral("Tele") + QChar(0x2029) + "com", 24) + "\r\n"
+                << 1 << QStringList{"6260000000|TELE COM"};
         });
     }
     void caracteres_de_controle()
@@ -533,7 +555,10 @@ private Q_SLOTS:
         while (q.next())
             for (int i = 0; i < 2; ++i)
                 for (const QChar c : q.value(i).toString())
-                    QVERIFY2(c.unicode() >= 0x20 && (c.unicode() < 0x7f || c.unicode() > 0x9f), qPrintable(q.value(0).toString()));
+                    QVERIFY2(c.unicode() >= 0x20 && (c.unicode() < 0x7f || c.unicode() > 0x9f) && c.category() != QChar::Other_Format
+                                 && c.category() != QChar::Separator_Line && c.category() != QChar::Separator_Paragraph
+                                 && !c.isSurrogate(),
+                             qPrintable(q.value(0).toString()));
     }
 
     // A file that is not text for the layout: random bytes (NUL bytes in
@@ -578,6 +603,175 @@ private Q_SLOTS:
         QCOMPARE(b.nouveaux + b.modifies, 0);
         QCOMPARE(plan(*d), plan_initial);
         QCOMPARE(autres_colonnes(*d), autres_initiales);
+    }
+
+    // Bytes that are no text, without a single NUL byte among them (so that
+    // they pass as Windows-1252), chosen as a file of each layout: the
+    // file is refused with a message of its own, nothing is reported as
+    // imported and the chart is unchanged. Several sizes and draws.
+    void binaire_sans_nul_data()
+    {
+        QTest::addColumn<bool>("sur_serveur");
+        QTest::addColumn<int>("format");
+        QTest::addColumn<QByteArray>("octets");
+        const auto bruit = [](quint32 graine, int taille) {
+            QByteArray o(taille, Qt::Uninitialized);
+            QRandomGenerator alea(graine);
+            for (char& c : o)
+                c = char(1 + alea.bounded(255));
+            return o;
+        };
+        const struct {
+            const char* nom;
+            format_fichier_plan format;
+        } formats[] = {{"dia", format_fichier_plan::dia},
+                       {"pnc", format_fichier_plan::pnc},
+                       {"eic", format_fichier_plan::eic},
+                       {"quadratus", format_fichier_plan::quadratus},
+                       {"inforce", format_fichier_plan::inforce}};
+        deux_sortes([&](const char* sorte, bool srv) {
+            for (const auto& f : formats) {
+                for (const quint32 graine : {1u, 2u, 3u, 4u, 5u}) {
+                    QTest::addRow("%s %s tirage %u", sorte, f.nom, graine)
+                        << srv << int(f.format) << bruit(graine * 7919, 512 << (graine * 2));
+                }
+            }
+            // Random bytes of the printable range, with line ends: text that
+            // is no chart.
+            QByteArray lisible = bruit(99, 40000);
+            for (char& c : lisible)
+                c = char(0x20 + (static_cast<unsigned char>(c) % 95));
+            for (int i = 70; i < lisible.size(); i += 71)
+                lisible[i] = '\n';
+            QTest::addRow("%s dia caractères imprimables", sorte) << srv << int(format_fichier_plan::dia) << lisible;
+            QTest::addRow("%s pnc caractères imprimables", sorte) << srv << int(format_fichier_plan::pnc) << lisible;
+        });
+    }
+    void binaire_sans_nul()
+    {
+        QFETCH(bool, sur_serveur);
+        QFETCH(int, format);
+        QFETCH(QByteArray, octets);
+        QVERIFY(!octets.contains('\0'));
+        OUVRE(d, sur_serveur);
+        QTemporaryDir tmp;
+        const QString chemin = tmp.filePath("bruit.txt");
+        QVERIFY(ecrit(chemin, octets));
+        const bilan_import_plan b = importe_fichier_plan(QString(), format_fichier_plan(format), chemin);
+        QVERIFY2(!b.reussi(), qPrintable(message_bilan_fichier("bruit.txt", b)));
+        QVERIFY2(b.erreur.startsWith(QStringLiteral("Importation impossible.\r")), qPrintable(b.erreur));
+        QVERIFY2(b.erreur.contains(QStringLiteral("bruit.txt")), qPrintable(b.erreur));
+        QCOMPARE(b.nouveaux + b.modifies, 0);
+        QCOMPARE(plan(*d), plan_initial);
+        QCOMPARE(autres_colonnes(*d), autres_initiales);
+    }
+
+    // A text file that is mostly something else than account lines of the
+    // layout (a letter, a report, another layout with a few matching lines)
+    // is refused, with the count of its foreign lines; one that is at least
+    // half account lines (headings, totals, blank lines aside) is imported.
+    // An account holding signs no chart uses makes the file refused.
+    void fichier_d_un_autre_contenu_data()
+    {
+        QTest::addColumn<bool>("sur_serveur");
+        QTest::addColumn<QString>("texte");
+        QTest::addColumn<QString>("erreur");  // empty: imported
+        QTest::addColumn<int>("nouveaux");
+        QString lettre;
+        for (int i = 0; i < 7; ++i)
+            lettre += QStringLiteral("Madame, nous vous prions de trouver ci-joint notre relevé n° %1.\r\n").arg(i);
+        const QString comptes = ligne_dia("6260", "Telephone") + "\r\n" + ligne_dia("6250", "Voyages") + "\r\n"
+                                + ligne_dia("6810", "Dotations") + "\r\n";
+        deux_sortes([&](const char* sorte, bool srv) {
+            QTest::addRow("%s lettre avec trois comptes", sorte)
+                << srv << comptes + lettre
+                << "Importation impossible.\rLe fichier f.txt n'est pas au format DIA :\r7 ligne(s) sur 10 ne sont pas "
+                   "des lignes de compte."
+                << 0;
+            QTest::addRow("%s moitié de comptes", sorte)
+                << srv << comptes + lettre.section("\r\n", 0, 2) + "\r\n\r\n   \r\n\f\r\n" << QString() << 3;
+            QTest::addRow("%s signe monétaire dans un compte", sorte)
+                << srv << comptes + ligne_dia(QString::fromUtf8("62€1"), "Frais") + "\r\n"
+                << "Importation impossible.\rLe fichier f.txt n'est pas au format DIA :\rle compte de la ligne 4 "
+                   "contient des caractères qu'aucun plan comptable n'utilise."
+                << 0;
+            QTest::addRow("%s symbole dans un compte", sorte)
+                << srv << ligne_dia(QString::fromUtf8("C¤§ÿ‰"), "Frais") + "\r\n" + comptes
+                << "Importation impossible.\rLe fichier f.txt n'est pas au format DIA :\rle compte de la ligne 1 "
+                   "contient des caractères qu'aucun plan comptable n'utilise."
+                << 0;
+            QTest::addRow("%s ponctuation de noms", sorte)
+                << srv << comptes + ligne_dia("CL'OR-&_./+", "L'Or") + "\r\n" << QString() << 4;
+        });
+    }
+    void fichier_d_un_autre_contenu()
+    {
+        QFETCH(bool, sur_serveur);
+        QFETCH(QString, texte);
+        QFETCH(QString, erreur);
+        QFETCH(int, nouveaux);
+        OUVRE(d, sur_serveur);
+        QTemporaryDir tmp;
+        const QString chemin = tmp.filePath("f.txt");
+        QVERIFY(ecrit(chemin, "\xEF\xBB\xBF" + texte.toUtf8()));
+        const bilan_import_plan b = importe_fichier_plan(QString(), format_fichier_plan::dia, chemin);
+        QCOMPARE(b.erreur, erreur);
+        QCOMPARE(b.nouveaux, nouveaux);
+        if (!erreur.isEmpty())
+            QCOMPARE(plan(*d), plan_initial);
+        else
+            QCOMPARE(nombre_comptes(*d), plan_initial.size() + nouveaux);
+    }
+
+    // UTF-16 without its byte-order mark, either byte order, holding
+    // characters whose code ends in 00 (Ā U+0100, the combining grave
+    // accent U+0300, Ȁ U+0200): read as UTF-16, labels kept whole. A NUL
+    // character in it is refused as binary.
+    void utf16_sans_marque_data()
+    {
+        QTest::addColumn<bool>("sur_serveur");
+        QTest::addColumn<bool>("gros_boutiste");
+        QTest::addColumn<QString>("texte");
+        QTest::addColumn<QStringList>("ajouts");  // empty: refused as not text
+        const QString deux = ligne_dia("6260", QString::fromUtf8("Télécom Ā")) + "\r\n"
+                             + ligne_dia("6250", QStringLiteral("Cafe") + QChar(0x0300) + QChar(0x0200)) + "\r\n";
+        const QStringList ajouts{QString::fromUtf8("6260000000|TELECOM Ā"),
+                                 QStringLiteral("6250000000|CAFE") + QChar(0x0300) + QChar(0x0200)};
+        deux_sortes([&](const char* sorte, bool srv) {
+            QTest::addRow("%s petit-boutiste", sorte) << srv << false << deux << ajouts;
+            QTest::addRow("%s gros-boutiste", sorte) << srv << true << deux << ajouts;
+            QTest::addRow("%s que des Ā", sorte)
+                << srv << false << ligne_dia("6260", QString(30, QChar(0x0100))) + "\r\n"
+                << QStringList{"6260000000|" + QString(30, QChar(0x0100))};
+            QTest::addRow("%s caractère NUL", sorte) << srv << false << deux + QChar(0) + "\r\n" << QStringList();
+        });
+    }
+    void utf16_sans_marque()
+    {
+        QFETCH(bool, sur_serveur);
+        QFETCH(bool, gros_boutiste);
+        QFETCH(QString, texte);
+        QFETCH(QStringList, ajouts);
+        OUVRE(d, sur_serveur);
+        QByteArray octets;
+        for (const QChar c : texte) {
+            const char haut = char(c.unicode() >> 8), bas = char(c.unicode() & 0xFF);
+            octets.append(gros_boutiste ? haut : bas);
+            octets.append(gros_boutiste ? bas : haut);
+        }
+        QTemporaryDir tmp;
+        const QString chemin = tmp.filePath("u16.txt");
+        QVERIFY(ecrit(chemin, octets));
+        const bilan_import_plan b = importe_fichier_plan(QString(), format_fichier_plan::dia, chemin);
+        if (ajouts.isEmpty()) {
+            QCOMPARE(b.erreur, QStringLiteral("Importation impossible.\rLe fichier u16.txt n'est pas un fichier texte."));
+            QCOMPARE(plan(*d), plan_initial);
+            return;
+        }
+        QVERIFY2(b.reussi(), qPrintable(b.erreur));
+        QStringList attendu = plan_initial + ajouts;
+        attendu.sort();
+        QCOMPARE(plan(*d), attendu);
     }
 
     // Accounts longer than the chart's 20 characters are counted apart and
@@ -996,6 +1190,21 @@ private Q_SLOTS:
             QTRY_VERIFY2(r->finies(), qPrintable(r->bilan()));
             QVERIFY2(r->ok(), qPrintable(r->bilan()));
             QVERIFY(!b.reussi());
+            QCOMPARE(plan(*d), plan_initial);
+            QCOMPARE(Formprogresswexo, nullptr);
+        }
+        // Random bytes without any NUL, as a DIA and as a PNC file: the
+        // error box only, no summary.
+        for (const format_fichier_plan format : {format_fichier_plan::dia, format_fichier_plan::pnc}) {
+            for (char& c : hasard)
+                c = char(1 + alea.bounded(255));
+            QVERIFY(ecrit(tmp.filePath("bruit.txt"), hasard));
+            auto r = repond({ouvre_fichier(tmp.filePath("bruit.txt")), {"OK", "Importation impossible.\r"}});
+            const bilan_import_plan b = importe_plan_depuis_fichier(nullptr, format, {});
+            QTRY_VERIFY2(r->finies(), qPrintable(r->bilan()));
+            QVERIFY2(r->ok(), qPrintable(r->bilan()));
+            QVERIFY(!b.reussi());
+            QVERIFY2(b.erreur.contains("bruit.txt"), qPrintable(b.erreur));
             QCOMPARE(plan(*d), plan_initial);
             QCOMPARE(Formprogresswexo, nullptr);
         }

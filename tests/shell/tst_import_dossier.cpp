@@ -35,6 +35,8 @@
 #include <QTemporaryDir>
 #include <QTest>
 
+#include <unistd.h>
+
 namespace {
 
 serveur_mariadb serveur(QStringLiteral("tst_import_dossier"));
@@ -865,6 +867,92 @@ private Q_SLOTS:
         QVERIFY(dm_->import_base_connect(voisin.nom, serveur_ ? serveur.hote : dossiers_, serveur_ ? serveur.port : 0,
                                          serveur_ ? serveur.utilisateur : QString(),
                                          serveur_ ? serveur.mot_de_passe : QString()));
+        dm_->import_base_disconnect();
+    }
+
+    // The open dossier reached under another name is not a source either:
+    // a hard or a symbolic link to its file, chosen in the catalogue as a
+    // dossier of its own, on both commands. Nothing of it changes.
+    void a_link_to_the_open_dossier_is_not_a_source_data()
+    {
+        QTest::addColumn<bool>("symbolique");
+        QTest::addColumn<bool>("complet");
+        QTest::newRow("lien dur, complet") << false << true;
+        QTest::newRow("lien dur, fournisseurs") << false << false;
+        QTest::newRow("lien symbolique, complet") << true << true;
+        QTest::newRow("lien symbolique, fournisseurs") << true << false;
+    }
+    void a_link_to_the_open_dossier_is_not_a_source()
+    {
+        QFETCH(bool, symbolique);
+        QFETCH(bool, complet);
+        const Lieu cible{false, QStringLiteral("Cible")};
+        OK(ouvre(cible));
+        OK(carte(QStringLiteral("99999999999999"), QStringLiteral("CARTE CIBLE"), QString(), QString()));
+        const QString fichier = dossiers_ + QStringLiteral("/Cible.db");
+        const QString lien = dossiers_ + QStringLiteral("/Copie.db");
+        if (symbolique)
+            QVERIFY(QFile::link(fichier, lien));
+        else
+            QCOMPARE(::link(QFile::encodeName(fichier).constData(), QFile::encodeName(lien).constData()), 0);
+        // The link enters the catalogue as the dossier "Copie".
+        OK(ouvre(Lieu{false, QStringLiteral("Copie")}));
+        OK(ouvre(cible));
+        const QStringList avant = tout(cible);
+        utilisateur u;
+        u.source = QStringLiteral("Copie");
+        u.reponses = {QStringLiteral("Oui"), QStringLiteral("Oui")};
+        QVERIFY(!lance([complet](TFmain& w) { return complet ? w.importdossier() : w.importparametres(); }, u));
+        QVERIFY(u.catalogue_vu);
+        QCOMPARE(u.messages, QStringList{QStringLiteral("Importation impossible.\rLe dossier Copie est le dossier ouvert.")});
+        QVERIFY(u.questions.isEmpty());
+        QCOMPARE(tout(cible), avant);
+        // A copy of the file is another dossier: it is a source.
+        QVERIFY(QFile::remove(lien));
+        QVERIFY(QFile::copy(fichier, lien));
+        QVERIFY(dm_->import_base_connect(QStringLiteral("Copie"), dossiers_, 0, QString(), QString()));
+        dm_->import_base_disconnect();
+    }
+
+    // A server dossier named by another spelling of its host (an address
+    // written another way) or of its database name is the open dossier when
+    // the server itself shows it is the same server process and database;
+    // another database of that server stays a source.
+    void the_open_server_dossier_under_another_spelling_data()
+    {
+        QTest::addColumn<QString>("hote");  // empty: as the server is named
+        QTest::addColumn<bool>("majuscules");
+        QTest::newRow("adresse abrégée") << QStringLiteral("127.1") << false;
+        QTest::newRow("base en majuscules") << QString() << true;
+        QTest::newRow("adresse abrégée et base en majuscules") << QStringLiteral("127.1") << true;
+    }
+    void the_open_server_dossier_under_another_spelling()
+    {
+        QFETCH(QString, hote);
+        QFETCH(bool, majuscules);
+        BESOIN_MARIADB(serveur);
+        if (serveur.hote != QLatin1String("127.0.0.1") && !hote.isEmpty())
+            QSKIP("the abridged address spells 127.0.0.1 only");
+        if (hote.isEmpty())
+            hote = serveur.hote;
+        const Lieu cible = lieu(true, QStringLiteral("Cible"));
+        const Lieu voisin = lieu(true, QStringLiteral("Voisin"));
+        OK(ouvre(voisin));
+        OK(ouvre(cible));
+        OK(carte(QStringLiteral("99999999999999"), QStringLiteral("CARTE CIBLE"), QString(), QString()));
+        const QStringList avant = tout(cible);
+        const QString nom = majuscules ? cible.nom.toUpper() : cible.nom;
+        {
+            utilisateur u;
+            QVERIFY(!dm_->import_base_connect(nom, hote, serveur.port, serveur.utilisateur, serveur.mot_de_passe));
+            QCOMPARE(u.messages, QStringList{QStringLiteral("Importation impossible.\rLe dossier ") + nom
+                                             + QStringLiteral(" est le dossier ouvert.")});
+        }
+        dm_->import_base_disconnect();
+        QCOMPARE(tout(cible), avant);
+        utilisateur u;
+        QVERIFY(dm_->import_base_connect(voisin.nom, hote, serveur.port, serveur.utilisateur, serveur.mot_de_passe));
+        QVERIFY(u.messages.isEmpty());
         dm_->import_base_disconnect();
     }
 

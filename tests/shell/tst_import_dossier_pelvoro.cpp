@@ -375,6 +375,49 @@ private Q_SLOTS:
         QCOMPARE(plan(), attendu);
     }
 
+    // Control characters of the record file: an account holding one (a C0
+    // byte, DEL, an undefined byte read as C1, the soft hyphen, a format
+    // character) is not imported and is counted in the closing message; in
+    // a label each becomes a blank. Both dossier kinds.
+    void control_characters_never_reach_the_chart_data()
+    {
+        QTest::addColumn<bool>("sur_serveur");
+        QTest::newRow("fichier") << false;
+        QTest::newRow("serveur") << true;
+    }
+    void control_characters_never_reach_the_chart()
+    {
+        QFETCH(bool, sur_serveur);
+        if (sur_serveur)
+            BESOIN_MARIADB(serveur);
+        OK(ouvre(sur_serveur));
+        const QList<enreg> enregs = {
+            {QStringLiteral("C00") + QChar(0x01) + QStringLiteral("DUPONT"), QStringLiteral("Un"), {1, 0, 0, 0}},
+            {QStringLiteral("C00") + QChar(0x7F) + QStringLiteral("DUPONT"), QStringLiteral("Deux"), {1, 0, 0, 0}},
+            {QStringLiteral("C00") + QChar(0x00AD) + QStringLiteral("MARTIN"), QStringLiteral("Trois"), {1, 0, 0, 0}},
+            {QStringLiteral("C000DUPONT"), QStringLiteral("Dupont") + QChar(0x1B) + QStringLiteral("Sarl"), {1, 0, 0, 0}},
+            {QStringLiteral("C000MARTIN"), QStringLiteral("Café") + QChar(0x00AD) + QStringLiteral("Bar") + QChar(0x7F), {1, 0, 0, 0}},
+        };
+        QByteArray contenu = fichier_plan(enregs);
+        // An undefined byte of Windows-1252 (0x81) inside a fourth account.
+        QList<enreg> autre = {{QStringLiteral("C00XDUPONX"), QStringLiteral("Quatre"), {1, 0, 0, 0}}};
+        QByteArray r = enregistrement(autre.first());
+        r[6] = char(0x81);
+        contenu += r;
+        for (int i = 0; i < 4; ++i)
+            contenu[12 + i] = char((quint32(enregs.size() + 2) >> (8 * i)) & 0xff);
+        QVERIFY(!ecrit(QStringLiteral("02A241FI.D8T"), contenu).isEmpty());
+        QMap<QString, QString> attendu = plan();
+        attendu.insert(QStringLiteral("C000DUPONT"), QStringLiteral("DUPONT SARL"));
+        attendu.insert(QStringLiteral("C000MARTIN"), QStringLiteral("CAFE BAR"));
+        utilisateur u;
+        QCOMPARE(importe(u, fichiers_ + QLatin1Char('/'), QStringLiteral("2"), QStringLiteral("24"), QStringLiteral("C"), true),
+                 QStringList{bilan(2, 0) + QStringLiteral("\r4 cpte(s) non importé(s) (caractère de contrôle dans le compte)")});
+        QCOMPARE(plan(), attendu);
+        for (auto it = attendu.cbegin(); it != attendu.cend(); ++it)
+            QVERIFY(!contient_caractere_controle(it.key() + it.value()));
+    }
+
     void the_hidden_button_of_the_settings_dialog()
     {
         OK(ouvre(false));
