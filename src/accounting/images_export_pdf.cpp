@@ -1,7 +1,9 @@
 #include "images_export_pdf.h"
 
 #include "Updf.h"
+#include "ecriture_sure.h"
 #include "memtable.h"
+#include "pose_journal.h"
 
 #include <QDir>
 #include <QFile>
@@ -9,7 +11,6 @@
 #include <QMap>
 #include <QSqlError>
 #include <QSqlQuery>
-#include <QTemporaryDir>
 #include <QVariant>
 
 
@@ -107,8 +108,6 @@ QString images_export_pdf::prepare(const QVector<travail_image>& travaux)
 {
     // A new export: the files of an earlier one stay where they are.
     m_prets.clear();
-    m_temp.reset();
-    m_dossiers_crees.clear();
     m_pages.clear();
     if (travaux.isEmpty())
         return QString();
@@ -159,29 +158,22 @@ QString images_export_pdf::prepare(const QVector<travail_image>& travaux)
         if (!fichiers.contains(f.chemin))
             fichiers.insert(f.chemin, f);
 
-    // Everything is made in a private folder inside the export folder, so
-    // that putting a file in place is a rename on the same disk.
-    const QString dossier = QFileInfo(travaux.first().chemin).absolutePath();
-    m_dossiers_crees = dossiers_absents(dossier);
-    if (!QDir().mkpath(dossier)) {
-        m_dossiers_crees.clear();
-        return QStringLiteral("Création du dossier impossible : ") + dossier;
-    }
-    m_temp = std::make_unique<QTemporaryDir>(dossier + QStringLiteral("/.images-XXXXXX"));
-    if (!m_temp->isValid()) {
-        const QString m = QStringLiteral("Création du dossier impossible : ") + m_temp->path();
-        abandonne();
-        return m;
-    }
+    // Everything is made in the work folder of the placing, inside the
+    // export folder, so that putting a file in place is a rename on the
+    // same disk.
+    if (!m_chantier || !m_chantier->ouvert())
+        return QStringLiteral("Export des images des documents impossible : dossier de travail absent");
 
-    int n = 0;
     for (const fichier_a_faire& f : std::as_const(fichiers)) {
-        // One sub-folder per file: the merge takes the page files it finds.
-        const QString sous = m_temp->path() + u'/' + QString::number(++n) + u'/';
-        if (!QDir().mkpath(sous)) {
+        // One folder per file: the merge takes the page files it finds.
+        int numero = 0;
+        const QString dossier_fichier = m_chantier->sous_dossier(numero);
+        if (dossier_fichier.isEmpty()) {
             abandonne();
-            return QStringLiteral("Création du dossier impossible : ") + sous;
+            return QStringLiteral("Ecriture impossible dans le dossier ") + QFileInfo(f.chemin).absolutePath()
+                   + QStringLiteral(" : ") + raison_systeme(numero);
         }
+        const QString sous = dossier_fichier + u'/';
         for (int q : f.pages) {
             const QString jpg = fichier_page_pdf(sous, QString(), f.batch, q).chopped(4) + QStringLiteral(".jpg");
             const QByteArray image = m_source ? m_source(f.batch, q).Document : QByteArray();
@@ -223,11 +215,8 @@ QVector<std::pair<QString, QString>> images_export_pdf::prets() const
 
 void images_export_pdf::abandonne()
 {
+    // The files made stay in the work folder, which goes with its placing.
     m_prets.clear();
-    m_temp.reset();
-    for (const QString& d : std::as_const(m_dossiers_crees))
-        QDir().rmdir(d);  // only when empty
-    m_dossiers_crees.clear();
 }
 
 issue_export lance_export_dossier(int index, const table_ecritures& table, contexte_export ctx,

@@ -18,7 +18,6 @@
 #include <memory>
 #include <utility>
 
-class QTemporaryDir;
 
 // A page row as the page images need it.
 struct image_page {
@@ -48,6 +47,7 @@ public:
     explicit images_export_pdf(source_images source);
     ~images_export_pdf() override;
 
+    void dans_chantier(chantier_pose* chantier) override { m_chantier = chantier; }
     QString prepare(const QVector<travail_image>& travaux) override;
     QVector<std::pair<QString, QString>> prets() const override;
     void abandonne() override;
@@ -64,8 +64,7 @@ private:
 
     source_images m_source;
     QHash<std::pair<int, int>, etat_page> m_pages;
-    std::unique_ptr<QTemporaryDir> m_temp;
-    QStringList m_dossiers_crees;                   // folders this export created
+    chantier_pose* m_chantier = nullptr;            // where the files are made
     QVector<std::pair<QString, QString>> m_prets;   // file made aside -> its place
 };
 

@@ -9,6 +9,9 @@
 #include "Uperiode.h"
 #include "Utools.h"
 #include "dataset.h"
+#include "memoire_export.h"
+#include "pose_journal.h"
+#include "societe_compta.h"
 
 #include <QApplication>
 #include <QDir>
@@ -128,6 +131,18 @@ void TFmain::dxBarLargeButton3Click()
     }
 
     controle_tiersclients();
+
+    // An export that a crash stopped while it put its files in place is
+    // settled now: its folder holds the earlier files or the new ones, whole.
+    {
+        const reprise_poses r = reprend_exports_du_dossier(
+            lit_societe_compta([societe](const QString& nom) { return societe->fieldByName(nom).value(); }));
+        if (r.annulees > 0)
+            DataModule1->ecritev(QString::number(r.annulees)
+                                 + QStringLiteral(" export(s) interrompu(s) annulé(s) : fichiers précédents remis en place"));
+        for (const QString& e : r.erreurs)
+            DataModule1->ecriteverreur(QStringLiteral("Reprise d'un export interrompu impossible : ") + e);
+    }
 
     // A period switch that is not a real day/month/year date is left out, so
     // that it never erases the period the company row holds.

@@ -4,12 +4,15 @@
 // back record by record.
 
 #include "export_fixtures.h"
+#include "ecriture_sure.h"
 #include "export_sage.h"
 #include "lance_export.h"
 #include "Utools_texte.h"
 
 #include <QTemporaryDir>
 #include <QtTest>
+
+#include <cerrno>
 
 using namespace export_test;
 
@@ -194,15 +197,32 @@ void tst_export_sage::plan()
 
 void tst_export_sage::pnc_non_ecrit()
 {
-    // A chart file that cannot be written leaves the entry file as written
-    // and says so.
+    // The chart file is part of the export: when it cannot be written the
+    // export fails with its reason, and the earlier entry file stays.
     QTemporaryDir dir;
     const QString pnm = dir.filePath(QStringLiteral("E.pnm"));
-    QVERIFY(QDir().mkpath(dir.filePath(QStringLiteral("E.PNC"))));
+    const QString pnc = dir.filePath(QStringLiteral("E.PNC"));
+    QFile ancien(pnm);
+    QVERIFY(ancien.open(QIODevice::WriteOnly));
+    ancien.write("export precedent\r\n");
+    ancien.close();
+    QVERIFY(QDir().mkpath(pnc));
     const issue_export r = lance_export(export_index_sage_pnm, table_exemple(), contexte_sage(pnm));
-    QVERIFY(r.reussi);
+    QVERIFY(!r.reussi);
+    QVERIFY(r.alerte);
+    QVERIFY2(r.message.contains(pnc + QStringLiteral(" : ") + raison_systeme(EISDIR)), qPrintable(r.message));
+    QVERIFY(!r.message.contains(QLatin1String("effectué")));
+    QVERIFY(r.message.endsWith(QLatin1String("Pas de nouvelle exportation!")));
+    QCOMPARE(lit(pnm), QByteArray("export precedent\r\n"));
+    QCOMPARE(QDir(dir.path()).entryList(QDir::AllEntries | QDir::Hidden | QDir::NoDotAndDotDot),
+             (QStringList{"E.PNC", "E.pnm"}));
+
+    // The folder gone, both files are written.
+    QVERIFY(QDir(pnc).removeRecursively());
+    const issue_export ok = lance_export(export_index_sage_pnm, table_exemple(), contexte_sage(pnm));
+    QVERIFY2(ok.reussi, qPrintable(ok.message));
     QCOMPARE(lit(pnm), fichier_de(lignes_pnm));
-    QVERIFY(r.message.contains(QStringLiteral("Fichier non écrit : ") + dir.filePath(QStringLiteral("E.PNC"))));
+    QVERIFY(QFileInfo(pnc).isFile());
 }
 
 void tst_export_sage::structure()

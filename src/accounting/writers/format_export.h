@@ -15,6 +15,8 @@
 #include <QStringList>
 #include <QVector>
 
+#include <functional>
+
 // The layouts of the export dialog, by their index in its list.
 enum index_export {
     export_index_ciel = 0,
@@ -95,6 +97,10 @@ struct contexte_export {
     QString fichier;             // full path of the export file
     QVector<ligne_plan> plan;    // the dossier's chart, for the layouts that write it
     suivi_export* suivi = nullptr;  // the progress window, when one follows
+    // The refusal of a file the export is not to write (a file of the
+    // program itself), empty when it may: asked for every file before
+    // anything is written.
+    std::function<QString(const QString& chemin)> refuse_cible;
 };
 
 // One pass of a writer as its progress window sees it.

@@ -9,6 +9,7 @@
 #include "fichier_export.h"
 
 #include "ecriture_sure.h"
+#include "pose_journal.h"
 
 #include <QDir>
 #include <QFileInfo>
@@ -24,18 +25,6 @@ issue_export echec(const QString& message)
 }
 
 }  // namespace
-
-QStringList dossiers_absents(const QString& dossier)
-{
-    QStringList r;
-    QDir d(QDir::cleanPath(dossier));
-    while (!d.exists()) {
-        r.append(d.absolutePath());
-        if (!d.cdUp())
-            break;
-    }
-    return r;
-}
 
 writer_export writer_de_format(int index)
 {
@@ -93,68 +82,91 @@ issue_export lance_export(int index, const table_ecritures& table, const context
             return echec(QStringLiteral("Export impossible : le fichier ") + t.chemin
                          + QStringLiteral(" sortirait du dossier d'exportation ") + dossier);
 
+    // No file is written twice, and no file of the program itself is
+    // written over, whatever its name.
+    QStringList cibles{QFileInfo(ctx.fichier).absoluteFilePath()};
+    for (const fichier_joint& j : sortie.joints)
+        cibles.append(QFileInfo(j.chemin).absoluteFilePath());
+    for (const travail_image& t : sortie.images)
+        cibles.append(QFileInfo(t.chemin).absoluteFilePath());
+    for (const QString& c : std::as_const(cibles)) {
+        if (cibles.count(c) > 1)
+            return echec(QStringLiteral("Export impossible : le fichier ") + c
+                         + QStringLiteral(" serait écrit deux fois par cet export.") + u'\r'
+                         + QStringLiteral("Choisissez un autre nom de fichier."));
+        const QString m = ctx.refuse_cible ? ctx.refuse_cible(c) : QString();
+        if (!m.isEmpty())
+            return echec(m + u'\r' + QStringLiteral("Pas de nouvelle exportation!"));
+    }
+
     const bool avec_images = !sortie.images.isEmpty();
+    if (avec_images && !images)
+        return echec(QStringLiteral("Export des images des documents impossible : pages du dossier inaccessibles")
+                     + u'\r' + QStringLiteral("Pas de nouvelle exportation!"));
+    const QString entete = QStringLiteral("Ecriture du fichier d'exportation impossible") + u'\r' + ctx.fichier + u'\r';
+    if (!sortie.cree_dossier && !QFileInfo(dossier).isDir())
+        return echec(entete + QStringLiteral("Dossier inexistant : ") + dossier + u'\r'
+                     + QStringLiteral("Pas de nouvelle exportation!"));
+
+    // Every file of the export (the page files, the files beside it, the
+    // export file) is made in the work folder of one placing, then they take
+    // their places together: on any failure, and after a crash at any
+    // moment, the earlier export file and its page files are as they were.
+    chantier_pose chantier;
+    const QString ouverture = chantier.ouvre(dossier);
+    if (!ouverture.isEmpty())
+        return echec(entete + ouverture + u'\r' + QStringLiteral("Pas de nouvelle exportation!"));
     if (avec_images) {
-        if (!images)
-            return echec(QStringLiteral("Export des images des documents impossible : pages du dossier inaccessibles")
-                         + u'\r' + QStringLiteral("Pas de nouvelle exportation!"));
+        images->dans_chantier(&chantier);
         const QString m = images->prepare(sortie.images);
         if (!m.isEmpty()) {
             images->abandonne();
             return echec(m + u'\r' + QStringLiteral("Pas de nouvelle exportation!"));
         }
     }
-
-    // The export file is made aside too, then every file is put in place
-    // at once: on any failure the earlier export file and page files stay
-    // as they were, and the folders this export made go again.
-    const QStringList dossiers_crees = dossiers_absents(dossier);
-    auto abandonne = [&] {
+    QString fait;
+    const issue_fichier f = prepare_fichier_export(chantier, ctx.fichier, sortie.lignes, fait);
+    if (!f.ecrit) {
         if (avec_images)
             images->abandonne();
-        for (const QString& d : dossiers_crees)
-            QDir().rmdir(d);  // only when empty
-    };
-    QString provisoire;
-    const issue_fichier f = prepare_fichier_export(ctx.fichier, sortie.lignes, sortie.cree_dossier, provisoire);
-    if (!f.ecrit) {
-        abandonne();
-        return echec(QStringLiteral("Ecriture du fichier d'exportation impossible") + u'\r' + ctx.fichier + u'\r'
-                     + f.erreur + u'\r' + QStringLiteral("Pas de nouvelle exportation!"));
+        return echec(entete + f.erreur + u'\r' + QStringLiteral("Pas de nouvelle exportation!"));
     }
-    QStringList fichiers_images;
-    {
-        pose_fichiers pose;
-        if (avec_images) {
-            for (const auto& [fait, cible] : images->prets()) {
-                pose.ajoute(fait, cible);
-                fichiers_images.append(cible);
-            }
-        }
-        pose.ajoute(provisoire, QFileInfo(ctx.fichier).absoluteFilePath());
-        const issue_ecriture e = pose.pose();
-        if (!e.ecrit) {
-            abandonne();
-            return echec(QStringLiteral("Ecriture du fichier impossible : ") + e.erreur + u'\r'
-                         + QStringLiteral("Pas de nouvelle exportation!"));
-        }
-    }
-    if (avec_images)
-        images->abandonne();  // what is left of the work folder
-
-    // The files written beside the export file (the chart of SAGE) do not
-    // undo the export when they fail: the message says so.
-    QString suite;
+    // The files written beside the export file (the chart of SAGE) are part
+    // of the export: without them there is no export.
+    QVector<std::pair<QString, QString>> joints;
     for (const fichier_joint& j : sortie.joints) {
-        const issue_fichier fj = ecrit_fichier_export(j.chemin, j.lignes, sortie.cree_dossier);
-        if (!fj.ecrit)
-            suite += QStringLiteral("Fichier non écrit : ") + j.chemin + u'\r' + fj.erreur + u'\r';
+        QString fait_joint;
+        const issue_fichier fj = prepare_fichier_export(chantier, j.chemin, j.lignes, fait_joint);
+        if (!fj.ecrit) {
+            if (avec_images)
+                images->abandonne();
+            return echec(QStringLiteral("Ecriture du fichier impossible") + u'\r' + j.chemin + u'\r' + fj.erreur
+                         + u'\r' + QStringLiteral("Pas de nouvelle exportation!"));
+        }
+        joints.append({fait_joint, QFileInfo(j.chemin).absoluteFilePath()});
     }
+
+    QStringList fichiers_images;
+    if (avec_images) {
+        for (const auto& [fait_image, cible] : images->prets()) {
+            chantier.ajoute(fait_image, cible);
+            fichiers_images.append(cible);
+        }
+    }
+    for (const auto& [fait_joint, cible] : std::as_const(joints))
+        chantier.ajoute(fait_joint, cible);
+    chantier.ajoute(fait, QFileInfo(ctx.fichier).absoluteFilePath());
+    const issue_ecriture e = chantier.pose();
+    if (avec_images)
+        images->abandonne();
+    if (!e.ecrit)
+        return echec(QStringLiteral("Ecriture du fichier impossible : ") + e.erreur + u'\r'
+                     + QStringLiteral("Pas de nouvelle exportation!"));
 
     issue_export r;
     r.reussi = true;
     r.nbl = sortie.nbl;
     r.images = fichiers_images;
-    r.message = titre_export(index, ctx.fichier) + QStringLiteral("Export écritures effectué.") + u'\r' + suite;
+    r.message = titre_export(index, ctx.fichier) + QStringLiteral("Export écritures effectué.") + u'\r';
     return r;
 }

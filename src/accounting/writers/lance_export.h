@@ -1,7 +1,10 @@
 // Runs one export of the entry table in a layout: the checks, the writer,
 // the page images, the file, and the message the dialog shows. The export
 // counts as done only when its file was written whole with at least one
-// entry row, together with every page image its records name.
+// entry row, together with every file beside it (the chart of SAGE) and
+// every page image its records name. All of them are made in the work folder
+// of one placing (`chantier_pose`) and take their places together, so that
+// a failure or a crash leaves the earlier files as they were.
 #pragma once
 
 #include "ecritures.h"
@@ -11,6 +14,8 @@
 #include <QVector>
 
 #include <utility>
+
+class chantier_pose;
 
 struct issue_export {
     bool reussi = false;
@@ -25,14 +30,14 @@ using writer_export = sortie_export (*)(const table_ecritures&, const contexte_e
 writer_export writer_de_format(int index);
 
 // Writes the page images of an export, given by the part of the program
-// that reaches the dossier's pages. The files are first made aside, then put
-// in place together with the export file, so that the export file and its
-// page files are there together or not at all, and a failed export leaves
-// the earlier export file and page files as they were.
+// that reaches the dossier's pages. The files are made in the work folder of
+// the export's placing, then put in place together with the export file.
 class images_export
 {
 public:
     virtual ~images_export() = default;
+    // The placing whose work folder takes the files, given before `prepare`.
+    virtual void dans_chantier(chantier_pose* /*chantier*/) {}
     // Makes every file of the jobs aside: empty on success, otherwise the
     // message (a page without image, a conversion that failed, with the
     // system's reason), and then nothing is left behind.
@@ -42,10 +47,6 @@ public:
     // Removes whatever was prepared, and the folders made for it.
     virtual void abandonne() = 0;
 };
-
-// The folders from `dossier` up that do not exist yet, the deepest first:
-// what an export that fails removes again (when they stayed empty).
-QStringList dossiers_absents(const QString& dossier);
 
 // The guard of every export of entries: the message when a line is counted
 // in error, empty otherwise.

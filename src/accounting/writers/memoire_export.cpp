@@ -1,7 +1,9 @@
 #include "memoire_export.h"
 
 #include "ecriture_sure.h"
+#include "pose_journal.h"
 
+#include <QDir>
 #include <QFile>
 
 namespace {
@@ -69,4 +71,24 @@ bool ecrit_memoires_export(const QString& dossier, const QString& dossier_export
     const bool chemin = ecrit_ligne(dossier + fichier_chemin, partie_dossier(dossier_export));
     const bool type = ecrit_ligne(dossier + fichier_type, QString::number(index));
     return chemin && type;
+}
+
+reprise_poses reprend_exports_du_dossier(const societe_compta& societe)
+{
+    reprise_poses r;
+    if (societe.RENS_02.trimmed().isEmpty())
+        return r;
+    const QString principal = dossier_principal(societe);
+    QStringList dossiers{principal};
+    const QString chemin = lit_chemin_export(principal);
+    if (!chemin.isEmpty() && QDir::cleanPath(chemin) != QDir::cleanPath(principal))
+        dossiers.append(chemin);
+    for (const QString& d : std::as_const(dossiers)) {
+        const reprise_poses p = reprend_poses_interrompues(d, true);
+        r.annulees += p.annulees;
+        r.terminees += p.terminees;
+        r.nettoyes += p.nettoyes;
+        r.erreurs += p.erreurs;
+    }
+    return r;
 }

@@ -9,6 +9,8 @@
 
 #include <QString>
 
+struct reprise_poses;
+
 // The dossier's main folder (`RENS_02`) ending with "/".
 QString dossier_principal(const societe_compta& societe);
 
@@ -28,3 +30,10 @@ QString partie_dossier(const QString& chemin);
 // Writes both files after an export: the folder part of the export folder
 // and the layout index. False when one of them could not be written.
 bool ecrit_memoires_export(const QString& dossier, const QString& dossier_export, int index);
+
+// At the opening of a dossier: the exports that a crash stopped while they
+// put their files in place, in the dossier's main folder and its export
+// folder (and their direct sub-folders, where the exports with page files
+// go), are finished or undone, and the work folders and temporary files the
+// program left there are removed.
+reprise_poses reprend_exports_du_dossier(const societe_compta& societe);

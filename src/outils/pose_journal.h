@@ -1,0 +1,95 @@
+// Files that take their place in a folder together, whatever happens: a
+// crash, a kill or a power cut at any moment leaves either the earlier files
+// or the new ones, whole.
+//
+// The new files are made in a hidden work folder of the program inside the
+// nearest existing folder of their destination (".talvane-export-" and
+// random characters), so that putting them in place is a rename on the same
+// disk. When they are all made, a journal of the placements is written to
+// the work folder, then every file takes its place, the earlier file of each
+// name being kept in the work folder until the last one is placed; a mark
+// then says the placing is over and the work folder goes. A destination
+// folder that does not exist yet is made whole in the work folder and put in
+// place in one rename, so that no folder shows part of its files.
+//
+// A work folder left behind (the process was killed) is found by the next
+// placing into that folder (or beside it), and by the program's start for the dossier's
+// export folder: without a journal nothing was placed and it goes; with a
+// journal and no end mark the placing is undone (every earlier file back,
+// every new one removed); with the end mark it only goes. A work folder in
+// use by a running program is held by a lock and left alone.
+#pragma once
+
+#include "ecriture_sure.h"
+
+#include <QString>
+#include <QStringList>
+#include <QVector>
+
+#include <utility>
+
+class chantier_pose
+{
+public:
+    chantier_pose() = default;
+    chantier_pose(const chantier_pose&) = delete;
+    chantier_pose& operator=(const chantier_pose&) = delete;
+    // A work folder that was not placed goes with the object.
+    ~chantier_pose();
+
+    // Opens the work folder for files that are to take their place in
+    // `dossier` (made at placing time with its missing parents). Empty on
+    // success, otherwise the message naming the folder and the system's
+    // reason.
+    QString ouvre(const QString& dossier);
+    bool ouvert() const { return !m_travail.isEmpty(); }
+
+    // The folder where the files to place are made (inside the work folder).
+    QString brouillon() const;
+
+    // A new empty folder inside `brouillon`, for the files of one maker;
+    // empty on failure, with the error number in `erreur`.
+    QString sous_dossier(int& erreur);
+
+    // `fait` (a file made in the work folder) is to become `cible`, a file
+    // of the destination folder. The files are placed in the order given.
+    void ajoute(const QString& fait, const QString& cible);
+
+    // Places every file, all or none; the error names the file and the
+    // system's reason, and then the destination is as it was.
+    issue_ecriture pose();
+
+    // The files placed by `pose`.
+    QStringList posees() const { return m_posees; }
+
+    // Removes the work folder and everything in it.
+    void abandonne();
+
+private:
+    QString m_dossier;      // destination folder
+    QString m_existant;     // its nearest existing folder, where the work folder is
+    QString m_travail;      // the work folder
+    int m_verrou = -1;      // descriptor holding the lock of the work folder
+    int m_sous_dossiers = 0;
+    QVector<std::pair<QString, QString>> m_a_poser;
+    QStringList m_posees;
+};
+
+// What a look for placings left behind did in a folder.
+struct reprise_poses {
+    int annulees = 0;   // placings undone: the earlier files are back
+    int terminees = 0;  // placings that were over: only their work folder went
+    int nettoyes = 0;   // work folders without journal and temporary files removed
+    QStringList erreurs;  // what could not be put back or removed, with the reason
+};
+
+// Finishes or undoes the placings left behind in `dossier` (and in its
+// direct sub-folders when asked), and removes the work folders and the
+// temporary files the program made there.
+reprise_poses reprend_poses_interrompues(const QString& dossier, bool sous_dossiers = false);
+
+// Makes a folder and its missing parents: 0, or the system's error number.
+int cree_chemin_dossier(const QString& dossier);
+
+// The hidden names the program gives its work folders and temporary files.
+bool nom_de_travail(const QString& nom);

@@ -1,0 +1,348 @@
+// An export killed while it puts its files in place: a real export program
+// (tests/tools/talvane_export_coupure) runs on a real dossier file and is
+// killed at each step of its placing in turn (the files made, the journal
+// written, after each file placed, the end mark, the work folder gone). Then
+// the program's start for the dossier settles what it left, or the next
+// export does, and the export folder holds the earlier set of files or the
+// new one, whole, with no work folder or temporary file; at no moment does a
+// page folder show without its export file. QUADRATUS and Cegid with their
+// page files, and CIEL, each as a first export and as a re-export.
+
+#include "Updf.h"
+#include "dossier_pages.h"
+#include "export_coupure.h"
+#include "format_export.h"
+#include "memoire_export.h"
+#include "pose_journal.h"
+
+#include <QBuffer>
+#include <QDir>
+#include <QFile>
+#include <QImage>
+#include <QMap>
+#include <QPainter>
+#include <QProcess>
+#include <QTemporaryDir>
+#include <QTest>
+
+using namespace pages_test;
+using namespace export_test;
+
+namespace {
+
+const QString stem = QStringLiteral("Ecritures comptables  DU 01032024 AU 31032024");
+const QDateTime heure_fixe(QDate(2024, 4, 2), QTime(9, 5, 7));
+
+QByteArray apercu(int page, int variante)
+{
+    QImage image(200 + 10 * page, 300, QImage::Format_RGB32);
+    image.fill(Qt::white);
+    QPainter p(&image);
+    p.fillRect(20 + 30 * variante, 20, 50, 50 + page, Qt::black);
+    p.end();
+    QByteArray jpeg;
+    QBuffer b(&jpeg);
+    b.open(QIODevice::WriteOnly);
+    image.save(&b, "JPEG", 85);
+    return jpeg;
+}
+
+using etat_disque = QMap<QString, QByteArray>;
+const QByteArray marque_dossier = "<dossier>";
+
+// Every entry under a folder, hidden ones included, with the bytes of each
+// file.
+etat_disque etat(const QString& racine, const QString& sous = QString())
+{
+    etat_disque r;
+    const QDir d(racine + u'/' + sous);
+    for (const QFileInfo& f : d.entryInfoList(QDir::AllEntries | QDir::NoDotAndDotDot | QDir::Hidden, QDir::Name)) {
+        const QString nom = sous.isEmpty() ? f.fileName() : sous + u'/' + f.fileName();
+        if (f.isDir()) {
+            r.insert(nom + u'/', marque_dossier);
+            r.insert(etat(racine, nom));
+        } else {
+            r.insert(nom, lit(f.absoluteFilePath()));
+        }
+    }
+    return r;
+}
+
+// Puts a folder back as `e` describes it.
+bool restaure(const QString& racine, const etat_disque& e)
+{
+    if (!QDir(racine).removeRecursively() || !QDir().mkpath(racine))
+        return false;
+    for (auto it = e.constBegin(); it != e.constEnd(); ++it) {
+        const QString chemin = racine + u'/' + it.key();
+        if (it.value() == marque_dossier) {
+            if (!QDir().mkpath(chemin))
+                return false;
+            continue;
+        }
+        QDir().mkpath(QFileInfo(chemin).absolutePath());
+        QFile f(chemin);
+        if (!f.open(QIODevice::WriteOnly) || f.write(it.value()) != it.value().size())
+            return false;
+    }
+    return true;
+}
+
+bool cache(const QString& nom)
+{
+    for (const QString& partie : nom.split(u'/', Qt::SkipEmptyParts))
+        if (partie.startsWith(u'.'))
+            return true;
+    return false;
+}
+
+struct resultat_export {
+    bool tue = false;
+    int code = -1;
+    QString sortie;
+};
+
+resultat_export lance_programme(const QString& dossier, int index, const QString& fichier, centimes montant,
+                                int arret)
+{
+    QProcess p;
+    QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+    env.insert(QStringLiteral("QT_QPA_PLATFORM"), QStringLiteral("offscreen"));
+    if (arret > 0)
+        env.insert(QStringLiteral("TALVANE_TEST_ARRET_POSE"), QString::number(arret));
+    else
+        env.remove(QStringLiteral("TALVANE_TEST_ARRET_POSE"));
+    p.setProcessEnvironment(env);
+    p.start(QStringLiteral(TALVANE_EXPORT_COUPURE),
+            {dossier, QString::number(index), fichier, QString::number(montant)});
+    resultat_export r;
+    if (!p.waitForFinished(120000)) {
+        p.kill();
+        p.waitForFinished();
+        r.sortie = QStringLiteral("<délai dépassé>");
+        return r;
+    }
+    r.tue = p.exitStatus() == QProcess::CrashExit;
+    r.code = p.exitCode();
+    r.sortie = QString::fromUtf8(p.readAllStandardOutput());
+    return r;
+}
+
+}  // namespace
+
+class tst_export_coupure : public banc_pages
+{
+    Q_OBJECT
+
+public:
+    tst_export_coupure() : banc_pages(QStringLiteral("tst_export_coupure")) {}
+
+private:
+    // Batch 12, pages 1 to 8 with their previews; in the earlier export page
+    // 3 takes the two pages before it and page 5 the page after it.
+    static QString remplit(Dossier& d, int variante, bool liees)
+    {
+        for (int p = 1; p <= 8; ++p) {
+            const int n = !liees ? 0 : p == 3 ? 2 : p == 5 ? -1 : 0;
+            QString e = d.execute(QStringLiteral("delete from Batch_numerisation_page where ID_BATCH = 12 and Page_BATCH = ?"),
+                                  {p});
+            if (e.isEmpty())
+                e = d.page(12, p, cols({{"Document", apercu(p, variante)}, {"Page_document", n}}), QString());
+            if (!e.isEmpty())
+                return e;
+        }
+        return QString();
+    }
+
+    // What a folder holds after the new export, `nouveau` (made once by an
+    // export that ran to its end from `ancien`): the same names, the export
+    // file of the new export byte for byte, each page file of the new export
+    // a new PDF of the new page count, every other file as it was.
+    static QString ecart_nouveau(const QString& racine, const etat_disque& e, const QString& racine_ref,
+                                 const etat_disque& ancien, const etat_disque& nouveau, const QString& relatif)
+    {
+        if (e.keys() != nouveau.keys())
+            return QStringLiteral("names: ") + e.keys().join(u' ') + QStringLiteral(" / ") + nouveau.keys().join(u' ');
+        for (auto it = nouveau.constBegin(); it != nouveau.constEnd(); ++it) {
+            const QString& n = it.key();
+            const QByteArray& ref = it.value();
+            if (ref == marque_dossier)
+                continue;
+            if (n == relatif || (ancien.contains(n) && ancien.value(n) == ref)) {
+                if (e.value(n) != ref)
+                    return n + QStringLiteral(" differs");
+                continue;
+            }
+            if (ancien.contains(n) && e.value(n) == ancien.value(n))
+                return n + QStringLiteral(" is still the earlier file");
+            const int pages = nombre_pages_pdf(racine + u'/' + n, false);
+            if (pages < 1 || pages != nombre_pages_pdf(racine_ref + u'/' + n, false))
+                return n + QStringLiteral(" is no whole new page file");
+        }
+        return QString();
+    }
+
+private Q_SLOTS:
+    void init() { fixe_heure_export(heure_fixe); }
+
+    void tue_pendant_la_pose_data()
+    {
+        QTest::addColumn<int>("index");
+        QTest::addColumn<bool>("reexport");
+        QTest::newRow("QUADRATUS, first export") << int(export_index_quadra) << false;
+        QTest::newRow("QUADRATUS, re-export") << int(export_index_quadra) << true;
+        QTest::newRow("Cegid, first export") << int(export_index_cegid) << false;
+        QTest::newRow("Cegid, re-export") << int(export_index_cegid) << true;
+        QTest::newRow("CIEL, first export") << int(export_index_ciel) << false;
+        QTest::newRow("CIEL, re-export") << int(export_index_ciel) << true;
+    }
+    void tue_pendant_la_pose()
+    {
+        QFETCH(int, index);
+        QFETCH(bool, reexport);
+        Dossier d;
+        OK(d.ouvre());
+        OK(remplit(d, 0, true));
+        const QString base = d.db().databaseName();
+        QTemporaryDir dir;
+        const QString racine = dir.filePath(QStringLiteral("export"));
+        const QString racine_ref = dir.filePath(QStringLiteral("reference"));
+        QVERIFY(QDir().mkpath(racine));
+        societe_compta societe = societe_test();
+        societe.RENS_02 = racine;
+        const QString fichier = nom_fichier_export(index, racine + u'/', stem, heure_fixe, societe);
+        const QString relatif = fichier.mid(racine.size() + 1);
+        const bool avec_pages = index != export_index_ciel;
+
+        // The earlier set: nothing, or an export of other amounts and
+        // linked pages.
+        if (reexport) {
+            const resultat_export r = lance_programme(base, index, fichier, 12050, 0);
+            QVERIFY2(!r.tue && r.code == 0, qPrintable(r.sortie));
+        }
+        const etat_disque ancien = etat(racine);
+        if (reexport && avec_pages)
+            QVERIFY(ancien.size() > 3);
+
+        // The new set: other previews, no linked pages, other amounts; made
+        // once by an export that runs to its end.
+        OK(remplit(d, 1, false));
+        QVERIFY(restaure(racine_ref, ancien));
+        const QString fichier_ref = racine_ref + u'/' + relatif;
+        const resultat_export r = lance_programme(base, index, fichier_ref, 99999, 0);
+        QVERIFY2(!r.tue && r.code == 0, qPrintable(r.sortie));
+        const etat_disque nouveau = etat(racine_ref);
+        QVERIFY(nouveau != ancien);
+        for (const QString& n : nouveau.keys())
+            QVERIFY2(!cache(n), qPrintable(n));
+
+        // Killed at each step in turn, until the export runs to its end.
+        QStringList issues;
+        bool fini = false;
+        for (int arret = 1; arret < 40 && !fini; ++arret) {
+            QVERIFY(restaure(racine, ancien));
+            const resultat_export t = lance_programme(base, index, fichier, 99999, arret);
+            if (!t.tue) {
+                QVERIFY2(t.code == 0, qPrintable(t.sortie));
+                fini = true;
+            } else {
+                // Before anything settles it: no page folder shows without
+                // its export file.
+                const etat_disque brut = etat(racine);
+                for (auto it = brut.constBegin(); it != brut.constEnd(); ++it) {
+                    const QString& n = it.key();
+                    if (cache(n) || !n.endsWith(QLatin1String(".PDF")))
+                        continue;
+                    const QString export_voisin = QFileInfo(n).path() + u'/' + QFileInfo(relatif).fileName();
+                    QVERIFY2(brut.contains(QDir::cleanPath(export_voisin)),
+                             qPrintable(QStringLiteral("step %1: %2 without its export file").arg(arret).arg(n)));
+                }
+                // The program's start for the dossier settles it.
+                const reprise_poses reprise = reprend_exports_du_dossier(societe);
+                QVERIFY2(reprise.erreurs.isEmpty(), qPrintable(reprise.erreurs.join(u'\n')));
+            }
+            const etat_disque e = etat(racine);
+            for (const QString& n : e.keys())
+                QVERIFY2(!cache(n), qPrintable(QStringLiteral("step %1 left %2").arg(arret).arg(n)));
+            if (e == ancien) {
+                QVERIFY2(!fini, "the export said it was done and left the earlier files");
+                issues.append(QStringLiteral("earlier"));
+                continue;
+            }
+            const QString ecart = ecart_nouveau(racine, e, racine_ref, ancien, nouveau, relatif);
+            QVERIFY2(ecart.isEmpty(), qPrintable(QStringLiteral("step %1: neither set: ").arg(arret) + ecart));
+            issues.append(QStringLiteral("new"));
+        }
+        QVERIFY(fini);
+        // Earlier set up to the last placing, the new set once it is over;
+        // the kills fell before, during and after the placings.
+        const qsizetype anciens = issues.count(QStringLiteral("earlier"));
+        QVERIFY2(anciens >= 3, qPrintable(issues.join(u' ')));
+        QVERIFY2(issues.count(QStringLiteral("new")) >= 3, qPrintable(issues.join(u' ')));
+        for (qsizetype i = 0; i < issues.size(); ++i)
+            QCOMPARE(issues.at(i), i < anciens ? QStringLiteral("earlier") : QStringLiteral("new"));
+        if (reexport && avec_pages)
+            QVERIFY2(anciens >= 6, qPrintable(issues.join(u' ')));  // a kill after each of several placings
+
+        // Killed after its last placing, before its end mark, the export is
+        // undone by the next export into that folder, which then writes the
+        // new set.
+        QVERIFY(restaure(racine, ancien));
+        const resultat_export t = lance_programme(base, index, fichier, 99999, anciens);
+        QVERIFY(t.tue);
+        const resultat_export suivant = lance_programme(base, index, fichier, 99999, 0);
+        QVERIFY2(!suivant.tue && suivant.code == 0, qPrintable(suivant.sortie));
+        const etat_disque e = etat(racine);
+        for (const QString& n : e.keys())
+            QVERIFY2(!cache(n), qPrintable(n));
+        const QString ecart = ecart_nouveau(racine, e, racine_ref, ancien, nouveau, relatif);
+        QVERIFY2(ecart.isEmpty(), qPrintable(ecart));
+    }
+
+    // A work folder that a running export holds is left alone; the work
+    // folders and temporary files of a dead one go.
+    void travail_en_cours_respecte()
+    {
+        QTemporaryDir dir;
+        chantier_pose vivant;
+        OK(vivant.ouvre(dir.path()));
+        int e = 0;
+        const QString sous = vivant.sous_dossier(e);
+        QVERIFY(!sous.isEmpty());
+        QFile f(sous + QStringLiteral("/x.txt"));
+        QVERIFY(f.open(QIODevice::WriteOnly));
+        f.write("x");
+        f.close();
+        // A work folder with no journal whose program died, and an old
+        // temporary file of the atomic writing.
+        const QString mort = dir.filePath(QStringLiteral(".talvane-export-dead"));
+        QVERIFY(QDir().mkpath(mort + QStringLiteral("/brouillon")));
+        QFile v(mort + QStringLiteral("/verrou"));
+        QVERIFY(v.open(QIODevice::WriteOnly));
+        v.close();
+        const QString temporaire = dir.filePath(QStringLiteral(".E.txt.nouveau-1a2b"));
+        QFile t(temporaire);
+        QVERIFY(t.open(QIODevice::WriteOnly));
+        t.write("partiel");
+        t.close();
+        QVERIFY(t.open(QIODevice::ReadWrite));
+        QVERIFY(t.setFileTime(QDateTime::currentDateTime().addSecs(-3600), QFileDevice::FileModificationTime));
+        t.close();
+
+        const reprise_poses r = reprend_poses_interrompues(dir.path());
+        QVERIFY(r.erreurs.isEmpty());
+        QCOMPARE(r.nettoyes, 2);
+        QVERIFY(QFileInfo::exists(sous + QStringLiteral("/x.txt")));
+        QVERIFY(!QFileInfo::exists(mort));
+        QVERIFY(!QFileInfo::exists(temporaire));
+
+        vivant.ajoute(sous + QStringLiteral("/x.txt"), dir.filePath(QStringLiteral("x.txt")));
+        const issue_ecriture p = vivant.pose();
+        QVERIFY2(p.ecrit, qPrintable(p.erreur));
+        QCOMPARE(QDir(dir.path()).entryList(QDir::AllEntries | QDir::Hidden | QDir::NoDotAndDotDot),
+                 QStringList{"x.txt"});
+    }
+};
+
+QTEST_MAIN(tst_export_coupure)
+#include "tst_export_coupure.moc"
