@@ -10,7 +10,9 @@
 //   leading dashes name files inside the export folder only;
 // - amounts of ten billion euros and more: the fixed-width layouts refuse
 //   them naming the piece, the others write every digit;
-// - the workbook and the page PDFs of the entries view on a full disk.
+// - the workbook and the page PDFs of the entries view on a full disk;
+// - a read-only export folder: the page-image layouts name the folder and
+//   the system's reason.
 
 #include "UOKexport.h"
 #include "UOKmessage.h"
@@ -42,6 +44,9 @@
 #include <QToolButton>
 
 #include <cerrno>
+#include <cstring>
+
+#include <sys/mount.h>
 
 using namespace pages_test;
 using namespace export_test;
@@ -282,6 +287,54 @@ private Q_SLOTS:
         QVERIFY2(troisieme.reussi, qPrintable(troisieme.message));
         QVERIFY(lit(c.fichier) != avant.value(QFileInfo(c.fichier).absoluteFilePath().mid(dir.path().size() + 1)));
         QVERIFY(!noms(etat(dir.path())).join(u' ').contains(u'/' + QStringLiteral(".")));
+    }
+
+    // A read-only export folder (a disk mounted read-only, which stops root
+    // as well): the message of the page-image layouts names the folder and
+    // the system's reason, and nothing changes.
+    void dossier_en_lecture_seule_data()
+    {
+        QTest::addColumn<int>("index");
+        QTest::addColumn<bool>("reexport");
+        QTest::newRow("QUADRATUS, new folder") << int(export_index_quadra) << false;
+        QTest::newRow("QUADRATUS, earlier folder") << int(export_index_quadra) << true;
+        QTest::newRow("Cegid, new folder") << int(export_index_cegid) << false;
+        QTest::newRow("Cegid, earlier folder") << int(export_index_cegid) << true;
+    }
+    void dossier_en_lecture_seule()
+    {
+        QFETCH(int, index);
+        QFETCH(bool, reexport);
+        ::disque_plein disque;
+        BESOIN_DISQUE_PLEIN(disque);
+        Dossier d;
+        OK(d.ouvre());
+        OK(remplit(d));
+        const QString racine = disque.chemin() + QStringLiteral("/export");
+        QVERIFY(QDir().mkpath(racine));
+        const contexte_export c = contexte(nom_fichier_export(index, racine + u'/', stem, heure_fixe, societe_test()));
+        const QString dossier = QFileInfo(c.fichier).absolutePath();
+        if (reexport) {
+            const issue_export premier = lance_export_dossier(index, table_pages(), c, d.db());
+            QVERIFY2(premier.reussi, qPrintable(premier.message));
+        }
+        QVERIFY2(::mount("tmpfs", QFile::encodeName(disque.chemin()).constData(), "tmpfs", MS_REMOUNT | MS_RDONLY,
+                         "size=512k")
+                     == 0,
+                 std::strerror(errno));
+        const QMap<QString, QByteArray> avant = etat(disque.chemin());
+
+        const issue_export r = lance_export_dossier(index, table_pages(99999), c, d.db());
+        QVERIFY(!r.reussi);
+        QVERIFY(r.alerte);
+        const QString attendu = (reexport ? QStringLiteral("Ecriture impossible dans le dossier ")
+                                          : QStringLiteral("Création du dossier impossible : "))
+                                + dossier + QStringLiteral(" : ") + raison_systeme(EROFS);
+        QVERIFY2(r.message.contains(attendu), qPrintable(r.message));
+        QVERIFY(r.message.contains(c.fichier));
+        QVERIFY(!r.message.contains(QLatin1String("effectué")));
+        QVERIFY(r.message.endsWith(QLatin1String("Pas de nouvelle exportation!")));
+        QVERIFY(etat(disque.chemin()) == avant);
     }
 
     void noms_inforce_data()
