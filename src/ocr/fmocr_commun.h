@@ -378,7 +378,10 @@ public:
     // or a render that gives up) does not fail the others: it is written as
     // a blank 1 x 1 page, which no page processing accepts, and its number
     // (from 1) is given with the reason. Without it such a page fails the
-    // whole rendering.
+    // whole rendering. A damaged document that poppler cannot take as it
+    // stands (it cannot open it, miscounts its pages or cannot give one) is
+    // drawn from a copy that qpdf repaired in a private temporary folder;
+    // the TIFF keeps the name given.
     static QString rendu_pdf_tiff(const QString& pdf, const QString& tiff,
                                   QMap<int, QString>* refusees = nullptr);
     // Pages of the loaded document its rendering refused (number from 1 →

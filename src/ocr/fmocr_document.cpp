@@ -28,6 +28,7 @@
 #include "Utools.h"
 #include "ecriture_sure.h"
 #include "ocr_hote.h"
+#include "pdf_repare.h"
 
 namespace {
 
@@ -277,15 +278,66 @@ QString rend_pages_paralleles(const QString& pdf, int pages, int moteurs, TIFF* 
     return erreur;
 }
 
+// The repaired copy of `pdf` in a temporary folder only this user reads
+// (`dossier`), named `source`. False with the reason when it cannot be made.
+bool repare_pour_le_rendu(const QString& pdf, QString& source, std::unique_ptr<QTemporaryDir>& dossier,
+                          QString& erreur)
+{
+    dossier = std::make_unique<QTemporaryDir>(QDir::tempPath() + QStringLiteral("/talvane_repare_XXXXXX"));
+    if (!dossier->isValid()) {
+        erreur = QStringLiteral("dossier temporaire impossible : ") + dossier->errorString();
+        return false;
+    }
+    QFile::setPermissions(dossier->path(), QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ExeOwner);
+    const QString copie = dossier->filePath(QStringLiteral("document.pdf"));
+    const QString raison = ecrit_pdf_repare(pdf, copie);
+    if (!raison.isEmpty()) {
+        erreur = raison;
+        return false;
+    }
+    source = copie;
+    return true;
+}
+
+// The document as poppler takes it, or why not. A document poppler cannot
+// open, or whose pages it counts otherwise than the repairing reading of
+// qpdf (a page tree that miscounts its pages), is drawn from a copy that
+// qpdf repaired, written in a folder of this user only; `dossier` keeps it
+// for the render.
+std::unique_ptr<Poppler::Document> ouvre_pdf_repare(const QString& pdf, QString& source,
+                                                    std::unique_ptr<QTemporaryDir>& dossier, QString& erreur)
+{
+    source = pdf;
+    std::unique_ptr<Poppler::Document> doc = ouvre_pdf(pdf);
+    if (doc && doc->isLocked())
+        return doc;
+    const lecture_pdf lecture = lit_pdf_repare(pdf);
+    if (doc && (lecture.pages < 0 || doc->numPages() == lecture.pages))
+        return doc;
+    if (lecture.pages < 1) {
+        erreur = lecture.raison.isEmpty() ? QStringLiteral("document PDF illisible") : lecture.raison;
+        return nullptr;
+    }
+    if (!repare_pour_le_rendu(pdf, source, dossier, erreur))
+        return nullptr;
+    doc = ouvre_pdf(source);
+    if (!doc)
+        erreur = QStringLiteral("document PDF illisible, même après réparation");
+    return doc;
+}
+
 }  // namespace
 
 QString fenetre_ocr::rendu_pdf_tiff(const QString& pdf, const QString& tiff, QMap<int, QString>* refusees)
 {
     if (refusees)
         refusees->clear();
-    std::unique_ptr<Poppler::Document> doc = ouvre_pdf(pdf);
+    QString source;
+    std::unique_ptr<QTemporaryDir> dossier_repare;
+    QString erreur_ouverture;
+    std::unique_ptr<Poppler::Document> doc = ouvre_pdf_repare(pdf, source, dossier_repare, erreur_ouverture);
     if (!doc)
-        return QStringLiteral("document PDF illisible");
+        return erreur_ouverture.isEmpty() ? QStringLiteral("document PDF illisible") : erreur_ouverture;
     if (doc->isLocked())
         return QStringLiteral("document PDF protégé");
     const int pages = doc->numPages();
@@ -301,35 +353,54 @@ QString fenetre_ocr::rendu_pdf_tiff(const QString& pdf, const QString& tiff, QMa
     const QString chemin_temporaire = temporaire.fileName();
     temporaire.close();
 
-    TIFF* t = TIFFOpen(QFile::encodeName(chemin_temporaire).constData(), "w");
-    if (!t)
-        return QStringLiteral("écriture TIFF impossible");
     QString erreur;
-    // The pages are drawn by as many threads as pages are recognised at once.
-    const int moteurs = qMin(reconnaissances_simultanees(), pages);
-    QTemporaryDir dossier_pages(QDir::tempPath() + QStringLiteral("/talvane_rendu_XXXXXX"));
-    if (moteurs > 1 && dossier_pages.isValid()) {
-        erreur = rend_pages_paralleles(pdf, pages, moteurs, t, dossier_pages.path(), refusees);
-    } else {
-        for (int i = 0; i < pages && erreur.isEmpty(); ++i) {
-            QImage image;
-            const QString refus = rend_page(*doc, i, image);
-            if (refus.startsWith(QLatin1Char('!'))) {
-                erreur = QStringLiteral("page %1 illisible").arg(i + 1);
-            } else if (!refus.isEmpty()) {
-                if (!refusees) {
-                    erreur = QStringLiteral("page %1 : ").arg(i + 1) + refus;
-                    break;
-                }
-                refusees->insert(i + 1, refus);
-                if (!ecrit_page_vide(t, i, pages))
+    // A page poppler cannot give from the document as it stands is drawn
+    // again, with every page, from the repaired copy.
+    for (int essai = 0; essai < 2; ++essai) {
+        if (refusees)
+            refusees->clear();
+        TIFF* t = TIFFOpen(QFile::encodeName(chemin_temporaire).constData(), "w");
+        if (!t)
+            return QStringLiteral("écriture TIFF impossible");
+        erreur.clear();
+        bool page_illisible = false;
+        // The pages are drawn by as many threads as pages are recognised at once.
+        const int moteurs = qMin(reconnaissances_simultanees(), pages);
+        QTemporaryDir dossier_pages(QDir::tempPath() + QStringLiteral("/talvane_rendu_XXXXXX"));
+        if (moteurs > 1 && dossier_pages.isValid()) {
+            erreur = rend_pages_paralleles(source, pages, moteurs, t, dossier_pages.path(), refusees);
+            page_illisible = erreur.endsWith(QLatin1String(" illisible"));
+        } else {
+            for (int i = 0; i < pages && erreur.isEmpty(); ++i) {
+                QImage image;
+                const QString refus = rend_page(*doc, i, image);
+                if (refus.startsWith(QLatin1Char('!'))) {
+                    erreur = QStringLiteral("page %1 illisible").arg(i + 1);
+                    page_illisible = true;
+                } else if (!refus.isEmpty()) {
+                    if (!refusees) {
+                        erreur = QStringLiteral("page %1 : ").arg(i + 1) + refus;
+                        break;
+                    }
+                    refusees->insert(i + 1, refus);
+                    if (!ecrit_page_vide(t, i, pages))
+                        erreur = QStringLiteral("écriture TIFF impossible (page %1)").arg(i + 1);
+                } else if (!ecrit_page_grise(t, image, i, pages)) {
                     erreur = QStringLiteral("écriture TIFF impossible (page %1)").arg(i + 1);
-            } else if (!ecrit_page_grise(t, image, i, pages)) {
-                erreur = QStringLiteral("écriture TIFF impossible (page %1)").arg(i + 1);
+                }
             }
         }
+        TIFFClose(t);
+        if (!page_illisible || dossier_repare)
+            break;
+        QString raison;
+        if (!repare_pour_le_rendu(pdf, source, dossier_repare, raison))
+            break;
+        std::unique_ptr<Poppler::Document> repare = ouvre_pdf(source);
+        if (!repare || repare->numPages() != pages)
+            break;
+        doc = std::move(repare);
     }
-    TIFFClose(t);
     if (!erreur.isEmpty())
         return erreur;
     // Every page on the disk before the TIFF takes its name.

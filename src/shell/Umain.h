@@ -2,6 +2,8 @@
 // sequence, and the shared visual resources of the other windows.
 #pragma once
 
+#include "fichiers_stables.h"
+
 #include <QBrush>
 #include <QFont>
 #include <QHash>
@@ -70,6 +72,10 @@ public:
     VersionInfo ExeInfo1;
     int beeps = 0;  // system beeps asked by the command line
     int intervalle_surveillance_ms = 2000;  // pause between two looks at the scan folder
+    // A scan-folder file is taken once two looks this far apart saw it
+    // unchanged (size and modification time): a scanner that pauses
+    // between its parts is waited for.
+    int delai_stabilite_ms = 5000;
 
     // Row and cell styles the grids of the other windows apply.
     GridStyle cxStylered, cxStylegreen, cxStyleorange, cxStylefaach, cxStyleAVACH, cxStyleIMMO,
@@ -103,6 +109,12 @@ public:
     void controle_tiersclients();
     void controle_siren();
     QString prochain_scan_fond(const QString& dossier, const QString& traites);
+    // A look at a file of the scan folder: true once it is no longer being
+    // written (unchanged since a look at least `delai_stabilite_ms` ago);
+    // the first look at a file only notes it.
+    bool fichier_stable(const QString& chemin);
+    // The looks of the scan-folder task at its files.
+    veille_ecriture veille_scans_;
     bool controle_version();
     void voiemenu(bool xvoi);
     // Imports from another dossier and the chart import from the record file of the other accounting program (Umain_imports.cpp).
@@ -230,7 +242,6 @@ private:
     bool tache_en_cours_ = false;       // the scan-folder loop is running
     bool fermeture_demandee_ = false;   // a close came while it was running
     QSet<QString> fichiers_ecartes_;    // files that could be moved nowhere this run
-    QHash<QString, qint64> tailles_vues_;  // incomplete files: their size at the last look
     QSet<QString> noms_signales_;       // unusable names already reported this run
     bool tache_en_echec_ = false;       // the scan-folder task stopped on an error
     bool execution_sans_utilisateur_ = false;  // tache=TFOND...: nobody to answer

@@ -11,12 +11,9 @@
 #include "ecriture_sure.h"
 #include "fmocr_engine.h"
 #include "memtable.h"
+#include "pdf_repare.h"
 
 #include <dirent.h>
-
-#include <qpdf/QPDF.hh>
-#include <qpdf/QPDFExc.hh>
-#include <qpdf/QPDFPageDocumentHelper.hh>
 
 #include <QApplication>
 #include <QDateTime>
@@ -50,68 +47,6 @@ void attend(int ms, const bool& stop)
     minuterie.start(ms);
     sonde.start(100);
     boucle.exec();
-}
-
-// A PDF file carries "%PDF-" in its first kilobyte; anything else named .pdf
-// is no document for the OCR window.
-bool est_un_pdf(const QString& chemin)
-{
-    QFile f(chemin);
-    return f.open(QIODevice::ReadOnly) && f.read(1024).contains("%PDF-");
-}
-
-// What a look can tell of a file that is still being written: a complete PDF
-// ends with its "%%EOF" marker (in its last kilobyte) and its cross-reference
-// table reads without repair. An encrypted PDF is complete: its import will
-// say why it cannot be read.
-bool pdf_complet(const QString& chemin)
-{
-    QFile f(chemin);
-    if (!f.open(QIODevice::ReadOnly) || f.size() < 8)
-        return false;
-    if (!f.read(1024).contains("%PDF-"))
-        return false;
-    const qint64 fin = qMax<qint64>(0, f.size() - 1024);
-    if (!f.seek(fin) || !f.read(1024).contains("%%EOF"))
-        return false;
-    f.close();
-    try {
-        QPDF pdf;
-        pdf.setSuppressWarnings(true);
-        pdf.setAttemptRecovery(false);
-        pdf.processFile(QFile::encodeName(chemin).constData(), "");
-    } catch (const QPDFExc& e) {
-        return e.getErrorCode() == qpdf_e_password;
-    } catch (const std::exception&) {
-        return false;
-    }
-    return true;
-}
-
-// The page count of a document and, when it cannot give its pages, why.
-struct examen_pdf
-{
-    int pages = -1;
-    QString raison;
-};
-
-examen_pdf examine_pdf(const QString& chemin)
-{
-    examen_pdf r;
-    try {
-        QPDF pdf;
-        pdf.setSuppressWarnings(true);
-        pdf.processFile(QFile::encodeName(chemin).constData(), "");
-        r.pages = static_cast<int>(QPDFPageDocumentHelper(pdf).getAllPages().size());
-        if (r.pages == 0)
-            r.raison = QStringLiteral("document PDF sans page");
-    } catch (const QPDFExc& e) {
-        r.raison = e.getErrorCode() == qpdf_e_password ? QStringLiteral("document PDF protégé")
-                                                        : QStringLiteral("document PDF illisible");
-    } catch (const std::exception&) {
-        r.raison = QStringLiteral("document PDF illisible");
-    }
-    return r;
 }
 
 // A dossier that refuses a write, in words: read-only, full, or gone.
@@ -274,7 +209,6 @@ void TFmain::dxBarLargeButton11Click()
     okfermer = false;
     int inactif = 0;
     fichiers_ecartes_.clear();
-    tailles_vues_.clear();
     noms_signales_.clear();
     Labelfond->setText(QStringLiteral("Surveillance répertoire scan(s) : ") + dossier);
     Paneltraitementfond->show();
@@ -519,7 +453,6 @@ QString TFmain::prochain_scan_fond(const QString& dossier, const QString& traite
         QDir().mkpath(traites);
     }
     QApplication::setOverrideCursor(Qt::WaitCursor);
-    const QDateTime maintenant = QDateTime::currentDateTime();
     for (;;) {
         Membatch_fond->close();
         Membatch_fond->open();
@@ -533,26 +466,18 @@ QString TFmain::prochain_scan_fond(const QString& dossier, const QString& traite
             // Left where it is (signale_noms_inutilisables says so).
             if (nom_inutilisable(fi.fileName(), chemin))
                 continue;
-            // A scanner may still be writing the file: it waits for the next look.
-            if (fi.lastModified().msecsTo(maintenant) < 2000)
+            // A scanner or a copy may still be writing it: it waits until
+            // two looks saw it unchanged.
+            if (!fichier_stable(chemin))
                 continue;
-            if (!pdf_complet(chemin)) {
-                // Not a whole PDF yet: it waits, unless it has stayed so,
-                // unchanged, for a minute. A file that does not even begin
-                // as a PDF is none.
-                const qint64 taille = fi.size();
-                const bool vu_tel_quel = tailles_vues_.value(chemin, -1) == taille;
-                tailles_vues_.insert(chemin, taille);
-                QString raison;
-                if (taille >= 5 && !est_un_pdf(chemin))
-                    raison = QStringLiteral("fichier qui n'est pas un document PDF");
-                else if (vu_tel_quel && fi.lastModified().msecsTo(maintenant) >= 60000)
-                    raison = taille == 0 ? QStringLiteral("fichier vide") : QStringLiteral("document PDF incomplet");
-                if (!raison.isEmpty())
-                    ecarte_fichier_scan(dossier, chemin, raison);
+            // Once stable, only a file that cannot be read even repaired,
+            // as a PDF reader repairs it, is set aside. A protected document
+            // or one without page goes on: its import says why it fails.
+            const lecture_pdf lecture = lit_pdf_repare(chemin);
+            if (pdf_illisible(lecture)) {
+                ecarte_fichier_scan(dossier, chemin, lecture.raison);
                 continue;
             }
-            tailles_vues_.remove(chemin);
             if (chemin.length() > 250) {
                 const QString court = chemin.left(250);
                 if (QFile::exists(court) || !QFile::rename(chemin, court))
@@ -575,6 +500,7 @@ QString TFmain::prochain_scan_fond(const QString& dossier, const QString& traite
         const QString nom = QFileInfo(premier).fileName();
         const QString cible = QDir(traites).filePath(nom);
         if (!QFile::exists(cible) && QFile::rename(premier, cible)) {
+            veille_scans_.oublie(premier);
             resultat = cible;
             break;
         }
@@ -586,6 +512,12 @@ QString TFmain::prochain_scan_fond(const QString& dossier, const QString& traite
     }
     QApplication::restoreOverrideCursor();
     return resultat;
+}
+
+bool TFmain::fichier_stable(const QString& chemin)
+{
+    veille_scans_.regle_ecart(delai_stabilite_ms);
+    return veille_scans_.stable(chemin);
 }
 
 // The PDF files of the watched folder that the task leaves alone, because
@@ -631,7 +563,7 @@ void TFmain::ecarte_fichier_scan(const QString& dossier, const QString& chemin, 
         QDir(erreurs).filePath(date_du_jour() + QLatin1Char(' ') + heure_hhmmss() + QLatin1Char(' ') + nom);
     liste_erreurs += QStringLiteral("Dans TF doublon ou erreur fichier scan ") + nom
                      + (raison.isEmpty() ? QString() : QStringLiteral(" : ") + raison) + QStringLiteral("\r\n");
-    tailles_vues_.remove(chemin);
+    veille_scans_.oublie(chemin);
     if (QFile::exists(ecarte) || !QFile::rename(chemin, ecarte)) {
         // Neither moved: reported once, then left alone for the rest of the run.
         fichiers_ecartes_.insert(chemin);
@@ -647,7 +579,7 @@ bool TFmain::controle_import(const QString& dossier, const QString& fichier)
 {
     if (!QFile::exists(fichier))
         return true;
-    const examen_pdf examen = examine_pdf(fichier);
+    const lecture_pdf examen = lit_pdf_repare(fichier);
     const batch_stocke batch = cherche_batch_stocke(noms_batch_possibles(fichier));
     // The pages the document has, as qpdf counts them and as the batch row
     // says (the completion at start goes by the latter).

@@ -23,8 +23,8 @@ class TstTacheDeFond : public QObject
     dossier_sqlite dossier_;
     QString surveille_;
 
-    // A one-page PDF, older than the 2 seconds a file still written waits
-    // unless `recent`.
+    // A one-page PDF, dated a minute ago unless `recent` (the age of its
+    // time plays no part in whether it is still being written).
     static void ecrit_pdf(const QString& chemin, bool recent = false)
     {
         {
@@ -65,23 +65,36 @@ private Q_SLOTS:
         QVERIFY(QDir().mkpath(surveille_));
     }
 
+    // A file is taken once two looks saw it unchanged; the first look only
+    // notes the files, and one that grows between looks waits.
     void next_file_in_name_order_case_ignored()
     {
         TFmain w({});
+        w.delai_stabilite_ms = 200;
         ecrit_pdf(surveille_ + QStringLiteral("/B.pdf"));
         ecrit_pdf(surveille_ + QStringLiteral("/a.PDF"));
-        ecrit_pdf(surveille_ + QStringLiteral("/c.pdf"), true);  // still being written
+        ecrit_pdf(surveille_ + QStringLiteral("/c.pdf"), true);
         QFile autre(surveille_ + QStringLiteral("/note.txt"));
         QVERIFY(autre.open(QIODevice::WriteOnly));
         autre.close();
 
         const QString traites = surveille_ + QStringLiteral("/TRAITES");
+        QCOMPARE(w.prochain_scan_fond(surveille_, QString()), QString());
+        QTest::qWait(250);
+        // c.pdf is still being written.
+        QFile suite(surveille_ + QStringLiteral("/c.pdf"));
+        QVERIFY(suite.open(QIODevice::Append));
+        suite.write("\n");
+        suite.close();
         QCOMPARE(w.prochain_scan_fond(surveille_, QString()), traites + QStringLiteral("/a.PDF"));
         QVERIFY(QFile::exists(traites + QStringLiteral("/a.PDF")));
         QCOMPARE(w.prochain_scan_fond(surveille_, QString()), traites + QStringLiteral("/B.pdf"));
-        // The file written a moment ago waits for a later look.
+        // The file that grew waits for a later look...
         QCOMPARE(w.prochain_scan_fond(surveille_, QString()), QString());
         QVERIFY(QFile::exists(surveille_ + QStringLiteral("/c.pdf")));
+        // ... and is taken once it stays as it is, however recent its time.
+        QTest::qWait(250);
+        QCOMPARE(w.prochain_scan_fond(surveille_, QString()), traites + QStringLiteral("/c.pdf"));
         QCOMPARE(w.prochain_scan_fond(QString(), QString()), QString());
         QVERIFY(liste_erreurs.isEmpty());
     }
@@ -101,7 +114,12 @@ private Q_SLOTS:
         faux.flush();
         QVERIFY(faux.setFileTime(QDateTime::currentDateTime().addSecs(-60), QFileDevice::FileModificationTime));
         faux.close();
-        // f0 and f1 are set aside and the same look goes on with f2.
+        // f0 and f1 are set aside and the same look goes on with f2 (the
+        // look after the one that noted them).
+        w.delai_stabilite_ms = 200;
+        QCOMPARE(w.prochain_scan_fond(surveille_, QString()), QString());
+        QVERIFY(!QFile::exists(surveille_ + QStringLiteral("/ERREURS OU DOUBLONS")));
+        QTest::qWait(250);
         QCOMPARE(w.prochain_scan_fond(surveille_, QString()), traites + QStringLiteral("/f2.pdf"));
         QStringList ecartes = QDir(surveille_ + QStringLiteral("/ERREURS OU DOUBLONS")).entryList(QDir::Files);
         QVERIFY2(ecartes.size() == 2, qPrintable(ecartes.join(QLatin1Char('|')) + QLatin1Char(' ') + liste_erreurs));

@@ -6,6 +6,7 @@
 // side by side (each run ends with 21 idle looks of 2 seconds), each in a
 // program folder of its own. A run killed during the second page of a
 // document is completed by the next run.
+#include "pdf_abimes.h"
 #include "programme_test.h"
 #include "../ocr/tst_fenetres_pages.h"
 
@@ -176,6 +177,7 @@ struct contenu_dossier
     int batchs = -1;
     QMap<QString, int> pages;      // file name of the batch -> page rows
     QMap<QString, int> pages_doc;  // file name of the batch -> pages of its document
+    QMap<QString, int> pages_lues; // file name of the batch -> page rows with their characters
     QString erreur;
 };
 
@@ -194,11 +196,15 @@ contenu_dossier lit_dossier(const QString& fichier_db)
             if (q.exec(QStringLiteral("select count(*) from Batch_numerisation")) && q.next())
                 c.batchs = q.value(0).toInt();
             if (q.exec(QStringLiteral("select b.Nom_fichier, b.Nbre_pages_doc, (select count(*) from "
-                                      "Batch_numerisation_page p where p.ID_BATCH = b.ID) from Batch_numerisation b"))) {
+                                      "Batch_numerisation_page p where p.ID_BATCH = b.ID), (select count(*) from "
+                                      "Batch_numerisation_page p where p.ID_BATCH = b.ID and (select count(*) from "
+                                      "Batch_numerisation_element e where e.ID_BATCH = p.ID_BATCH and e.ID_PAGE = "
+                                      "p.Page_BATCH) > 50) from Batch_numerisation b"))) {
                 while (q.next()) {
                     const QString f = QFileInfo(q.value(0).toString()).completeBaseName();
                     c.pages_doc[f] = q.value(1).toInt();
                     c.pages[f] = q.value(2).toInt();
+                    c.pages_lues[f] = q.value(3).toInt();
                 }
             } else {
                 c.erreur = q.lastError().text();
@@ -342,6 +348,22 @@ private Q_SLOTS:
             cas_tache& c = prepare(QStringLiteral("deux_executions"), QStringLiteral("facture.pdf"));
             pdf(c, facture_pdf(c.surveille + QStringLiteral("/facture.pdf"), 2));
         }
+        // Damaged as billing software damages PDF files, opened by every
+        // reader: each is a whole invoice of two pages. And one that nothing
+        // reads.
+        for (const auto& [nom, dommage] : std::vector<std::pair<QString, pdf_abimes::abimage>>{
+                 {QStringLiteral("xref_decale"), pdf_abimes::abimage::xref_decale},
+                 {QStringLiteral("longueur_fausse"), pdf_abimes::abimage::longueur_fausse},
+                 {QStringLiteral("sans_startxref"), pdf_abimes::abimage::sans_startxref},
+                 {QStringLiteral("compte_faux"), pdf_abimes::abimage::compte_faux},
+                 {QStringLiteral("illisible"), pdf_abimes::abimage::illisible}}) {
+            cas_tache& c = prepare(nom, nom + QStringLiteral(".pdf"));
+            const QString entier = c.surveille + QStringLiteral("/../entier.pdf");
+            pdf(c, facture_pdf(entier, 2));
+            const QString e = pdf_abimes::abime_fichier(entier, c.surveille + QLatin1Char('/') + c.fichier, dommage);
+            if (!e.isEmpty() && c.preparation.isEmpty())
+                c.preparation = e;
+        }
         {
             // Written by the test while the run looks, after it has started.
             cas_tache& c = prepare(QStringLiteral("ecriture_lente"), QStringLiteral("lente.pdf"));
@@ -430,7 +452,16 @@ private Q_SLOTS:
         QTest::newRow("empty file") << "vide" << "ERREURS" << -1
                                     << "Dans TF doublon ou erreur fichier scan vide.pdf : fichier vide" << 0;
         QTest::newRow("truncated PDF")
-            << "tronque" << "ERREURS" << -1 << "Dans TF doublon ou erreur fichier scan tronque.pdf : document PDF incomplet"
+            << "tronque" << "ERREURS" << -1
+            << "Dans TF doublon ou erreur fichier scan tronque.pdf : document PDF incomplet, illisible même après réparation"
+            << 0;
+        QTest::newRow("xref offsets shifted") << "xref_decale" << "TRAITES" << 2 << "" << 0;
+        QTest::newRow("wrong stream lengths") << "longueur_fausse" << "TRAITES" << 2 << "" << 0;
+        QTest::newRow("no startxref") << "sans_startxref" << "TRAITES" << 2 << "" << 0;
+        QTest::newRow("page tree miscounting its pages") << "compte_faux" << "TRAITES" << 2 << "" << 0;
+        QTest::newRow("garbage after the header")
+            << "illisible" << "ERREURS" << -1
+            << "Dans TF doublon ou erreur fichier scan illisible.pdf : document PDF illisible, même après réparation"
             << 0;
         QTest::newRow("encrypted PDF") << "protege" << "ERREURS" << -1
                                        << "Dans TF doublon ou erreur fichier scan protege.pdf : document PDF protégé" << 1;
@@ -490,6 +521,12 @@ private Q_SLOTS:
             const QString tiff = c.surveille + QStringLiteral("/TRAITES/") + QFileInfo(c.fichier).completeBaseName()
                                  + QStringLiteral(".tiff");
             QVERIFY(QFile::exists(tiff));
+            // The document keeps its name; no copy of it is left beside it.
+            QStringList dans_traites = QDir(c.surveille + QStringLiteral("/TRAITES")).entryList(QDir::Files);
+            dans_traites.sort();
+            QStringList attendus{c.fichier, QFileInfo(tiff).fileName()};
+            attendus.sort();
+            QCOMPARE(dans_traites, attendus);
             QVERIFY(QFile::permissions(tiff) & QFileDevice::ReadOther);
             QVERIFY(QFile::permissions(tiff) & QFileDevice::ReadGroup);
         } else if (destination == QLatin1String("ERREURS")) {
@@ -511,6 +548,8 @@ private Q_SLOTS:
             QCOMPARE(d.batchs, 1);
             QCOMPARE(d.pages.value(base), pages);
             QCOMPARE(d.pages_doc.value(base), pages);
+            // Every page was read: its characters are stored.
+            QCOMPARE(d.pages_lues.value(base), pages);
         } else if (pages == -1) {
             QVERIFY2(!d.pages.contains(base), qPrintable(base));
         } else {
