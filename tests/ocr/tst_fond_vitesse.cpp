@@ -186,6 +186,7 @@ private slots:
         const QString log = logs + QStringLiteral("/plusieurs");
         TFmain w({QStringLiteral("log=") + log, QStringLiteral("tache=TFONDSTOP")});
         w.intervalle_surveillance_ms = 20;
+        w.delai_stabilite_ms = 60;  // a file unchanged over three looks is taken
         w.show();
         w.Timerlance->stop();
         mode_tache_de_fond = true;
