@@ -1,13 +1,25 @@
-// Word recall of libNSOCR (the program's road: load, preparation, zoning,
-// pictures made text, recognition) and of the bare `tesseract` command
+// Word recall of libNSOCR and libTOCR (the program's roads: load,
+// preparation, zoning, pictures made text, recognition; one TOCR job on the
+// page file) and of the bare `tesseract` command
 // (`tesseract page.png out -l fra --psm 3`) on invoice pages of varied layouts
-// drawn at 300 DPI, against the words drawn. Prints each page's recalls, the
-// words the command read that the engine lost, and the totals.
+// drawn at 300 DPI, against the words drawn. Three sets: the ordinary pages;
+// modern pages whose labels and figures are printed in light grey or colour;
+// copies of the ordinary pages with all their print made light grey (#B0B0B0
+// and #C8C8C8). Then the light pages drawn into a PDF, read directly
+// (Ghostscript) and from the TIFF of the page rendered as the program renders
+// it. Prints each page's recalls and times, the words the command read that
+// the engine lost, and the totals of each set.
 //
 // bench_engine_recall [pages per layout, default 2] [folder to keep the pages in]
+//                     [--baseline FOLDER]   also times and scores the libNSOCR.so
+//                                           of FOLDER/bin_64 (an earlier build),
+//                                           page by page in turn with this one
 // bench_engine_recall page.png     (the words the engine reads on one page)
 
+#include "TOCRDllDYNAMIQUE.h"
 #include "nsocr_binding.h"
+
+#include <poppler-qt6.h>
 
 #include <QColor>
 #include <QCoreApplication>
@@ -18,7 +30,9 @@
 #include <QGuiApplication>
 #include <QHash>
 #include <QImage>
+#include <QElapsedTimer>
 #include <QPainter>
+#include <QPdfWriter>
 #include <QProcess>
 #include <QRandomGenerator>
 #include <QRegularExpression>
@@ -27,6 +41,9 @@
 #include <QTemporaryDir>
 
 #include <cstdio>
+#include <cstring>
+#include <functional>
+#include <memory>
 
 namespace {
 
@@ -38,7 +55,7 @@ struct Page {
 
 class Drawer {
 public:
-    Drawer(QImage& img, Page& page) : p_(&img), page_(page) {
+    Drawer(QPaintDevice* device, Page& page) : p_(device), page_(page) {
         p_.setRenderHint(QPainter::Antialiasing);
         p_.setRenderHint(QPainter::TextAntialiasing);
         p_.setPen(Qt::black);
@@ -57,6 +74,7 @@ public:
         page_.words += text.split(QLatin1Char(' '), Qt::SkipEmptyParts);
     }
     double line_height() const { return QFontMetricsF(p_.font()).height(); }
+    void colour(const QColor& c) { p_.setPen(c); }
 
 private:
     QPainter p_;
@@ -232,11 +250,168 @@ void pictured(Drawer& d) {
     }
 }
 
+// Modern layouts print their labels, rules and secondary figures light.
+const QColor LIGHT_GREY(0xB0, 0xB0, 0xB0), PALE_GREY(0xC8, 0xC8, 0xC8), LIGHT_BLUE(0x7F, 0xB2, 0xE5),
+    ORANGE(0xF5, 0xA6, 0x23), SOFT_RULE(0xD8, 0xD8, 0xD8);
+
+// Labels in light grey beside black values, a light-blue name, light table
+// rules, quantities in pale grey, the total to pay in orange.
+void light(Drawer& d, int rows) {
+    QPainter& p = d.painter();
+    d.font(QStringLiteral("DejaVu Sans"), 18, true);
+    d.colour(LIGHT_BLUE);
+    d.text(200, 320, pick(COMPANIES));
+    d.font(QStringLiteral("DejaVu Sans"), 9);
+    d.colour(LIGHT_GREY);
+    d.text(200, 400, pick(STREETS) + QStringLiteral(" ") + pick(TOWNS));
+    d.font(QStringLiteral("DejaVu Sans"), 10);
+    double y = 560;
+    const QString number = QStringLiteral("F%1-%2").arg(rng.bounded(2018, 2025)).arg(rng.bounded(1000, 9999));
+    const QStringList labels = {QStringLiteral("Facture"), QStringLiteral("Date"), QStringLiteral("Échéance"),
+                                QStringLiteral("Client")};
+    const QStringList values = {number, date(), date(), pick(COMPANIES)};
+    for (int i = 0; i < labels.size(); ++i) {
+        d.colour(i % 2 ? PALE_GREY : LIGHT_GREY);
+        d.text(1400, y, labels[i]);
+        d.colour(Qt::black);
+        d.text(1750, y, values[i]);
+        y += 62;
+    }
+    const int top = 960;
+    d.font(QStringLiteral("DejaVu Sans"), 9, true);
+    d.colour(LIGHT_GREY);
+    d.text(230, top + 50, QStringLiteral("Description"));
+    d.text(1500, top + 50, QStringLiteral("Quantité"));
+    d.text(1750, top + 50, QStringLiteral("Prix unitaire"));
+    d.text(2250, top + 50, QStringLiteral("Total"), true);
+    p.fillRect(200, top + 80, 2080, 2, SOFT_RULE);
+    d.font(QStringLiteral("DejaVu Sans"), 10);
+    y = top + 150;
+    for (int r = 0; r < rows; ++r) {
+        d.colour(Qt::black);
+        d.text(230, y, pick(ITEMS));
+        d.colour(PALE_GREY);
+        d.text(1500, y, QString::number(rng.bounded(1, 40)));
+        d.colour(LIGHT_GREY);
+        d.text(1750, y, amount(50000));
+        d.colour(Qt::black);
+        d.text(2250, y, amount(500000), true);
+        p.fillRect(200, static_cast<int>(y) + 25, 2080, 1, SOFT_RULE);
+        y += 75;
+    }
+    y += 80;
+    const char* totals[] = {"Sous-total HT", "TVA 20 %", "Total TTC"};
+    for (int i = 0; i < 3; ++i) {
+        d.colour(i == 1 ? PALE_GREY : LIGHT_GREY);
+        d.text(1500, y, QString::fromUtf8(totals[i]));
+        d.colour(i == 2 ? ORANGE : Qt::black);
+        if (i == 2) d.font(QStringLiteral("DejaVu Sans"), 12, true);
+        d.text(2250, y, amount(900000), true);
+        y += 75;
+    }
+    d.font(QStringLiteral("DejaVu Sans"), 8);
+    d.colour(LIGHT_GREY);
+    d.text(200, 3250, QStringLiteral("SAS au capital de %1 euros. RCS Nantes %2. TVA FR%3.")
+                          .arg(rng.bounded(1000, 90000)).arg(rng.bounded(100000000, 999999999)).arg(rng.bounded(10000000, 99999999)));
+    d.text(200, 3300, QStringLiteral("Paiement par virement à réception de la facture."));
+}
+
+// A pale-blue heading band with white and blue print, labels in orange and
+// light blue, figures in grey, the body in black and the footer pale.
+void tinted(Drawer& d, int rows) {
+    QPainter& p = d.painter();
+    p.fillRect(150, 180, 2180, 220, QColor(0xE3, 0xEE, 0xFA));
+    d.font(QStringLiteral("Nimbus Sans"), 22, true);
+    d.colour(QColor(0x5B, 0x9B, 0xD5));
+    d.text(200, 320, QStringLiteral("FACTURE"));
+    d.font(QStringLiteral("Nimbus Sans"), 10);
+    d.colour(QColor(0x6F, 0xA8, 0xDC));
+    d.text(1400, 290, QStringLiteral("N° ") + QString::number(rng.bounded(10000, 99999)));
+    d.text(1400, 350, QStringLiteral("du ") + date());
+    double y = 560;
+    for (const QString& l : {pick(COMPANIES), pick(STREETS), pick(TOWNS)}) {
+        d.colour(QColor(0x99, 0x99, 0x99));
+        d.text(200, y, l);
+        y += 60;
+    }
+    d.colour(ORANGE);
+    d.text(1400, 560, QStringLiteral("Adresse de livraison"));
+    d.colour(Qt::black);
+    d.text(1400, 620, pick(STREETS));
+    d.text(1400, 680, pick(TOWNS));
+    const int top = 950;
+    d.font(QStringLiteral("Nimbus Sans"), 10, true);
+    d.colour(ORANGE);
+    d.text(230, top, QStringLiteral("Article"));
+    d.text(1500, top, QStringLiteral("Qté"));
+    d.text(2250, top, QStringLiteral("Montant"), true);
+    d.font(QStringLiteral("Nimbus Sans"), 10);
+    y = top + 90;
+    for (int r = 0; r < rows; ++r) {
+        if (r % 2) p.fillRect(150, static_cast<int>(y) - 45, 2180, 64, QColor(0xF2, 0xF6, 0xFB));
+        d.colour(Qt::black);
+        d.text(230, y, pick(ITEMS));
+        d.colour(LIGHT_BLUE);
+        d.text(1500, y, QString::number(rng.bounded(1, 40)));
+        d.colour(QColor(0xA0, 0xA0, 0xA0));
+        d.text(2250, y, amount(300000), true);
+        y += 64;
+    }
+    y += 80;
+    for (const char* label : {"Total HT", "TVA 20%", "Net à payer"}) {
+        d.colour(LIGHT_BLUE);
+        d.text(1500, y, QString::fromUtf8(label));
+        d.colour(ORANGE);
+        d.text(2250, y, amount(900000), true);
+        y += 70;
+    }
+    d.font(QStringLiteral("Nimbus Sans"), 7);
+    d.colour(PALE_GREY);
+    d.text(200, 3300, QStringLiteral("Pénalités de retard : trois fois le taux d'intérêt légal. Indemnité forfaitaire de 40 euros."));
+}
+
 QImage to_grey(const QImage& img) {
     QImage grey = img.convertToFormat(QImage::Format_Grayscale8);
     grey.setDotsPerMeterX(11811);
     grey.setDotsPerMeterY(11811);
     return grey;
+}
+
+// All print of a grey page made as light as `ink` (the paper stays white).
+QImage lightened(const QImage& grey, int ink) {
+    QImage out = grey.copy();
+    for (int y = 0; y < out.height(); ++y) {
+        uchar* line = out.scanLine(y);
+        for (int x = 0; x < out.width(); ++x) line[x] = static_cast<uchar>(ink + line[x] * (255 - ink) / 255);
+    }
+    return out;
+}
+
+// The light layouts, drawn on any device at 300 DPI.
+void draw_light(QPaintDevice* device, Page& page, int layout, int n) {
+    rng.seed(7000 + 1000 * layout + n + 1);
+    Drawer d(device, page);
+    if (layout == 0) {
+        light(d, 8 + n * 3);
+        page.name = QStringLiteral("light-%1").arg(n + 1);
+    } else {
+        tinted(d, 10 + n * 2);
+        page.name = QStringLiteral("tinted-%1").arg(n + 1);
+    }
+}
+
+QVector<Page> make_light_pages(int per_layout) {
+    QVector<Page> pages;
+    for (int n = 0; n < per_layout; ++n)
+        for (int layout = 0; layout < 2; ++layout) {
+            Page page;
+            QImage img(2480, 3508, QImage::Format_RGB32);
+            img.fill(Qt::white);
+            draw_light(&img, page, layout, n);
+            page.image = to_grey(img);
+            pages << page;
+        }
+    return pages;
 }
 
 QVector<Page> make_pages(int per_layout) {
@@ -248,7 +423,7 @@ QVector<Page> make_pages(int per_layout) {
             QImage img(2480, 3508, QImage::Format_RGB32);
             img.fill(Qt::white);
             {
-                Drawer d(img, page);
+                Drawer d(&img, page);
                 switch (layout) {
                 case 0: classic(d, 8 + n * 3); page.name = QStringLiteral("classic"); break;
                 case 1: dense(d); page.name = QStringLiteral("dense"); break;
@@ -287,8 +462,8 @@ QVector<Page> make_pages(int per_layout) {
 struct Engine {
     NsocrLibrary lib;
     int cfg = 0, ocr = 0, img = 0;
-    bool open() {
-        if (!(lib.load(QStringLiteral(TALVANE_APP_DIR "/bin_64/libNSOCR.so")) && lib.Engine_Initialize() == 0 &&
+    bool open(const QString& library = QStringLiteral(TALVANE_APP_DIR "/bin_64/libNSOCR.so")) {
+        if (!(lib.load(library) && lib.Engine_Initialize() == 0 &&
               lib.Cfg_Create(cfg) == 0 && lib.Cfg_LoadOptions(cfg, QStringLiteral("Config.dat")) == 0))
             return false;
         const char* opts[][2] = {{"Main/GrayMode", "1"}, {"Main/FastMode", "1"}, {"ImgAlizer/AutoScale", "0"},
@@ -327,6 +502,47 @@ struct Engine {
     }
 };
 
+// One TOCR job on a page file, with the options the program sets by default
+// (no deskew, lines removed, the page read as one block).
+struct TocrEngine {
+    TOCR4 lib{QStringLiteral(TALVANE_APP_DIR "/bin/libTOCR.so")};
+    QStringList words(const QString& file, std::int32_t type) {
+        QStringList out;
+        std::int32_t job = -1;
+        if (lib.TOCRSetErrorMode(-1, 1) != 0 || lib.TOCRInitialise(job) != 0) return out;
+        const QByteArray name = QFile::encodeName(file);
+        TTOCRJobInfo info;
+        std::memset(&info, 0, sizeof info);
+        info.JobType = type;
+        info.InputFile = name.constData();
+        info.ProcessOptions.StructId = 2;
+        info.ProcessOptions.DeskewOff = -1;
+        std::int32_t status = 0, size = 0;
+        if (lib.TOCRDoJob(job, info) == 0 && lib.TOCRWaitForJob(job, status) == 0 && status == TOCRJOBSTATUS_DONE &&
+            lib.TOCRGetJobResults(job, size, nullptr) == 0 && size >= static_cast<std::int32_t>(sizeof(TTOCRResultsHeader))) {
+            QByteArray raw(size + 1, '\0');
+            if (lib.TOCRGetJobResults(job, size, raw.data()) == 0) {
+                TTOCRResultsHeader header;
+                std::memcpy(&header, raw.constData(), sizeof header);
+                QString word;
+                for (int i = 0; i < header.NumItems; ++i) {
+                    TTOCRResultsItem item;
+                    std::memcpy(&item, raw.constData() + sizeof header + i * sizeof item, sizeof item);
+                    if (item.OCRCha == 32 || item.OCRCha == 13) {
+                        if (!word.isEmpty()) out << word;
+                        word.clear();
+                    } else {
+                        word += QChar(static_cast<char16_t>(item.OCRCha));
+                    }
+                }
+                if (!word.isEmpty()) out << word;
+            }
+        }
+        lib.TOCRShutdown(job);
+        return out;
+    }
+};
+
 QStringList cli_words(const QString& exe, const QString& file) {
     QProcess p;
     p.start(exe, {file, QStringLiteral("stdout"), QStringLiteral("-l"), QStringLiteral("fra"), QStringLiteral("--psm"),
@@ -347,56 +563,197 @@ int matched(const QHash<QString, int>& drawn, const QHash<QString, int>& read) {
     return m;
 }
 
+// What one reader makes of the pages of a set.
+struct Score {
+    int matched = 0;
+    qint64 ms = 0;
+    void add(int m, qint64 t) {
+        matched += m;
+        ms += t;
+    }
+};
+
+struct Set {
+    QString name;
+    int words = 0, pages = 0;
+    Score engine, baseline, tocr, cli;
+};
+
+double percent(int m, int n) { return n ? 100.0 * m / n : 0.0; }
+
+// The page of a PDF rendered as the program renders it into its TIFF: 300 DPI,
+// smoothed, then 8-bit grey.
+QImage rendered_pdf_page(const QString& pdf) {
+    std::unique_ptr<Poppler::Document> doc(Poppler::Document::load(pdf));
+    if (!doc) return {};
+    doc->setRenderHint(Poppler::Document::Antialiasing, true);
+    doc->setRenderHint(Poppler::Document::TextAntialiasing, true);
+    std::unique_ptr<Poppler::Page> page(doc->page(0));
+    if (!page) return {};
+    return to_grey(page->renderToImage(300.0, 300.0));
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
     qputenv("QT_QPA_PLATFORM", "offscreen");
     QGuiApplication app(argc, argv);
-    if (argc > 1 && QString::fromLocal8Bit(argv[1]).endsWith(QLatin1String(".png"))) {
+    QStringList args = app.arguments().mid(1);
+    if (!args.isEmpty() && args[0].endsWith(QLatin1String(".png"))) {
         // One page file: the words the engine reads on it.
         prepare_engine_environment();
         Engine engine;
         if (!engine.open()) return 1;
-        std::printf("%s\n", qPrintable(engine.words(QString::fromLocal8Bit(argv[1])).join(QLatin1Char(' '))));
+        std::printf("%s\n", qPrintable(engine.words(args[0]).join(QLatin1Char(' '))));
         return 0;
     }
-    const int per_layout = argc > 1 ? std::max(1, atoi(argv[1])) : 2;
+    QString baseline_dir;
+    const int b = static_cast<int>(args.indexOf(QStringLiteral("--baseline")));
+    if (b >= 0 && b + 1 < args.size()) {
+        baseline_dir = args[b + 1];
+        args.remove(b, 2);
+    }
+    const int per_layout = !args.isEmpty() ? std::max(1, args[0].toInt()) : 2;
     QTemporaryDir tmp;
-    const QString folder = argc > 2 ? QString::fromLocal8Bit(argv[2]) : tmp.path();
+    const QString folder = args.size() > 1 ? args[1] : tmp.path();
     QDir().mkpath(folder);
     const QString exe = QStandardPaths::findExecutable(QStringLiteral("tesseract"));
     if (exe.isEmpty()) {
         std::fprintf(stderr, "the tesseract command is not installed (package tesseract-ocr)\n");
         return 1;
     }
-    prepare_engine_environment();   // one thread for the engine and the command alike
+    prepare_engine_environment();   // one thread for the engines and the command alike
     Engine engine;
     if (!engine.open()) {
         std::fprintf(stderr, "libNSOCR.so cannot be opened\n");
         return 1;
     }
-    int total = 0, total_ours = 0, total_cli = 0;
-    for (const Page& page : make_pages(per_layout)) {
-        const QString file = QDir(folder).filePath(page.name + QStringLiteral(".png"));
-        page.image.save(file);
-        const QHash<QString, int> drawn = counts(page.words);
-        const QHash<QString, int> ours = counts(engine.words(file));
-        const QHash<QString, int> cli = counts(cli_words(exe, file));
-        const int n = static_cast<int>(page.words.size()), mo = matched(drawn, ours), mc = matched(drawn, cli);
-        total += n;
-        total_ours += mo;
-        total_cli += mc;
-        std::printf("%-12s %4d words  engine %6.2f %%  command %6.2f %%\n", qPrintable(page.name), n, 100.0 * mo / n,
-                    100.0 * mc / n);
-        QStringList lost;
-        for (auto it = drawn.begin(); it != drawn.end(); ++it) {
-            const int by_cli = std::min(it.value(), cli.value(it.key()));
-            const int by_us = std::min(it.value(), ours.value(it.key()));
-            for (int k = by_us; k < by_cli; ++k) lost << it.key();
+    std::unique_ptr<Engine> baseline;
+    if (!baseline_dir.isEmpty()) {
+        baseline = std::make_unique<Engine>();
+        if (!baseline->open(QDir(baseline_dir).filePath(QStringLiteral("bin_64/libNSOCR.so")))) {
+            std::fprintf(stderr, "the baseline libNSOCR.so cannot be opened\n");
+            return 1;
         }
-        if (!lost.isEmpty()) std::printf("    lost by the engine, read by the command: %s\n", qPrintable(lost.join(QStringLiteral(" | "))));
     }
-    std::printf("all pages   %5d words  engine %6.2f %%  command %6.2f %%\n", total, 100.0 * total_ours / total,
-                100.0 * total_cli / total);
+    TocrEngine tocr;
+    if (!tocr.lib.IsDllLoaded()) {
+        std::fprintf(stderr, "libTOCR.so cannot be opened\n");
+        return 1;
+    }
+
+    QVector<Page> ordinary = make_pages(per_layout);
+    QVector<Page> copies;
+    for (const Page& page : ordinary)
+        for (int ink : {0xB0, 0xC8}) {
+            Page c = page;
+            c.name += QStringLiteral("@%1").arg(ink, 2, 16).toUpper();
+            c.image = lightened(page.image, ink);
+            copies << c;
+        }
+    QVector<Set> sets(3);
+    sets[0].name = QStringLiteral("ordinary pages");
+    sets[1].name = QStringLiteral("light labels and figures");
+    sets[2].name = QStringLiteral("copies in light grey");
+    const QVector<QVector<Page>> pages_of = {ordinary, make_light_pages(per_layout), copies};
+
+    std::printf("%-16s %5s  %-16s %-16s %-16s %s\n", "page", "words", "engine % (ms)",
+                baseline ? "baseline % (ms)" : "", "TOCR % (ms)", "command % (ms)");
+    for (int k = 0; k < sets.size(); ++k) {
+        Set& set = sets[k];
+        for (const Page& page : pages_of[k]) {
+            const QString file = QDir(folder).filePath(page.name + QStringLiteral(".png"));
+            page.image.save(file);
+            const QHash<QString, int> drawn = counts(page.words);
+            QElapsedTimer t;
+            auto timed = [&](const std::function<QStringList()>& read, Score& score) {
+                t.start();
+                const QHash<QString, int> c = counts(read());
+                const qint64 ms = t.elapsed();
+                score.add(matched(drawn, c), ms);
+                return std::make_pair(c, ms);
+            };
+            const int before_e = set.engine.matched, before_b = set.baseline.matched, before_t = set.tocr.matched,
+                      before_c = set.cli.matched;
+            const auto ours = timed([&] { return engine.words(file); }, set.engine);
+            qint64 base_ms = 0;
+            if (baseline) base_ms = timed([&] { return baseline->words(file); }, set.baseline).second;
+            const qint64 tocr_ms = timed([&] { return tocr.words(file, 1); }, set.tocr).second;
+            const auto cli = timed([&] { return cli_words(exe, file); }, set.cli);
+            const int n = static_cast<int>(page.words.size());
+            set.words += n;
+            ++set.pages;
+            const QString base_col = baseline ? QStringLiteral("%1 (%2)").arg(percent(set.baseline.matched - before_b, n), 6, 'f', 2).arg(base_ms) : QString();
+            std::printf("%-16s %5d  %6.2f (%5lld)   %-16s %6.2f (%5lld)   %6.2f (%5lld)\n", qPrintable(page.name), n,
+                        percent(set.engine.matched - before_e, n), static_cast<long long>(ours.second),
+                        qPrintable(base_col), percent(set.tocr.matched - before_t, n),
+                        static_cast<long long>(tocr_ms), percent(set.cli.matched - before_c, n),
+                        static_cast<long long>(cli.second));
+            QStringList lost;
+            for (auto it = drawn.begin(); it != drawn.end(); ++it) {
+                const int by_cli = std::min(it.value(), cli.first.value(it.key()));
+                const int by_us = std::min(it.value(), ours.first.value(it.key()));
+                for (int m = by_us; m < by_cli; ++m) lost << it.key();
+            }
+            if (!lost.isEmpty())
+                std::printf("    lost by the engine, read by the command: %s\n", qPrintable(lost.join(QStringLiteral(" | "))));
+            std::fflush(stdout);
+        }
+    }
+    std::printf("\n%-26s %5s  %-14s %-14s %-14s %s\n", "set", "words", "engine", baseline ? "baseline" : "", "TOCR",
+                "command");
+    for (const Set& set : sets) {
+        const QString base_col = baseline ? QStringLiteral("%1 %").arg(percent(set.baseline.matched, set.words), 6, 'f', 2) : QString();
+        std::printf("%-26s %5d  %6.2f %%       %-14s %6.2f %%       %6.2f %%\n", qPrintable(set.name), set.words,
+                    percent(set.engine.matched, set.words), qPrintable(base_col), percent(set.tocr.matched, set.words),
+                    percent(set.cli.matched, set.words));
+    }
+    qint64 ms_engine = 0, ms_base = 0, ms_tocr = 0;
+    int pages = 0;
+    for (const Set& set : sets) {
+        ms_engine += set.engine.ms;
+        ms_base += set.baseline.ms;
+        ms_tocr += set.tocr.ms;
+        pages += set.pages;
+    }
+    std::printf("time per page: engine %lld ms", static_cast<long long>(ms_engine / std::max(1, pages)));
+    if (baseline)
+        std::printf(", baseline %lld ms (engine / baseline %.3f)", static_cast<long long>(ms_base / std::max(1, pages)),
+                    ms_base ? double(ms_engine) / double(ms_base) : 0.0);
+    std::printf(", TOCR %lld ms\n", static_cast<long long>(ms_tocr / std::max(1, pages)));
+    for (const Set& set : sets)
+        if (baseline)
+            std::printf("  %-26s engine %lld ms, baseline %lld ms per page\n", qPrintable(set.name),
+                        static_cast<long long>(set.engine.ms / std::max(1, set.pages)),
+                        static_cast<long long>(set.baseline.ms / std::max(1, set.pages)));
+
+    // The light pages as PDF: read directly (Ghostscript) and from the page
+    // rendered to a TIFF.
+    int pdf_words = 0, pdf_direct = 0, pdf_tiff = 0;
+    for (int n = 0; n < per_layout; ++n)
+        for (int layout = 0; layout < 2; ++layout) {
+            Page page;
+            const QString pdf = QDir(folder).filePath(QStringLiteral("pdf-%1-%2.pdf").arg(layout).arg(n + 1));
+            {
+                QPdfWriter w(pdf);
+                w.setPageSize(QPageSize(QPageSize::A4));
+                w.setPageMargins(QMarginsF(0, 0, 0, 0));
+                w.setResolution(300);
+                draw_light(&w, page, layout, n);
+            }
+            const QString tif = QDir(folder).filePath(page.name + QStringLiteral("-pdf.tif"));
+            rendered_pdf_page(pdf).save(tif, "TIFF");
+            const QHash<QString, int> drawn = counts(page.words);
+            const int direct = matched(drawn, counts(engine.words(pdf)));
+            const int via_tiff = matched(drawn, counts(engine.words(tif)));
+            const int n_words = static_cast<int>(page.words.size());
+            pdf_words += n_words;
+            pdf_direct += direct;
+            pdf_tiff += via_tiff;
+            std::printf("%-16s PDF read directly %6.2f %%, from its TIFF %6.2f %%\n", qPrintable(page.name),
+                        percent(direct, n_words), percent(via_tiff, n_words));
+        }
+    std::printf("light pages as PDF: read directly %6.2f %%, from their TIFF %6.2f %%\n", percent(pdf_direct, pdf_words),
+                percent(pdf_tiff, pdf_words));
     return 0;
 }

@@ -21,6 +21,19 @@ constexpr int RULE_GAP = 7;
 constexpr int RULE_MIN_RATIO = 12;
 constexpr int RULE_MAX_THICKNESS = 30;
 
+// Light print: ink at least LIGHT_CONTRAST grey levels darker than the
+// paper around it that the page threshold leaves white. The paper is measured
+// at a quarter of the resolution, print up to LIGHT_REACH of those pixels
+// (about 2.5 mm) thick counting as print. A page holding at least
+// LIGHT_MIN_PIXELS such pixels at that resolution (a few words) has it
+// darkened before recognition.
+constexpr int LIGHT_SCALE = 4;
+constexpr int LIGHT_REACH = 7;
+constexpr int LIGHT_CONTRAST = 28;
+constexpr int LIGHT_MIN_PIXELS = 80;
+constexpr int LIGHT_FLOOR = 8;         // contrast of paper grain, left as it is
+constexpr int LIGHT_GAIN = 5;
+
 // Below these, the page is taken as straight (Leptonica's own deskew limits).
 constexpr double MIN_SKEW_DEGREES = 0.1;
 constexpr float MIN_SKEW_CONFIDENCE = 3.0f;
@@ -87,7 +100,72 @@ void find_oriented(PIX* straight, bool vertical, std::vector<RuleLine>& found, P
     pixaDestroy(&pixa);
 }
 
+// The paper around each pixel of `grey` at a quarter of its resolution: the
+// grey closing of the page reduced by taking the darkest pixel of each 4 x 4
+// block (`reduced`). Print narrower than the closing is filled with the paper
+// beside it; shaded areas wider than it, and pictures, stay as they are.
+PixPtr paper_level(PIX* grey, PixPtr& reduced) {
+    PixPtr half(pixScaleGrayMinMax2(grey, L_CHOOSE_MIN));
+    if (!half) return nullptr;
+    reduced.reset(pixScaleGrayMinMax2(half.get(), L_CHOOSE_MIN));
+    if (!reduced) return nullptr;
+    return PixPtr(pixCloseGray(reduced.get(), LIGHT_REACH, LIGHT_REACH));
+}
+
 }  // namespace
+
+bool strengthen_light_print(PIX* grey, PIX* dark) {
+    if (!grey || !dark || pixGetDepth(grey) != 8 || pixGetDepth(dark) != 1) return false;
+    const l_int32 w = pixGetWidth(grey), h = pixGetHeight(grey);
+    if (w < 4 || h < 4 || pixGetWidth(dark) != w || pixGetHeight(dark) != h) return false;
+    PixPtr reduced;
+    PixPtr paper(paper_level(grey, reduced));
+    if (!paper) return false;
+    // Pixels beside the page's dark print are the smoothed edges of its
+    // glyphs, not light print: they are neither counted nor changed.
+    PixPtr near(pixDilateBrick(nullptr, dark, 5, 5));
+    PixPtr near_half(near ? pixReduceRankBinary2(near.get(), 1, nullptr) : nullptr);
+    PixPtr near_small(near_half ? pixReduceRankBinary2(near_half.get(), 1, nullptr) : nullptr);
+    if (!near || !near_small) return false;
+    const l_int32 rw = std::min(pixGetWidth(reduced.get()), pixGetWidth(paper.get()));
+    const l_int32 rh = std::min(pixGetHeight(reduced.get()), pixGetHeight(paper.get()));
+    const l_int32 nw = std::min(rw, pixGetWidth(near_small.get())), nh = std::min(rh, pixGetHeight(near_small.get()));
+    const l_int32 wpl_r = pixGetWpl(reduced.get()), wpl_p = pixGetWpl(paper.get()), wpl_n = pixGetWpl(near_small.get());
+    const l_uint32* data_r = pixGetData(reduced.get());
+    const l_uint32* data_p = pixGetData(paper.get());
+    const l_uint32* data_n = pixGetData(near_small.get());
+    long light = 0;
+    for (l_int32 y = 0; y < nh && light < LIGHT_MIN_PIXELS; ++y) {
+        const l_uint32* lr = data_r + y * wpl_r;
+        const l_uint32* lp = data_p + y * wpl_p;
+        const l_uint32* ln = data_n + y * wpl_n;
+        for (l_int32 x = 0; x < nw; ++x)
+            if (GET_DATA_BYTE(lp, x) - GET_DATA_BYTE(lr, x) >= LIGHT_CONTRAST && !GET_DATA_BIT(ln, x)) ++light;
+    }
+    if (light < LIGHT_MIN_PIXELS) return false;
+
+    // Each pixel away from the dark print is made darker in proportion to
+    // its contrast with the paper around it; the paper, the shaded areas and
+    // the dark print keep their grey.
+    const l_int32 wpl_g = pixGetWpl(grey), wpl_d = pixGetWpl(near.get());
+    l_uint32* data_g = pixGetData(grey);
+    const l_uint32* data_d = pixGetData(near.get());
+    for (l_int32 y = 0; y < h; ++y) {
+        const l_int32 ry = std::min(y / LIGHT_SCALE, rh - 1);
+        l_uint32* lg = data_g + y * wpl_g;
+        const l_uint32* ld = data_d + y * wpl_d;
+        const l_uint32* lp = data_p + ry * wpl_p;
+        for (l_int32 x = 0; x < w; ++x) {
+            if (GET_DATA_BIT(ld, x)) continue;
+            const int v = GET_DATA_BYTE(lg, x);
+            const int contrast = GET_DATA_BYTE(lp, std::min(x / LIGHT_SCALE, rw - 1)) - v - LIGHT_FLOOR;
+            if (contrast <= 0) continue;
+            const int darker = 255 - LIGHT_GAIN * contrast;
+            if (darker < v) SET_DATA_BYTE(lg, x, std::max(0, darker));
+        }
+    }
+    return true;
+}
 
 int prepare_page(PIX* grey, const PrepareOptions& options, PreparedPage& out,
                  const std::function<void(int)>& progress) {
@@ -112,7 +190,15 @@ int prepare_page(PIX* grey, const PrepareOptions& options, PreparedPage& out,
         const bool found = histogram && numaSplitDistribution(histogram, 0.1f, &split, nullptr, nullptr, nullptr,
                                                               nullptr, nullptr) == 0;
         numaDestroy(&histogram);
-        out.binary.reset(pixThresholdToBinary(out.work.get(), found ? split + 1 : 160));
+        const l_int32 level = found ? split + 1 : 160;
+        out.binary.reset(pixThresholdToBinary(out.work.get(), level));
+        // Labels and figures printed in light grey or colour fall above the
+        // page threshold and would be lost: they are darkened, and the page
+        // thresholded again.
+        if (out.binary && options.light_print && strengthen_light_print(out.work.get(), out.binary.get())) {
+            out.light_print = true;
+            out.binary.reset(pixThresholdToBinary(out.work.get(), level));
+        }
     }
     if (!out.binary) return ERR_MEMORY;
     report(progress, 50);

@@ -20,6 +20,7 @@ struct PrepareOptions {
     int blur = 0;                 // 0 = none; n > 0 = median filter of n x n pixels (odd, 3 to 7)
     bool remove_garbage = true;   // drop specks before recognition
     bool find_lines = true;
+    bool light_print = true;      // darken print too light for the page threshold
 };
 
 struct PreparedPage {
@@ -27,6 +28,7 @@ struct PreparedPage {
     PixPtr binary;  // 1 bpp, 1 = ink, specks removed
     PixPtr ink;     // `binary` without the ruling-line pixels
     PixPtr rules;   // 1 bpp mask of the ruling-line pixels (slightly dilated), may be null
+    bool light_print = false;   // light print was darkened in `work`
     int skew_milli = 0;   // skew in thousandths of a degree, sign as pixFindSkew
     std::vector<RuleLine> lines;
 };
@@ -34,6 +36,14 @@ struct PreparedPage {
 // Minimum length of a ruling line at 300 DPI: about 8.5 mm, longer than any
 // letter stroke of body or title text.
 constexpr int RULE_MIN_LENGTH = 100;
+
+// Darkens, in the 8-bit grey page `grey`, the print that is lighter than the
+// page threshold (light grey or colour) while clearly darker than the paper
+// around it, `dark` being the page's binary image at that threshold (1 = ink).
+// The paper, shaded areas wider than print, pictures and the dark print are
+// left as they are. Does nothing and returns false on a page with no more
+// than a trace of such print.
+bool strengthen_light_print(PIX* grey, PIX* dark);
 
 // Prepares an 8-bit grey page. `progress` receives 0..100. Returns 0 or an error code.
 int prepare_page(PIX* grey, const PrepareOptions& options, PreparedPage& out,

@@ -348,6 +348,73 @@ public:
     }
 };
 
+constexpr int TOL = 3;     // pixels between a glyph outline and its binarised ink
+constexpr int KERN = 8;    // shared columns of kerned or touching glyphs may go either way
+
+// Whether a character box fits its drawn glyph: each edge lies within TOL of the
+// glyph's outline; where two neighbouring glyphs reach into each other's
+// columns, the common edge lies in those columns (give or take KERN).
+inline QString box_fault(const DrawnWord& drawn, const ReadWord& read) {
+    if (read.chars.size() != drawn.glyphs.size())
+        return QStringLiteral("%1: %2 characters read for %3 glyphs")
+            .arg(drawn.text)
+            .arg(read.chars.size())
+            .arg(drawn.glyphs.size());
+    for (int i = 0; i < drawn.glyphs.size(); ++i) {
+        const QRectF g = drawn.glyphs[i];
+        const QRect r = read.chars[i].box;
+        const int gl = static_cast<int>(std::floor(g.left())), gr = static_cast<int>(std::ceil(g.right())) - 1;
+        const int gt = static_cast<int>(std::floor(g.top())), gb = static_cast<int>(std::ceil(g.bottom())) - 1;
+        auto fault = [&](const char* what) {
+            return QStringLiteral("%1[%2] '%3': %4; glyph %5,%6-%7,%8 read %9,%10-%11,%12")
+                .arg(drawn.text)
+                .arg(i)
+                .arg(read.chars[i].text, QLatin1String(what))
+                .arg(gl)
+                .arg(gt)
+                .arg(gr)
+                .arg(gb)
+                .arg(r.left())
+                .arg(r.top())
+                .arg(r.right())
+                .arg(r.bottom());
+        };
+        if (std::abs(r.top() - gt) > TOL || std::abs(r.bottom() - gb) > TOL) return fault("top or bottom");
+        const bool joined_left = i > 0 && drawn.glyphs[i - 1].right() >= g.left() - 1.0;
+        const bool joined_right = i + 1 < drawn.glyphs.size() && drawn.glyphs[i + 1].left() - 1.0 <= g.right();
+        if (joined_left) {
+            const int prev_r = static_cast<int>(std::ceil(drawn.glyphs[i - 1].right())) - 1;
+            if (r.left() < std::min(gl, prev_r) - KERN || r.left() > std::max(gl, prev_r) + KERN) return fault("left");
+        } else if (std::abs(r.left() - gl) > TOL) {
+            return fault("left");
+        }
+        if (joined_right) {
+            const int next_l = static_cast<int>(std::floor(drawn.glyphs[i + 1].left()));
+            if (r.right() < std::min(gr, next_l) - KERN || r.right() > std::max(gr, next_l) + KERN)
+                return fault("right");
+        } else if (std::abs(r.right() - gr) > TOL) {
+            return fault("right");
+        }
+    }
+    return {};
+}
+
+inline QRect word_box(const ReadWord& w) {
+    QRect r;
+    for (const ReadChar& c : w.chars) r = r.united(c.box);
+    return r;
+}
+
+// The read word of the drawn one: same text, overlapping place.
+inline const ReadWord* read_word(const QVector<ReadLine>& lines, const DrawnWord& drawn, double scale = 1.0) {
+    const QRectF target(drawn.box().x() * scale, drawn.box().y() * scale, drawn.box().width() * scale,
+                        drawn.box().height() * scale);
+    for (const ReadLine& l : lines)
+        for (const ReadWord& w : l.words)
+            if (w.text == drawn.text && QRectF(word_box(w)).intersects(target)) return &w;
+    return nullptr;
+}
+
 // Finds a read line whose text is exactly `text`.
 inline const ReadLine* find_line(const QVector<ReadLine>& lines, const QString& text) {
     for (const ReadLine& l : lines)

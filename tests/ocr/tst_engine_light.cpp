@@ -1,0 +1,310 @@
+// Both engines on an invoice of a modern layout whose labels and some figures
+// are printed in light grey, light blue and orange: every word is read, each
+// character box on its drawn glyph, from a grey or a colour image, a TIFF, a
+// bitmap, and from the PDF of the page read directly (Ghostscript) as from the
+// TIFF the program renders of it.
+
+#include "TOCRDllDYNAMIQUE.h"
+#include "tst_engine_pages.h"
+
+#include <poppler-qt6.h>
+
+#include <QGuiApplication>
+#include <QTemporaryDir>
+
+#include <memory>
+
+using namespace pages;
+
+namespace {
+
+const QColor BLACK(0, 0, 0), LIGHT_GREY(0xB0, 0xB0, 0xB0), PALE_GREY(0xC8, 0xC8, 0xC8),
+    LIGHT_BLUE(0x7F, 0xB2, 0xE5), ORANGE(0xF5, 0xA6, 0x23);
+
+struct Piece {
+    int x, baseline;
+    const char* text;
+    double points;
+    bool bold;
+    QColor colour;
+};
+
+// Labels light, values black; light figures; a line wholly in light grey; and
+// black print on a shaded band, which must stay as readable as it is.
+const Piece PIECES[] = {
+    {200, 330, "FACTURE N° F2024-0153", 20, true, BLACK},
+    {200, 480, "Client", 11, false, LIGHT_GREY},
+    {600, 480, "Société Exemple SARL", 11, false, BLACK},
+    {200, 560, "Adresse", 11, false, PALE_GREY},
+    {600, 560, "12 rue des Lilas 75011 Paris", 11, false, BLACK},
+    {200, 640, "SIRET", 11, false, LIGHT_BLUE},
+    {600, 640, "732 829 320 00074", 11, false, BLACK},
+    {1500, 800, "Date", 11, false, ORANGE},
+    {1800, 800, "15/03/2024", 11, false, BLACK},
+    {240, 1122, "Désignation", 10, true, LIGHT_GREY},
+    {1540, 1122, "Quantité", 10, true, LIGHT_GREY},
+    {1940, 1122, "Montant", 10, true, LIGHT_GREY},
+    {240, 1232, "Prestation conseil", 11, false, BLACK},
+    {1540, 1232, "12", 11, false, PALE_GREY},
+    {1940, 1232, "1 250,00", 11, false, BLACK},
+    {1500, 1550, "Total HT", 11, false, LIGHT_BLUE},
+    {1900, 1550, "1 250,00", 11, false, BLACK},
+    {1500, 1650, "TVA 20%", 11, false, PALE_GREY},
+    {1900, 1650, "250,00", 11, false, PALE_GREY},
+    {1500, 1750, "Total TTC", 11, false, LIGHT_GREY},
+    {1900, 1750, "1 500,00", 12, true, ORANGE},
+    {200, 2500, "Règlement à 30 jours", 11, false, LIGHT_GREY},
+    {200, 2660, "Escompte pour paiement anticipé néant", 11, false, BLACK},
+};
+
+Layout paint_light_invoice(QPainter& p, double scale) {
+    Layout l;
+    p.setRenderHint(QPainter::Antialiasing);
+    p.setRenderHint(QPainter::TextAntialiasing);
+    p.fillRect(QRectF(150 * scale, 2590 * scale, 2180 * scale, 110 * scale), QColor(0xD0, 0xD0, 0xD0));
+    for (const Piece& piece : PIECES) {
+        p.setPen(piece.colour);
+        draw_line(p, scale, l, piece.x, piece.baseline, QString::fromUtf8(piece.text), piece.points, piece.bold);
+    }
+    return l;
+}
+
+// The page in colour (RGB), 300 DPI.
+QImage light_invoice_colour(Layout* layout) {
+    QImage img(A4_W, A4_H, QImage::Format_RGB32);
+    img.fill(Qt::white);
+    {
+        QPainter p(&img);
+        *layout = paint_light_invoice(p, 1.0);
+    }
+    img.setDotsPerMeterX(11811);
+    img.setDotsPerMeterY(11811);
+    return img;
+}
+
+QImage grey_of(const QImage& colour) {
+    QImage grey = colour.convertToFormat(QImage::Format_Grayscale8);
+    grey.setDotsPerMeterX(11811);
+    grey.setDotsPerMeterY(11811);
+    return grey;
+}
+
+// What a TOCR job read, as lines of words with their character boxes.
+QVector<ReadLine> tocr_lines(TOCR4& tocr, const QString& file, std::int32_t type, QString* fault) {
+    QVector<ReadLine> lines;
+    std::int32_t job = -1;
+    if (tocr.TOCRSetErrorMode(-1, 1) != 0 || tocr.TOCRInitialise(job) != 0) {
+        *fault = QStringLiteral("no job");
+        return lines;
+    }
+    const QByteArray name = QFile::encodeName(file);
+    TTOCRJobInfo info;
+    std::memset(&info, 0, sizeof info);
+    info.JobType = type;
+    info.InputFile = name.constData();
+    // The program's default options: no deskew, lines removed, one block.
+    info.ProcessOptions.StructId = 2;
+    info.ProcessOptions.DeskewOff = -1;
+    std::int32_t status = 0, size = 0;
+    if (tocr.TOCRDoJob(job, info) != 0 || tocr.TOCRWaitForJob(job, status) != 0 || status != TOCRJOBSTATUS_DONE ||
+        tocr.TOCRGetJobResults(job, size, nullptr) != 0 || size < static_cast<std::int32_t>(sizeof(TTOCRResultsHeader))) {
+        *fault = QStringLiteral("job failed, status %1 size %2").arg(status).arg(size);
+        tocr.TOCRShutdown(job);
+        return lines;
+    }
+    QByteArray raw(size + 1, '\0');
+    tocr.TOCRGetJobResults(job, size, raw.data());
+    tocr.TOCRShutdown(job);
+    TTOCRResultsHeader header;
+    std::memcpy(&header, raw.constData(), sizeof header);
+    ReadLine line;
+    ReadWord word;
+    for (int i = 0; i < header.NumItems; ++i) {
+        TTOCRResultsItem it;
+        std::memcpy(&it, raw.constData() + sizeof header + i * sizeof it, sizeof it);
+        if (it.OCRCha == 32 || it.OCRCha == 13) {
+            if (!word.chars.isEmpty()) line.words << word;
+            word = ReadWord{};
+            if (it.OCRCha == 13) {
+                if (!line.words.isEmpty()) lines << line;
+                line = ReadLine{};
+            }
+            continue;
+        }
+        ReadChar c;
+        c.text = QString(QChar(static_cast<char16_t>(it.OCRCha)));
+        c.box = QRect(it.XPos, it.YPos, it.XDim, it.YDim);
+        word.text += c.text;
+        word.chars << c;
+    }
+    if (!word.chars.isEmpty()) line.words << word;
+    if (!line.words.isEmpty()) lines << line;
+    return lines;
+}
+
+// Every drawn word read with the same text on its own glyphs; the first
+// fault found, or empty.
+QString reading_fault(const Layout& layout, const QVector<ReadLine>& lines) {
+    QStringList text;
+    for (const ReadLine& l : lines) text << l.text();
+    for (const DrawnWord& drawn : layout.words) {
+        const ReadWord* read = read_word(lines, drawn);
+        if (!read)
+            return QStringLiteral("\"%1\" not read at %2,%3; read: %4")
+                .arg(drawn.text)
+                .arg(drawn.box().x())
+                .arg(drawn.box().y())
+                .arg(text.join(QLatin1String(" | ")));
+        const QString fault = box_fault(drawn, *read);
+        if (!fault.isEmpty()) return fault;
+    }
+    return {};
+}
+
+}  // namespace
+
+class tst_engine_light : public QObject {
+    Q_OBJECT
+
+private slots:
+    void initTestCase();
+    void nsocrReadsLightPrint_data();
+    void nsocrReadsLightPrint();
+    void tocrReadsLightPrint_data();
+    void tocrReadsLightPrint();
+    void pdfReadDirectlyAsItsTiff();
+
+private:
+    QString path(const QString& name) const { return dir_.filePath(name); }
+
+    QTemporaryDir dir_;
+    Layout layout_;
+};
+
+void tst_engine_light::initTestCase() {
+    QVERIFY(dir_.isValid());
+    const QImage colour = light_invoice_colour(&layout_);
+    const QImage grey = grey_of(colour);
+    QVERIFY(colour.save(path("colour.png")));
+    QVERIFY(colour.save(path("colour.bmp")));
+    QVERIFY(grey.save(path("grey.png")));
+    QVERIFY(write_tiff(path("grey.tif"), {grey}));
+}
+
+void tst_engine_light::nsocrReadsLightPrint_data() {
+    QTest::addColumn<QString>("file");
+    QTest::newRow("grey PNG") << "grey.png";
+    QTest::newRow("colour PNG") << "colour.png";
+    QTest::newRow("grey TIFF") << "grey.tif";
+}
+
+// The program's road through NSOCR: every label and figure, light or dark,
+// is read where it was drawn, and so is the print of the shaded band.
+void tst_engine_light::nsocrReadsLightPrint() {
+    QFETCH(QString, file);
+    Session s;
+    QVERIFY(s.open());
+    QCOMPARE(s.lib.Img_LoadFile(s.img, path(file)), 0);
+    QCOMPARE(s.recognise([&](int blk) {
+                 if (s.lib.Blk_GetType(blk) == BT_PICTURE) s.lib.Blk_SetType(blk, BT_TEXT);
+             }),
+             0);
+    const QVector<ReadLine> lines = s.lines();
+    const QString fault = reading_fault(layout_, lines);
+    QVERIFY2(fault.isEmpty(), qPrintable(fault));
+    QVERIFY(find_line(lines, QStringLiteral("Règlement à 30 jours")));
+    QVERIFY(find_line(lines, QStringLiteral("Escompte pour paiement anticipé néant")));
+}
+
+void tst_engine_light::tocrReadsLightPrint_data() {
+    QTest::addColumn<QString>("file");
+    QTest::addColumn<int>("type");
+    QTest::newRow("grey TIFF") << "grey.tif" << 0;
+    QTest::newRow("colour bitmap") << "colour.bmp" << 1;
+}
+
+// The TOCR job reads the same page as well, with its character boxes on the
+// drawn glyphs.
+void tst_engine_light::tocrReadsLightPrint() {
+    QFETCH(QString, file);
+    QFETCH(int, type);
+    TOCR4 tocr(tocr_path());
+    QVERIFY2(tocr.IsDllLoaded(), qPrintable(tocr_path()));
+    QString job_fault;
+    const QVector<ReadLine> lines = tocr_lines(tocr, path(file), type, &job_fault);
+    QVERIFY2(job_fault.isEmpty(), qPrintable(job_fault));
+    const QString fault = reading_fault(layout_, lines);
+    QVERIFY2(fault.isEmpty(), qPrintable(fault));
+}
+
+// The page as a PDF: read through Ghostscript, it reaches the recognition
+// in the same greys as the 300-DPI grey TIFF the program renders of it, and
+// NSOCR reads its words as well from it, light print included, at the same
+// places.
+void tst_engine_light::pdfReadDirectlyAsItsTiff() {
+    Layout layout;
+    {
+        QPdfWriter w(path("light.pdf"));
+        w.setPageSize(QPageSize(QPageSize::A4));
+        w.setPageMargins(QMarginsF(0, 0, 0, 0));
+        w.setResolution(300);
+        QPainter p(&w);
+        layout = paint_light_invoice(p, 1.0);
+    }
+    {
+        std::unique_ptr<Poppler::Document> doc(Poppler::Document::load(path("light.pdf")));
+        QVERIFY(doc);
+        doc->setRenderHint(Poppler::Document::Antialiasing, true);
+        doc->setRenderHint(Poppler::Document::TextAntialiasing, true);
+        std::unique_ptr<Poppler::Page> page(doc->page(0));
+        QVERIFY(page);
+        QVERIFY(write_tiff(path("light.tif"), {grey_of(page->renderToImage(300.0, 300.0))}));
+    }
+    const char* files[] = {"light.pdf", "light.tif"};
+    QImage pages[2];
+    int in_place[2] = {0, 0};
+    QStringList missed[2];
+    for (int k = 0; k < 2; ++k) {
+        Session s;
+        QVERIFY(s.open());
+        QCOMPARE(s.lib.Img_LoadFile(s.img, path(files[k])), 0);
+        int w = 0, h = 0;
+        QVERIFY(!nsocr_error(s.lib.Img_GetSize(s.img, w, h)));
+        pages[k] = QImage(w, h, QImage::Format_Grayscale8);
+        QCOMPARE(s.lib.Img_DrawToDC(s.img, pages[k], 0, 0, w, h, 0), 0);
+        QCOMPARE(s.recognise([&](int blk) {
+                     if (s.lib.Blk_GetType(blk) == BT_PICTURE) s.lib.Blk_SetType(blk, BT_TEXT);
+                 }),
+                 0);
+        const QVector<ReadLine> lines = s.lines();
+        for (const DrawnWord& drawn : layout.words) {
+            const ReadWord* read = read_word(lines, drawn);
+            if (read && box_fault(drawn, *read).isEmpty())
+                ++in_place[k];
+            else
+                missed[k] << drawn.text;
+        }
+    }
+    QCOMPARE(pages[0].size(), pages[1].size());
+    // The darkest grey of each drawn word is the same on either road, grey
+    // and colour print alike.
+    for (const DrawnWord& drawn : layout.words) {
+        const QRect r = drawn.box().toAlignedRect();
+        int darkest[2] = {255, 255};
+        for (int k = 0; k < 2; ++k)
+            for (int y = r.top(); y <= r.bottom(); ++y)
+                for (int x = r.left(); x <= r.right(); ++x)
+                    darkest[k] = std::min(darkest[k], int(pages[k].constScanLine(y)[x]));
+        QVERIFY2(std::abs(darkest[0] - darkest[1]) <= 3,
+                 qPrintable(QStringLiteral("%1: %2 read directly, %3 from the TIFF").arg(drawn.text).arg(darkest[0]).arg(darkest[1])));
+    }
+    // A glyph pair the two renderers smooth differently may read otherwise;
+    // the direct road reads no fewer words than the TIFF, give or take that one.
+    const int words = static_cast<int>(layout.words.size());
+    QVERIFY2(in_place[1] >= words - 1, qPrintable(QStringLiteral("TIFF: ") + missed[1].join(QLatin1String(" | "))));
+    QVERIFY2(in_place[0] >= in_place[1] - 1,
+             qPrintable(QStringLiteral("read directly: ") + missed[0].join(QLatin1String(" | "))));
+}
+
+QTEST_MAIN(tst_engine_light)
+#include "tst_engine_light.moc"
