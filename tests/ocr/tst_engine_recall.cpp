@@ -1,6 +1,7 @@
-// Word recall of libNSOCR on a dense invoice page, against the bare
-// `tesseract` command on the same page image: the engine, on the program's
-// road, loses no word the command reads.
+// Word recall of libNSOCR on invoice pages, against the bare `tesseract`
+// command on the same page image: the engine, on the program's road, loses no
+// word the command reads, and on a page whose labels and figures are printed
+// in light grey or colour it reads them where the command loses them.
 
 #include "tst_engine_pages.h"
 
@@ -103,6 +104,77 @@ QImage dense_page() {
     return grey;
 }
 
+// A modern layout: labels in light grey, light blue and orange beside black
+// values, quantities and unit prices in pale grey, light rules, the total to
+// pay in orange.
+QImage light_page() {
+    g_drawn.clear();
+    QImage img(A4_W, A4_H, QImage::Format_RGB32);
+    img.fill(Qt::white);
+    QPainter p(&img);
+    p.setRenderHint(QPainter::Antialiasing);
+    p.setRenderHint(QPainter::TextAntialiasing);
+    const QColor light(0xB0, 0xB0, 0xB0), pale(0xC8, 0xC8, 0xC8), blue(0x7F, 0xB2, 0xE5), orange(0xF5, 0xA6, 0x23);
+    p.setFont(font("DejaVu Sans", 18, true));
+    p.setPen(blue);
+    text(p, 200, 320, QStringLiteral("Menuiserie Perrin"));
+    p.setFont(font("DejaVu Sans", 9));
+    p.setPen(light);
+    text(p, 200, 400, QStringLiteral("7 impasse des Tilleuls 44000 Nantes"));
+    p.setFont(font("DejaVu Sans", 10));
+    const char* labels[] = {"Facture", "Date", "Échéance", "Client"};
+    const char* values[] = {"F2023-4172", "14/06/2023", "14/07/2023", "Garage du Centre SAS"};
+    double y = 560;
+    for (int i = 0; i < 4; ++i) {
+        p.setPen(i % 2 ? pale : light);
+        text(p, 1400, y, QString::fromUtf8(labels[i]));
+        p.setPen(Qt::black);
+        text(p, 1750, y, QString::fromUtf8(values[i]));
+        y += 62;
+    }
+    p.setFont(font("DejaVu Sans", 9, true));
+    p.setPen(light);
+    text(p, 230, 1010, QStringLiteral("Description"));
+    text(p, 1500, 1010, QStringLiteral("Quantité"));
+    text(p, 1750, 1010, QStringLiteral("Prix unitaire"));
+    text(p, 2250, 1010, QStringLiteral("Total"), true);
+    p.fillRect(200, 1040, 2080, 2, QColor(0xD8, 0xD8, 0xD8));
+    p.setFont(font("DejaVu Sans", 10));
+    const char* items[] = {"Fourniture de papier A4", "Main d'oeuvre atelier", "Déplacement technicien",
+                           "Cartouches d'encre noire", "Maintenance annuelle", "Frais de port"};
+    y = 1110;
+    for (int r = 0; r < 6; ++r) {
+        p.setPen(Qt::black);
+        text(p, 230, y, QString::fromUtf8(items[r]));
+        p.setPen(pale);
+        text(p, 1500, y, QString::number(2 + r * 3));
+        p.setPen(light);
+        text(p, 1750, y, QStringLiteral("%1,%2").arg(12 + r * 17).arg(10 + r * 13));
+        p.setPen(Qt::black);
+        text(p, 2250, y, QStringLiteral("%1,%2").arg(240 + r * 131).arg(15 + r * 11), true);
+        p.fillRect(200, static_cast<int>(y) + 25, 2080, 1, QColor(0xD8, 0xD8, 0xD8));
+        y += 75;
+    }
+    y += 80;
+    const char* totals[] = {"Sous-total HT", "TVA 20 %", "Total TTC"};
+    const char* amounts[] = {"3 425,10", "685,02", "4 110,12"};
+    for (int i = 0; i < 3; ++i) {
+        p.setPen(i == 1 ? pale : light);
+        text(p, 1500, y, QString::fromUtf8(totals[i]));
+        p.setPen(i == 2 ? orange : QColor(Qt::black));
+        text(p, 2250, y, QString::fromUtf8(amounts[i]), true);
+        y += 75;
+    }
+    p.setFont(font("DejaVu Sans", 8));
+    p.setPen(light);
+    text(p, 200, 3250, QStringLiteral("SAS au capital de 20 000 euros. RCS Nantes 512 345 678. TVA FR 45 512345678."));
+    p.end();
+    QImage grey = img.convertToFormat(QImage::Format_Grayscale8);
+    grey.setDotsPerMeterX(11811);
+    grey.setDotsPerMeterY(11811);
+    return grey;
+}
+
 QHash<QString, int> counts(const QStringList& words) {
     QHash<QString, int> c;
     for (const QString& w : words) ++c[w];
@@ -115,16 +187,24 @@ class tst_engine_recall : public QObject {
     Q_OBJECT
 
 private slots:
+    void noWordLostThatTheCommandReads_data();
     void noWordLostThatTheCommandReads();
 };
 
+void tst_engine_recall::noWordLostThatTheCommandReads_data() {
+    QTest::addColumn<bool>("light");
+    QTest::newRow("dense statement") << false;
+    QTest::newRow("light labels and figures") << true;
+}
+
 void tst_engine_recall::noWordLostThatTheCommandReads() {
+    QFETCH(bool, light);
     const QString exe = QStandardPaths::findExecutable(QStringLiteral("tesseract"));
     if (exe.isEmpty()) QSKIP("the tesseract command is not installed (package tesseract-ocr)");
     QTemporaryDir dir;
     QVERIFY(dir.isValid());
-    const QString file = dir.filePath(QStringLiteral("dense.png"));
-    QVERIFY(dense_page().save(file));
+    const QString file = dir.filePath(QStringLiteral("page.png"));
+    QVERIFY((light ? light_page() : dense_page()).save(file));
     const QHash<QString, int> drawn = counts(g_drawn);
 
     QProcess cli;
@@ -151,16 +231,27 @@ void tst_engine_recall::noWordLostThatTheCommandReads() {
         for (const ReadWord& w : l.words) ours << w.text;
     const QHash<QString, int> by_engine = counts(ours);
 
-    QStringList lost;
-    int read_by_cli = 0;
+    QStringList lost, missed;
+    int read_by_cli = 0, read_by_engine = 0;
     for (auto it = drawn.begin(); it != drawn.end(); ++it) {
         const int c = std::min(it.value(), by_cli.value(it.key()));
         const int e = std::min(it.value(), by_engine.value(it.key()));
         read_by_cli += c;
+        read_by_engine += e;
         for (int k = e; k < c; ++k) lost << it.key();
+        for (int k = e; k < it.value(); ++k) missed << it.key();
     }
-    QVERIFY2(read_by_cli > g_drawn.size() / 2, "the command reads the page");
     QVERIFY2(lost.isEmpty(), qPrintable(QStringLiteral("lost: ") + lost.join(QStringLiteral(" | "))));
+    const qsizetype words = g_drawn.size();
+    if (!light) {
+        QVERIFY2(read_by_cli > words / 2, "the command reads the page");
+    } else {
+        // The command loses much of the light print; the engine reads nearly all.
+        QVERIFY2(read_by_cli < read_by_engine, qPrintable(QStringLiteral("command %1, engine %2 of %3 words")
+                                                               .arg(read_by_cli).arg(read_by_engine).arg(words)));
+        QVERIFY2(read_by_engine >= words * 95 / 100,
+                 qPrintable(QStringLiteral("%1 of %2 words; missed: %3").arg(read_by_engine).arg(words).arg(missed.join(QStringLiteral(" | ")))));
+    }
 }
 
 QTEST_MAIN(tst_engine_recall)
