@@ -1,10 +1,18 @@
 #!/usr/bin/env bash
-# The varied invoices read by the real program: a SQLite dossier made by the
-# program's data module, the invoices dropped into its watched folder, the
-# unattended scan-folder task run on them, then the page analysis of the
-# stored characters by talvane_extraction_dump, compared field by field with
-# what is printed on each invoice.
-# Usage: ./scripts/factures_variees.sh   (KEEP=1 keeps its folder; JOBS=N limits the build)
+# The two scored sets of drawn invoices (the development set the extraction
+# rules are built on, and the evaluation set from a generator of its own that
+# no rule is tuned on), read twice:
+# - in one process: each invoice rendered at 300 DPI, recognised by our
+#   engine and analysed as the background window analyses a page;
+# - by the real program: a SQLite dossier made by the program's data module,
+#   the invoices dropped into its watched folder, the unattended scan-folder
+#   task run on them, then the page analysis of the stored characters by
+#   talvane_extraction_dump.
+# Each road prints, set by set, the fields expected and read, each miss, the
+# score by field, by set and of the scanned copies beside the same invoices
+# clean, then one line with the score of each set.
+# Usage: ./scripts/factures_variees.sh   (ROUTE=processus or ROUTE=tache runs one road only;
+#        KEEP=1 keeps its folder; JOBS=N limits the build)
 source "$(dirname "${BASH_SOURCE[0]}")/common.sh"
 if [ ! -f "$BUILD/build.ninja" ]; then
   cmake -S "$ROOT" -B "$BUILD" -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo
@@ -27,6 +35,15 @@ for d in talvane sql SQL_sqlite bin_64 bin; do
 done
 [ -d "$BUILD/app/datas/commun" ] && cp -a "$BUILD/app/datas/commun" "$PROG/datas/"
 
+ROUTE="${ROUTE:-les deux}"
+if [ "$ROUTE" != tache ]; then
+  echo "=== lecture dans un seul processus ==="
+  "$OUTILS/talvane_factures_variees" lire
+fi
+if [ "$ROUTE" = processus ]; then
+  exit 0
+fi
+echo "=== lecture par la tâche de fond du programme ==="
 "$OUTILS/talvane_demo" dossier "$PROG" Factures "$SCANS"
 DB="$PROG/datas/dossiers/Factures.db"
 "$OUTILS/talvane_factures_variees" societe "$DB"

@@ -187,4 +187,10 @@ const QVector<modele> &modeles_anglais();   // factures_anglais.cpp: English lab
 // made 1-bit or grey with noise.
 modele copie_scannee(const modele &m, scan variante, const QString &suffixe);
 
+// Writes a one-page A4 PDF file from a drawing on the 300-DPI sheet: the
+// drawing itself, or the page image a scanner gives of it (the noise drawn
+// from the name, the same on every run).
+bool ecrit_dessin_pdf(const std::function<void(QPainter &)> &dessin, scan variante, const QString &nom,
+                      const QString &chemin);
+
 }  // namespace factures_variees

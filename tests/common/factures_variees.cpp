@@ -853,34 +853,41 @@ QVector<attendu> factures()
     return r;
 }
 
+bool ecrit_dessin_pdf(const std::function<void(QPainter &)> &dessin, scan variante, const QString &nom,
+                      const QString &chemin)
+{
+    QPdfWriter w(chemin);
+    w.setPageSize(QPageSize(QPageSize::A4));
+    w.setPageMargins(QMarginsF(0, 0, 0, 0));
+    w.setResolution(300);
+    QPainter painter;
+    if (!painter.begin(&w))
+        return false;
+    if (variante == scan::aucun) {
+        painter.setPen(Qt::black);
+        dessin(painter);
+        return painter.end();
+    }
+    // The page drawn on a 300-DPI sheet image, then scanned.
+    QImage propre(2480, 3508, QImage::Format_Grayscale8);
+    propre.fill(Qt::white);
+    QPainter p(&propre);
+    p.setRenderHint(QPainter::Antialiasing);
+    p.setRenderHint(QPainter::TextAntialiasing);
+    p.setPen(Qt::black);
+    dessin(p);
+    p.end();
+    const QImage image = image_scannee(propre, variante, nom);
+    painter.drawImage(QRectF(0, 0, w.width(), w.height()), image);
+    return painter.end();
+}
+
 bool ecrit_pdf(const QString &nom, const QString &chemin)
 {
     for (const auto &mm : tous_modeles()) {
         const modele *m = mm.first;
-        if (m->a.nom != nom)
-            continue;
-        QPdfWriter w(chemin);
-        w.setPageSize(QPageSize(QPageSize::A4));
-        w.setPageMargins(QMarginsF(0, 0, 0, 0));
-        w.setResolution(300);
-        QPainter painter;
-        if (!painter.begin(&w))
-            return false;
-        if (m->a.variante == scan::aucun) {
-            dessine(*m, painter);
-            return painter.end();
-        }
-        // The page drawn on a 300-DPI sheet image, then scanned.
-        QImage propre(2480, 3508, QImage::Format_Grayscale8);
-        propre.fill(Qt::white);
-        QPainter p(&propre);
-        p.setRenderHint(QPainter::Antialiasing);
-        p.setRenderHint(QPainter::TextAntialiasing);
-        dessine(*m, p);
-        p.end();
-        const QImage image = image_scannee(propre, m->a.variante, m->a.nom);
-        painter.drawImage(QRectF(0, 0, w.width(), w.height()), image);
-        return painter.end();
+        if (m->a.nom == nom)
+            return ecrit_dessin_pdf([m](QPainter &painter) { dessine(*m, painter); }, m->a.variante, m->a.nom, chemin);
     }
     return false;
 }
@@ -930,6 +937,13 @@ bool champ_juste(int champ, const QString &attendu, const QString &lu)
 
 QString tableau_scores(const QHash<QString, QStringList> &lus, int *justes, int *total)
 {
+    return tableau_scores(factures(), {QStringLiteral("variees"), QStringLiteral("mentions"), QStringLiteral("anglais")},
+                          lus, justes, total);
+}
+
+QString tableau_scores(const QVector<attendu> &liste, const QStringList &series, const QHash<QString, QStringList> &lus,
+                       int *justes, int *total)
+{
     QString t;
     int j = 0, n = 0;
     QVector<int> par_champ(noms_champs.size());
@@ -938,7 +952,7 @@ QString tableau_scores(const QHash<QString, QStringList> &lus, int *justes, int 
         t += QStringLiteral(" | %1").arg(c, -14);
     t += u'\n';
     int lues = 0;
-    for (const attendu &f : factures()) {
+    for (const attendu &f : liste) {
         if (!lus.contains(f.nom))
             continue;
         ++lues;
@@ -964,7 +978,7 @@ QString tableau_scores(const QHash<QString, QStringList> &lus, int *justes, int 
     // By set, and the scanned copies beside the same invoices clean.
     auto score = [&](const std::function<bool(const attendu &)> &garde, const std::function<QString(const attendu &)> &lu_de) {
         int justes_serie = 0, champs_serie = 0;
-        for (const attendu &f : factures()) {
+        for (const attendu &f : liste) {
             if (!garde(f) || !lus.contains(lu_de(f)))
                 continue;
             const QStringList e = valeurs_attendues(f);
@@ -979,7 +993,7 @@ QString tableau_scores(const QHash<QString, QStringList> &lus, int *justes, int 
     };
     auto nom = [](const attendu &f) { return f.nom; };
     auto original = [](const attendu &f) { return f.original; };
-    for (const QString &serie : {QStringLiteral("variees"), QStringLiteral("mentions"), QStringLiteral("anglais")})
+    for (const QString &serie : series)
         t += QStringLiteral("série %1 (propres) : %2\n").arg(serie, score([&](const attendu &f) { return f.serie == serie && f.variante == scan::aucun; }, nom));
     const auto scannee = [](const attendu &f) { return f.variante != scan::aucun; };
     t += QStringLiteral("copies scannées : %1 ; les mêmes factures propres : %2\n").arg(score(scannee, nom), score(scannee, original));

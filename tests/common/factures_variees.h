@@ -69,4 +69,9 @@ bool champ_juste(int champ, const QString &attendu, const QString &lu);
 // beside their clean invoices; `justes` and `total` receive the counts.
 QString tableau_scores(const QHash<QString, QStringList> &lus, int *justes = nullptr, int *total = nullptr);
 
+// The same table for another list of invoices, with the score of each of its
+// sets (clean invoices) and of its scanned copies.
+QString tableau_scores(const QVector<attendu> &liste, const QStringList &series, const QHash<QString, QStringList> &lus,
+                       int *justes = nullptr, int *total = nullptr);
+
 }  // namespace factures_variees

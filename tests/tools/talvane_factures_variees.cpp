@@ -1,14 +1,16 @@
 // talvane_factures_variees pdf DIR
-//   writes the varied invoices as PDF files (NN_name.pdf), old enough for a
-//   scan folder to take them.
-// talvane_factures_variees lire [NAME...]
-//   renders, recognises and analyses them in this process and prints the
-//   fields expected and read, with the score.
+//   writes the invoices of both scored sets as PDF files (NN_name.pdf for
+//   the development set, eNN_name.pdf for the evaluation set), old enough
+//   for a scan folder to take them.
+// talvane_factures_variees lire [variees|aveugles] [NAME...]
+//   renders, recognises and analyses them in this process and prints, set
+//   by set, the fields expected and read, with the scores.
 // talvane_factures_variees societe DOSSIER.db
 //   gives the dossier's company the customer's SIREN printed on the invoices.
 // talvane_factures_variees compare DOSSIER.db DUMP.txt
-//   the same table from the lines printed by talvane_extraction_dump on a
+//   the same tables from the lines printed by talvane_extraction_dump on a
 //   dossier into which the unattended task imported the PDF files.
+#include "factures_aveugles.h"
 #include "factures_variees.h"
 #include "pages_dorees.h"
 
@@ -22,7 +24,9 @@
 #include <QTemporaryDir>
 #include <QTextStream>
 
-using namespace factures_variees;
+#include <functional>
+
+using factures_variees::attendu;
 
 namespace {
 
@@ -32,58 +36,109 @@ QTextStream &sortie()
     return s;
 }
 
-QString fichier_pdf(int i, const QString &nom)
+// A scored set: the development set the rules are built on, and the
+// evaluation set drawn by a generator of its own that no rule is tuned on.
+struct ensemble {
+    QString cle;
+    QString titre;
+    QString prefixe;  // before the number of a file
+    std::function<QVector<attendu>()> factures;
+    std::function<bool(const QString &, const QString &)> ecrit;
+    std::function<QString(const QHash<QString, QStringList> &, int *, int *)> tableau;
+};
+
+const QVector<ensemble> &ensembles()
 {
-    return QStringLiteral("%1_%2.pdf").arg(i + 1, 2, 10, QLatin1Char('0')).arg(nom);
+    static const QVector<ensemble> e = {
+        {QStringLiteral("variees"), QStringLiteral("factures de développement"), QString(),
+         [] { return factures_variees::factures(); },
+         [](const QString &n, const QString &c) { return factures_variees::ecrit_pdf(n, c); },
+         [](const QHash<QString, QStringList> &l, int *j, int *t) { return factures_variees::tableau_scores(l, j, t); }},
+        {QStringLiteral("aveugles"), QStringLiteral("factures d'évaluation (jamais apprises)"), QStringLiteral("e"),
+         [] { return factures_aveugles::factures(); },
+         [](const QString &n, const QString &c) { return factures_aveugles::ecrit_pdf(n, c); },
+         [](const QHash<QString, QStringList> &l, int *j, int *t) { return factures_aveugles::tableau_scores(l, j, t); }},
+    };
+    return e;
+}
+
+QString fichier_pdf(const ensemble &e, int i, const QString &nom)
+{
+    return QStringLiteral("%1%2_%3.pdf").arg(e.prefixe).arg(i + 1, 2, 10, QLatin1Char('0')).arg(nom);
 }
 
 int ecrit(const QString &dossier)
 {
     QDir().mkpath(dossier);
-    const QVector<attendu> f = factures();
-    for (int i = 0; i < f.size(); ++i) {
-        const QString chemin = QDir(dossier).filePath(fichier_pdf(i, f[i].nom));
-        if (!ecrit_pdf(f[i].nom, chemin)) {
-            sortie() << "Facture " << chemin << " non écrite\n";
-            return 1;
+    for (const ensemble &s : ensembles()) {
+        const QVector<attendu> f = s.factures();
+        for (int i = 0; i < f.size(); ++i) {
+            const QString chemin = QDir(dossier).filePath(fichier_pdf(s, i, f[i].nom));
+            if (!s.ecrit(f[i].nom, chemin)) {
+                sortie() << "Facture " << chemin << " non écrite\n";
+                return 1;
+            }
+            QFile fichier(chemin);
+            if (fichier.open(QIODevice::ReadWrite)) {
+                fichier.setFileTime(QDateTime::currentDateTime().addSecs(-60), QFileDevice::FileModificationTime);
+                fichier.close();
+            }
         }
-        QFile fichier(chemin);
-        if (fichier.open(QIODevice::ReadWrite)) {
-            fichier.setFileTime(QDateTime::currentDateTime().addSecs(-60), QFileDevice::FileModificationTime);
-            fichier.close();
-        }
+        sortie() << f.size() << " " << s.titre << " dans " << dossier << "\n";
     }
-    sortie() << f.size() << " factures dans " << dossier << "\n";
     return 0;
 }
 
-int lit(const QStringList &noms)
+// The tables of the sets read, then one line of the scores of each.
+void imprime_scores(const QVector<QHash<QString, QStringList>> &lus)
 {
+    QStringList bilan;
+    for (int k = 0; k < ensembles().size(); ++k) {
+        if (lus[k].isEmpty())
+            continue;
+        int justes = 0, total = 0;
+        sortie() << "=== " << ensembles()[k].titre << " ===\n" << ensembles()[k].tableau(lus[k], &justes, &total);
+        bilan << QStringLiteral("%1 : %2/%3 = %4 %").arg(ensembles()[k].titre).arg(justes).arg(total).arg(total ? 100.0 * justes / total : 0, 0, 'f', 1);
+    }
+    sortie() << "=== bilan ===\n" << bilan.join(u'\n') << "\n";
+}
+
+int lit(QStringList noms)
+{
+    QStringList cles;
+    for (const ensemble &s : ensembles())
+        if (noms.removeAll(s.cle))
+            cles << s.cle;
     QTemporaryDir dir;
     pages_dorees::lecteur l;
     if (!l.erreur().isEmpty()) {
         sortie() << l.erreur() << "\n";
         return 1;
     }
-    QHash<QString, QStringList> lus;
-    for (const attendu &f : factures()) {
-        if (!noms.isEmpty() && !noms.contains(f.nom))
+    QVector<QHash<QString, QStringList>> lus(ensembles().size());
+    for (int k = 0; k < ensembles().size(); ++k) {
+        const ensemble &s = ensembles()[k];
+        if (!cles.isEmpty() && !cles.contains(s.cle))
             continue;
-        const QString pdf = dir.filePath(f.nom + ".pdf");
-        QString erreur;
-        if (!ecrit_pdf(f.nom, pdf)) {
-            sortie() << f.nom << " non écrite\n";
-            continue;
+        for (const attendu &f : s.factures()) {
+            if (!noms.isEmpty() && !noms.contains(f.nom))
+                continue;
+            const QString pdf = dir.filePath(f.nom + ".pdf");
+            QString erreur;
+            if (!s.ecrit(f.nom, pdf)) {
+                sortie() << f.nom << " non écrite\n";
+                continue;
+            }
+            const QVector<element_page> e = l.lit_pdf(pdf, &erreur);
+            if (e.isEmpty())
+                sortie() << f.nom << " : " << erreur << "\n";
+            QString lignes;
+            lus[k].insert(f.nom, factures_variees::valeurs_lues(e, noms.isEmpty() ? nullptr : &lignes));
+            if (!noms.isEmpty())
+                sortie() << "# " << f.nom << "\n" << lignes;
         }
-        const QVector<element_page> e = l.lit_pdf(pdf, &erreur);
-        if (e.isEmpty())
-            sortie() << f.nom << " : " << erreur << "\n";
-        QString lignes;
-        lus.insert(f.nom, valeurs_lues(e, noms.isEmpty() ? nullptr : &lignes));
-        if (!noms.isEmpty())
-            sortie() << "# " << f.nom << "\n" << lignes;
     }
-    sortie() << tableau_scores(lus);
+    imprime_scores(lus);
     return 0;
 }
 
@@ -98,8 +153,8 @@ int societe(const QString &base)
             sortie() << "Ouverture impossible : " << base << "\n";
             rc = 1;
         } else {
-            q.bindValue(QStringLiteral(":siren"), siren_client);
-            q.bindValue(QStringLiteral(":siret"), siret_client);
+            q.bindValue(QStringLiteral(":siren"), factures_variees::siren_client);
+            q.bindValue(QStringLiteral(":siret"), factures_variees::siret_client);
             if (!q.exec()) {
                 sortie() << "Société non mise à jour : " << base << "\n";
                 rc = 1;
@@ -133,18 +188,21 @@ int compare(const QString &base, const QString &dump)
         sortie() << "Lecture impossible : " << dump << "\n";
         return 1;
     }
-    const QVector<attendu> attendus = factures();
-    QHash<QString, QStringList> lus;
+    QVector<QHash<QString, QStringList>> lus(ensembles().size());
+    QVector<QVector<attendu>> attendus;
+    for (const ensemble &s : ensembles())
+        attendus << s.factures();
     while (!f.atEnd()) {
         const QStringList c = QString::fromUtf8(f.readLine()).trimmed().split(u';');
         if (c.size() != 9 || c[1] != QLatin1String("1"))
             continue;
         const QString nom_fichier = fichiers.value(c[0].toInt());
-        for (int i = 0; i < attendus.size(); ++i)
-            if (nom_fichier.startsWith(fichier_pdf(i, attendus[i].nom).chopped(4)))
-                lus.insert(attendus[i].nom, c.mid(2));
+        for (int k = 0; k < ensembles().size(); ++k)
+            for (int i = 0; i < attendus[k].size(); ++i)
+                if (nom_fichier.startsWith(fichier_pdf(ensembles()[k], i, attendus[k][i].nom).chopped(4)))
+                    lus[k].insert(attendus[k][i].nom, c.mid(2));
     }
-    sortie() << tableau_scores(lus);
+    imprime_scores(lus);
     return 0;
 }
 
@@ -162,6 +220,6 @@ int main(int argc, char **argv)
         return societe(a[1]);
     if (a.size() == 3 && a[0] == QLatin1String("compare"))
         return compare(a[1], a[2]);
-    sortie() << "usage : talvane_factures_variees pdf DIR | lire [NOM...] | societe DOSSIER.db | compare DOSSIER.db DUMP.txt\n";
+    sortie() << "usage : talvane_factures_variees pdf DIR | lire [variees|aveugles] [NOM...] | societe DOSSIER.db | compare DOSSIER.db DUMP.txt\n";
     return 2;
 }
