@@ -4,7 +4,9 @@
 //   for a scan folder to take them.
 // talvane_factures_variees lire [variees|aveugles] [NAME...]
 //   renders, recognises and analyses them in this process and prints, set
-//   by set, the fields expected and read, with the scores.
+//   by set, the fields expected and read, with the scores; with names, the
+//   search lines of the development invoices named (never those of the
+//   evaluation invoices, whose words the rules must not see).
 // talvane_factures_variees societe DOSSIER.db
 //   gives the dossier's company the customer's SIREN printed on the invoices.
 // talvane_factures_variees compare DOSSIER.db DUMP.txt
@@ -42,6 +44,7 @@ struct ensemble {
     QString cle;
     QString titre;
     QString prefixe;  // before the number of a file
+    bool lignes_montrees;  // `lire NAME` may print the search lines
     std::function<QVector<attendu>()> factures;
     std::function<bool(const QString &, const QString &)> ecrit;
     std::function<QString(const QHash<QString, QStringList> &, int *, int *)> tableau;
@@ -50,11 +53,11 @@ struct ensemble {
 const QVector<ensemble> &ensembles()
 {
     static const QVector<ensemble> e = {
-        {QStringLiteral("variees"), QStringLiteral("factures de développement"), QString(),
+        {QStringLiteral("variees"), QStringLiteral("factures de développement"), QString(), true,
          [] { return factures_variees::factures(); },
          [](const QString &n, const QString &c) { return factures_variees::ecrit_pdf(n, c); },
          [](const QHash<QString, QStringList> &l, int *j, int *t) { return factures_variees::tableau_scores(l, j, t); }},
-        {QStringLiteral("aveugles"), QStringLiteral("factures d'évaluation (jamais apprises)"), QStringLiteral("e"),
+        {QStringLiteral("aveugles"), QStringLiteral("factures d'évaluation (jamais apprises)"), QStringLiteral("e"), false,
          [] { return factures_aveugles::factures(); },
          [](const QString &n, const QString &c) { return factures_aveugles::ecrit_pdf(n, c); },
          [](const QHash<QString, QStringList> &l, int *j, int *t) { return factures_aveugles::tableau_scores(l, j, t); }},
@@ -133,9 +136,12 @@ int lit(QStringList noms)
             if (e.isEmpty())
                 sortie() << f.nom << " : " << erreur << "\n";
             QString lignes;
-            lus[k].insert(f.nom, factures_variees::valeurs_lues(e, noms.isEmpty() ? nullptr : &lignes));
-            if (!noms.isEmpty())
+            const bool montre = !noms.isEmpty() && s.lignes_montrees;
+            lus[k].insert(f.nom, factures_variees::valeurs_lues(e, montre ? &lignes : nullptr));
+            if (montre)
                 sortie() << "# " << f.nom << "\n" << lignes;
+            else if (!noms.isEmpty())
+                sortie() << "# " << f.nom << " (facture d'évaluation : lignes de recherche non montrées)\n";
         }
     }
     imprime_scores(lus);
