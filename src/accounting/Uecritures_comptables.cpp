@@ -1,4 +1,5 @@
 #include "Uecritures_comptables.h"
+#include "fichiers_programme.h"
 
 #include "UOKmessage.h"
 #include "Updf.h"
@@ -571,6 +572,10 @@ void TFecritures_comptables::AdvGlowButton13Click()
                                            : QString();
     if (chemin.isEmpty())
         return;
+    if (const QString refus = refus_fichier_programme(chemin); !refus.isEmpty()) {
+        affiche_message(refus, true, 0);
+        return;
+    }
     const QString erreur = ecrit_classeur(chemin);
     if (!erreur.isEmpty()) {
         affiche_message(erreur, true, 0);
@@ -595,6 +600,10 @@ void TFecritures_comptables::SpeedButton3Click()
                           : QString();
     if (dossier.isEmpty())
         return;
+    if (const QString refus = refus_fichier_programme(dossier); !refus.isEmpty()) {
+        affiche_message(refus, true, 0);
+        return;
+    }
     dossier = QDir::toNativeSeparators(dossier);
     if (!dossier.endsWith(QDir::separator()))
         dossier += QDir::separator();

@@ -4,6 +4,7 @@
 
 #include "UOKfournisseurs.h"
 #include "UOKmessage.h"
+#include "fichiers_programme.h"
 #include "Udatamodule1.h"
 #include "Updf.h"
 #include "Uokoption.h"
@@ -782,6 +783,10 @@ void TFhistorique::reexport_pdf()
     const QString repertoire = choisit_dossier(QStringLiteral("Export documents en format PDF"));
     if (repertoire.isEmpty())
         return;
+    if (const QString refus = refus_fichier_programme(repertoire); !refus.isEmpty()) {
+        affiche_message(refus, true, 0);
+        return;
+    }
     const QFileInfo info(repertoire);
     if (!info.isDir() || !info.isWritable()) {
         affiche_message(QStringLiteral("Export impossible, le dossier n'est pas accessible en écriture :\r") + repertoire,

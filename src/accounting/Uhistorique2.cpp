@@ -3,6 +3,7 @@
 #include "ui_Uhistorique.h"
 
 #include "UOKmessage.h"
+#include "fichiers_programme.h"
 #include "Uconsultation.h"
 #include "Udatamodule1.h"
 #include "Updf.h"
@@ -424,6 +425,10 @@ void TFhistorique2::PDFClick()
     // The file keeps the name the user gave, case included; the annexes
     // take its stem and its extension.
     const QString choisi = dialogue.selectedFiles().first();
+    if (const QString refus = refus_fichier_programme(choisi); !refus.isEmpty()) {
+        affiche_message(refus, true, 0);
+        return;
+    }
     const bool en_pdf = choisi.endsWith(QLatin1String(".pdf"), Qt::CaseInsensitive);
     const QString base = en_pdf ? choisi.chopped(4) : choisi;
     const QString extension = en_pdf ? choisi.right(4) : QStringLiteral(".pdf");
@@ -466,6 +471,10 @@ void TFhistorique2::export_factures_clients()
     const QString repertoire = choisit_dossier(QStringLiteral("Export facts clts triées en format PDF"));
     if (repertoire.isEmpty())
         return;
+    if (const QString refus = refus_fichier_programme(repertoire); !refus.isEmpty()) {
+        affiche_message(refus, true, 0);
+        return;
+    }
     int fichiers = 0, manquants = 0;
     const QVector<int> lignes = lignes_affichees();
     en_traitement = true;

@@ -2,6 +2,7 @@
 
 #include "Updf.h"
 #include "ecriture_sure.h"
+#include "fichiers_programme.h"
 #include "memtable.h"
 #include "pose_journal.h"
 
@@ -235,6 +236,9 @@ issue_export lance_export_dossier(int index, const table_ecritures& table, conte
             return r;
         }
     }
+    // No export file, chart or page file over a file of the program itself.
+    if (!ctx.refuse_cible)
+        ctx.refuse_cible = [](const QString& chemin) { return refus_fichier_programme(chemin); };
     images_export_pdf images(source_images_dossier(db));
     return lance_export(index, table, ctx, &images);
 }

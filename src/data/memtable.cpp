@@ -2,6 +2,7 @@
 
 #include "cp1252.h"
 #include "ecriture_sure.h"
+#include "fichiers_programme.h"
 
 #include <QDate>
 #include <QDateTime>
@@ -590,6 +591,11 @@ bool MemTable::prepare_sauvegarde(const QString& fichier)
 
 bool MemTable::ecrit_fichier(const QString& fichier, const QByteArray& contenu)
 {
+    // A list goes anywhere but over the dossier's file or the catalogue.
+    if (const QString refus = refus_fichier_programme(fichier, true); !refus.isEmpty()) {
+        setError(refus);
+        return false;
+    }
     const issue_ecriture r = ecrit_fichier_sur(fichier, contenu);
     if (!r.ecrit) {
         setError(QStringLiteral("Enregistrement du fichier ") + fichier + QStringLiteral(" impossible : ") + r.erreur);

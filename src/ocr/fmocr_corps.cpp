@@ -39,6 +39,7 @@
 #include <optional>
 
 #include "UOKmessage.h"
+#include "fichiers_programme.h"
 #include "Udatamodule1.h"
 #include "Utools_nombres.h"
 #include "analyse_fenetre.h"
@@ -915,6 +916,10 @@ void fenetre_ocr::exportcorpsClick()
     if (dlg.exec() != QDialog::Accepted || dlg.selectedFiles().isEmpty())
         return;
     const QString chemin = dlg.selectedFiles().constFirst();
+    if (const QString refus = refus_fichier_programme(chemin); !refus.isEmpty()) {
+        affiche_message(refus, true, 0);
+        return;
+    }
     const issue_ecriture r = ecrit_fichier_sur(chemin, csv_export_corps(lignes));
     if (!r.ecrit) {
         affiche_message(QStringLiteral("Ecriture impossible du fichier ") + QDir::toNativeSeparators(chemin) +

@@ -17,6 +17,7 @@
 #include <QTemporaryFile>
 
 #include "Udatamodule1.h"
+#include "fichiers_programme.h"
 #include "Updf.h"
 #include "Utools.h"
 #include "dataset.h"
@@ -80,6 +81,10 @@ void fenetre_ocr::SpeedButton3Click()
                                            texte_societe("RENS_04"));
     if (dossier.isEmpty())
         return;
+    if (const QString refus = refus_fichier_programme(dossier); !refus.isEmpty()) {
+        avis(refus);
+        return;
+    }
     dossier = QDir::fromNativeSeparators(dossier);
     if (!dossier.endsWith(QLatin1Char('/')))
         dossier += QLatin1Char('/');

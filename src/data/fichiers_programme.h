@@ -1,0 +1,19 @@
+// The program's own files, which no file the user names is written over:
+// the open dossier's file (and the journal files SQLite keeps beside it),
+// the dossier catalogue and every file of the common data folder (word
+// corrections, document models, company directory). Every place where the
+// user names a file or a folder to write (accounting export, workbook and
+// page PDFs of the entries view, lists, history and consultation PDFs, body
+// CSV, batch PDF export) asks here before anything is written.
+#pragma once
+
+#include <QString>
+
+// The message refusing `chemin` (a file, or a folder that files are to be
+// written into), empty when it may be written. The same file is told by its
+// device and inode where it exists, by its canonical path otherwise, so that
+// no other spelling, link or relative path gets through. A list of the
+// common folder saving its own file passes `liste_commune`: the common
+// folder is then its place, and only the dossier's file and the catalogue
+// are refused.
+QString refus_fichier_programme(const QString& chemin, bool liste_commune = false);
