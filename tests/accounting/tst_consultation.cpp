@@ -327,6 +327,27 @@ private Q_SLOTS:
         QCOMPARE(arbre(sortie_.path()), QStringList{"seule.pdf"});
     }
 
+    // A PDF named as a journal file of the open dossier is refused with
+    // its message; the dossier is left as it was.
+    void pdf_sur_le_dossier_refuse()
+    {
+        OK(prepare(false));
+        OK(ouvre(QStringLiteral("CLIENT DUPONT"), QString(), true));
+        QVERIFY(va(2, 1));
+        const QStringList avant = d_->pages();
+        const QString cible = d_->db().databaseName() + QStringLiteral("-journal");
+        const bool existait = QFileInfo::exists(cible);
+        auto r = repond({enregistre_sous(cible),
+                         {QStringLiteral("OK"), QStringLiteral("C'est le fichier du dossier ouvert")}});
+        clique(f_->AdvGlowButton3);
+        QTRY_VERIFY2(r->finies(), qPrintable(r->bilan()));
+        QVERIFY2(r->ok(), qPrintable(r->bilan()));
+        QTest::qWait(100);
+        QCOMPARE(QApplication::activeModalWidget(), nullptr);
+        QCOMPARE(QFileInfo::exists(cible), existait);
+        QCOMPARE(d_->pages(), avant);
+    }
+
     // A selected page without preview gives no file and no question; the
     // dossier is left as it was.
     void pdf_sans_apercu()

@@ -421,6 +421,25 @@ private Q_SLOTS:
         QCOMPARE(f_->date_fin, QStringLiteral("03/03/2024"));
     }
 
+    // The common data folder of the program takes no PDF: the re-export is
+    // refused with its message before anything is written.
+    void reexport_dans_les_donnees_du_programme()
+    {
+        OK(prepare(false));
+        OK(ouvre());
+        const QString commun = DataModule1->chemin_commun;
+        const QStringList avant = arbre(commun);
+        auto r = repond({saisit_periode(QStringLiteral("01/03/2024"), QStringLiteral("03/03/2024")),
+                         choisit_dossier(commun),
+                         {QStringLiteral("OK"), QStringLiteral("Cet emplacement est celui des données du programme")}});
+        clique(f_->SpeedButton3);
+        QTRY_VERIFY2(r->finies(), qPrintable(r->bilan()));
+        QVERIFY2(r->ok(), qPrintable(r->bilan()));
+        QTest::qWait(100);
+        QCOMPARE(QApplication::activeModalWidget(), nullptr);
+        QCOMPARE(arbre(commun), avant);
+    }
+
     // A consultation-only dossier never takes an export mark off.
     void decloture_refusee_en_consultation()
     {

@@ -24,6 +24,7 @@
 #include <QTableWidget>
 #include <QToolButton>
 
+#include "Udatamodule1.h"
 #include "analyse_fenetre.h"
 #include "dataset.h"
 #include "dossier_pages.h"
@@ -377,6 +378,20 @@ void tst_fenetre_corps::modele_appris_puis_lignes()
         QCOMPARE(m->headerData(6, Qt::Horizontal).toString(), QStringLiteral("Code TVA"));
         QCOMPARE(w.pied_grillefinale->model()->data(w.pied_grillefinale->model()->index(0, 5)).toString(),
                  QStringLiteral("59,60"));
+
+        // Named into the program's common data folder, the body export is
+        // refused with its message and writes nothing there.
+        boites.textes.clear();
+        {
+            const QString refuse = DataModule1->chemin_commun + QStringLiteral("corps.CSV");
+            reponse_enregistrement non(refuse);
+            clique(w.exportcorps);
+            QTRY_VERIFY(non.vu);
+            QTRY_COMPARE(boites.textes.size(), 1);
+            QVERIFY2(boites.textes.at(0).contains(QStringLiteral("Cet emplacement est celui des données du programme")),
+                     qPrintable(boites.textes.at(0)));
+            QVERIFY(!QFileInfo::exists(refuse));
+        }
 
         // The body export of the batch.
         boites.textes.clear();
