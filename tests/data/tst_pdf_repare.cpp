@@ -4,6 +4,9 @@
 #include "fichiers_stables.h"
 #include "pdf_abimes.h"
 #include "pdf_repare.h"
+#include "Updf.h"
+
+#include <QDir>
 
 #include <QFile>
 #include <QPageSize>
@@ -206,6 +209,31 @@ private Q_SLOTS:
         QCOMPARE(l.pages, 0);
         QCOMPARE(l.raison, QStringLiteral("document PDF sans page"));
         QVERIFY(!pdf_illisible(l));
+    }
+
+    // "Traitement scan" merges damaged documents of the drop folder like
+    // whole ones: every page of each, in order, in one batch file that
+    // reads without repair.
+    void damaged_documents_merge_whole()
+    {
+        const QString depot = tmp_.filePath(QStringLiteral("depot"));
+        QVERIFY(QDir().mkpath(depot));
+        const QList<abimage> dommages{abimage::xref_decale, abimage::longueur_fausse, abimage::sans_startxref,
+                                      abimage::compte_faux};
+        for (int i = 0; i < dommages.size(); ++i) {
+            const QString e = pdf_abimes::abime_fichier(intact_, depot + QStringLiteral("/f%1.pdf").arg(i), dommages[i]);
+            QVERIFY2(e.isEmpty(), qPrintable(e));
+        }
+        int ajoutees = 0, trouvees = 0;
+        const QString batch = fusion_batch_pdf(depot, QString(), ajoutees, trouvees);
+        QVERIFY(!batch.isEmpty());
+        QCOMPARE(trouvees, 12);
+        QCOMPARE(ajoutees, 12);
+        QStringList attendus;
+        for (int i = 0; i < dommages.size(); ++i)
+            attendus << trois_titres;
+        QCOMPARE(titres_poppler(batch), attendus);
+        QCOMPARE(lit_pdf_repare(batch).pages, 12);
     }
 
     // A file is stable once two looks, far enough apart, saw it unchanged:
