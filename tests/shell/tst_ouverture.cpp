@@ -11,6 +11,9 @@
 #include "Utoolscrypt.h"
 #include "fenetres_dossier.h"
 
+#include <QDir>
+#include <QFile>
+#include <QProcess>
 #include <QPushButton>
 #include <QApplication>
 #include <QGroupBox>
@@ -300,6 +303,49 @@ private Q_SLOTS:
         QVERIFY(e.open(QIODevice::ReadOnly));
         QVERIFY(QString::fromUtf8(e.readAll()).contains(QStringLiteral("CHEMIN_TFOND\r\n")));
         mode_tache_de_fond = false;
+    }
+
+    // An export killed after its file took its place, before its placing was
+    // over: opening the dossier puts the earlier export file back and removes
+    // what the export left in the dossier's folder.
+    void export_interrompu_defait_a_l_ouverture()
+    {
+        QVERIFY(dossier_.ecrit({{QStringLiteral("RENS_20"), QStringLiteral("   ")},
+                                {QStringLiteral("RENS_02"), dossier_.racine() + QStringLiteral("/principal")}})
+                    .isEmpty());
+        const QString principal = dossier_.racine() + QStringLiteral("/principal");
+        QVERIFY(QDir().mkpath(principal));
+        const QString fichier = principal + QStringLiteral("/E CIEL ASCII.txt");
+        {
+            QFile f(fichier);
+            QVERIFY(f.open(QIODevice::WriteOnly));
+            f.write("export precedent\r\n");
+        }
+        QProcess p;
+        QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+        env.insert(QStringLiteral("QT_QPA_PLATFORM"), QStringLiteral("offscreen"));
+        env.insert(QStringLiteral("TALVANE_TEST_ARRET_POSE"), QStringLiteral("3"));
+        p.setProcessEnvironment(env);
+        p.start(QStringLiteral(TALVANE_EXPORT_COUPURE),
+                {dossier_.racine() + QStringLiteral("/vide.db"), QStringLiteral("0"), fichier, QStringLiteral("12050")});
+        QVERIFY(p.waitForFinished(60000));
+        QCOMPARE(p.exitStatus(), QProcess::CrashExit);
+        auto contenu = [&] {
+            QFile f(fichier);
+            return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray();
+        };
+        QVERIFY(contenu() != "export precedent\r\n");  // the new file is in place
+        QCOMPARE(QDir(principal).entryList(QDir::AllEntries | QDir::Hidden | QDir::NoDotAndDotDot).size(), 2);
+
+        TFmain w({QStringLiteral("base=Ouverture"), QStringLiteral("perd=01/01/2026"), QStringLiteral("perf=31/12/2026")});
+        Fmain = &w;
+        utilisateur u;
+        w.dxBarLargeButton3Click();
+        Fmain = nullptr;
+        QCOMPARE(u.vus, QStringList{QStringLiteral("catalogue")});
+        QCOMPARE(contenu(), QByteArray("export precedent\r\n"));
+        QCOMPARE(QDir(principal).entryList(QDir::AllEntries | QDir::Hidden | QDir::NoDotAndDotDot),
+                 QStringList{QStringLiteral("E CIEL ASCII.txt")});
     }
 };
 
