@@ -965,8 +965,11 @@ bool TFexport_comptable::generation_ecritures()
                                                                   "exportés en compta"));
     if (!final_)
         return true;
+    // Only the pages that still hold what this run read of them are marked;
+    // the user is told which pages another workstation exported or changed
+    // meanwhile.
     QApplication::setOverrideCursor(Qt::WaitCursor);
-    const issue_marquage m = marque_pages_exportees(db, ecritures, true, reussi, final_);
+    const issue_marquage m = marque_pages_exportees(db, ecritures, pages, true, reussi, final_);
     UniTablebatch_page->refresh();
     QApplication::restoreOverrideCursor();
     image_batch_ = image_page_ = -1;
@@ -974,5 +977,7 @@ bool TFexport_comptable::generation_ecritures()
     Timerchangepage->start();
     if (!m.erreur.isEmpty())
         affiche_message(m.erreur, true, 0);
+    else if (const QString avis = m.message(); !avis.isEmpty())
+        affiche_message(avis, true, 0);
     return true;
 }

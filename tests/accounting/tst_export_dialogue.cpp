@@ -30,7 +30,9 @@
 #include <QLineEdit>
 #include <QPushButton>
 #include <QRadioButton>
+#include <QSqlError>
 #include <QSqlQuery>
+#include <QSqlRecord>
 #include <QTest>
 
 using namespace pages_test;
@@ -150,6 +152,34 @@ private:
         if (!e.isEmpty())
             qWarning("%s", qPrintable(e));
         return e.isEmpty();
+    }
+
+    // Pages 1 to 4 of batch 12 as a generation reads them on `db`.
+    static QVector<page_compta> lues(const QSqlDatabase& db)
+    {
+        QVector<page_compta> r;
+        QSqlQuery q(db);
+        q.prepare(QStringLiteral("select ") + colonnes_page_compta().join(QStringLiteral(", ")) +
+                  QStringLiteral(" from Batch_numerisation_page where ID_BATCH = 12 order by Page_BATCH"));
+        if (!q.exec())
+            qWarning("%s", qPrintable(q.lastError().text()));
+        while (q.next()) {
+            const QSqlRecord l = q.record();
+            r.append(lit_page_compta([&l](const QString& nom) { return l.value(nom); }));
+        }
+        return r;
+    }
+
+    // A second workstation on the same dossier: its own connection to the
+    // same file (without the shared cache of this process) or database.
+    static QSqlDatabase autre_poste(Dossier& d, const QString& nom)
+    {
+        QSqlDatabase a = QSqlDatabase::cloneDatabase(d.db(), nom);
+        if (a.driverName() == QLatin1String("QSQLITE"))
+            a.setConnectOptions(QString());
+        if (!a.open())
+            qWarning("%s", qPrintable(a.lastError().text()));
+        return a;
     }
 
 private Q_SLOTS:
@@ -505,7 +535,8 @@ private Q_SLOTS:
         QCOMPARE(lit(principal + "/chemin_export.param").trimmed(), dossier.toUtf8());
 
         // The entries view passes on that no export was made.
-        const issue_marquage m = marque_pages_exportees(d.db(), table, dlg.result() == QDialog::Accepted, true, true);
+        const issue_marquage m =
+            marque_pages_exportees(d.db(), table, lues(d.db()), dlg.result() == QDialog::Accepted, true, true);
         QVERIFY(!m.marque);
         QCOMPARE(marques(d), QStringLiteral("NNNN"));
 
@@ -542,9 +573,10 @@ private Q_SLOTS:
             Dossier d;
             QVERIFY(ouvre(d, serveur_dossier));
             OK(remplit(d));
-            const issue_marquage m = marque_pages_exportees(d.db(), table, true, true, true);
+            const issue_marquage m = marque_pages_exportees(d.db(), table, lues(d.db()), true, true, true);
             QVERIFY2(m.marque, qPrintable(m.erreur));
             QCOMPARE(m.pages, 2);
+            QVERIFY(m.message().isEmpty());
             QCOMPARE(marques(d), QStringLiteral("ONON"));
             QCOMPARE(d.valeur(12, 3, QStringLiteral("ID_BATCH")), QStringLiteral("12"));
         }
@@ -554,32 +586,190 @@ private Q_SLOTS:
             Dossier d;
             QVERIFY(ouvre(d, serveur_dossier));
             OK(remplit(d));
-            const issue_marquage m = marque_pages_exportees(d.db(), table, fait, reussi, finale);
+            const issue_marquage m = marque_pages_exportees(d.db(), table, lues(d.db()), fait, reussi, finale);
             QVERIFY(!m.marque);
             QVERIFY(m.erreur.isEmpty());
             QCOMPARE(marques(d), QStringLiteral("NNNN"));
         }
-        // An update the database refuses (page 1, after page 3 was updated:
-        // the pages go in the order of their first line) leaves every page
-        // as it was.
+        // An update the database refuses (page 3, after page 1 was updated:
+        // the pages go in key order) leaves every page as it was.
         {
             Dossier d;
             QVERIFY(ouvre(d, serveur_dossier));
             OK(remplit(d));
             OK(d.execute(serveur_dossier
                              ? QStringLiteral("CREATE TRIGGER refus BEFORE UPDATE ON Batch_numerisation_page "
-                                              "FOR EACH ROW BEGIN IF NEW.Page_BATCH = 1 THEN "
+                                              "FOR EACH ROW BEGIN IF NEW.Page_BATCH = 3 THEN "
                                               "SIGNAL SQLSTATE '45000' SET MESSAGE_TEXT = 'refus'; END IF; END")
                              : QStringLiteral("CREATE TRIGGER refus BEFORE UPDATE ON Batch_numerisation_page "
-                                              "WHEN NEW.Page_BATCH = 1 BEGIN SELECT RAISE(ABORT, 'refus'); END")));
-            const issue_marquage m = marque_pages_exportees(d.db(), table, true, true, true);
+                                              "WHEN NEW.Page_BATCH = 3 BEGIN SELECT RAISE(ABORT, 'refus'); END")));
+            const issue_marquage m = marque_pages_exportees(d.db(), table, lues(d.db()), true, true, true);
             QVERIFY(!m.marque);
             QVERIFY2(m.erreur.contains(QStringLiteral("refus")), qPrintable(m.erreur));
             QCOMPARE(marques(d), QStringLiteral("NNNN"));
             // The connection is usable afterwards: no transaction left open.
             OK(d.execute(QStringLiteral("DROP TRIGGER refus")));
-            QVERIFY(marque_pages_exportees(d.db(), table, true, true, true).marque);
+            QVERIFY(marque_pages_exportees(d.db(), table, lues(d.db()), true, true, true).marque);
             QCOMPARE(marques(d), QStringLiteral("ONON"));
+        }
+    }
+
+    // Two workstations generate the same period at once and both export: the
+    // first marking marks the pages, the second marks none and names them.
+    void deux_generations_a_la_fois_data()
+    {
+        QTest::addColumn<bool>("serveur_dossier");
+        QTest::newRow("dossier file") << false;
+        QTest::newRow("server dossier") << true;
+    }
+    void deux_generations_a_la_fois()
+    {
+        QFETCH(bool, serveur_dossier);
+        if (serveur_dossier)
+            BESOIN_MARIADB(serveur);
+        Dossier d;
+        QVERIFY(ouvre(d, serveur_dossier));
+        OK(remplit(d));
+        const table_ecritures table = table_pages_1_3();
+        {
+            QSqlDatabase poste2 = autre_poste(d, QStringLiteral("poste2"));
+            QVERIFY(poste2.isOpen());
+            const QVector<page_compta> lues1 = lues(d.db());
+            const QVector<page_compta> lues2 = lues(poste2);
+            QCOMPARE(lues2.size(), 4);
+
+            const issue_marquage m1 = marque_pages_exportees(d.db(), table, lues1, true, true, true);
+            QVERIFY2(m1.marque, qPrintable(m1.erreur));
+            QCOMPARE(m1.pages, 2);
+            QVERIFY(m1.message().isEmpty());
+
+            const issue_marquage m2 = marque_pages_exportees(poste2, table, lues2, true, true, true);
+            QVERIFY2(m2.marque, qPrintable(m2.erreur));
+            QCOMPARE(m2.pages, 0);
+            QCOMPARE(m2.deja_exportees, (QVector<std::pair<int, int>>{{12, 1}, {12, 3}}));
+            QVERIFY(m2.modifiees.isEmpty());
+            const QString avis = m2.message();
+            QVERIFY2(avis.startsWith(QStringLiteral("ATTENTION\r0 document(s) marqué(s) exporté(s) en compta")),
+                     qPrintable(avis));
+            QVERIFY2(avis.contains(QStringLiteral("entre-temps par un autre poste")), qPrintable(avis));
+            QVERIFY2(avis.contains(QStringLiteral("\r  N° import 12 page 1\r  N° import 12 page 3")), qPrintable(avis));
+            QCOMPARE(marques(d), QStringLiteral("ONON"));
+        }
+        QSqlDatabase::removeDatabase(QStringLiteral("poste2"));
+    }
+
+    // A page edited by another workstation between the generation and the
+    // marking: a change of what the generation read leaves the page
+    // unmarked and named, a change of anything else does not; the changed
+    // page is marked by the next export.
+    void page_modifiee_entre_temps_data()
+    {
+        QTest::addColumn<bool>("serveur_dossier");
+        QTest::addColumn<QString>("modification");
+        QTest::addColumn<QVariant>("valeur");
+        QTest::addColumn<bool>("lue");  // the generation reads the column
+        for (const bool serveur_dossier : {false, true}) {
+            const char* sorte = serveur_dossier ? "server" : "file";
+            QTest::addRow("%s, total TTC", sorte) << serveur_dossier << "Total_TTC" << QVariant(130.5) << true;
+            QTest::addRow("%s, TVA 2", sorte) << serveur_dossier << "Total_accessoire3" << QVariant(1.0) << true;
+            QTest::addRow("%s, date", sorte) << serveur_dossier << "Date_document" << QVariant(QDate(2024, 3, 16))
+                                             << true;
+            QTest::addRow("%s, compte", sorte) << serveur_dossier << "CPTE_TTC" << QVariant("FMARTIN") << true;
+            QTest::addRow("%s, référence", sorte) << serveur_dossier << "REF_document" << QVariant("F124") << true;
+            QTest::addRow("%s, retirée de la compta", sorte)
+                << serveur_dossier << "autorise_compta" << QVariant("N") << true;
+            QTest::addRow("%s, colonne non lue", sorte) << serveur_dossier << "option2" << QVariant("X") << false;
+            QTest::addRow("%s, enregistrée sans changement", sorte)
+                << serveur_dossier << "traitee" << QVariant(3) << false;
+        }
+    }
+    void page_modifiee_entre_temps()
+    {
+        QFETCH(bool, serveur_dossier);
+        QFETCH(QString, modification);
+        QFETCH(QVariant, valeur);
+        QFETCH(bool, lue);
+        if (serveur_dossier)
+            BESOIN_MARIADB(serveur);
+        Dossier d;
+        QVERIFY(ouvre(d, serveur_dossier));
+        OK(remplit(d));
+        OK(d.execute(QStringLiteral("update Batch_numerisation_page set Total_HT = 100, Total_TVA = 20.5, "
+                                    "Total_TTC = 120.5, Date_document = ?, CPTE_TTC = 'FDUPONT', "
+                                    "CPTE_HT = '6060000000', REF_document = 'F123', traitee = 1"),
+                     {QDate(2024, 3, 15)}));
+        const table_ecritures table = table_pages_1_3();
+        {
+            const QVector<page_compta> generees = lues(d.db());
+            QSqlDatabase poste2 = autre_poste(d, QStringLiteral("poste2"));
+            QVERIFY(poste2.isOpen());
+            QSqlQuery q(poste2);
+            QVERIFY(q.prepare(QStringLiteral("update Batch_numerisation_page set ") + modification +
+                              QStringLiteral(" = ? where ID_BATCH = 12 and Page_BATCH = 3")));
+            q.addBindValue(valeur);
+            QVERIFY2(q.exec(), qPrintable(q.lastError().text()));
+            QCOMPARE(q.numRowsAffected(), 1);
+            q.finish();
+
+            const issue_marquage m = marque_pages_exportees(d.db(), table, generees, true, true, true);
+            QVERIFY2(m.marque, qPrintable(m.erreur));
+            QVERIFY(m.deja_exportees.isEmpty());
+            if (!lue) {
+                QCOMPARE(m.pages, 2);
+                QVERIFY(m.modifiees.isEmpty());
+                QVERIFY(m.message().isEmpty());
+                QCOMPARE(marques(d), QStringLiteral("ONON"));
+            } else {
+                QCOMPARE(m.pages, 1);
+                QCOMPARE(m.modifiees, (QVector<std::pair<int, int>>{{12, 3}}));
+                const QString avis = m.message();
+                QVERIFY2(avis.startsWith(QStringLiteral("ATTENTION\r1 document(s) marqué(s) exporté(s) en compta")),
+                         qPrintable(avis));
+                QVERIFY2(avis.contains(QStringLiteral("modifié(s) ou supprimé(s) par un autre poste depuis la "
+                                                      "génération des écritures, non marqué(s) :\r  N° import 12 page 3\r")),
+                         qPrintable(avis));
+                QVERIFY2(avis.contains(QStringLiteral("seront proposés au prochain export")), qPrintable(avis));
+                QVERIFY2(!avis.contains(QStringLiteral("page 1")), qPrintable(avis));
+                QCOMPARE(marques(d), QStringLiteral("ONNN"));
+                // The next export reads the page as it now is and marks it.
+                const issue_marquage suivant = marque_pages_exportees(d.db(), table, lues(d.db()), true, true, true);
+                QVERIFY2(suivant.marque, qPrintable(suivant.erreur));
+                QCOMPARE(suivant.pages, 1);
+                QCOMPARE(suivant.deja_exportees, (QVector<std::pair<int, int>>{{12, 1}}));
+                QCOMPARE(marques(d), QStringLiteral("ONON"));
+            }
+        }
+        QSqlDatabase::removeDatabase(QStringLiteral("poste2"));
+    }
+
+    // A page removed meanwhile, or one the generation did not read, is not
+    // marked and is named.
+    void page_supprimee_ou_inconnue()
+    {
+        const table_ecritures table = table_pages_1_3();
+        {
+            Dossier d;
+            QVERIFY(ouvre(d, false));
+            OK(remplit(d));
+            const QVector<page_compta> generees = lues(d.db());
+            OK(d.execute(QStringLiteral("delete from Batch_numerisation_page where ID_BATCH = 12 and Page_BATCH = 3")));
+            const issue_marquage m = marque_pages_exportees(d.db(), table, generees, true, true, true);
+            QVERIFY2(m.marque, qPrintable(m.erreur));
+            QCOMPARE(m.pages, 1);
+            QCOMPARE(m.modifiees, (QVector<std::pair<int, int>>{{12, 3}}));
+            QCOMPARE(d.valeur(12, 1, QStringLiteral("OK_export_cpta")), QStringLiteral("O"));
+        }
+        {
+            Dossier d;
+            QVERIFY(ouvre(d, false));
+            OK(remplit(d));
+            QVector<page_compta> generees = lues(d.db());
+            generees.removeIf([](const page_compta& p) { return p.Page_BATCH == 1; });
+            const issue_marquage m = marque_pages_exportees(d.db(), table, generees, true, true, true);
+            QVERIFY2(m.marque, qPrintable(m.erreur));
+            QCOMPARE(m.pages, 1);
+            QCOMPARE(m.modifiees, (QVector<std::pair<int, int>>{{12, 1}}));
+            QCOMPARE(marques(d), QStringLiteral("NNON"));
         }
     }
 };
