@@ -36,6 +36,7 @@
 #include <QPointer>
 #include <QPushButton>
 #include <QRadioButton>
+#include <QSqlError>
 #include <QSqlQuery>
 #include <QTemporaryDir>
 #include <QTest>
@@ -260,6 +261,117 @@ private Q_SLOTS:
         QCOMPARE(exporte(2), QStringLiteral("N"));  // gave no line
         // The grid lists only the pages not exported.
         QCOMPARE(f_->pages_affichees().size(), confirme ? 1 : 2);
+    }
+
+    // Another workstation works on the same dossier while the entries view
+    // is open: it edits one page of the run and exports another. The file
+    // holds what was generated; only the page left as it was is marked, and
+    // the user is told which pages were left and why. The edited page is
+    // listed again for the next export.
+    void autre_poste_pendant_l_export_data()
+    {
+        QTest::addColumn<bool>("serveur_dossier");
+        QTest::newRow("dossier file") << false;
+        QTest::newRow("server dossier") << true;
+    }
+    void autre_poste_pendant_l_export()
+    {
+        QFETCH(bool, serveur_dossier);
+        if (serveur_dossier)
+            BESOIN_MARIADB(serveur_);
+        QString e = prepare(serveur_dossier);
+        QVERIFY2(e.isEmpty(), qPrintable(e));
+        for (int p : {3, 4}) {
+            e = d_->page(1, p,
+                         cols({{"REF_fournisseur", facture_.attendu.lsiret},
+                               {"Nom_fournisseur", "SOCIÉTÉ EXEMPLE SARL"},
+                               {"REF_document", QStringLiteral("P%1").arg(p)},
+                               {"Date_document", QDate(2024, 6, p)},
+                               {"Total_HT", 100.0},
+                               {"Total_TVA", 20.0},
+                               {"Total_TTC", 120.0},
+                               {"CPTE_HT", "6064000000"},
+                               {"CPTE_TTC", "F000000001"},
+                               {"traitee", 1}}),
+                         QString());
+            QVERIFY2(e.isEmpty(), qPrintable(e));
+        }
+        e = ouvre_fenetre();
+        QVERIFY2(e.isEmpty(), qPrintable(e));
+
+        const QString poste = QStringLiteral("autre_poste");
+        {
+            QSqlDatabase autre = QSqlDatabase::cloneDatabase(d_->db(), poste);
+            if (autre.driverName() == QLatin1String("QSQLITE"))
+                autre.setConnectOptions(QString());
+            QVERIFY2(autre.open(), qPrintable(autre.lastError().text()));
+        }
+        const QString fichier = dir_.filePath(QStringLiteral("autre poste %1/ciel.txt").arg(serveur_dossier));
+        QDir().mkpath(QFileInfo(fichier).path());
+        QFile::remove(fichier);
+        QString modifiee;
+        auto vue = [&](QWidget* w) {
+            QPointer<TFecritures_comptables> v(qobject_cast<TFecritures_comptables*>(w));
+            QVERIFY2(v, qPrintable(Reponses::texte_de(w)));
+            // Meanwhile, on the other workstation.
+            QSqlQuery q(QSqlDatabase::database(poste));
+            if (!q.exec(QStringLiteral("update Batch_numerisation_page set Total_HT = 110, Total_TVA = 22, "
+                                       "Total_TTC = 132 where ID_BATCH = 1 and Page_BATCH = 3")) ||
+                !q.exec(QStringLiteral("update Batch_numerisation_page set OK_export_cpta = 'O' "
+                                       "where ID_BATCH = 1 and Page_BATCH = 4")))
+                modifiee = q.lastError().text();
+            else
+                modifiee = QStringLiteral("ok");
+            QTimer::singleShot(0, v, [v] {
+                clic(v->AdvGlowButton15);
+                if (v)
+                    clic(v->ToolButton5);
+            });
+        };
+        auto dialogue = [&](QWidget* w) {
+            QPointer<TOKexport> d(qobject_cast<TOKexport*>(w));
+            QVERIFY2(d, qPrintable(Reponses::texte_de(w)));
+            d->choix_fichier = [&](const QString&, const QString&, const QString&) { return fichier; };
+            clic(d->cxtype->findChild<QRadioButton*>(QStringLiteral("cxtype%1").arg(int(export_index_ciel))));
+            d->cxfile->findChild<QAction*>(QStringLiteral("cxfileEllipse"))->trigger();
+            QTimer::singleShot(0, d, [d] { clic(d->Okbtn); });
+        };
+        auto r = repond({{QString(), QString(), vue},
+                         {QString(), QString(), dialogue},
+                         {QStringLiteral("OK"), QStringLiteral("Export écritures effectué.")},
+                         {QStringLiteral("Oui"), QStringLiteral("Votre export comptable a t'il réussi?")},
+                         {QStringLiteral("Oui"), QStringLiteral("Confirmation finale du marquage")},
+                         {QStringLiteral("OK"),
+                          QStringLiteral("ATTENTION\r1 document(s) marqué(s) exporté(s) en compta\r\r"
+                                         "Document(s) déja marqué(s) exporté(s) entre-temps par un autre poste, "
+                                         "non marqué(s) une seconde fois :\r  N° import 1 page 4\r\r"
+                                         "Document(s) modifié(s) ou supprimé(s) par un autre poste depuis la "
+                                         "génération des écritures, non marqué(s) :\r  N° import 1 page 3\r"
+                                         "Votre fichier contient les écritures générées avant la modification")}});
+        clic(f_->AdvGlowButton3);
+        QTRY_VERIFY_WITH_TIMEOUT(!f_->en_traitement && !QApplication::activeModalWidget(), 20000);
+        QVERIFY2(r->ok(), qPrintable(r->bilan()));
+        QCOMPARE(modifiee, QStringLiteral("ok"));
+        QSqlDatabase::removeDatabase(poste);
+
+        // The file holds the three pieces as generated: page 3 with 120.
+        QCOMPARE(f_->ecritures.pages_dans_l_ordre().size(), 3);
+        QFile f(fichier);
+        QVERIFY(f.open(QIODevice::ReadOnly));
+        const QByteArray contenu = f.readAll();
+        QCOMPARE(contenu.count("\r\n"), 9);
+        QVERIFY(contenu.contains("120.00"));
+        QVERIFY(!contenu.contains("132.00"));
+        QCOMPARE(exporte(1), QStringLiteral("O"));
+        QCOMPARE(exporte(2), QStringLiteral("N"));
+        QCOMPARE(exporte(3), QStringLiteral("N"));
+        QCOMPARE(exporte(4), QStringLiteral("O"));
+        // The edited page is offered again, with the page that gave no line.
+        QStringList listees;
+        for (int i : f_->lignes_affichees())
+            listees << f_->DataSourcebatch_page->value(i, QStringLiteral("Page_BATCH")).toString();
+        listees.sort();
+        QCOMPARE(listees, (QStringList{QStringLiteral("2"), QStringLiteral("3")}));
     }
 
     // A purchase with a second VAT amount (HT 100, TVA 10, TVA 2 5, TTC 115)
