@@ -728,7 +728,8 @@ QString fusion_pages_pdf(int n, int document, int page, const QString& repertoir
         if (QFileInfo(fichier).isFile())
             liste << fichier;
     }
-    if (liste.size() >= 2)
-        fusionne(liste, fichier_page_pdf(repertoire, prefixe, document, page), raison);
+    if (liste.size() >= 2 && !fusionne(liste, fichier_page_pdf(repertoire, prefixe, document, page), raison) &&
+        raison && raison->isEmpty())
+        *raison = QStringLiteral("fichier d'une page illisible");
     return QString();
 }

@@ -66,8 +66,8 @@ QString fichier_page_pdf(const QString& repertoire, const QString& prefixe, int 
 // pages page - n to page when n > 0, page to page - n when n < 0, in
 // ascending order. Page files that do not exist are left out; nothing is
 // done when n is 0, the folder is empty or fewer than two of the files
-// exist. Always returns the empty text; a merged file that cannot be
-// written leaves the page file as it was, with the system's reason in
-// `raison` when one is given.
+// exist. Always returns the empty text; a merge that fails (a page file
+// that cannot be read, a merged file that cannot be written) leaves the page
+// file as it was, with its reason in `raison` when one is given.
 QString fusion_pages_pdf(int n, int document, int page, const QString& repertoire,
                          const QString& prefixe, QString* raison = nullptr);

@@ -10,6 +10,7 @@
 #include <QFileInfo>
 #include <QGuiApplication>
 #include <QScreen>
+#include <QSet>
 #include <QSqlDatabase>
 #include <QSqlError>
 #include <QSqlQuery>
@@ -123,6 +124,7 @@ void fenetre_ocr::SpeedButton3Click()
     }
     int manquees = 0;
     QString premiere_raison;
+    QSet<int> non_ecrites;  // pages whose file could not be written
     for (const page_export& p : std::as_const(pages)) {
         if (!p.apercu)
             continue;
@@ -134,6 +136,7 @@ void fenetre_ocr::SpeedButton3Click()
         if (!q.exec() || !q.next()) {
             erreur = q.lastError().text();
             ++manquees;
+            non_ecrites.insert(p.Page_BATCH);
             continue;
         }
         const QByteArray jpeg = q.value(0).toByteArray();
@@ -144,15 +147,34 @@ void fenetre_ocr::SpeedButton3Click()
         const QString fait = image_en_pdf_sans_message(jpeg, pdf.chopped(4) + QStringLiteral(".jpg"), raison);
         if (fait != pdf || !QFileInfo(pdf).isFile()) {
             ++manquees;
+            non_ecrites.insert(p.Page_BATCH);
             if (premiere_raison.isEmpty())
                 premiere_raison = raison;
         }
     }
     // The pages of a document go into the file of the page that carries the
-    // link; the other pages keep their own files.
-    for (const page_export& p : std::as_const(pages))
-        if (p.apercu && qAbs(p.Page_document) > 1)
-            fusion_pages_pdf(p.Page_document, id, p.Page_BATCH, dossier, prefixe);
+    // link; the other pages keep their own files. A document is whole when
+    // every page of it that has a preview was written and merged; the others
+    // are named in the end message with their reason.
+    QStringList documents_incomplets;
+    for (const page_export& p : std::as_const(pages)) {
+        if (!p.apercu || qAbs(p.Page_document) <= 1)
+            continue;
+        const int premiere = p.Page_document > 0 ? p.Page_BATCH - p.Page_document : p.Page_BATCH;
+        const int derniere = p.Page_document > 0 ? p.Page_BATCH : p.Page_BATCH - p.Page_document;
+        QStringList absentes;
+        for (int n = premiere; n <= derniere; ++n)
+            if (non_ecrites.contains(n))
+                absentes << QString::number(n);
+        QString raison;
+        fusion_pages_pdf(p.Page_document, id, p.Page_BATCH, dossier, prefixe, &raison);
+        const QString nom = QFileInfo(fichier_page_pdf(dossier, prefixe, id, p.Page_BATCH)).fileName();
+        if (!raison.isEmpty())
+            documents_incomplets << nom + QStringLiteral(" : fusion impossible, ") + raison;
+        else if (!absentes.isEmpty())
+            documents_incomplets << nom + QStringLiteral(" : page(s) ") + absentes.join(QStringLiteral(", ")) +
+                                        QStringLiteral(" non écrite(s)");
+    }
 
     if (page_courante.isValid())
         UniTablebatch_page->locate(QStringLiteral("Page_BATCH"), page_courante);
@@ -161,10 +183,18 @@ void fenetre_ocr::SpeedButton3Click()
 
     if (!erreur.isEmpty() && DataModule1)
         DataModule1->ecriteverreur(QStringLiteral("Export batch ") + ids + QStringLiteral(" en format PDF : ") + erreur);
-    QString fin = QStringLiteral("Export batch ") + ids + QStringLiteral(" en format PDF terminé ") + QStringLiteral("\r") +
-                  dossier;
+    const bool entier = manquees == 0 && documents_incomplets.isEmpty();
+    QString fin = QStringLiteral("Export batch ") + ids +
+                  (entier ? QStringLiteral(" en format PDF terminé ") : QStringLiteral(" en format PDF incomplet ")) +
+                  QStringLiteral("\r") + dossier;
     if (manquees > 0)
         fin += QStringLiteral("\r") + QString::number(manquees) + QStringLiteral(" page(s) non exportée(s)")
                + (premiere_raison.isEmpty() ? QString() : u'\r' + premiere_raison);
+    if (!documents_incomplets.isEmpty())
+        fin += QStringLiteral("\r") + QString::number(documents_incomplets.size()) +
+               QStringLiteral(" document(s) de plusieurs pages incomplet(s) :\r") +
+               documents_incomplets.join(QStringLiteral("\r"));
+    if (!entier && DataModule1)
+        DataModule1->ecriteverreur(QString(fin).replace(u'\r', u' '));
     avis(fin);
 }

@@ -13,6 +13,7 @@
 
 #include <poppler-qt6.h>
 
+#include "disque_plein.h"
 #include "fmocr_engine.h"
 #include "formprogress.h"
 
@@ -36,6 +37,8 @@ private Q_SLOTS:
     void dossier_non_inscriptible();
     void choix_annule_ou_traitement_en_cours();
     void fenetre_de_fond();
+    void disque_plein_data();
+    void disque_plein();
 
 private:
     // The dossier with batch id_ of `pages` pages, each with the preview of
@@ -287,6 +290,78 @@ void tst_export_pdf_pages::fenetre_de_fond()
     QCOMPARE(pages_pdf(sortie_ + u'/' + nom(QStringLiteral("XY"), 1)), 3);
     QCOMPARE(pages_pdf(sortie_ + u'/' + nom(QStringLiteral("XY"), 2)), 1);
     w.fermer_batch();
+}
+
+// A disk that fills up during the export: with room for the three page
+// files but not for their merge, the document carrying the link is named
+// with the reason of the failed merge and its page file stays as it was;
+// with room for the first page only, the pages not written are counted and
+// the document is named with them. "terminé" is never said then, and the
+// error log keeps the end message. With room enough, the same export is
+// whole.
+void tst_export_pdf_pages::disque_plein_data()
+{
+    QTest::addColumn<int>("place");  // page files the disk has room for
+    QTest::newRow("fusion impossible") << 3;
+    QTest::newRow("pages non écrites") << 1;
+}
+
+void tst_export_pdf_pages::disque_plein()
+{
+    QFETCH(int, place);
+    prepare(false, 3, QStringLiteral("XY"));
+    // The size of each page file, from an export where nothing is merged.
+    QCOMPARE(exporte(sortie_).size(), 1);
+    qint64 taille = 0, blocs = 0;
+    for (int p = 1; p <= 3; ++p) {
+        const qint64 t = QFileInfo(sortie_ + u'/' + nom(QStringLiteral("XY"), p)).size();
+        QVERIFY(t > 8192);
+        if (p <= place) {
+            taille += t;
+            blocs += (t + 4095) / 4096 * 4096;
+        }
+    }
+    OK(banc_.dossier->execute(
+        QStringLiteral("update Batch_numerisation_page set Page_document = 2 where ID_BATCH = ? and Page_BATCH = 3"),
+        {id_}));
+    ::disque_plein disque(int((blocs + 8192) / 1024));
+    BESOIN_DISQUE_PLEIN(disque);
+    const QString plein = disque.chemin();
+    const QString document = nom(QStringLiteral("XY"), 3);
+
+    const QStringList messages = exporte(plein);
+    QCOMPARE(messages.size(), 1);
+    const QString m = messages.first();
+    QVERIFY2(!m.contains(QStringLiteral("terminé")), qPrintable(m));
+    const QString debut = QStringLiteral("Export batch %1 en format PDF incomplet \r%2/\r").arg(id_).arg(plein);
+    QVERIFY2(m.startsWith(debut), qPrintable(m));
+    if (place == 3) {
+        QVERIFY2(m.startsWith(debut + QStringLiteral("1 document(s) de plusieurs pages incomplet(s) :\r") + document +
+                              QStringLiteral(" : fusion impossible, ")),
+                 qPrintable(m));
+        QVERIFY2(m.section(QStringLiteral("fusion impossible, "), 1).size() > 3, qPrintable(m));
+        // The page files as they were written, and nothing else.
+        QCOMPARE(QDir(plein).entryList(QDir::Files, QDir::Name),
+                 (QStringList{nom(QStringLiteral("XY"), 1), nom(QStringLiteral("XY"), 2), document}));
+        for (int p = 1; p <= 3; ++p)
+            QCOMPARE(pages_pdf(plein + u'/' + nom(QStringLiteral("XY"), p)), 1);
+    } else {
+        QVERIFY2(m.startsWith(debut + QStringLiteral("2 page(s) non exportée(s)\r")), qPrintable(m));
+        QVERIFY2(m.endsWith(QStringLiteral("\r1 document(s) de plusieurs pages incomplet(s) :\r") + document +
+                            QStringLiteral(" : page(s) 2, 3 non écrite(s)")),
+                 qPrintable(m));
+        QCOMPARE(QDir(plein).entryList(QDir::Files, QDir::Name), QStringList{nom(QStringLiteral("XY"), 1)});
+    }
+    QFile journal(nom_log_erreurs + QStringLiteral(".log"));
+    QVERIFY(journal.open(QIODevice::ReadOnly));
+    QVERIFY2(QString::fromUtf8(journal.readAll()).contains(QStringLiteral("en format PDF incomplet")),
+             qPrintable(nom_log_erreurs));
+
+    // With room enough, the same export is whole.
+    QTemporaryDir ailleurs;
+    QCOMPARE(exporte(ailleurs.path()),
+             QStringList{QStringLiteral("Export batch %1 en format PDF terminé \r%2/").arg(id_).arg(ailleurs.path())});
+    QCOMPARE(pages_pdf(ailleurs.path() + u'/' + document), 3);
 }
 
 QTEST_MAIN(tst_export_pdf_pages)
