@@ -476,7 +476,10 @@ public:
     bool lit_elements(analyseur_fenetre& a);
     // A failure of the analysis of the current page: the error log, and the
     // user of the batch window when `montrer` (outside a recalculation).
+    // During a recalculation the text is kept in `analyses_arretees`: the
+    // run leaves that page as it was and names it at its end.
     void signale_echec_analyse(const QString& texte, bool montrer);
+    QStringList analyses_arretees;
     // The page whose ruling lines vline holds, set by the rule detection.
     void marque_regles_page();
     int regles_ID_BATCH = 0, regles_Page_BATCH = 0;

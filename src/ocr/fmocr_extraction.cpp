@@ -626,9 +626,12 @@ void fenetre_ocr::signale_echec_analyse(const QString& texte, bool montrer)
 {
     if (DataModule1)
         DataModule1->ecriteverreur(texte);
-    // The recalculation of a batch reports its own failure (its error line,
-    // the run undone whole); the background window shows nothing.
-    if (montrer && !politique.tache_de_fond && !en_calcul)
+    // A recalculation of the batch skips the page and names it, with the
+    // other pages it skipped, once the run is over; the background window
+    // shows nothing.
+    if (en_calcul)
+        analyses_arretees << texte;
+    else if (montrer && !politique.tache_de_fond)
         message(texte);
 }
 

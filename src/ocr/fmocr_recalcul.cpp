@@ -45,6 +45,12 @@ struct echec_recalcul
     QString raison;
 };
 
+// The analysis of the current page stopped (its characters or rules could
+// not be read): the page is left as it was and the run goes on.
+struct analyse_arretee
+{
+};
+
 // The page numbers of batch `id`, in page order: only the key is read.
 QList<int> pages_du_batch(const QString& connexion, int id)
 {
@@ -134,6 +140,7 @@ void fenetre_ocr::TimermajfoTimer()
     travail job(*this);
     en_calcul = true;
     en_traitement = true;
+    analyses_arretees.clear();
     if (Memo1)
         Memo1->hide();
     QApplication::setOverrideCursor(Qt::WaitCursor);
@@ -179,7 +186,11 @@ void fenetre_ocr::TimermajfoTimer()
             ? QVariantList{page->fieldByName(QStringLiteral("ID_BATCH")).value(), page->fieldByName(k_page_batch).value()}
             : QVariantList();
 
-    // The batch window's run is all or nothing.
+    // The batch window writes the run in one transaction: a database or
+    // engine failure undoes the whole run. A page whose analysis stopped is
+    // not a failure of the run: nothing more is done on it (the analysis
+    // wrote nothing), the run goes on with the next page and names the pages
+    // it skipped once it is over.
     const bool avec_transaction = !politique.tache_de_fond;
     QSqlDatabase db = QSqlDatabase::database(connexion, false);
     bool transaction = false;
@@ -237,7 +248,12 @@ void fenetre_ocr::TimermajfoTimer()
                 recharge_elements();
                 sur_la_page(p);
                 edite(p);
+                const qsizetype arrets = analyses_arretees.size();
                 applique_zones_fournisseur(option);
+                if (analyses_arretees.size() > arrets) {
+                    page->cancel();
+                    throw analyse_arretee{};
+                }
                 affecte_tva();
                 for (const char* c :
                      {"Total_accessoire1", "Total_accessoire2", "Total_accessoire3", "Total_TVA", "Total_HT"}) {
@@ -260,8 +276,11 @@ void fenetre_ocr::TimermajfoTimer()
                     sur_la_page(p);
                 }
                 avant_extraction();
+                const qsizetype arrets = analyses_arretees.size();
                 analyse_page(1);
                 apres_extraction(p);
+                if (analyses_arretees.size() > arrets)
+                    throw analyse_arretee{};
             };
             // cherche_fournisseur positions the card table and may add a card
             // from the company directory; the page stays current.
@@ -285,53 +304,61 @@ void fenetre_ocr::TimermajfoTimer()
                 if (exporte || !autorise)
                     continue;
 
-                // A card just added: only the pages of that supplier, and no
-                // extraction.
-                if (!nouveau.isEmpty()) {
-                    if (texte(k_ref).left(5) != nouveau.left(5))
-                        continue;
-                    const QString nom = fournisseur(p);
-                    if (nom.isEmpty())
-                        continue;
-                    remplit_nom(p, nom);
-                    if (!texte(k_nom).trimmed().isEmpty() && carte_avec_modele_zones())
-                        applique_modele(p, 1);
-                    continue;
-                }
-
-                // The pages with an error mark first.
-                if (!texte(k_erreur).isEmpty()) {
-                    const QString nom = fournisseur(p);
-                    if (nom.isEmpty()) {
-                        extraction(p, true);
-                    } else {
+                try {
+                    // A card just added: only the pages of that supplier, and no
+                    // extraction.
+                    if (!nouveau.isEmpty()) {
+                        if (texte(k_ref).left(5) != nouveau.left(5))
+                            continue;
+                        const QString nom = fournisseur(p);
+                        if (nom.isEmpty())
+                            continue;
                         remplit_nom(p, nom);
-                        if (!texte(k_nom).trimmed().isEmpty()) {
-                            bool recharge = true;
-                            if (carte_avec_modele_zones()) {
-                                applique_modele(p, 1);
-                                recharge = false;
+                        if (!texte(k_nom).trimmed().isEmpty() && carte_avec_modele_zones())
+                            applique_modele(p, 1);
+                        continue;
+                    }
+
+                    // The pages with an error mark first.
+                    if (!texte(k_erreur).isEmpty()) {
+                        const QString nom = fournisseur(p);
+                        if (nom.isEmpty()) {
+                            extraction(p, true);
+                        } else {
+                            remplit_nom(p, nom);
+                            if (!texte(k_nom).trimmed().isEmpty()) {
+                                bool recharge = true;
+                                if (carte_avec_modele_zones()) {
+                                    applique_modele(p, 1);
+                                    recharge = false;
+                                }
+                                // The mark as the row now stands.
+                                if (texte(k_erreur) == QLatin1String("X"))
+                                    extraction(p, recharge);
                             }
-                            // The mark as the row now stands.
-                            if (texte(k_erreur) == QLatin1String("X"))
-                                extraction(p, recharge);
                         }
                     }
-                }
 
-                // Then the pages without one, the page just recalculated
-                // included when it has none any more.
-                if (texte(k_erreur).isEmpty()) {
-                    const QString nom = fournisseur(p);
-                    if (nom.isEmpty())
-                        continue;
-                    remplit_nom(p, nom);
-                    if (!texte(k_nom).trimmed().isEmpty() && carte_avec_modele_zones()) {
-                        const int traitee = page->fieldByName(QStringLiteral("traitee")).asInteger();
-                        applique_modele(p, tous && traitee < 1 ? 1 : 0);
-                        if (tous && traitee == 0)
-                            extraction(p, false);
+                    // Then the pages without one, the page just recalculated
+                    // included when it has none any more.
+                    if (texte(k_erreur).isEmpty()) {
+                        const QString nom = fournisseur(p);
+                        if (nom.isEmpty())
+                            continue;
+                        remplit_nom(p, nom);
+                        if (!texte(k_nom).trimmed().isEmpty() && carte_avec_modele_zones()) {
+                            const int traitee = page->fieldByName(QStringLiteral("traitee")).asInteger();
+                            applique_modele(p, tous && traitee < 1 ? 1 : 0);
+                            if (tous && traitee == 0)
+                                extraction(p, false);
+                        }
                     }
+                } catch (const analyse_arretee&) {
+                    // Nothing more on this page; named at the end of the run.
+                    if (page->state() == DatasetState::Edit || page->state() == DatasetState::Insert)
+                        page->cancel();
+                    if (!page->locateKey({id, p}))
+                        page->first();
                 }
             }
             if (transaction) {
@@ -388,4 +415,21 @@ void fenetre_ocr::TimermajfoTimer()
     QApplication::restoreOverrideCursor();
     if (pbImg)
         pbImg->update();
+
+    // The pages skipped because their analysis stopped, once the run kept
+    // what it did.
+    const QStringList arretees = analyses_arretees;
+    analyses_arretees.clear();
+    if (raison.isEmpty() && !arretees.isEmpty()) {
+        const QString fin = QStringLiteral("Recalcul du batch numéro ") + QString::number(id) + QStringLiteral(" : ") +
+                            QString::number(arretees.size()) +
+                            QStringLiteral(" document(s) non recalculé(s), analyse arrêtée :\r") +
+                            arretees.join(QStringLiteral("\r"));
+        if (politique.tache_de_fond) {
+            if (DataModule1)
+                DataModule1->ecriteverreur(QString(fin).replace(u'\r', u' '));
+        } else {
+            message(fin);
+        }
+    }
 }

@@ -152,6 +152,7 @@ private Q_SLOTS:
     void pendant_un_traitement();
     void base_en_echec_data();
     void base_en_echec();
+    void analyse_arretee();
     void traitement_du_corps();
 
 private:
@@ -740,6 +741,49 @@ void tst_recalcul::base_en_echec()
     QVERIFY(log.open(QIODevice::ReadOnly));
     const QString erreurs = QString::fromUtf8(log.readAll());
     QVERIFY2(erreurs.contains(QStringLiteral("Recalcul du batch numéro %1").arg(id_)), qPrintable(erreurs));
+}
+
+// A page whose characters cannot be read: its analysis stops, the run leaves
+// the page as it was and goes on with the others, keeps what it did and, at
+// its end, names the page it skipped with the reason.
+void tst_recalcul::analyse_arretee()
+{
+    OK(prepare(false, 3));
+    OK(carte(siret_martin, nom_martin, zones_martin()));
+    for (int p = 1; p <= 3; ++p)
+        OK(page(p, cols({{QStringLiteral("REF_fournisseur"), siret_martin}, {QStringLiteral("Nom_fournisseur"), nom_martin}}),
+                QStringLiteral("totaux_en_colonnes")));
+    const QString page2 = texte_page(id_, 2);
+    batch_test::repondeur_messages boites;
+    recalcule_batch(
+        QStringLiteral("Yes"),
+        [](fenetre_ocr&) {
+            // The characters of page 2 no longer read (a value the database
+            // refuses to compute on that page only).
+            DataModule1->UniQueryget_element->setSql(QStringLiteral(
+                "select * from Batch_numerisation_element where ID_BATCH=:ID_BATCH and ID_PAGE=:ID_PAGE "
+                "and json(ID_PAGE || case when ID_PAGE = 2 then 'x' else '' end) is not null"));
+        },
+        [](fenetre_ocr& w) { verifie_affichage(w); });
+    // The other pages were recalculated and kept.
+    QCOMPARE(v(1, QStringLiteral("REF_document")), QStringLiteral("88001"));
+    QCOMPARE(v(3, QStringLiteral("REF_document")), QStringLiteral("88001"));
+    QCOMPARE(montant(v(3, QStringLiteral("Total_TTC"))), 1008.0);
+    // Page 2 as it was.
+    QCOMPARE(texte_page(id_, 2), page2);
+    // The end of the run names it.
+    const QString fin = QStringLiteral("Recalcul du batch numéro %1 : 1 document(s) non recalculé(s), analyse arrêtée :\r"
+                                       "Lecture des caractères de la page impossible, batch numéro %1 page 2 : ")
+                            .arg(id_);
+    QVERIFY2(!boites.textes.isEmpty() && boites.textes.last().startsWith(fin),
+             qPrintable(boites.textes.join(QLatin1Char('|'))));
+    QCOMPARE(boites.textes.last().count(QStringLiteral("batch numéro")), 2);
+    QFile log(nom_log_erreurs + QStringLiteral(".log"));
+    QVERIFY(log.open(QIODevice::ReadOnly));
+    const QString erreurs = QString::fromUtf8(log.readAll());
+    QVERIFY2(erreurs.contains(QStringLiteral("Lecture des caractères de la page impossible, batch numéro %1 page 2").arg(id_)),
+             qPrintable(erreurs));
+    QVERIFY2(!erreurs.contains(QStringLiteral("Recalcul du batch numéro %1 annulé").arg(id_)), qPrintable(erreurs));
 }
 
 // With the invoice body processed, the recalculation recognises the batch's
