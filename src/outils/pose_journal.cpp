@@ -450,6 +450,7 @@ issue_ecriture chantier_pose::pose()
         for (const auto& [fait, cible] : std::as_const(m_a_poser))
             if (::rename(sys(fait).constData(), sys(arbre + u'/' + QFileInfo(cible).fileName()).constData()) != 0)
                 return refus(cible, errno);
+        synchronise(arbre);
         entrees.append({'D', QStringLiteral("arbre/") + tete, tete, false});
     } else {
         for (const auto& [fait, cible] : std::as_const(m_a_poser)) {
@@ -489,6 +490,9 @@ issue_ecriture chantier_pose::pose()
                 defait(m_travail, entrees.mid(0, i));
                 return refus(cible, numero);
             }
+            // The earlier file's second name reaches the disk before the
+            // new file takes its place.
+            synchronise(m_travail + QStringLiteral("/anciens"));
         }
         if (::rename(sys(fait).constData(), sys(cible).constData()) != 0) {
             const int numero = errno;
