@@ -69,11 +69,11 @@ bool disjointes(const rangee &a, const rangee &b)
 
 }  // namespace
 
-QVector<rangee> rangees(const analyseur_page &page)
+QVector<rangee> rangees(const QVector<morceau_page> &morceaux)
 {
     QVector<rangee> lues;
     int courante = -1;
-    for (const morceau_page &m : morceaux_page(page)) {
+    for (const morceau_page &m : morceaux) {
         if (m.ligne != courante || lues.isEmpty()) {
             lues.push_back(rangee{m.y_mm, {}});
             courante = m.ligne;
@@ -720,9 +720,8 @@ void date_anglaise(analyseur_page &page, const QVector<rangee> &r, bool anglais,
 
 }  // namespace
 
-void regles_anglais(analyseur_page &page)
+void regles_anglais(analyseur_page &page, const QVector<rangee> &r)
 {
-    const QVector<rangee> r = rangees(page);
     const QString texte = texte_page(r);
     const bool anglais = page_anglaise(texte);
     date_anglaise(page, r, anglais, texte);

@@ -12,14 +12,26 @@
 #include <QVector>
 
 class analyseur_page;
+struct morceau_page;
+
+namespace regles_pages {
+struct rangee;
+}
 
 // English labels ("Invoice No.", "Invoice Date", "Subtotal", "VAT", "Amount
 // due" …), amounts written "2,350.00" and dates written month first.
-void regles_anglais(analyseur_page &page);
+void regles_anglais(analyseur_page &page, const QVector<regles_pages::rangee> &r);
 // Totals under column headers ("Montant HT", "Base HT", "Montant TVA",
 // "Net à payer" …) and totals whose label describes the base in words
 // ("Total hors taxes", "Base soumise à la TVA de 20 %").
-void regles_tableaux(analyseur_page &page);
+void regles_tableaux(analyseur_page &page, const QVector<regles_pages::rangee> &r);
+// The document's own number and date, told from the other references by
+// their labels' words and read to the right of the label or under it.
+void regles_references(analyseur_page &page, const QVector<regles_pages::rangee> &r);
+// Totals that add up (HT + TVA = TTC with a French rate), taken from the
+// page's total and tax lines, or its table's totals row, where the ones
+// found do not.
+void regles_totaux_justes(analyseur_page &page, const QVector<regles_pages::rangee> &r);
 
 namespace regles_pages {
 
@@ -41,7 +53,7 @@ struct rangee {
 
 // The rows of the page top to bottom; pieces of one line that a turned page
 // set a few millimetres apart, side by side, are one row.
-QVector<rangee> rangees(const analyseur_page &page);
+QVector<rangee> rangees(const QVector<morceau_page> &m);
 QString forme_libelle(const QString &texte);
 
 // An amount written in a text: 2 decimals after a point or a comma, the

@@ -113,9 +113,8 @@ QString numero_apres(const QVector<morceau_page> &m, int i, qsizetype fin)
 
 }  // namespace
 
-void regles_avoirs(analyseur_page &page)
+void regles_avoirs(analyseur_page &page, const QVector<morceau_page> &m)
 {
-    const QVector<morceau_page> m = morceaux_page(page);
     // The title, else (a title the recognition lost) the label of the credit
     // note's own number.
     int titre = -1;
@@ -177,4 +176,10 @@ void regles_avoirs(analyseur_page &page)
             de_reference = true;
     if (lu.isEmpty() || de_reference)
         page.lfacture = propre;
+    // A page titled as a credit note with its own number is that credit
+    // note, whatever label names the invoice it corrects.
+    if (titre >= 0 && !propre.isEmpty()) {
+        page.lfacture = propre;
+        page.avoir_titre = true;
+    }
 }

@@ -156,33 +156,130 @@ textes_mentions textes_a_lire(const QVector<morceau_page> &m)
     return t;
 }
 
+// A line of the legal mentions: the share capital, the trade register, the
+// activity code.
+bool est_ligne_mentions(const QString &texte)
+{
+    static const QRegularExpression mentions(QStringLiteral("\\bCAPITAL\\b|") + motif_rcs + QStringLiteral("|\\bAPE\\b|\\bNAF\\b|CODE APE|REGISTRE|\\bRM\\b|REPERTOIRE DES METIERS"));
+    return mentions.match(texte).hasMatch();
+}
+
+// The identifiers a label gives on a line ("SIRET : 512 345 678 00014",
+// "SIREN 512345678").
+QStringList identifiants_libelles(const QString &texte)
+{
+    static const QRegularExpression libelle(QStringLiteral("SIRE[NT][ .:°N]*(?:NO?|N°)?[ .:]*") + motif_siren);
+    QStringList r;
+    auto it = libelle.globalMatch(texte);
+    while (it.hasNext()) {
+        const QString id = identifiant_lu(it.next(), 1);
+        if (!id.isEmpty())
+            r << id;
+    }
+    return r;
+}
+
+// The seller's identifier on a line of its legal mentions: the register's
+// number, a labelled SIRET or SIREN, or, beside one of them, the SIREN of
+// the VAT number; empty when no such line names one apart from the
+// excluded.
+QString identifiant_des_mentions(const QStringList &textes, const QSet<QString> &exclus)
+{
+    for (const QString &texte : textes) {
+        if (!est_ligne_mentions(texte) || est_autre_numero(texte))
+            continue;
+        for (const QString &id : identifiants_rcs(texte) + identifiants_libelles(texte) + sirens_tva(texte))
+            if (!exclus.contains(id.left(9)))
+                return id;
+    }
+    return QString();
+}
+
+// The seller's identifier as the page prints it at its longest: its SIRET
+// when a line outside the customer's block prints one of that SIREN.
+QString siret_du_vendeur(const QStringList &textes, const QString &id)
+{
+    if (id.size() == 14)
+        return id;
+    static const QRegularExpression nombre(motif_siren);
+    for (const QString &texte : textes) {
+        auto it = nombre.globalMatch(texte);
+        while (it.hasNext()) {
+            const QString lu = identifiant_lu(it.next(), 1);
+            if (lu.size() == 14 && lu.startsWith(id.left(9)))
+                return lu;
+        }
+    }
+    return id;
+}
+
+// Whether an identifier is printed in another party's block: a block headed
+// by the customer's label, or, above the body, the right-hand half of the
+// page where the addressee's address stands (the seller's own block opens
+// the page on the left). An identifier printed only on a legal-mention line
+// is the seller's.
+bool chez_un_tiers(const QVector<morceau_page> &m, const QString &id, const QSet<QString> &exclus)
+{
+    const QString siren = id.left(9);
+    if (exclus.contains(siren))
+        return true;
+    bool a_droite = false, ailleurs = false;
+    for (const morceau_page &c : m) {
+        if (!garde_chiffres(c.texte).contains(siren))
+            continue;
+        if (est_ligne_mentions(c.texte))
+            return false;
+        if (c.x_debut_mm >= 85.0 && c.y_mm <= 120.0 && !(c.bas_de_page && !c.entete))
+            a_droite = true;
+        else
+            ailleurs = true;
+    }
+    return a_droite && !ailleurs;
+}
+
 }  // namespace
 
-void regles_mentions_legales(analyseur_page &page)
+void regles_mentions_legales(analyseur_page &page, const QVector<morceau_page> &m)
 {
-    // The searches' identifier stands, unless it is the company's own: on a
-    // purchase invoice that is the customer's block, and the supplier's own
-    // mentions, when the page prints them, say whose invoice it is.
     const QString propre = page.siren_societe.left(9);
-    if (!page.lsiret.isEmpty() && (propre.isEmpty() || !page.lsiret.startsWith(propre)))
-        return;
-    const textes_mentions t = textes_a_lire(morceaux_page(page));
+    const textes_mentions t = textes_a_lire(m);
     // The company's own identifier and every identifier the customer's block
     // prints are never taken for the supplier's.
-    QSet<QString> exclus;
-    if (!page.siren_societe.isEmpty())
-        exclus.insert(page.siren_societe.left(9));
+    QSet<QString> client;
     for (const QString &c : t.client) {
         for (const QString &id : identifiants_rcs(c))
-            exclus.insert(id.left(9));
+            client.insert(id.left(9));
         for (const QString &id : sirens_tva(c))
-            exclus.insert(id);
+            client.insert(id);
         static const QRegularExpression nombre(motif_siren);
         auto it = nombre.globalMatch(c);
         while (it.hasNext()) {
             const QRegularExpressionMatch m = it.next();
-            exclus.insert(m.captured(1) + m.captured(2) + m.captured(3));
+            client.insert(m.captured(1) + m.captured(2) + m.captured(3));
         }
+    }
+    client.remove(propre);
+    QSet<QString> exclus = client;
+    if (!propre.isEmpty())
+        exclus.insert(propre);
+    // The searches' identifier stands, unless it is the company's own or the
+    // page's legal mentions name another seller: on a purchase invoice an
+    // identifier printed in another party's block is that party's, while the
+    // line of the share capital, the trade register or the activity code is
+    // the seller's own.
+    if (!page.lsiret.isEmpty() && (propre.isEmpty() || !page.lsiret.startsWith(propre))) {
+        const QString vendeur = identifiant_des_mentions(t.fournisseur, exclus);
+        if (vendeur.isEmpty()) {
+            // Only the customer's labelled block prints it: no seller's
+            // identifier on the page.
+            if (client.contains(page.lsiret.left(9)))
+                page.lsiret = page.lsiret2 = QString();
+            return;
+        }
+        if (vendeur.left(9) == page.lsiret.left(9) || !chez_un_tiers(m, page.lsiret, exclus))
+            return;
+        page.lsiret = page.lsiret2 = siret_du_vendeur(t.fournisseur, vendeur);
+        return;
     }
     auto accepte = [&](const QStringList &ids) {
         for (const QString &id : ids)

@@ -10,11 +10,16 @@ void applique_regles_reelles(analyseur_page &page)
 {
     // Supplier identifier first: the number rules read the supplier's
     // identifier to tell its numbers from the customer's.
-    regles_mentions_legales(page);
-    regles_avoirs(page);
+    // The page's cells are read once and handed to every rule.
+    const QVector<morceau_page> m = morceaux_page(page);
+    const QVector<regles_pages::rangee> r = regles_pages::rangees(m);
+    regles_mentions_legales(page, m);
+    regles_avoirs(page, m);
+    regles_references(page, r);
     regles_totaux_scannes(page);
-    regles_anglais(page);
-    regles_tableaux(page);
+    regles_anglais(page, r);
+    regles_tableaux(page, r);
+    regles_totaux_justes(page, r);
 }
 
 QVector<morceau_page> morceaux_page(const analyseur_page &page)

@@ -19,8 +19,6 @@ void applique_regles_reelles(analyseur_page &page);
 // One function per class of invoice; each reads the page's search lines, rows
 // and cells and corrects the result fields (lsiret, lfacture, ldate, lht,
 // ltva, lttc) of the analysis.
-void regles_mentions_legales(analyseur_page &page);
-void regles_avoirs(analyseur_page &page);
 void regles_totaux_scannes(analyseur_page &page);
 
 // A cell of the page as the rules read it: its row, its place in
@@ -39,6 +37,11 @@ struct morceau_page {
 
 // The cells of the page in reading order (row by row, left to right).
 QVector<morceau_page> morceaux_page(const analyseur_page &page);
+
+// The rules that read the cells take them from the caller, which reads them
+// once for the page.
+void regles_mentions_legales(analyseur_page &page, const QVector<morceau_page> &m);
+void regles_avoirs(analyseur_page &page, const QVector<morceau_page> &m);
 
 // The cells of the next row below `i` whose span overlaps cell i's; empty at
 // the last row or when the next row lies more than `ecart_mm` lower.

@@ -278,9 +278,8 @@ totaux lit_libelles(const QVector<rangee> &r, bool *base)
 
 }  // namespace
 
-void regles_tableaux(analyseur_page &page)
+void regles_tableaux(analyseur_page &page, const QVector<rangee> &r)
 {
-    const QVector<rangee> r = rangees(page);
     QVector<totaux> candidats;
     for (int k = 0; k < r.size(); ++k)
         if (!a_montant(r[k]))

@@ -1,0 +1,428 @@
+// The document's own number and date among the other references a page
+// prints. A number label is of one of two classes by its words: the
+// document's own ("N° facture", "Facture n°", "Numéro de facture", "Avoir
+// N°" on a credit note, in any order and spelling), or another reference's
+// (customer, order, delivery, contract, transaction, GLN, VAT or SIRET
+// number, telephone, the invoice a credit note corrects). The document's own
+// number is the one to the right of its label or under it; while the page
+// prints it, no other reference's number is taken.
+//
+// The document's date is the date printed on the line of its number, else
+// under or after a label naming the document's date ("Date de facture",
+// "Date d'émission", "Facture du"), else after a bare "Date"; a date
+// labelled as an order, delivery, due, payment, period or printing date is
+// never the document's.
+#include "regles_reelles.h"
+
+#include "analyseur_page.h"
+#include "regles_anglais_tableaux.h"
+#include "Utools_dates.h"
+#include "Utools_texte.h"
+
+#include <QRegularExpression>
+
+#include <algorithm>
+#include <optional>
+
+using namespace regles_pages;
+
+namespace {
+
+// How far down the page the references stand.
+constexpr double hauteur_references_mm = 170.0;
+
+const QString motif_numero = QStringLiteral("(?:N ?[°º]|N[O0](?![A-Z])\\.?|NUM(?:ERO)?(?![A-Z])\\.?|NR(?![A-Z])\\.?|N(?![A-Z0-9])|#)");
+const QString motif_facture = QStringLiteral("(?:FACTURE|FACT(?![A-Z])\\.?|INVOICE)");
+const QString motif_avoir =
+    QStringLiteral("(?:FACTURE ?D'? ?AVOIR|NOTE D'? ?AVOIR|NOTE DE CREDIT|CREDIT NOTE|AVOIR)");
+
+// The labels of the document's own number, for a document of the kind
+// `doc` names: "N° (de la) facture" or "Facture n°".
+QRegularExpression libelle_propre(const QString &doc)
+{
+    return QRegularExpression(QStringLiteral("(?<![A-Z0-9])(?:") + motif_numero
+                              + QStringLiteral("[ .:]*(?:DE LA |DE L' ?|DE |DU |D' ?|D )?") + doc + QStringLiteral("|")
+                              + doc + QStringLiteral("[ .:]*") + motif_numero + QStringLiteral(")(?![A-Z])"));
+}
+
+// A document title followed by its number at the start of a cell
+// ("FACTURE FA-2024-118").
+QRegularExpression titre_numerote(const QString &doc)
+{
+    return QRegularExpression(QStringLiteral("^") + doc + QStringLiteral("[ :#\\-]*(?=[A-Z]{0,4}[ \\-/]?\\d)"));
+}
+
+// Words that make a document label another document's: the invoice of
+// origin, the invoice a document corrects or cancels, a pro forma.
+bool qualifie_autre_document(const QString &avant, const QString &apres)
+{
+    static const QRegularExpression derriere(QStringLiteral(
+        "^[ .:]*(?:D'? ?ORIGINE|INITIALE|CONCERNEE|RECTIFIEE|CORRIGEE|ANNULEE|REMPLACEE|PRO ?FORMA|D'? ?ACOMPTE|"
+        "FOURNISSEUR|CLIENT|ASSOCIEE|LIEE|D'? ?AVOIR|DE REFERENCE)\\b"));
+    static const QRegularExpression devant(QStringLiteral(
+        "\\b(?:SUR|VOTRE|VOS|ANNULE|ANNULANT|REMPLACE|REMPLACANT|CORRIGE|CORRIGEANT|RECTIFIE|CONCERNANT|SELON|"
+        "ORIGINE|REF(?:ERENCE)?|RELATIVE|RELATIF|AVOIR|AVOIRS)[ .:'A-Z]{0,12}$"));
+    return derriere.match(apres).hasMatch() || devant.match(avant.right(24)).hasMatch();
+}
+
+// A text that labels another reference's number or date.
+const QRegularExpression &autre_reference()
+{
+    static const QRegularExpression r(QStringLiteral(
+        "\\b(?:CLIENT|CLIENTS|COMMANDE|COMMANDES|CDE|BC|LIVRAISON|LIVRAISONS|BL|BON|CONTRAT|TRANSACTION|GLN|TVA|"
+        "SIRET|SIREN|TEL|TELEPHONE|FAX|MOBILE|PORTABLE|DOSSIER|COMPTE|AFFAIRE|DEVIS|ADHERENT|ABONNE|ABONNEMENT|"
+        "POLICE|LOT|IBAN|BIC|RIB|ORDER|CUSTOMER|DELIVERY|CONTRACT|VAT|PHONE|PO|PROJET|CHANTIER|MANDAT|RUM|"
+        "EXPEDITION|TIERS|CODE|IDENTIFIANT|REFERENCE CLIENT|PAGE)\\b"));
+    return r;
+}
+
+// Date labels of other dates than the document's.
+const QRegularExpression &autre_date()
+{
+    static const QRegularExpression r(QStringLiteral(
+        "\\b(?:COMMANDE|CDE|BC|LIVRAISON|LIVRE|LIVREE|EXPEDITION|EXPEDIE|ECHEANCE|ECHEANCES|ECHU|EXIGIBLE|"
+        "EXIGIBILITE|PAIEMENT|REGLEMENT|REGLER|PAYER|PAYABLE|LIMITE|VALIDITE|VALABLE|PERIODE|AU|JUSQU'?A|"
+        "IMPRESSION|IMPRIME|IMPRIMEE|EDITE|EDITEE|EDITION|TIRAGE|DEVIS|BL|PRESTATION|INTERVENTION|PRELEVEMENT|"
+        "VERSEMENT|VIREMENT|ENVOI|RECEPTION|DEPART|ARRIVEE|NAISSANCE|DEBUT|FIN|DEPUIS|CONTRAT|SOUSCRIPTION|"
+        "ORDER|DELIVERY|DUE|PAYMENT|PRINTED|PERIOD|SHIPPING|SHIPPED|EXPIRY|VALUE|SERVICE|ORIGINE|OUVERTURE|"
+        "RELEVE|CONSOMMATION)\\b"));
+    return r;
+}
+
+// Date labels that name the document's own date.
+const QRegularExpression &date_propre()
+{
+    static const QRegularExpression r(QStringLiteral(
+        "\\b(?:DATE (?:DE (?:LA )?|DE L' ?|D' ?)?(?:FACTURE|FACTURATION|EMISSION|L'? ?AVOIR|AVOIR|DOCUMENT|PIECE)|"
+        "(?:FACTURE|FACTUREE?|AVOIR|EMISE?|ETABLIE?|INVOICE) (?:DU|LE|LE :|DATE|DATED)|DATE FACT|INVOICE DATE|"
+        "DATE OF (?:INVOICE|ISSUE)|ISSUE DATE)\\b"));
+    return r;
+}
+
+const QRegularExpression &motif_date()
+{
+    static const QRegularExpression d(QStringLiteral(
+        "(?<![\\d./\\-])(\\d{1,2}) ?([/.\\-]) ?(\\d{1,2}) ?\\2 ?(\\d{4}|\\d{2})(?!\\d)(?![./\\-]\\d)"
+        "|(?<!\\d)(\\d{1,2})(?:ER)? (JANVIER|FEVRIER|MARS|AVRIL|MAI|JUIN|JUILLET|AOUT|SEPTEMBRE|OCTOBRE|NOVEMBRE|"
+        "DECEMBRE|JANV|FEVR?|AVR|JUIL|SEPT|OCT|NOV|DEC)\\.? (\\d{4})(?!\\d)"));
+    return d;
+}
+
+int mois_nomme(const QString &nom)
+{
+    static const QStringList mois = {"JANV", "FEV", "MARS", "AVR", "MAI", "JUIN",
+                                     "JUIL", "AOUT", "SEPT", "OCT", "NOV", "DEC"};
+    for (int i = 0; i < mois.size(); ++i)
+        if (nom.startsWith(mois[i]))
+            return i + 1;
+    return 0;
+}
+
+struct date_lue {
+    QString date;  // DD/MM/YYYY
+    int debut = 0;
+    int fin = 0;
+};
+
+QVector<date_lue> dates_de(const QString &t)
+{
+    QVector<date_lue> r;
+    auto it = motif_date().globalMatch(t);
+    while (it.hasNext()) {
+        const QRegularExpressionMatch m = it.next();
+        int j, mo, a;
+        if (!m.captured(1).isEmpty()) {
+            j = m.captured(1).toInt();
+            mo = m.captured(3).toInt();
+            a = m.captured(4).toInt();
+        } else {
+            j = m.captured(5).toInt();
+            mo = mois_nomme(m.captured(6));
+            a = m.captured(7).toInt();
+        }
+        if (a < 100)
+            a += 2000;
+        if (j < 1 || j > 31 || mo < 1 || mo > 12 || a < 1990 || a > 2099)
+            continue;
+        const QString d = QStringLiteral("%1/%2/%3")
+                              .arg(j, 2, 10, QLatin1Char('0'))
+                              .arg(mo, 2, 10, QLatin1Char('0'))
+                              .arg(a, 4, 10, QLatin1Char('0'));
+        if (date_valide(d))
+            r.push_back({d, int(m.capturedStart()), int(m.capturedEnd())});
+    }
+    return r;
+}
+
+// The number at the start of a text once separators are dropped: its first
+// word and the words of digits that follow it ("FA-2024-0118", "2024 0117"),
+// up to another word or a date; its digits, when there are at least 3.
+// Empty when a word without digits comes first (a sentence goes on).
+QString numero_au_debut(const QString &texte)
+{
+    static const QRegularExpression tete(QStringLiteral("^[ :#.°\\-]*"));
+    static const QRegularExpression mot(QStringLiteral("^[A-Z0-9][A-Z0-9/_.\\-]*$"));
+    const QString reste = texte.mid(tete.match(texte).capturedLength());
+    if (!dates_de(reste).isEmpty() && dates_de(reste).first().debut == 0)
+        return QString();
+    const QStringList mots = reste.split(u' ', Qt::SkipEmptyParts);
+    QString chiffres;
+    for (int i = 0; i < mots.size(); ++i) {
+        QString w = mots[i];
+        while (w.endsWith(u'.') || w.endsWith(u'-') || w.endsWith(u'/') || w.endsWith(u':') || w.endsWith(u','))
+            w.chop(1);
+        if (w.isEmpty() || !mot.match(w).hasMatch() || !dates_de(w).isEmpty())
+            break;
+        const QString c = garde_chiffres(w);
+        if (c.isEmpty() || (i > 0 && !w.front().isDigit()))
+            break;
+        // An amount is no number.
+        if (!montants(w).isEmpty() && w.contains(QRegularExpression(QStringLiteral("[.,]\\d{2}$"))))
+            return QString();
+        chiffres += c;
+        if (!w.back().isDigit() && i == 0)
+            break;
+    }
+    return chiffres.size() >= 3 ? chiffres : QString();
+}
+
+// Where a label stands in its cell, in tenths of mm, from the share of the
+// cell's text before and up to it.
+std::pair<int, int> etendue(const case_rangee &c, int debut, int fin)
+{
+    const int n = std::max<int>(1, int(c.brut.size()));
+    const int l = c.x1 - c.x0;
+    return {c.x0 + l * debut / n, c.x0 + l * fin / n};
+}
+
+// The cell under an extent on the rows below within `ecart_mm`: the one that
+// overlaps it most.
+const case_rangee *dessous(const QVector<rangee> &r, int k, std::pair<int, int> x, double ecart_mm, int *rang)
+{
+    for (int j = k + 1; j < r.size() && r[j].ymm - r[k].ymm <= ecart_mm; ++j) {
+        const case_rangee *meilleure = nullptr;
+        int recouvre_max = -40;
+        for (const case_rangee &d : r[j].cases) {
+            const int recouvre = std::min(x.second, d.x1) - std::max(x.first, d.x0);
+            if (recouvre > recouvre_max) {
+                recouvre_max = recouvre;
+                meilleure = &d;
+            }
+        }
+        if (meilleure) {
+            *rang = j;
+            return meilleure;
+        }
+    }
+    return nullptr;
+}
+
+// The part of a cell below a label's extent: a cell that holds several
+// values side by side under several labels keeps the words that stand
+// under this one.
+QString partie_sous(const case_rangee &d, std::pair<int, int> x)
+{
+    if (d.x0 >= x.first - 40 && d.x1 <= x.second + 200)
+        return d.brut;
+    const int n = std::max<int>(1, int(d.brut.size()));
+    const int l = std::max(1, d.x1 - d.x0);
+    const int debut = std::clamp((x.first - 30 - d.x0) * n / l, 0, n);
+    int i = debut;
+    while (i > 0 && d.brut.at(i - 1) != u' ')
+        --i;
+    return d.brut.mid(i);
+}
+
+struct numero_propre {
+    QString numero;
+    int rangee = -1;           // the label's row
+    int rangee_valeur = -1;    // the number's row
+    int cellule = -1;
+    int fin_valeur = 0;        // in the number's cell, where it ends (-1: unknown)
+    int cellule_valeur = -1;
+};
+
+// The number after a label of cell i of row k that ends at `fin`: in the
+// cell, in the next cell of the row, or under the label.
+numero_propre numero_apres(const QVector<rangee> &r, int k, int i, int debut, int fin)
+{
+    numero_propre n;
+    const case_rangee &c = r[k].cases[i];
+    const QString reste = c.brut.mid(fin);
+    static const QRegularExpression separateurs(QStringLiteral("^[ :#.°\\-]*$"));
+    n.rangee = k;
+    n.cellule = i;
+    if (!separateurs.match(reste).hasMatch()) {
+        n.numero = numero_au_debut(reste);
+        n.rangee_valeur = k;
+        n.cellule_valeur = i;
+        n.fin_valeur = fin;
+        return n;
+    }
+    if (i + 1 < r[k].cases.size() && r[k].cases[i + 1].x0 - c.x1 < 600) {
+        n.numero = numero_au_debut(r[k].cases[i + 1].brut);
+        if (!n.numero.isEmpty()) {
+            n.rangee_valeur = k;
+            n.cellule_valeur = i + 1;
+            return n;
+        }
+    }
+    int j = -1;
+    const std::pair<int, int> x = etendue(c, debut, fin);
+    if (const case_rangee *d = dessous(r, k, x, 12.0, &j)) {
+        n.numero = numero_au_debut(partie_sous(*d, x));
+        n.rangee_valeur = j;
+        n.cellule_valeur = int(d - r[j].cases.data());
+    }
+    return n;
+}
+
+// The credit note's title at the top of the page.
+bool titre_avoir(const QVector<rangee> &r)
+{
+    static const QRegularExpression t(QStringLiteral("^" ) + motif_avoir + QStringLiteral("(?![A-Z])"));
+    for (const rangee &l : r) {
+        if (l.ymm > 130.0)
+            break;
+        for (const case_rangee &c : l.cases)
+            if (t.match(c.brut).hasMatch() && !c.brut.contains(QLatin1String("RECONNAI"))
+                && !c.brut.contains(QLatin1String("DECLAR")) && !c.brut.contains(QLatin1String(" NET")))
+                return true;
+    }
+    return false;
+}
+
+numero_propre cherche_numero_propre(const QVector<rangee> &r, bool avoir)
+{
+    const QString doc = avoir ? motif_avoir : motif_facture;
+    const QRegularExpression libelle = libelle_propre(doc);
+    const QRegularExpression titre = titre_numerote(doc);
+    numero_propre sans_numero;
+    for (int k = 0; k < r.size() && r[k].ymm <= hauteur_references_mm; ++k) {
+        for (int i = 0; i < r[k].cases.size(); ++i) {
+            const QString &b = r[k].cases[i].brut;
+            auto it = libelle.globalMatch(b);
+            while (it.hasNext()) {
+                const QRegularExpressionMatch m = it.next();
+                if (qualifie_autre_document(b.left(m.capturedStart()), b.mid(m.capturedEnd())))
+                    continue;
+                const numero_propre n = numero_apres(r, k, i, int(m.capturedStart()), int(m.capturedEnd()));
+                if (!n.numero.isEmpty())
+                    return n;
+                if (sans_numero.rangee < 0)
+                    sans_numero = n;
+            }
+            const QRegularExpressionMatch t = titre.match(b);
+            if (t.hasMatch() && !qualifie_autre_document(QString(), b.mid(t.capturedEnd()))) {
+                const numero_propre n = numero_apres(r, k, i, 0, int(t.capturedEnd()));
+                if (!n.numero.isEmpty())
+                    return n;
+            }
+        }
+    }
+    sans_numero.numero.clear();
+    return sans_numero;
+}
+
+// The dates of a row after position `depuis` of cell `cellule`, each with
+// the words before it (back to the previous value).
+struct date_placee {
+    QString date;
+    QString libelle;
+};
+
+QVector<date_placee> dates_de_rangee(const rangee &l, int cellule, int depuis)
+{
+    QVector<date_placee> r;
+    QString libelle;
+    for (int i = std::max(0, cellule); i < l.cases.size(); ++i) {
+        const QString b = i == cellule ? l.cases[i].brut.mid(depuis) : l.cases[i].brut;
+        int pos = 0;
+        for (const date_lue &d : dates_de(b)) {
+            libelle += u' ' + b.mid(pos, d.debut - pos);
+            r.push_back({d.date, libelle.simplified()});
+            libelle.clear();
+            pos = d.fin;
+        }
+        libelle += u' ' + b.mid(pos);
+        // Only the last few words before a date label it.
+        libelle = libelle.right(40);
+    }
+    return r;
+}
+
+bool libelle_autre_date(const QString &libelle)
+{
+    // The words since the last value: a date after "Commande du" or
+    // "Échéance :" is that date.
+    return autre_date().match(libelle).hasMatch() || autre_reference().match(libelle).hasMatch();
+}
+
+// The document's date: on the line of its number, else under or after a
+// label naming it, else after a bare "Date".
+QString cherche_date_propre(const QVector<rangee> &r, const numero_propre &n)
+{
+    if (n.rangee_valeur >= 0) {
+        // After the number on its line, with no other date's label before it.
+        for (const date_placee &d :
+             dates_de_rangee(r[n.rangee_valeur], n.rangee_valeur == n.rangee ? n.cellule : n.cellule_valeur,
+                             n.rangee_valeur == n.rangee ? n.fin_valeur : 0))
+            if (!libelle_autre_date(d.libelle))
+                return d.date;
+    }
+    static const QRegularExpression date_seule(QStringLiteral("(?<![A-Z'])DATE(?![A-Z])"));
+    for (int niveau = 0; niveau < 2; ++niveau) {
+        for (int k = 0; k < r.size() && r[k].ymm <= hauteur_references_mm; ++k) {
+            for (int i = 0; i < r[k].cases.size(); ++i) {
+                const case_rangee &c = r[k].cases[i];
+                QRegularExpressionMatch m = (niveau == 0 ? date_propre() : date_seule).match(c.brut);
+                if (!m.hasMatch())
+                    continue;
+                const QString apres = c.brut.mid(m.capturedEnd());
+                // A bare "Date" qualified by the words after it ("Date de
+                // commande", "Date d'échéance") is another date.
+                if (niveau == 1) {
+                    static const QRegularExpression qualifie(QStringLiteral("^[ .:]*(?:DE |D' ?|DU |DES )"));
+                    if (qualifie.match(apres).hasMatch() || libelle_autre_date(c.brut.left(m.capturedStart()).right(20)))
+                        continue;
+                }
+                const QVector<date_lue> ici = dates_de(apres);
+                if (!ici.isEmpty()) {
+                    if (!libelle_autre_date(apres.left(ici.first().debut)))
+                        return ici.first().date;
+                    continue;
+                }
+                static const QRegularExpression separateurs(QStringLiteral("^[ :.\\-]*$"));
+                if (!separateurs.match(apres).hasMatch())
+                    continue;
+                if (i + 1 < r[k].cases.size()) {
+                    const QVector<date_lue> d = dates_de(r[k].cases[i + 1].brut);
+                    if (!d.isEmpty() && d.first().debut <= 2)
+                        return d.first().date;
+                }
+                int j = -1;
+                const std::pair<int, int> x = etendue(c, int(m.capturedStart()), int(m.capturedEnd()));
+                if (const case_rangee *d = dessous(r, k, x, 12.0, &j)) {
+                    const QVector<date_lue> dd = dates_de(partie_sous(*d, x));
+                    if (!dd.isEmpty() && dd.first().debut <= 2)
+                        return dd.first().date;
+                }
+            }
+        }
+    }
+    return QString();
+}
+
+}  // namespace
+
+void regles_references(analyseur_page &page, const QVector<rangee> &r)
+{
+    const bool avoir = page.avoir_titre || titre_avoir(r);
+    const numero_propre n = cherche_numero_propre(r, avoir);
+    // On a credit note the credit-note rules have read its own number.
+    if (!avoir && !n.numero.isEmpty())
+        page.lfacture = n.numero;
+    const QString d = cherche_date_propre(r, n);
+    if (!d.isEmpty())
+        page.ldate = d;
+}

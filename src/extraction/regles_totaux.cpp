@@ -1,0 +1,392 @@
+// Totals that add up: an invoice's total before tax, its VAT and its total
+// including tax satisfy HT + TVA = TTC to the cent, the VAT being the total
+// before tax at one French rate (20, 10, 8.5, 5.5, 2.1 or 0 %) or, on a page
+// with several rates, the sum of its per-rate lines. Where the totals the
+// searches read do not, the three amounts of the page that do are taken.
+//
+// Only amounts that stand as totals are read: an amount on a row whose words
+// name a total or a tax ("Total HT", "TVA 20 %", "Net à payer"), or an amount
+// printed under a column header (a totals block whose labels stand above
+// its figures, or the totals row of a table of articles, read by the
+// table's headers). Article lines, quantities, discounts and payments
+// already made never give a total, even when three of them add up. Each
+// amount keeps the role its label names (before tax, tax, including tax);
+// among the triples that add up, the one whose roles its labels name best
+// and that lies lowest on the page wins. Totals that add up are never
+// replaced.
+#include "regles_reelles.h"
+
+#include "analyseur_page.h"
+#include "regles_anglais_tableaux.h"
+
+#include <QHash>
+#include <QRegularExpression>
+#include <QSet>
+
+#include <algorithm>
+#include <cmath>
+
+using namespace regles_pages;
+
+namespace {
+
+// What the words of a label name.
+enum class classe { aucune, paiement, ht, tva, ttc, total };
+
+bool contient_mot(const QString &forme, const QString &mot)
+{
+    const qsizetype n = mot.size();
+    for (qsizetype i = forme.indexOf(mot); i >= 0; i = forme.indexOf(mot, i + 1)) {
+        const bool debut = i == 0 || forme.at(i - 1) == u' ';
+        const bool fin = i + n == forme.size() || forme.at(i + n) == u' ';
+        if (debut && fin)
+            return true;
+    }
+    return false;
+}
+
+bool contient_un(const QString &forme, std::initializer_list<const char *> mots)
+{
+    for (const char *m : mots)
+        if (contient_mot(forme, QString::fromLatin1(m)))
+            return true;
+    return false;
+}
+
+// The class of a label in label form. Payments already made, deposits and
+// discounts come first: their amounts are no totals ("Acompte versé",
+// "Reste à payer", "Remise 10 %"), unless the label names a total after
+// the discount ("Total HT après remise").
+classe classe_libelle(const QString &f)
+{
+    if (f.isEmpty())
+        return classe::aucune;
+    const bool total = contient_un(f, {"TOTAL", "TOTAUX", "NET", "SOUS TOTAL"});
+    if (contient_un(f, {"ACOMPTE", "ACOMPTES", "DEJA", "VERSE", "VERSES", "VERSEMENT", "RESTE", "RESTANT", "SOLDE",
+                        "REGLE", "REGLEMENT", "REGLEMENTS", "PAYE", "PAIEMENT", "PAIEMENTS", "ARRHES", "AVANCE",
+                        "ENCAISSE", "PAID", "DEPOSIT", "PREPAYMENT", "PAYMENT", "RECU", "PERCU"}))
+        return classe::paiement;
+    if (!total && contient_un(f, {"REMISE", "REMISES", "RABAIS", "RISTOURNE", "ESCOMPTE", "DISCOUNT", "REDUCTION"}))
+        return classe::paiement;
+    if (contient_un(f, {"TTC", "INCL", "INCLUDING", "PAYER", "REGLER", "DUE", "PAYABLE"})
+        || f.contains(QLatin1String("T T C")) || f.contains(QLatin1String("TOUTES TAXES"))
+        || contient_un(f, {"GRAND TOTAL"}))
+        return classe::ttc;
+    if (contient_un(f, {"HT", "HTVA", "HORS", "BASE", "BASES", "SUBTOTAL", "EXCL", "EXCLUDING", "IMPOSABLE"})
+        || f.contains(QLatin1String("H T")) || f.contains(QLatin1String("SOUS TOTAL"))
+        || f.contains(QLatin1String("SUB TOTAL")))
+        return classe::ht;
+    if (contient_un(f, {"TVA", "TAXE", "TAXES", "VAT", "TAX"}) || f.contains(QLatin1String("T V A")))
+        return classe::tva;
+    if (total || contient_un(f, {"MONTANT", "SOMME", "AMOUNT"}))
+        return classe::total;
+    return classe::aucune;
+}
+
+// Words of a row's own text that make it the totals row of a table.
+bool nomme_un_total(const QString &f)
+{
+    return contient_un(f, {"TOTAL", "TOTAUX", "NET", "SOUS TOTAL", "SUBTOTAL", "MONTANT", "SOMME"})
+           || f.contains(QLatin1String("A PAYER"));
+}
+
+bool a_des_lettres(const QString &forme)
+{
+    for (QChar c : forme)
+        if (c.isLetter())
+            return true;
+    return false;
+}
+
+// Roles an amount may hold in a triple.
+enum role : int { r_ht = 1, r_tva = 2, r_ttc = 4 };
+
+struct montant_place {
+    long long centimes = 0;
+    double ymm = 0;
+    int rangee = 0;
+    int roles = 0;
+    int nomme = 0;  // roles its label names (a bare "Total" names none)
+};
+
+int roles_de(classe c)
+{
+    switch (c) {
+    case classe::ht:
+        return r_ht;
+    case classe::tva:
+        return r_tva;
+    case classe::ttc:
+        return r_ttc;
+    case classe::total:
+        return r_ht | r_ttc;
+    default:
+        return 0;
+    }
+}
+
+// One amount of a row with the label before it: the letters of its cell
+// before it, else the cells left of it back to the previous amount.
+struct montant_de_rangee {
+    montant_ecrit m;
+    int cellule = 0;
+    QString libelle;  // label form; empty when none stands before it
+    bool suit_un_montant = false;
+};
+
+QVector<montant_de_rangee> montants_de(const rangee &r)
+{
+    QVector<montant_de_rangee> res;
+    QString en_cours;
+    bool apres_montant = false;
+    for (int i = 0; i < r.cases.size(); ++i) {
+        const case_rangee &c = r.cases[i];
+        const QVector<montant_ecrit> ms = montants(c.brut);
+        int depuis = 0;
+        for (const montant_ecrit &m : ms) {
+            const QString avant = forme_libelle(c.brut.mid(depuis, m.debut - depuis));
+            if (a_des_lettres(avant)) {
+                en_cours = avant;
+                apres_montant = false;
+            }
+            res.push_back({m, i, en_cours, apres_montant});
+            apres_montant = true;
+            depuis = m.fin;
+        }
+        const QString reste = forme_libelle(c.brut.mid(depuis));
+        if (a_des_lettres(reste)) {
+            en_cours = reste;
+            apres_montant = false;
+        }
+    }
+    return res;
+}
+
+// A rate of the page's VAT lines, in tenths of a point; 0 when none.
+int taux_du_texte(const QString &brut)
+{
+    static const QRegularExpression taux(QStringLiteral("(?<![\\d.,])(\\d{1,2})(?:[.,](\\d{1,2}))? ?%"));
+    auto it = taux.globalMatch(brut);
+    while (it.hasNext()) {
+        const QRegularExpressionMatch m = it.next();
+        const int entier = m.captured(1).toInt();
+        const QString dec = m.captured(2);
+        const int dixiemes = entier * 10 + (dec.isEmpty() ? 0 : dec.left(1).toInt());
+        for (int t : {200, 100, 85, 55, 21})
+            if (dixiemes == t)
+                return t;
+    }
+    return 0;
+}
+
+// Whether the VAT is the total before tax at one French rate, to the cent
+// (a VAT added up line by line may stray by a cent or two); with several
+// rates on the page, whether it lies between the lowest and the highest.
+bool taux_francais(long long ht, long long tva, bool plusieurs_taux)
+{
+    if (ht <= 0 || tva < 0)
+        return false;
+    if (tva == 0)
+        return true;
+    const double tolerance = 2.0 + double(ht) * 0.0001;
+    for (double t : {20.0, 10.0, 8.5, 5.5, 2.1})
+        if (std::fabs(double(tva) - double(ht) * t / 100.0) <= tolerance)
+            return true;
+    return plusieurs_taux && double(tva) >= double(ht) * 0.021 - tolerance && double(tva) <= double(ht) * 0.2 + tolerance;
+}
+
+long long cents(double x)
+{
+    return std::isfinite(x) ? std::llround(x * 100.0) : 0;
+}
+
+struct lecture_totaux {
+    QVector<montant_place> montants;
+    bool plusieurs_taux = false;
+};
+
+// The header over an amount: the nearest cell above, within `ecart_mm`,
+// that overlaps it and holds words but no amount; -1 when a cell holding an
+// amount or nothing overlaps first.
+struct entete_trouvee {
+    int rangee = -1;
+    QString forme;
+};
+
+entete_trouvee entete_au_dessus(const QVector<rangee> &r, int k, const case_rangee &c, double ecart_mm)
+{
+    for (int j = k - 1; j >= 0 && r[k].ymm - r[j].ymm <= ecart_mm; --j) {
+        const case_rangee *meilleure = nullptr;
+        int recouvre_max = 0;
+        for (const case_rangee &d : r[j].cases) {
+            const int recouvre = std::min(c.x1, d.x1) - std::max(c.x0, d.x0);
+            if (recouvre > recouvre_max) {
+                recouvre_max = recouvre;
+                meilleure = &d;
+            }
+        }
+        if (!meilleure)
+            continue;
+        if (!montants(meilleure->brut).isEmpty())
+            continue;  // a row of the table above the amount: go on up
+        if (!a_des_lettres(meilleure->forme))
+            continue;
+        return {j, meilleure->forme};
+    }
+    return {};
+}
+
+lecture_totaux lit_montants(const QVector<rangee> &r)
+{
+    lecture_totaux l;
+    QSet<int> taux;
+    for (int k = 0; k < r.size(); ++k) {
+        const QVector<montant_de_rangee> ms = montants_de(r[k]);
+        if (ms.isEmpty())
+            continue;
+        QString propre;  // the row's own words
+        for (const case_rangee &c : r[k].cases)
+            if (montants(c.brut).isEmpty())
+                propre += c.forme + u' ';
+        for (const montant_de_rangee &m : ms)
+            propre += m.libelle + u' ';
+        propre = propre.simplified();
+        const classe de_la_rangee = classe_libelle(propre);
+        if (de_la_rangee == classe::tva) {
+            QString brut;
+            for (const case_rangee &c : r[k].cases)
+                brut += c.brut + u' ';
+            if (const int t = taux_du_texte(brut))
+                taux.insert(t);
+        }
+        // Several amounts under one bare label ("Total", "TVA 20 %") or no
+        // label at all: the column headers name them.
+        int sans_nom = 0;
+        for (const montant_de_rangee &m : ms) {
+            const classe c = classe_libelle(m.libelle);
+            if (c == classe::aucune || c == classe::total || m.suit_un_montant)
+                ++sans_nom;
+        }
+        for (int i = 0; i < ms.size(); ++i) {
+            const montant_de_rangee &m = ms[i];
+            const classe c = classe_libelle(m.libelle);
+            if (c == classe::paiement)
+                continue;
+            montant_place p;
+            p.centimes = m.m.centimes;
+            p.ymm = r[k].ymm;
+            p.rangee = k;
+            const bool par_entete =
+                c == classe::aucune || ((c == classe::total || m.suit_un_montant) && ms.size() > 1 && sans_nom > 1);
+            if (par_entete) {
+                // Under a column header: a totals block whose label stands
+                // above its figure, or the totals row of a table.
+                const case_rangee &cell = r[k].cases[m.cellule];
+                const entete_trouvee e = entete_au_dessus(r, k, cell, 120.0);
+                const classe ce = e.rangee >= 0 ? classe_libelle(e.forme) : classe::aucune;
+                if (ce != classe::aucune && ce != classe::paiement) {
+                    bool totaux = nomme_un_total(propre) || nomme_un_total(e.forme);
+                    // An amounts-only row just under its headers is a block
+                    // of totals; further down, past the lines of a table, it
+                    // is the table's totals row only when its figure is the
+                    // sum of the column above it.
+                    if (!totaux && !a_des_lettres(propre)) {
+                        long long somme = 0;
+                        int lignes = 0;
+                        for (int j = e.rangee + 1; j < k; ++j)
+                            for (const case_rangee &d : r[j].cases) {
+                                if (std::min(cell.x1, d.x1) - std::max(cell.x0, d.x0) <= 0)
+                                    continue;
+                                const QVector<montant_ecrit> md = montants(d.brut);
+                                if (!md.isEmpty()) {
+                                    somme += md.last().centimes;
+                                    ++lignes;
+                                }
+                            }
+                        totaux = lignes == 0 ? r[k].ymm - r[e.rangee].ymm <= 15.0 : somme == m.m.centimes;
+                    }
+                    if (totaux) {
+                        p.roles = p.nomme = roles_de(ce);
+                        if (ce == classe::total)
+                            p.nomme = 0;
+                        l.montants.push_back(p);
+                        continue;
+                    }
+                }
+                if (c == classe::aucune)
+                    continue;
+            }
+            if (m.suit_un_montant && c == classe::tva) {
+                // "TVA 20 % 100,00 20,00": the base and the VAT of a rate.
+                p.roles = r_ht | r_tva | r_ttc;
+                p.nomme = 0;
+            } else {
+                p.roles = roles_de(c);
+                p.nomme = c == classe::total ? 0 : p.roles;
+            }
+            if (p.roles)
+                l.montants.push_back(p);
+        }
+    }
+    l.plusieurs_taux = taux.size() >= 2;
+    return l;
+}
+
+struct triple {
+    long long ht = 0, tva = 0, ttc = 0;
+    int nommes = -1;
+    double bas = 0;
+};
+
+}  // namespace
+
+void regles_totaux_justes(analyseur_page &page, const QVector<rangee> &r)
+{
+    const long long ht = std::llabs(cents(page.lht)), tva = std::llabs(cents(page.ltva)),
+                    ttc = std::llabs(cents(page.lttc));
+    const lecture_totaux l = lit_montants(r);
+    const bool juste = ht > 0 && ht + tva == ttc && taux_francais(ht, tva, l.plusieurs_taux);
+    if (juste && tva > 0)
+        return;
+    // The best triple of the page's totals that adds up.
+    QHash<long long, QVector<int>> par_valeur;
+    for (int i = 0; i < l.montants.size(); ++i)
+        if (l.montants[i].roles & r_ttc)
+            par_valeur[l.montants[i].centimes].push_back(i);
+    triple meilleur;
+    for (int a = 0; a < l.montants.size(); ++a) {
+        const montant_place &h = l.montants[a];
+        if (!(h.roles & r_ht) || h.centimes <= 0)
+            continue;
+        for (int b = 0; b < l.montants.size(); ++b) {
+            const montant_place &t = l.montants[b];
+            if (b == a || !(t.roles & r_tva) || !taux_francais(h.centimes, t.centimes, l.plusieurs_taux))
+                continue;
+            const auto it = par_valeur.constFind(h.centimes + t.centimes);
+            if (it == par_valeur.cend())
+                continue;
+            for (const int c : *it) {
+                if (c == a || c == b)
+                    continue;
+                const montant_place &s = l.montants[c];
+                triple x{h.centimes, t.centimes, s.centimes, 0, h.ymm + t.ymm + s.ymm};
+                x.nommes = ((h.nomme & r_ht) ? 1 : 0) + ((t.nomme & r_tva) ? 1 : 0) + ((s.nomme & r_ttc) ? 1 : 0);
+                // A VAT the page prints beats none; then the roles the
+                // labels name; then the lowest on the page.
+                const auto cle = [](const triple &y) { return std::tuple(y.tva > 0, y.nommes, y.bas); };
+                if (meilleur.nommes < 0 || cle(x) > cle(meilleur))
+                    meilleur = x;
+            }
+        }
+    }
+    if (meilleur.nommes < 0)
+        return;
+    // Totals without VAT that add up stand, unless the page prints a VAT
+    // that adds up to the same total.
+    if (juste && (meilleur.tva == 0 || (meilleur.ttc != ttc && meilleur.ht != ht)))
+        return;
+    const double signe = (page.lttc < 0 || page.lht < 0) ? -1.0 : 1.0;
+    page.lht = signe * double(meilleur.ht) / 100.0;
+    page.ltva = signe * double(meilleur.tva) / 100.0;
+    page.lttc = signe * double(meilleur.ttc) / 100.0;
+}

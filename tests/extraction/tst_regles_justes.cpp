@@ -1,0 +1,263 @@
+// The rules that lean on what every invoice satisfies, on whole pages placed
+// by hand (no recognition): totals that add up with a French VAT rate, read
+// on the total and tax lines or on a table's totals row; the document's own
+// number and date told from the other references by their labels; a credit
+// note's own number whatever label names the invoice it corrects; the
+// seller's identifier on the legal-mention line over another party's. And
+// the bad pages: amounts that add up by chance, no number, no identifier.
+#include "analyseur_page.h"
+#include "page_fixture.h"
+
+#include <QTest>
+
+using namespace fixture_page;
+
+namespace {
+
+// The head of an invoice: the seller on the left, the customer in the
+// window on the right (its own identifier printed, not the dossier's), the
+// references and the table's header; no totals.
+QStringList tete(const QStringList &references = {"75, 15, 4: FACTURE", "85, 15: N° facture : 24031",
+                                                   "90, 15: Date : 12/03/2024"})
+{
+    QStringList l{"15, 15, 4: QUINCAILLERIE MARTIN", "22, 15: 8 avenue Foch", "27, 15: 69006 Lyon",
+                  "40, 115: ATELIER BERNARD SARL", "45, 115: 3 rue Haute", "50, 115: 25000 Besançon",
+                  "55, 115: SIRET 764 656 492 00015"};
+    return l + references;
+}
+
+const QStringList articles{"110, 15: Désignation", "110, 110: Qté", "110, 130: P.U. HT", "110, 170: Montant HT",
+                           "120, 15: Vis inox 4x40", "120, 110: 2", "120, 130: 50,00", "120, 170: 100,00",
+                           "127, 15: Chevilles", "127, 110: 1", "127, 130: 150,00", "127, 170: 150,00"};
+
+const QStringList mentions{"280, 20, 2: SARL au capital de 8 000 € - RCS Lyon B 362 096 638 - APE 4674A"};
+
+struct lecture {
+    QString lsiret;
+    QString lfacture;
+    QString ldate;
+    double lht = 0, ltva = 0, lttc = 0;
+    bool avoir = false;
+};
+
+lecture lit(const QStringList &lignes, const QString &siren = QString())
+{
+    page_texte p;
+    QString erreur;
+    if (!p.depuis(lignes, &erreur))
+        qFatal("%s", qPrintable(erreur));
+    analyseur_page a;
+    a.options.fond = true;
+    a.options.corps = false;
+    a.page.Resolution_PPP = 300;
+    a.siren_societe = siren;
+    a.table_element = p.elements();
+    const resultat_page &r = a.analyse_page(true);
+    return {r.ligne.REF_fournisseur, a.lfacture, a.ldate, a.lht, a.ltva, a.lttc, r.avoir};
+}
+
+}  // namespace
+
+class tst_regles_justes : public QObject {
+    Q_OBJECT
+
+private slots:
+    void totaux_data();
+    void totaux();
+    void numero_et_date_data();
+    void numero_et_date();
+    void avoirs_data();
+    void avoirs();
+    void identifiant_vendeur_data();
+    void identifiant_vendeur();
+};
+
+void tst_regles_justes::totaux_data()
+{
+    QTest::addColumn<QStringList>("lignes");
+    QTest::addColumn<double>("ht");
+    QTest::addColumn<double>("tva");
+    QTest::addColumn<double>("ttc");
+
+    // A shop's table whose last row prints the three totals under the
+    // columns' headers, with no label of its own.
+    const QStringList tableau{"110, 15: Article", "110, 80: Qté", "110, 110: Montant HT", "110, 140: TVA",
+                              "110, 170: Montant TTC", "120, 15: Vis inox 4x40", "120, 80: 2", "120, 110: 100,00",
+                              "120, 140: 20,00", "120, 170: 120,00", "127, 15: Chevilles", "127, 80: 1",
+                              "127, 110: 150,00", "127, 140: 30,00", "127, 170: 180,00"};
+    QTest::newRow("totals row under the table's headers")
+        << tete() + tableau + QStringList{"137, 110: 250,00", "137, 140: 50,00", "137, 170: 300,00"} + mentions
+        << 250.0 << 50.0 << 300.0;
+    QTest::newRow("totals row labelled Total under the headers")
+        << tete() + tableau + QStringList{"137, 15: Total", "137, 110: 250,00", "137, 140: 50,00", "137, 170: 300,00"}
+               + mentions
+        << 250.0 << 50.0 << 300.0;
+    QTest::newRow("labels above their figures")
+        << tete() + articles
+               + QStringList{"200, 100: Total HT", "200, 135: TVA 20 %", "200, 165: Total TTC", "206, 100: 250,00",
+                             "206, 135: 50,00", "206, 165: 300,00"}
+               + mentions
+        << 250.0 << 50.0 << 300.0;
+    QTest::newRow("a deposit and the balance after it")
+        << tete() + articles
+               + QStringList{"190, 130: Total HT", "190, 175: 250,00", "196, 130: TVA 20 %", "196, 175: 50,00",
+                             "202, 130: Total TTC", "202, 175: 300,00", "208, 130: Acompte versé",
+                             "208, 175: 50,00", "214, 130: Reste à payer", "214, 175: 250,00"}
+               + mentions
+        << 250.0 << 50.0 << 300.0;
+    QTest::newRow("two rates, the VAT their sum")
+        << tete() + articles
+               + QStringList{"185, 130: Total HT", "185, 175: 300,00", "191, 130: TVA 20 %", "191, 175: 40,00",
+                             "197, 130: TVA 5,5 %", "197, 175: 5,50", "203, 130: Total TVA", "203, 175: 45,50",
+                             "209, 130: Net à payer", "209, 175: 345,50"}
+               + mentions
+        << 300.0 << 45.5 << 345.5;
+    QTest::newRow("per-rate table with the totals side by side")
+        << tete() + articles
+               + QStringList{"190, 60: Taux", "190, 90: Base HT", "190, 125: Montant TVA", "190, 165: Total TTC",
+                             "196, 60: 10 %", "196, 90: 250,00", "196, 125: 25,00", "196, 165: 275,00"}
+               + mentions
+        << 250.0 << 25.0 << 275.0;
+    // Three article amounts add up (100 + 20 = 120 at 20 %), but no line
+    // names a total: nothing is taken from them.
+    QTest::newRow("article lines that add up by chance")
+        << tete()
+               + QStringList{"110, 15: Désignation", "110, 110: Qté", "110, 170: Montant", "120, 15: Ponceuse",
+                             "120, 110: 1", "120, 170: 100,00", "127, 15: Disques", "127, 110: 4", "127, 170: 20,00",
+                             "134, 15: Coffret", "134, 110: 1", "134, 170: 120,00"}
+               + mentions
+        << 0.0 << 0.0 << 0.0;
+}
+
+// Totals that do not add up give way to the page's total lines that do;
+// amounts that are no totals never make a triple.
+void tst_regles_justes::totaux()
+{
+    QFETCH(QStringList, lignes);
+    const lecture l = lit(lignes);
+    QTEST(l.lht, "ht");
+    QTEST(l.ltva, "tva");
+    QTEST(l.lttc, "ttc");
+}
+
+void tst_regles_justes::numero_et_date_data()
+{
+    QTest::addColumn<QStringList>("references");
+    QTest::addColumn<QString>("numero");
+    QTest::addColumn<QString>("date");
+
+    QTest::newRow("customer number above the invoice's")
+        << QStringList{"75, 15, 4: FACTURE", "83, 15: N° client : 41187", "88, 15: N° facture : FA-2024-0118",
+                       "93, 15: Date : 12/03/2024"}
+        << "20240118" << "12/03/2024";
+    QTest::newRow("order number and date printed first")
+        << QStringList{"75, 15: Commande n° 55671 du 01/03/2024", "83, 15, 4: Facture n° 8841 du 12/03/2024"}
+        << "8841" << "12/03/2024";
+    QTest::newRow("references in columns, values under their labels")
+        << QStringList{"75, 15, 4: FACTURE", "85, 15: N° client", "85, 55: Numéro de facture", "85, 105: Date",
+                       "85, 140: N° commande", "91, 15: C41187", "91, 55: 2024-118", "91, 105: 12/03/2024",
+                       "91, 140: 55671"}
+        << "2024118" << "12/03/2024";
+    QTest::newRow("order and due dates around the invoice date")
+        << QStringList{"75, 15, 4: FACTURE N° 8841", "83, 15: Date de commande : 01/03/2024",
+                       "88, 15: Date d'échéance : 11/04/2024", "93, 15: Date de facture : 12/03/2024"}
+        << "8841" << "12/03/2024";
+    QTest::newRow("delivery date then a bare date label")
+        << QStringList{"75, 15, 4: FACTURE N° 8841", "83, 15: Livraison du 05/03/2024", "88, 15: Date : 12/03/2024"}
+        << "8841" << "12/03/2024";
+    QTest::newRow("invoice date and number in columns with the order's")
+        << QStringList{"75, 15, 4: FACTURE", "85, 15: Date commande", "85, 55: Date facture", "85, 105: N° facture",
+                       "91, 15: 01/03/2024", "91, 55: 12/03/2024", "91, 105: 8841"}
+        << "8841" << "12/03/2024";
+    QTest::newRow("number label after the word")
+        << QStringList{"75, 15: N° TVA : FR 21 362 096 638", "80, 15: Facture numéro 30117",
+                       "85, 15: émise le 12/03/2024"}
+        << "30117" << "12/03/2024";
+    // A page with no document number: no telephone, VAT number, IBAN,
+    // date or page number is taken for it.
+    QTest::newRow("no number printed")
+        << QStringList{"75, 15, 4: FACTURE", "83, 15: Tél. 04 73 12 34 56", "88, 15: N° TVA : FR 21 362 096 638",
+                       "93, 15: Page 1/2", "98, 15: IBAN FR76 3000 6000 0112 3456 7890 189"}
+        << "" << "";
+}
+
+// The number labelled as the document's own, and the date on its line or
+// under the document date's label, over the other references.
+void tst_regles_justes::numero_et_date()
+{
+    QFETCH(QStringList, references);
+    const QStringList totaux{"190, 130: Total HT", "190, 175: 250,00", "196, 130: TVA 20 %", "196, 175: 50,00",
+                             "202, 130: Total TTC", "202, 175: 300,00"};
+    const lecture l = lit(tete(references) + articles + totaux + mentions);
+    QTEST(l.lfacture, "numero");
+    QTEST(l.ldate, "date");
+}
+
+void tst_regles_justes::avoirs_data()
+{
+    QTest::addColumn<QStringList>("references");
+    QTest::addColumn<QString>("numero");
+    QTest::addColumn<bool>("avoir");
+
+    QTest::newRow("title with its number, corrected invoice labelled in another way")
+        << QStringList{"75, 15, 4: AVOIR N° AV-1207", "83, 15: Facture rectifiée n° 8841 du 02/03/2024"}
+        << "1207" << true;
+    QTest::newRow("invoice number printed first, own label after")
+        << QStringList{"70, 15: Facture n° 8841", "75, 15, 4: AVOIR", "83, 15: N° d'avoir : 1207"} << "1207" << true;
+    QTest::newRow("cancels the invoice, own number after the title")
+        << QStringList{"75, 15, 4: Avoir 1207", "83, 15: Annule la facture n° 8841"} << "1207" << true;
+    QTest::newRow("an invoice that cites an earlier one stays an invoice")
+        << QStringList{"75, 15, 4: FACTURE N° 8841", "83, 15: Remplace la facture n° 8790"} << "8841" << false;
+}
+
+// A page titled as a credit note with its own number is a credit note with
+// that number, its totals negative.
+void tst_regles_justes::avoirs()
+{
+    QFETCH(QStringList, references);
+    QFETCH(bool, avoir);
+    const QStringList totaux{"190, 130: Total HT", "190, 175: 250,00", "196, 130: TVA 20 %", "196, 175: 50,00",
+                             "202, 130: Total TTC", "202, 175: 300,00"};
+    const lecture l = lit(tete(references) + articles + totaux + mentions);
+    QTEST(l.lfacture, "numero");
+    QCOMPARE(l.avoir, avoir);
+    QCOMPARE(l.lttc, avoir ? -300.0 : 300.0);
+}
+
+void tst_regles_justes::identifiant_vendeur_data()
+{
+    QTest::addColumn<QStringList>("lignes");
+    QTest::addColumn<QString>("siret");
+
+    const QStringList totaux{"190, 130: Total HT", "190, 175: 250,00", "196, 130: TVA 20 %", "196, 175: 50,00",
+                             "202, 130: Total TTC", "202, 175: 300,00"};
+    QTest::newRow("buyer's SIRET in the window, seller's register in the footer")
+        << tete() + articles + totaux + mentions << "362096638";
+    QTest::newRow("seller's SIRET beside its capital")
+        << tete() + articles + totaux
+               + QStringList{"280, 20, 2: SAS au capital de 10 000 € - SIRET 409 170 818 00010 - NAF 4674A"}
+        << "40917081800010";
+    QTest::newRow("register in the footer, the seller's SIRET elsewhere in it")
+        << tete() + articles + totaux
+               + QStringList{"276, 20, 2: RCS Lyon 409 170 818", "281, 20, 2: SIRET 409 170 818 00010"}
+        << "40917081800010";
+    QStringList sien = tete() + articles + totaux + mentions;
+    sien << "32, 15: SIRET 832 294 821 00018";
+    QTest::newRow("seller's own block prints its SIRET") << sien << "83229482100018";
+    QStringList client = tete() + articles + totaux;
+    client.insert(3, "35, 115: Client :");
+    client << "276, 30, 2: Tél. 04 73 12 34 56 - IBAN FR76 3000 6000 0112 3456 7890 189";
+    QTest::newRow("only the customer's identifier, in its labelled block") << client << "";
+}
+
+// The seller's identifier comes from its legal mentions before another
+// party's block; with none but another party's, the field stays empty.
+void tst_regles_justes::identifiant_vendeur()
+{
+    QFETCH(QStringList, lignes);
+    QTEST(lit(lignes).lsiret, "siret");
+}
+
+QTEST_GUILESS_MAIN(tst_regles_justes)
+
+#include "tst_regles_justes.moc"
