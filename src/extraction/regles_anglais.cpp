@@ -346,10 +346,19 @@ QString texte_page(const QVector<rangee> &r)
     return t;
 }
 
+// Whether the text holds the words m whole (no letter, digit or underscore
+// on either side).
 bool mot(const QString &texte, const QString &m)
 {
-    const QRegularExpression re(QStringLiteral("\\b") + QRegularExpression::escape(m) + QStringLiteral("\\b"));
-    return re.match(texte).hasMatch();
+    if (m.isEmpty())
+        return false;
+    const auto lettre = [](QChar c) { return c.isLetterOrNumber() || c == u'_'; };
+    for (qsizetype i = texte.indexOf(m); i >= 0; i = texte.indexOf(m, i + 1)) {
+        const qsizetype fin = i + m.size();
+        if ((i == 0 || !lettre(texte.at(i - 1))) && (fin == texte.size() || !lettre(texte.at(fin))))
+            return true;
+    }
+    return false;
 }
 
 // A page that speaks English: the word INVOICE, or two of the usual labels.

@@ -186,6 +186,11 @@ QStringList identifiants_libelles(const QString &texte)
 QString identifiant_des_mentions(const QStringList &textes, const QSet<QString> &exclus)
 {
     for (const QString &texte : textes) {
+        // A labelled identifier beside the VAT number of the same SIREN.
+        const QStringList tva = sirens_tva(texte);
+        for (const QString &id : identifiants_libelles(texte))
+            if (tva.contains(id.left(9)) && !exclus.contains(id.left(9)))
+                return id;
         if (!est_ligne_mentions(texte) || est_autre_numero(texte))
             continue;
         for (const QString &id : identifiants_rcs(texte) + identifiants_libelles(texte) + sirens_tva(texte))

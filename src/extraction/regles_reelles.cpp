@@ -8,9 +8,10 @@
 
 void applique_regles_reelles(analyseur_page &page)
 {
-    // Supplier identifier first: the number rules read the supplier's
-    // identifier to tell its numbers from the customer's.
-    // The page's cells are read once and handed to every rule.
+    // The page's cells are read once and handed to every rule. Supplier
+    // identifier first: the number rules read the supplier's identifier to
+    // tell its numbers from the customer's; the totals that add up last,
+    // over what every other rule read.
     const QVector<morceau_page> m = morceaux_page(page);
     const QVector<regles_pages::rangee> r = regles_pages::rangees(m);
     regles_mentions_legales(page, m);

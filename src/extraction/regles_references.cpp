@@ -95,7 +95,7 @@ const QRegularExpression &date_propre()
     static const QRegularExpression r(QStringLiteral(
         "\\b(?:DATE (?:DE (?:LA )?|DE L' ?|D' ?)?(?:FACTURE|FACTURATION|EMISSION|L'? ?AVOIR|AVOIR|DOCUMENT|PIECE)|"
         "(?:FACTURE|FACTUREE?|AVOIR|EMISE?|ETABLIE?|INVOICE) (?:DU|LE|LE :|DATE|DATED)|DATE FACT|INVOICE DATE|"
-        "DATE OF (?:INVOICE|ISSUE)|ISSUE DATE)\\b"));
+        "DATE OF (?:INVOICE|ISSUE)|ISSUE DATE|, ?LE(?= \\d))\\b"));
     return r;
 }
 
@@ -160,7 +160,8 @@ QVector<date_lue> dates_de(const QString &t)
 // Empty when a word without digits comes first (a sentence goes on).
 QString numero_au_debut(const QString &texte)
 {
-    static const QRegularExpression tete(QStringLiteral("^[ :#.°\\-]*"));
+    static const QRegularExpression tete(
+        QStringLiteral("^[ :#.°\\-]*(?:(?:N ?[°º]|N[O0]\\.?(?![A-Z])|NUMERO(?![A-Z])|NUM\\.?(?![A-Z]))[ :#.°\\-]*)?"));
     static const QRegularExpression mot(QStringLiteral("^[A-Z0-9][A-Z0-9/_.\\-]*$"));
     const QString reste = texte.mid(tete.match(texte).capturedLength());
     if (!dates_de(reste).isEmpty() && dates_de(reste).first().debut == 0)
@@ -177,7 +178,8 @@ QString numero_au_debut(const QString &texte)
         if (c.isEmpty() || (i > 0 && !w.front().isDigit()))
             break;
         // An amount is no number.
-        if (!montants(w).isEmpty() && w.contains(QRegularExpression(QStringLiteral("[.,]\\d{2}$"))))
+        static const QRegularExpression decimales(QStringLiteral("[.,]\\d{2}$"));
+        if (w.contains(decimales) && !montants(w).isEmpty())
             return QString();
         chiffres += c;
         if (!w.back().isDigit() && i == 0)
@@ -294,9 +296,14 @@ bool titre_avoir(const QVector<rangee> &r)
 
 numero_propre cherche_numero_propre(const QVector<rangee> &r, bool avoir)
 {
-    const QString doc = avoir ? motif_avoir : motif_facture;
-    const QRegularExpression libelle = libelle_propre(doc);
-    const QRegularExpression titre = titre_numerote(doc);
+    static const QRegularExpression libelles[2] = {libelle_propre(motif_facture), libelle_propre(motif_avoir)};
+    static const QRegularExpression titres[2] = {titre_numerote(motif_facture), titre_numerote(motif_avoir)};
+    static const QRegularExpression seuls[2] = {
+        QRegularExpression(QStringLiteral("^") + motif_facture + QStringLiteral("[ :]*$")),
+        QRegularExpression(QStringLiteral("^") + motif_avoir + QStringLiteral("[ :]*$"))};
+    const QRegularExpression &libelle = libelles[avoir ? 1 : 0];
+    const QRegularExpression &titre = titres[avoir ? 1 : 0];
+    const QRegularExpression &seul = seuls[avoir ? 1 : 0];
     numero_propre sans_numero;
     for (int k = 0; k < r.size() && r[k].ymm <= hauteur_references_mm; ++k) {
         for (int i = 0; i < r[k].cases.size(); ++i) {
@@ -320,6 +327,38 @@ numero_propre cherche_numero_propre(const QVector<rangee> &r, bool avoir)
             }
         }
     }
+    // A title alone with its number under it ("FACTURE" over "F20180023").
+    for (int k = 0; k < r.size() && r[k].ymm <= hauteur_references_mm; ++k)
+        for (int i = 0; i < r[k].cases.size(); ++i) {
+            const QString &b = r[k].cases[i].brut;
+            if (!seul.match(b).hasMatch())
+                continue;
+            // A lone number, with or without its "N°".
+            static const QRegularExpression un_mot(QStringLiteral(
+                "^[ :#]*(?:(?:N ?[°º]|N[O0]\\.?|NUMERO)[ :.]*)?[A-Z]{0,4}[ \\-/]?\\d[A-Z0-9/_.\\-]*$"));
+            if (i + 1 < r[k].cases.size() && r[k].cases[i + 1].x0 - r[k].cases[i].x1 < 400
+                && un_mot.match(r[k].cases[i + 1].brut).hasMatch()) {
+                numero_propre n;
+                n.numero = numero_au_debut(r[k].cases[i + 1].brut);
+                n.rangee = n.rangee_valeur = k;
+                n.cellule = i;
+                n.cellule_valeur = i + 1;
+                if (!n.numero.isEmpty())
+                    return n;
+            }
+            int j = -1;
+            const case_rangee *d = dessous(r, k, {r[k].cases[i].x0, r[k].cases[i].x1}, 12.0, &j);
+            if (d && un_mot.match(d->brut).hasMatch()) {
+                numero_propre n;
+                n.numero = numero_au_debut(d->brut);
+                n.rangee = k;
+                n.cellule = i;
+                n.rangee_valeur = j;
+                n.cellule_valeur = int(d - r[j].cases.data());
+                if (!n.numero.isEmpty())
+                    return n;
+            }
+        }
     sans_numero.numero.clear();
     return sans_numero;
 }

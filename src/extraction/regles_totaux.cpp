@@ -134,14 +134,14 @@ struct montant_de_rangee {
     bool suit_un_montant = false;
 };
 
-QVector<montant_de_rangee> montants_de(const rangee &r)
+QVector<montant_de_rangee> montants_de(const rangee &r, const QVector<QVector<montant_ecrit>> &mc)
 {
     QVector<montant_de_rangee> res;
     QString en_cours;
     bool apres_montant = false;
     for (int i = 0; i < r.cases.size(); ++i) {
         const case_rangee &c = r.cases[i];
-        const QVector<montant_ecrit> ms = montants(c.brut);
+        const QVector<montant_ecrit> &ms = mc[i];
         int depuis = 0;
         for (const montant_ecrit &m : ms) {
             const QString avant = forme_libelle(c.brut.mid(depuis, m.debut - depuis));
@@ -213,25 +213,42 @@ struct entete_trouvee {
     QString forme;
 };
 
-entete_trouvee entete_au_dessus(const QVector<rangee> &r, int k, const case_rangee &c, double ecart_mm)
+// The amounts of every cell of the page, read once: [row][cell].
+using montants_cases = QVector<QVector<QVector<montant_ecrit>>>;
+
+montants_cases lit_cases(const QVector<rangee> &r)
+{
+    montants_cases m(r.size());
+    for (int k = 0; k < r.size(); ++k) {
+        m[k].reserve(r[k].cases.size());
+        for (const case_rangee &c : r[k].cases)
+            m[k].push_back(montants(c.brut));
+    }
+    return m;
+}
+
+entete_trouvee entete_au_dessus(const QVector<rangee> &r, const montants_cases &mc, int k, const case_rangee &c,
+                                double ecart_mm)
 {
     for (int j = k - 1; j >= 0 && r[k].ymm - r[j].ymm <= ecart_mm; --j) {
-        const case_rangee *meilleure = nullptr;
+        int meilleure = -1;
         int recouvre_max = 0;
-        for (const case_rangee &d : r[j].cases) {
+        for (int i = 0; i < r[j].cases.size(); ++i) {
+            const case_rangee &d = r[j].cases[i];
             const int recouvre = std::min(c.x1, d.x1) - std::max(c.x0, d.x0);
             if (recouvre > recouvre_max) {
                 recouvre_max = recouvre;
-                meilleure = &d;
+                meilleure = i;
             }
         }
-        if (!meilleure)
+        if (meilleure < 0)
             continue;
-        if (!montants(meilleure->brut).isEmpty())
+        if (!mc[j][meilleure].isEmpty())
             continue;  // a row of the table above the amount: go on up
-        if (!a_des_lettres(meilleure->forme))
+        const case_rangee *m = &r[j].cases[meilleure];
+        if (!a_des_lettres(m->forme))
             continue;
-        return {j, meilleure->forme};
+        return {j, m->forme};
     }
     return {};
 }
@@ -240,14 +257,15 @@ lecture_totaux lit_montants(const QVector<rangee> &r)
 {
     lecture_totaux l;
     QSet<int> taux;
+    const montants_cases mc = lit_cases(r);
     for (int k = 0; k < r.size(); ++k) {
-        const QVector<montant_de_rangee> ms = montants_de(r[k]);
+        const QVector<montant_de_rangee> ms = montants_de(r[k], mc[k]);
         if (ms.isEmpty())
             continue;
         QString propre;  // the row's own words
-        for (const case_rangee &c : r[k].cases)
-            if (montants(c.brut).isEmpty())
-                propre += c.forme + u' ';
+        for (int i = 0; i < r[k].cases.size(); ++i)
+            if (mc[k][i].isEmpty())
+                propre += r[k].cases[i].forme + u' ';
         for (const montant_de_rangee &m : ms)
             propre += m.libelle + u' ';
         propre = propre.simplified();
@@ -281,8 +299,17 @@ lecture_totaux lit_montants(const QVector<rangee> &r)
             if (par_entete) {
                 // Under a column header: a totals block whose label stands
                 // above its figure, or the totals row of a table.
-                const case_rangee &cell = r[k].cases[m.cellule];
-                const entete_trouvee e = entete_au_dessus(r, k, cell, 120.0);
+                // An amount of a cell that holds several stands where its
+                // characters stand in the cell.
+                case_rangee cell = r[k].cases[m.cellule];
+                if (mc[k][m.cellule].size() > 1) {
+                    const int n = std::max<int>(1, int(cell.brut.size()));
+                    const int l = cell.x1 - cell.x0;
+                    const int x0 = cell.x0 + l * m.m.debut / n;
+                    cell.x1 = cell.x0 + l * m.m.fin / n;
+                    cell.x0 = x0;
+                }
+                const entete_trouvee e = entete_au_dessus(r, mc, k, cell, 120.0);
                 const classe ce = e.rangee >= 0 ? classe_libelle(e.forme) : classe::aucune;
                 if (ce != classe::aucune && ce != classe::paiement) {
                     bool totaux = nomme_un_total(propre) || nomme_un_total(e.forme);
@@ -294,10 +321,11 @@ lecture_totaux lit_montants(const QVector<rangee> &r)
                         long long somme = 0;
                         int lignes = 0;
                         for (int j = e.rangee + 1; j < k; ++j)
-                            for (const case_rangee &d : r[j].cases) {
+                            for (int i = 0; i < r[j].cases.size(); ++i) {
+                                const case_rangee &d = r[j].cases[i];
                                 if (std::min(cell.x1, d.x1) - std::max(cell.x0, d.x0) <= 0)
                                     continue;
-                                const QVector<montant_ecrit> md = montants(d.brut);
+                                const QVector<montant_ecrit> &md = mc[j][i];
                                 if (!md.isEmpty()) {
                                     somme += md.last().centimes;
                                     ++lignes;

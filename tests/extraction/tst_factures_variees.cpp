@@ -26,10 +26,6 @@ const QHash<QString, QString> &ecarts_connus()
         // cross-checks then take 276 - 96 = 180 (a body amount) as the HT.
         {"serif_numero_de_facture/ht", "reconnaissance"},
         {"serif_numero_de_facture/ttc", "reconnaissance"},
-        // The recognition loses the large FACTURE title above the framed
-        // references; the label N° DE FACTURE alone, its number under N°,
-        // is read at another column.
-        {"references_en_colonnes/numero", "reconnaissance"},
         // No identifier but the customer's: the identifier search returns
         // the dossier's own, as on a document the company issued.
         {"sans_identifiant/siret", "identifiant propre"},
@@ -37,10 +33,6 @@ const QHash<QString, QString> &ecarts_connus()
         // under a label standing right of other text is sought at another
         // column, and the order reference below is read instead.
         {"facturx_ventilation/numero", "lignes sans marge"},
-        // A till receipt at the top of the page: its HT and VAT stand above
-        // the 90 mm the totals search starts from.
-        {"ticket_mono_8pt/ht", "totaux hauts"},
-        {"ticket_mono_8pt/tva", "totaux hauts"},
     };
     return e;
 }

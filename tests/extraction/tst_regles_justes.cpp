@@ -169,6 +169,10 @@ void tst_regles_justes::numero_et_date_data()
         << QStringList{"75, 15, 4: FACTURE", "85, 15: Date commande", "85, 55: Date facture", "85, 105: N° facture",
                        "91, 15: 01/03/2024", "91, 55: 12/03/2024", "91, 105: 8841"}
         << "8841" << "12/03/2024";
+    QTest::newRow("title and its number in two cells, the date in words")
+        << QStringList{"75, 15, 4: FACTURE", "75, 60: N° 8841", "83, 15: N° de commande : 55671",
+                       "88, 15: Lyon, le 12 mars 2024"}
+        << "8841" << "12/03/2024";
     QTest::newRow("number label after the word")
         << QStringList{"75, 15: N° TVA : FR 21 362 096 638", "80, 15: Facture numéro 30117",
                        "85, 15: émise le 12/03/2024"}
@@ -240,6 +244,10 @@ void tst_regles_justes::identifiant_vendeur_data()
     QTest::newRow("register in the footer, the seller's SIRET elsewhere in it")
         << tete() + articles + totaux
                + QStringList{"276, 20, 2: RCS Lyon 409 170 818", "281, 20, 2: SIRET 409 170 818 00010"}
+        << "40917081800010";
+    QTest::newRow("seller's SIRET beside its VAT number, no register")
+        << tete() + articles + totaux
+               + QStringList{"280, 20, 2: SIRET 409 170 818 00010 - TVA intracommunautaire FR 67 409 170 818"}
         << "40917081800010";
     QStringList sien = tete() + articles + totaux + mentions;
     sien << "32, 15: SIRET 832 294 821 00018";
