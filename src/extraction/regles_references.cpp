@@ -242,6 +242,7 @@ struct numero_propre {
     int cellule = -1;
     int fin_valeur = 0;        // in the number's cell, where it ends (-1: unknown)
     int cellule_valeur = -1;
+    bool sous_le_titre = false;  // read beside or under a bare title, not after a label
 };
 
 // The number after a label of cell i of row k that ends at `fin`: in the
@@ -343,6 +344,7 @@ numero_propre cherche_numero_propre(const QVector<rangee> &r, bool avoir)
                 n.rangee = n.rangee_valeur = k;
                 n.cellule = i;
                 n.cellule_valeur = i + 1;
+                n.sous_le_titre = true;
                 if (!n.numero.isEmpty())
                     return n;
             }
@@ -355,6 +357,7 @@ numero_propre cherche_numero_propre(const QVector<rangee> &r, bool avoir)
                 n.cellule = i;
                 n.rangee_valeur = j;
                 n.cellule_valeur = int(d - r[j].cases.data());
+                n.sous_le_titre = true;
                 if (!n.numero.isEmpty())
                     return n;
             }
@@ -390,17 +393,36 @@ QVector<date_placee> dates_de_rangee(const rangee &l, int cellule, int depuis)
     return r;
 }
 
-bool libelle_autre_date(const QString &libelle)
+// The words just before a value: back to the previous value (a word with a
+// digit), at most five.
+QString libelle_proche(const QString &avant)
 {
+    const QStringList mots = avant.split(u' ', Qt::SkipEmptyParts);
+    int debut = int(mots.size());
+    while (debut > 0 && mots.size() - debut < 5) {
+        bool chiffre = false;
+        for (QChar c : mots[debut - 1])
+            chiffre = chiffre || c.isDigit();
+        if (chiffre)
+            break;
+        --debut;
+    }
+    return mots.mid(debut).join(u' ');
+}
+
+bool libelle_autre_date(const QString &avant)
+{
+    const QString libelle = libelle_proche(avant);
     // The words since the last value: a date after "Commande du" or
     // "Échéance :" is that date.
     return autre_date().match(libelle).hasMatch() || autre_reference().match(libelle).hasMatch();
 }
 
 // The document's date: on the line of its number, else under or after a
-// label naming it, else after a bare "Date".
-QString cherche_date_propre(const QVector<rangee> &r, const numero_propre &n)
+// label naming it, else after a bare "Date" (`*nue` then says so).
+QString cherche_date_propre(const QVector<rangee> &r, const numero_propre &n, bool *nue)
 {
+    *nue = false;
     if (n.rangee_valeur >= 0) {
         // After the number on its line, with no other date's label before it.
         for (const date_placee &d :
@@ -425,6 +447,7 @@ QString cherche_date_propre(const QVector<rangee> &r, const numero_propre &n)
                     if (qualifie.match(apres).hasMatch() || libelle_autre_date(c.brut.left(m.capturedStart()).right(20)))
                         continue;
                 }
+                *nue = niveau == 1;
                 const QVector<date_lue> ici = dates_de(apres);
                 if (!ici.isEmpty()) {
                     if (!libelle_autre_date(apres.left(ici.first().debut)))
@@ -452,16 +475,56 @@ QString cherche_date_propre(const QVector<rangee> &r, const numero_propre &n)
     return QString();
 }
 
+// Whether a value the searches read is printed only as another reference:
+// each place the page prints it follows another reference's label on its
+// row, or the label of another date. A value the page does not print as
+// such counts as another's too.
+bool valeur_d_une_autre_reference(const QVector<rangee> &r, const QString &valeur, bool date)
+{
+    for (const rangee &l : r) {
+        QString avant;
+        for (const case_rangee &c : l.cases) {
+            const QString &b = c.brut;
+            if (date) {
+                int pos = 0;
+                for (const date_lue &d : dates_de(b)) {
+                    avant += u' ' + b.mid(pos, d.debut - pos);
+                    pos = d.fin;
+                    if (d.date != valeur)
+                        continue;
+                    if (!libelle_autre_date(avant))
+                        return false;
+                }
+                avant += u' ' + b.mid(pos);
+                continue;
+            }
+            const QStringList mots = b.split(u' ', Qt::SkipEmptyParts);
+            for (const QString &w : mots) {
+                if (garde_chiffres(w) == valeur) {
+                    if (!autre_reference().match(libelle_proche(avant)).hasMatch())
+                        return false;
+                }
+                avant += u' ' + w;
+            }
+        }
+    }
+    return true;
+}
+
 }  // namespace
 
 void regles_references(analyseur_page &page, const QVector<rangee> &r)
 {
     const bool avoir = page.avoir_titre || titre_avoir(r);
     const numero_propre n = cherche_numero_propre(r, avoir);
-    // On a credit note the credit-note rules have read its own number.
-    if (!avoir && !n.numero.isEmpty())
+    // On a credit note the credit-note rules have read its own number. A
+    // number read after its label is the document's; one read under a bare
+    // title replaces only a number the page prints as another reference's.
+    if (!avoir && !n.numero.isEmpty()
+        && (!n.sous_le_titre || page.lfacture.isEmpty() || valeur_d_une_autre_reference(r, page.lfacture, false)))
         page.lfacture = n.numero;
-    const QString d = cherche_date_propre(r, n);
-    if (!d.isEmpty())
+    bool nue = false;
+    const QString d = cherche_date_propre(r, n, &nue);
+    if (!d.isEmpty() && (!nue || page.ldate.isEmpty() || valeur_d_une_autre_reference(r, page.ldate, true)))
         page.ldate = d;
 }

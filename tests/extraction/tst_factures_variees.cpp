@@ -29,10 +29,6 @@ const QHash<QString, QString> &ecarts_connus()
         // No identifier but the customer's: the identifier search returns
         // the dossier's own, as on a document the company issued.
         {"sans_identifiant/siret", "identifiant propre"},
-        // The number search reads its lines trimmed: the number printed
-        // under a label standing right of other text is sought at another
-        // column, and the order reference below is read instead.
-        {"facturx_ventilation/numero", "lignes sans marge"},
     };
     return e;
 }
