@@ -68,7 +68,8 @@ struct facture {
 inline constexpr int nombre_propres = 64;
 
 // The invoice drawn for one place in the set, from the set's seed; the same
-// on every run.
+// on every run. The layout measures its texts in the invoice's font, so the
+// drawing needs a QGuiApplication, as the rendering does.
 facture tire(int rang);
 
 // Every invoice of the set, the clean ones then their scanned copies.
