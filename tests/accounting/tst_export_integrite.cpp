@@ -5,7 +5,8 @@
 //   earlier export file and page files are there byte for byte, with no
 //   temporary file left;
 // - a re-export of the same period that fails while placing its page files
-//   leaves the earlier export file and page files as they were;
+//   (before the first one, or after some took their places) leaves the
+//   earlier export file and page files as they were;
 // - dossier codes and piece references with separators, paths, tabs and
 //   leading dashes name files inside the export folder only;
 // - amounts of ten billion euros and more: the fixed-width layouts refuse
@@ -46,7 +47,11 @@
 #include <cerrno>
 #include <cstring>
 
+#include <fcntl.h>
+#include <linux/fs.h>
+#include <sys/ioctl.h>
 #include <sys/mount.h>
+#include <unistd.h>
 
 using namespace pages_test;
 using namespace export_test;
@@ -287,6 +292,61 @@ private Q_SLOTS:
         QVERIFY2(troisieme.reussi, qPrintable(troisieme.message));
         QVERIFY(lit(c.fichier) != avant.value(QFileInfo(c.fichier).absoluteFilePath().mid(dir.path().size() + 1)));
         QVERIFY(!noms(etat(dir.path())).join(u' ').contains(u'/' + QStringLiteral(".")));
+    }
+
+    // A re-export whose last page file cannot be replaced (the earlier file
+    // is immutable) after the first ones took their places: those are put
+    // back, and the folder holds the earlier export file and page files as
+    // they were.
+    void reexport_echoue_en_cours_data()
+    {
+        QTest::addColumn<int>("index");
+        QTest::addColumn<QString>("derniere_page");
+        QTest::newRow("QUADRATUS") << int(export_index_quadra) << "00120008.PDF";
+        QTest::newRow("Cegid") << int(export_index_cegid) << "AB00001200008.PDF";
+    }
+    void reexport_echoue_en_cours()
+    {
+        QFETCH(int, index);
+        QFETCH(QString, derniere_page);
+        Dossier d;
+        OK(d.ouvre());
+        OK(remplit(d));
+        QTemporaryDir dir;
+        contexte_export c = contexte(nom_fichier_export(index, dir.path() + u'/', stem, heure_fixe, societe_test()));
+        const issue_export premier = lance_export_dossier(index, table_pages(), c, d.db());
+        QVERIFY2(premier.reussi, qPrintable(premier.message));
+        const QString dossier = QFileInfo(c.fichier).absolutePath() + u'/';
+        const QString verrouille = dossier + derniere_page;
+        struct immuable {
+            QString chemin;
+            bool pose(bool oui)
+            {
+                const int fd = ::open(QFile::encodeName(chemin).constData(), O_RDONLY);
+                if (fd < 0)
+                    return false;
+                int drapeaux = 0;
+                bool ok = ::ioctl(fd, FS_IOC_GETFLAGS, &drapeaux) == 0;
+                drapeaux = oui ? drapeaux | FS_IMMUTABLE_FL : drapeaux & ~FS_IMMUTABLE_FL;
+                ok = ok && ::ioctl(fd, FS_IOC_SETFLAGS, &drapeaux) == 0;
+                ::close(fd);
+                return ok;
+            }
+            ~immuable() { pose(false); }
+        } garde{verrouille};
+        if (!garde.pose(true))
+            QSKIP("no file can be made immutable here: the case is not tried");
+        const QMap<QString, QByteArray> avant = etat(dir.path());
+
+        OK(d.execute(QStringLiteral("update Batch_numerisation_page set Page_document = 0")));
+        const issue_export second = lance_export_dossier(index, table_pages(99999), c, d.db());
+        QVERIFY(!second.reussi);
+        QVERIFY(second.alerte);
+        QCOMPARE(second.message, QStringLiteral("Ecriture du fichier impossible : ") + verrouille
+                                     + QStringLiteral(" : ") + raison_systeme(EPERM)
+                                     + QStringLiteral("\rPas de nouvelle exportation!"));
+        QCOMPARE(noms(etat(dir.path())), noms(avant));
+        QVERIFY(etat(dir.path()) == avant);
     }
 
     // A read-only export folder (a disk mounted read-only, which stops root
