@@ -30,7 +30,8 @@ bool est_tete_bloc_client(const QString &texte)
 {
     static const QRegularExpression tete(QStringLiteral(
         "^(?:CLIENT|ACHETEUR|DESTINATAIRE|FACTURE A|FACTURER A|FACTURE AU NOM|ADRESSE DE FACTURATION|LIVRE A|"
-        "LIVRAISON|DOIT)\\b"));
+        "LIVRAISON|DOIT|ADRESSE DE LIVRAISON|EXPEDIE A|EXPEDIER A|VOS COORDONNEES|BENEFICIAIRE|"
+        "BILL TO|BILLED TO|SHIP TO|SOLD TO|INVOICE TO|CUSTOMER)\\b"));
     return tete.match(texte).hasMatch();
 }
 

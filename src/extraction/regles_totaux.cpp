@@ -20,6 +20,7 @@
 #include "regles_anglais_tableaux.h"
 
 #include <QHash>
+#include <QMap>
 #include <QRegularExpression>
 #include <QSet>
 
@@ -253,10 +254,18 @@ entete_trouvee entete_au_dessus(const QVector<rangee> &r, const montants_cases &
     return {};
 }
 
+// One VAT line of a rate: its VAT and its base (0 when not printed).
+struct ligne_taux {
+    long long tva = 0;
+    long long base = 0;
+    double ymm = 0;
+};
+
 lecture_totaux lit_montants(const QVector<rangee> &r)
 {
     lecture_totaux l;
     QSet<int> taux;
+    QMap<int, ligne_taux> par_taux;
     const montants_cases mc = lit_cases(r);
     for (int k = 0; k < r.size(); ++k) {
         const QVector<montant_de_rangee> ms = montants_de(r[k], mc[k]);
@@ -274,8 +283,26 @@ lecture_totaux lit_montants(const QVector<rangee> &r)
             QString brut;
             for (const case_rangee &c : r[k].cases)
                 brut += c.brut + u' ';
-            if (const int t = taux_du_texte(brut))
+            if (const int t = taux_du_texte(brut)) {
                 taux.insert(t);
+                // The VAT of the rate (the amount the rate gives on another
+                // of the row's amounts, else its only amount) and its base.
+                ligne_taux lt;
+                for (const montant_de_rangee &v : ms)
+                    for (const montant_de_rangee &b : ms)
+                        if (&v != &b && b.m.centimes > v.m.centimes
+                            && std::fabs(double(v.m.centimes) - double(b.m.centimes) * t / 1000.0)
+                                   <= 2.0 + double(b.m.centimes) * 0.0001) {
+                            lt.tva = v.m.centimes;
+                            lt.base = b.m.centimes;
+                        }
+                if (lt.tva == 0 && ms.size() == 1)
+                    lt.tva = ms.first().m.centimes;
+                if (lt.tva > 0) {
+                    lt.ymm = r[k].ymm;
+                    par_taux[t] = lt;  // the lowest row of each rate
+                }
+            }
         }
         // Several amounts under one bare label ("Total", "TVA 20 %") or no
         // label at all: the column headers name them.
@@ -357,6 +384,25 @@ lecture_totaux lit_montants(const QVector<rangee> &r)
         }
     }
     l.plusieurs_taux = taux.size() >= 2;
+    // Several rates: their VATs added up are the page's VAT, their bases
+    // the total before tax, even where the page prints no such total.
+    if (par_taux.size() >= 2) {
+        montant_place tva, ht;
+        bool bases = true;
+        for (const ligne_taux &lt : std::as_const(par_taux)) {
+            tva.centimes += lt.tva;
+            ht.centimes += lt.base;
+            bases = bases && lt.base > 0;
+            tva.ymm = ht.ymm = std::max(tva.ymm, lt.ymm);
+        }
+        tva.roles = tva.nomme = r_tva;
+        tva.rangee = ht.rangee = -1;
+        l.montants.push_back(tva);
+        if (bases) {
+            ht.roles = ht.nomme = r_ht;
+            l.montants.push_back(ht);
+        }
+    }
     return l;
 }
 

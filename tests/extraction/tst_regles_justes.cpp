@@ -112,6 +112,12 @@ void tst_regles_justes::totaux_data()
                              "209, 130: Net à payer", "209, 175: 345,50"}
                + mentions
         << 300.0 << 45.5 << 345.5;
+    QTest::newRow("two rates, no VAT total printed")
+        << tete() + articles
+               + QStringList{"185, 60: TVA 20 %", "185, 100: 200,00", "185, 130: 40,00", "191, 60: TVA 5,5 %",
+                             "191, 100: 100,00", "191, 130: 5,50", "200, 130: Net à payer", "200, 175: 345,50"}
+               + mentions
+        << 300.0 << 45.5 << 345.5;
     QTest::newRow("per-rate table with the totals side by side")
         << tete() + articles
                + QStringList{"190, 60: Taux", "190, 90: Base HT", "190, 125: Montant TVA", "190, 165: Total TTC",
