@@ -33,6 +33,7 @@
 #include "dataset.h"
 #include "fmWaitU.h"
 #include "lecteur_pages.h"
+#include "lecture_anticipee.h"
 #include "memtable.h"
 #include "ocr_hote.h"
 
@@ -514,6 +515,9 @@ void fenetre_ocr::libere_moteurs()
     if (moteurs_liberes_ || !NSOCR || !NSOCR->isLoaded() || !okinit)
         return;
     moteurs_liberes_ = true;
+    // The engines of the scan-folder task's reading ahead run on this library.
+    if (lecture_anticipee* avance = lecture_anticipee::courante())
+        avance->desarme(NSOCR.get());
     if (ImgObj != 0) {
         NSOCR->Img_Unload(ImgObj);
         NSOCR->Img_Destroy(ImgObj);

@@ -586,11 +586,13 @@ public:
     // instance of the run; the window stores and analyses it the same way.
     bool traitementocr_page(int xpage, const page_lue* lue = nullptr);
     // The engine instances that read the pages `a_lire` ahead of the page
-    // loop, null when the pages are read one after the other.
-    std::unique_ptr<class lecteur_pages> cree_lecteur(const QVector<int>& a_lire);
+    // loop (in the background window, the scan-folder task's reading ahead
+    // when it read this document), null when the pages are read one after
+    // the other.
+    std::unique_ptr<class source_pages> cree_lecteur(const QVector<int>& a_lire);
     // The reading of page xpage (of `pages`), waited for with the wait
     // dialog; null when no instance read it (the window reads it itself).
-    std::unique_ptr<page_lue> attends_page(class lecteur_pages& lecteur, int xpage, int pages);
+    std::unique_ptr<page_lue> attends_page(class source_pages& lecteur, int xpage, int pages);
     // Preview size of a page: a third of its pixel size each way, rounded.
     static QSize taille_apercu(int largeur, int hauteur);
     // The preview as stored: greyscale JPEG, quality 50.

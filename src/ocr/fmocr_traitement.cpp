@@ -20,6 +20,7 @@
 #include "dataset.h"
 #include "fmWaitU.h"
 #include "lecteur_pages.h"
+#include "lecture_anticipee.h"
 #include "memtable.h"
 #include "ocr_hote.h"
 #include "transaction_dossier.h"
@@ -211,7 +212,7 @@ void fenetre_ocr::initialise_pages(bool xreset, int option_passage, bool xverbos
             a_lire << p;
     // While a page is stored and analysed, other engine instances recognise
     // the following ones; the pages are still stored one after the other.
-    std::unique_ptr<lecteur_pages> lecteur = cree_lecteur(a_lire);
+    std::unique_ptr<source_pages> lecteur = cree_lecteur(a_lire);
     int traitees = 0;
     for (int p : a_lire) {
         std::unique_ptr<page_lue> lue;
@@ -227,7 +228,7 @@ void fenetre_ocr::initialise_pages(bool xreset, int option_passage, bool xverbos
             lecteur->libere(p);
             // A second pass changes the settings the next pages are read with.
             const reglages_lecture r = reglages_courants();
-            if (!(r == lecteur->reglages()))
+            if (!lecteur->meme_lecture(r))
                 lecteur->reprend_apres(p, r);
         }
         if (traitement_annule) {
@@ -268,10 +269,15 @@ void fenetre_ocr::initialise_pages(bool xreset, int option_passage, bool xverbos
     cest_le_deuxieme_passage = false;
 }
 
-std::unique_ptr<lecteur_pages> fenetre_ocr::cree_lecteur(const QVector<int>& a_lire)
+std::unique_ptr<source_pages> fenetre_ocr::cree_lecteur(const QVector<int>& a_lire)
 {
     if (!NSOCR || !(moteur_ocr == 0 || moteur_ocr == 1) || !IsImgLoaded())
         return nullptr;
+    // The scan-folder task read this document ahead.
+    if (politique.tache_de_fond)
+        if (lecture_anticipee* avance = lecture_anticipee::courante())
+            if (std::unique_ptr<source_pages> lues = avance->pages(opFile.FileName, reglages_courants()))
+                return lues;
     const int moteurs = reconnaissances_simultanees();
     // Pages refused by the rendering are not recognised.
     QVector<int> pages;
@@ -284,7 +290,7 @@ std::unique_ptr<lecteur_pages> fenetre_ocr::cree_lecteur(const QVector<int>& a_l
                                            limite_reconnaissance);
 }
 
-std::unique_ptr<page_lue> fenetre_ocr::attends_page(lecteur_pages& lecteur, int xpage, int pages)
+std::unique_ptr<page_lue> fenetre_ocr::attends_page(source_pages& lecteur, int xpage, int pages)
 {
     if (!lecteur.prevue(xpage))
         return nullptr;

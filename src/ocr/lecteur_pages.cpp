@@ -18,51 +18,61 @@ int nombre_ok(int n)
 
 }  // namespace
 
-// The engine objects of one worker, created and released on its thread.
-class moteur_travail
+moteur_travail::moteur_travail(NsocrLibrary& nsocr, const QString& bitmap) : ns(nsocr), bitmap(bitmap) {}
+
+moteur_travail::~moteur_travail()
 {
-public:
-    moteur_travail(NsocrLibrary& nsocr, const QString& bitmap) : ns(nsocr), bitmap(bitmap) {}
-    ~moteur_travail()
-    {
-        if (img) {
-            ns.Img_Unload(img);
-            ns.Img_Destroy(img);
-        }
-        if (ocr)
-            ns.Ocr_Destroy(ocr);
-        if (cfg)
-            ns.Cfg_Destroy(cfg);
+    if (img) {
+        ns.Img_Unload(img);
+        ns.Img_Destroy(img);
     }
-    moteur_travail(const moteur_travail&) = delete;
-    moteur_travail& operator=(const moteur_travail&) = delete;
+    if (ocr)
+        ns.Ocr_Destroy(ocr);
+    if (cfg)
+        ns.Cfg_Destroy(cfg);
+}
 
-    // The window's own options file and options, then the document.
-    bool demarre(const reglages_lecture& r, int limite_ms)
-    {
-        if (nsocr_error(ns.Cfg_Create(cfg)) || cfg == 0)
-            return false;
-        ns.Cfg_LoadOptions(cfg, QStringLiteral("Config.dat"));
-        applique(r);
-        if (limite_ms > 0)
-            ns.Cfg_SetOption(cfg, 0, QStringLiteral("Main/TimeLimit"), QString::number(limite_ms));
-        if (nsocr_error(ns.Ocr_Create(cfg, ocr)) || ocr == 0)
-            return false;
-        if (nsocr_error(ns.Img_Create(ocr, img)) || img == 0)
-            return false;
-        return !nsocr_error(ns.Img_LoadFile(img, r.document));
-    }
-    void applique(const reglages_lecture& r)
-    {
-        for (const auto& [chemin, valeur] : r.options)
-            ns.Cfg_SetOption(cfg, 0, chemin, valeur);
-    }
+bool moteur_travail::cree(const reglages_lecture& r, int limite_ms)
+{
+    if (nsocr_error(ns.Cfg_Create(cfg)) || cfg == 0)
+        return false;
+    ns.Cfg_LoadOptions(cfg, QStringLiteral("Config.dat"));
+    applique(r);
+    if (limite_ms > 0)
+        ns.Cfg_SetOption(cfg, 0, QStringLiteral("Main/TimeLimit"), QString::number(limite_ms));
+    if (nsocr_error(ns.Ocr_Create(cfg, ocr)) || ocr == 0)
+        return false;
+    return !nsocr_error(ns.Img_Create(ocr, img)) && img != 0;
+}
 
-    NsocrLibrary& ns;
-    QString bitmap;
-    int cfg = 0, ocr = 0, img = 0;
-    int generation = 0;
-};
+bool moteur_travail::demarre(const reglages_lecture& r, int limite_ms)
+{
+    return cree(r, limite_ms) && charge(r.document);
+}
+
+bool moteur_travail::charge(const QString& document)
+{
+    if (charge_ == document)
+        return true;
+    charge_.clear();
+    if (nsocr_error(ns.Img_LoadFile(img, document)))
+        return false;
+    charge_ = document;
+    return true;
+}
+
+void moteur_travail::applique(const reglages_lecture& r)
+{
+    for (const auto& [chemin, valeur] : r.options)
+        ns.Cfg_SetOption(cfg, 0, chemin, valeur);
+}
+
+bool meme_lecture(const reglages_lecture& a, const reglages_lecture& b)
+{
+    reglages_lecture c = b;
+    c.document = a.document;
+    return a == c;
+}
 
 lecteur_pages::lecteur_pages(NsocrLibrary& nsocr, TOCR4* tocr, const reglages_lecture& reglages, int moteurs,
                              const QVector<int>& pages, int limite_ms)
@@ -224,7 +234,7 @@ void lecteur_pages::travaille(int numero)
             pris_.push_back(page);
             progression_[page] = m.img;
         }
-        std::unique_ptr<page_lue> r = lit(m, page, reglages);
+        std::unique_ptr<page_lue> r = lit_page_moteur(m, tocr_, page - 1, page, reglages);
         {
             std::lock_guard<std::mutex> garde(verrou_);
             progression_.erase(page);
@@ -246,7 +256,8 @@ void lecteur_pages::travaille(int numero)
     change_.notify_all();
 }
 
-std::unique_ptr<page_lue> lecteur_pages::lit(moteur_travail& m, int page, const reglages_lecture& reglages)
+std::unique_ptr<page_lue> lit_page_moteur(moteur_travail& m, TOCR4* tocr_, int index, int page,
+                                          const reglages_lecture& reglages)
 {
     auto r = std::make_unique<page_lue>();
     r->page = page;
@@ -254,7 +265,7 @@ std::unique_ptr<page_lue> lecteur_pages::lit(moteur_travail& m, int page, const 
     QElapsedTimer montre;
     montre.start();
     // The page, prepared up to zoning and measured, as the window does it.
-    int code = ns.Img_SetPage(m.img, page - 1);
+    int code = ns.Img_SetPage(m.img, index);
     r->t_rendu = montre.nsecsElapsed() / 1e9;
     montre.restart();
     if (nsocr_error(code)) {
@@ -340,7 +351,7 @@ std::unique_ptr<page_lue> lecteur_pages::lit(moteur_travail& m, int page, const 
     } else if (tocr_ && tocr_->IsDllLoaded()) {
         const QString majuscule = reglages.document.toUpper();
         QString entree;
-        int page_job = page - 1;
+        int page_job = index;
         bool bitmap = false;
         if (reglages.tocr_options.deux_phases ||
             (!majuscule.contains(QLatin1String(".TIF")) && !majuscule.contains(QLatin1String(".BMP")))) {

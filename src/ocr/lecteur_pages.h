@@ -76,7 +76,67 @@ struct page_lue
     double t_rendu = 0, t_reconnaissance = 0;
 };
 
-class lecteur_pages
+// The engine objects of one worker thread, created, used and released on
+// that thread: its own NSOCR configuration, recognizer and image.
+class moteur_travail
+{
+public:
+    moteur_travail(NsocrLibrary& nsocr, const QString& bitmap);
+    ~moteur_travail();
+    moteur_travail(const moteur_travail&) = delete;
+    moteur_travail& operator=(const moteur_travail&) = delete;
+
+    // The window's own options file and options, then the document.
+    bool demarre(const reglages_lecture& r, int limite_ms);
+    // The objects and options, without a document.
+    bool cree(const reglages_lecture& r, int limite_ms);
+    // Another document in the image object.
+    bool charge(const QString& document);
+    void applique(const reglages_lecture& r);
+
+    NsocrLibrary& ns;
+    QString bitmap;
+    int cfg = 0, ocr = 0, img = 0;
+    int generation = 0;
+    QString charge_;  // the document the image object holds
+};
+
+// Page `page` of the run read on the worker's engine: the page at `index`
+// (from 0) of the document the image object holds, which is
+// `reglages.document`, prepared, measured, its lines, preview and
+// recognition, as the window's own reading gives them.
+std::unique_ptr<page_lue> lit_page_moteur(moteur_travail& m, TOCR4* tocr, int index, int page,
+                                          const reglages_lecture& reglages);
+
+// Where the page loop of a window takes the pages read by other engine
+// instances: the pages of one document (lecteur_pages) or the pages of the
+// scan-folder task read ahead across its files (lecture_anticipee).
+class source_pages
+{
+public:
+    virtual ~source_pages() = default;
+    // The page is in this run's list.
+    virtual bool prevue(int page) const = 0;
+    // Its reading is done (or no worker is left to read it).
+    virtual bool prete(int page) = 0;
+    // Progress of the page being waited for (0 to 100).
+    virtual int progression(int page) = 0;
+    // The page's reading, once `prete`; null when no worker read it. The
+    // page stays in flight until `libere`.
+    virtual std::unique_ptr<page_lue> prend(int page) = 0;
+    // The page is stored: a worker may take the next one.
+    virtual void libere(int page) = 0;
+    // The window's settings changed (a second pass changes them): the pages
+    // after `page` are read again with the new ones, or by the window.
+    virtual void reprend_apres(int page, const reglages_lecture& reglages) = 0;
+    // The settings the pages are read with (the document aside).
+    virtual bool meme_lecture(const reglages_lecture& reglages) const = 0;
+};
+
+// The same reading settings, whatever document each one names.
+bool meme_lecture(const reglages_lecture& a, const reglages_lecture& b);
+
+class lecteur_pages : public source_pages
 {
 public:
     // Starts `moteurs` workers on `pages` (in that order). The NSOCR engine
@@ -85,33 +145,33 @@ public:
                   const QVector<int>& pages, int limite_ms);
     // Stops the workers: pages not started are dropped, pages being read
     // are finished and dropped, the engines released, the threads joined.
-    ~lecteur_pages();
+    ~lecteur_pages() override;
     lecteur_pages(const lecteur_pages&) = delete;
     lecteur_pages& operator=(const lecteur_pages&) = delete;
 
     // The page is in this run's list.
-    bool prevue(int page) const;
+    bool prevue(int page) const override;
     // Its reading is done (or no worker is left to read it).
-    bool prete(int page);
+    bool prete(int page) override;
     // No worker could start: the window reads the pages itself.
     bool en_echec();
     // Progress of the page being waited for (0 to 100).
-    int progression(int page);
+    int progression(int page) override;
     // The page's reading, once `prete`; null when no worker read it. The
     // page stays in flight until `libere`.
-    std::unique_ptr<page_lue> prend(int page);
+    std::unique_ptr<page_lue> prend(int page) override;
     // The page is stored: a worker may take the next one.
-    void libere(int page);
+    void libere(int page) override;
     // The window's settings changed (a second pass changes them): the pages
     // after `page` are read again with the new ones.
-    void reprend_apres(int page, const reglages_lecture& reglages);
+    void reprend_apres(int page, const reglages_lecture& reglages) override;
+    bool meme_lecture(const reglages_lecture& reglages) const override { return reglages == reglages_; }
     const reglages_lecture& reglages() const { return reglages_; }
     // Most pages in flight at once, for the benchmarks.
     int pic_en_vol() const { return pic_en_vol_; }
 
 private:
     void travaille(int numero);
-    std::unique_ptr<page_lue> lit(class moteur_travail& m, int page, const reglages_lecture& reglages);
 
     NsocrLibrary& nsocr_;
     TOCR4* tocr_;

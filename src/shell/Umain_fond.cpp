@@ -10,6 +10,7 @@
 #include "dataset.h"
 #include "ecriture_sure.h"
 #include "fmocr_engine.h"
+#include "lecture_anticipee.h"
 #include "memtable.h"
 #include "pdf_repare.h"
 
@@ -28,6 +29,7 @@
 #include <QPointer>
 #include <QTimer>
 
+#include <algorithm>
 #include <functional>
 
 namespace {
@@ -249,6 +251,10 @@ void TFmain::dxBarLargeButton11Click()
         return;
     }
 
+    // While the background window stores a file, the next ones of the look
+    // are already read, from copies: they stay in the folder until their turn.
+    lecture_anticipee anticipation(traites);
+
     // The dossier must take a write before any file is taken.
     {
         const QString stockage = controle_ecriture_dossier();
@@ -279,6 +285,18 @@ void TFmain::dxBarLargeButton11Click()
                 if (!nom_batch_a_traiter_fond.isEmpty()) {
                     inactif = 0;
                     const QString fichier = nom_batch_a_traiter_fond;
+                    const QString nom = QFileInfo(fichier).fileName();
+                    anticipation.tour(QFileInfo(QDir(dossier), nom).absoluteFilePath(), fichier);
+                    QStringList suivants;
+                    for (Membatch_fond->first(); !Membatch_fond->eof(); Membatch_fond->next()) {
+                        const QString f = Membatch_fond->fieldByName(QStringLiteral("xfile")).asString();
+                        if (QFileInfo(f).fileName() != nom)
+                            suivants << f;
+                    }
+                    std::sort(suivants.begin(), suivants.end(), [](const QString& a, const QString& b) {
+                        return QString::compare(a, b, Qt::CaseInsensitive) < 0;
+                    });
+                    anticipation.prevoit(suivants);
                     note_en_cours(traites, fichier);
                     lance_fenetre_fond();
                     // The background window stopped the task on an error.

@@ -1,0 +1,822 @@
+#include "lecture_anticipee.h"
+
+#include <QCoreApplication>
+#include <QCryptographicHash>
+#include <QDir>
+#include <QElapsedTimer>
+#include <QFile>
+#include <QFileInfo>
+#include <QTemporaryDir>
+
+#include <poppler-qt6.h>
+#include <tiffio.h>
+
+#include <atomic>
+#include <chrono>
+#include <cstdio>
+
+#include <sys/stat.h>
+
+#include "ecriture_sure.h"
+#include "nsocr_binding.h"
+#include "pdf_repare.h"
+#include "rendu_pages.h"
+
+namespace {
+
+std::atomic<lecture_anticipee*> courante_{nullptr};
+
+// What tells one state of a file from another without reading it.
+struct etat_fichier
+{
+    bool existe = false;
+    qint64 taille = -1;
+    qint64 date_ns = -1;
+    quint64 inode = 0;
+    quint64 peripherique = 0;
+    bool operator==(const etat_fichier&) const = default;
+};
+
+etat_fichier etat_de(const QString& chemin)
+{
+    etat_fichier e;
+    struct stat s{};
+    if (::stat(QFile::encodeName(chemin).constData(), &s) != 0 || !S_ISREG(s.st_mode))
+        return e;
+    e.existe = true;
+    e.taille = s.st_size;
+    e.date_ns = qint64(s.st_mtim.tv_sec) * 1000000000 + s.st_mtim.tv_nsec;
+    e.inode = s.st_ino;
+    e.peripherique = s.st_dev;
+    return e;
+}
+
+QByteArray empreinte(const QByteArray& octets)
+{
+    return QCryptographicHash::hash(octets, QCryptographicHash::Sha256);
+}
+
+QByteArray empreinte_fichier(const QString& chemin)
+{
+    QFile f(chemin);
+    if (!f.open(QIODevice::ReadOnly))
+        return QByteArray();
+    QCryptographicHash h(QCryptographicHash::Sha256);
+    if (!h.addData(&f))
+        return QByteArray();
+    return h.result();
+}
+
+}  // namespace
+
+struct lecture_anticipee::page
+{
+    enum etat_t { a_rendre, en_rendu, rendue, en_lecture, lue, prise, liberee, refusee };
+    etat_t etat = a_rendre;
+    QString fichier;  // the page as a one-page TIFF
+    QString refus;    // why it is not drawn
+    double t_rendu = 0;
+    std::unique_ptr<page_lue> lecture;
+    bool en_vol() const { return etat == en_lecture || etat == lue || etat == prise; }
+};
+
+struct lecture_anticipee::document
+{
+    enum etat_t { a_preparer, en_preparation, pret, echec };
+    etat_t etat = a_preparer;
+    QString origine;   // in the watched folder; empty: read where the task put it
+    QString source;    // the file read: the private copy, or the file at its turn
+    QString place;     // where the task put it at its turn
+    QString dossier;   // work folder of the document
+    etat_fichier vu;   // the file as it was copied
+    QByteArray empreinte;
+    bool adopte = false;
+    bool abandonne = false;
+    int utilisateurs = 0;  // jobs running on its files
+    std::vector<page> pages;
+    int rendues = 0;       // pages drawn or refused
+    bool assemblage = false;
+    QString tiff;          // every page in one TIFF, once written
+    QString tiff_place;    // where it went at its turn
+    QMap<int, QString> refusees;
+};
+
+struct lecture_anticipee::travail
+{
+    enum genre_t { aucun, preparer, rendre, lire, assembler };
+    genre_t genre = aucun;
+    std::shared_ptr<document> d;
+    int i = 0;
+    int generation = 0;
+};
+
+// ---------------------------------------------------------------------------
+// The pages of the document of the turn, for the window's page loop.
+
+class source_anticipee : public source_pages
+{
+public:
+    source_anticipee(lecture_anticipee& l, std::shared_ptr<lecture_anticipee::document> d)
+        : l_(l), d_(std::move(d))
+    {
+    }
+    ~source_anticipee() override
+    {
+        {
+            std::lock_guard<std::mutex> garde(l_.verrou_);
+            if (!d_->abandonne)
+                l_.abandonne(d_);
+        }
+        l_.change_.notify_all();
+        l_.enleve_dossiers();
+    }
+    bool prevue(int p) const override
+    {
+        std::lock_guard<std::mutex> garde(l_.verrou_);
+        return p >= 1 && p <= int(d_->pages.size()) && d_->etat == lecture_anticipee::document::pret &&
+               d_->pages[size_t(p - 1)].etat != lecture_anticipee::page::refusee;
+    }
+    bool prete(int p) override
+    {
+        std::lock_guard<std::mutex> garde(l_.verrou_);
+        if (p < 1 || p > int(d_->pages.size()))
+            return true;
+        const auto e = d_->pages[size_t(p - 1)].etat;
+        return e == lecture_anticipee::page::lue || e == lecture_anticipee::page::prise ||
+               e == lecture_anticipee::page::liberee || d_->abandonne ||
+               d_->etat != lecture_anticipee::document::pret || l_.nsocr_ == nullptr || l_.arret_ ||
+               (l_.demarres_ >= l_.moteurs_ && l_.lecteurs_ == 0);
+    }
+    int progression(int) override { return 0; }
+    std::unique_ptr<page_lue> prend(int p) override
+    {
+        std::unique_ptr<page_lue> r;
+        {
+            std::lock_guard<std::mutex> garde(l_.verrou_);
+            if (p < 1 || p > int(d_->pages.size()))
+                return r;
+            lecture_anticipee::page& pg = d_->pages[size_t(p - 1)];
+            if (pg.etat == lecture_anticipee::page::lue)
+                r = std::move(pg.lecture);
+            if (pg.etat != lecture_anticipee::page::liberee && pg.etat != lecture_anticipee::page::refusee &&
+                pg.etat != lecture_anticipee::page::en_lecture)
+                pg.etat = lecture_anticipee::page::prise;
+        }
+        l_.change_.notify_all();
+        return r;
+    }
+    void libere(int p) override
+    {
+        {
+            std::lock_guard<std::mutex> garde(l_.verrou_);
+            if (p < 1 || p > int(d_->pages.size()))
+                return;
+            lecture_anticipee::page& pg = d_->pages[size_t(p - 1)];
+            if (pg.etat != lecture_anticipee::page::refusee && pg.etat != lecture_anticipee::page::en_lecture) {
+                pg.etat = lecture_anticipee::page::liberee;
+                pg.lecture.reset();
+            }
+        }
+        l_.change_.notify_all();
+    }
+    void reprend_apres(int, const reglages_lecture& reglages) override
+    {
+        {
+            std::lock_guard<std::mutex> garde(l_.verrou_);
+            l_.reglages_ = reglages;
+            ++l_.generation_;
+            l_.oublie_lectures();
+        }
+        l_.change_.notify_all();
+    }
+    bool meme_lecture(const reglages_lecture& reglages) const override
+    {
+        std::lock_guard<std::mutex> garde(l_.verrou_);
+        return ::meme_lecture(l_.reglages_, reglages);
+    }
+
+private:
+    lecture_anticipee& l_;
+    std::shared_ptr<lecture_anticipee::document> d_;
+};
+
+// ---------------------------------------------------------------------------
+
+lecture_anticipee::lecture_anticipee(const QString& traites)
+    : dossier_(QDir(traites).filePath(QStringLiteral(".talvane lecture en avance")))
+{
+    QDir(dossier_).removeRecursively();
+    QDir().mkpath(dossier_);
+    courante_ = this;
+}
+
+lecture_anticipee::~lecture_anticipee()
+{
+    lecture_anticipee* moi = this;
+    courante_.compare_exchange_strong(moi, nullptr);
+    desarme();
+    {
+        std::lock_guard<std::mutex> garde(verrou_);
+        while (!documents_.empty())
+            abandonne(documents_.front());
+    }
+    QDir(dossier_).removeRecursively();
+    if (!dossier_bitmaps_.isEmpty())
+        QDir(dossier_bitmaps_).removeRecursively();
+}
+
+lecture_anticipee* lecture_anticipee::courante()
+{
+    return courante_;
+}
+
+bool lecture_anticipee::armee() const
+{
+    std::lock_guard<std::mutex> garde(verrou_);
+    return nsocr_ != nullptr;
+}
+
+void lecture_anticipee::arme(NsocrLibrary& nsocr, TOCR4* tocr, const reglages_lecture& reglages, int moteurs,
+                             int limite_ms, qint64 limite_taille)
+{
+    {
+        std::lock_guard<std::mutex> garde(verrou_);
+        if (nsocr_)
+            return;
+        nsocr_ = &nsocr;
+        tocr_ = tocr;
+        if (!::meme_lecture(reglages_, reglages)) {
+            reglages_ = reglages;
+            ++generation_;
+            oublie_lectures();
+        }
+        moteurs_ = qMax(1, moteurs);
+        limite_ms_ = limite_ms;
+        limite_taille_ = limite_taille;
+        demarres_ = 0;
+        lecteurs_ = 0;
+        arret_ = false;
+    }
+    if (reglages.tocr && dossier_bitmaps_.isEmpty()) {
+        // The TOCR work bitmaps of the workers, in a folder only this user reads.
+        QTemporaryDir dossier(QDir::tempPath() + QStringLiteral("/talvane_tocr_XXXXXX"));
+        if (dossier.isValid()) {
+            dossier.setAutoRemove(false);
+            dossier_bitmaps_ = dossier.path();
+            QFile::setPermissions(dossier_bitmaps_, QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);
+        }
+    }
+    threads_.reserve(size_t(moteurs_));
+    for (int i = 0; i < moteurs_; ++i)
+        threads_.emplace_back([this, i] { travaille(i); });
+}
+
+void lecture_anticipee::desarme(const NsocrLibrary* nsocr)
+{
+    {
+        std::lock_guard<std::mutex> garde(verrou_);
+        if (!nsocr_ || (nsocr && nsocr != nsocr_))
+            return;
+        arret_ = true;
+    }
+    change_.notify_all();
+    for (std::thread& t : threads_)
+        t.join();
+    threads_.clear();
+    {
+        std::lock_guard<std::mutex> garde(verrou_);
+        nsocr_ = nullptr;
+        tocr_ = nullptr;
+        arret_ = false;
+        lecteurs_ = 0;
+        demarres_ = 0;
+    }
+    change_.notify_all();
+    enleve_dossiers();
+}
+
+void lecture_anticipee::prevoit(const QStringList& fichiers)
+{
+    {
+        std::lock_guard<std::mutex> garde(verrou_);
+        std::deque<std::shared_ptr<document>> ordre;
+        std::vector<std::shared_ptr<document>> anciens;
+        for (const auto& d : documents_) {
+            if (d->adopte)
+                ordre.push_back(d);
+            else
+                anciens.push_back(d);
+        }
+        for (const QString& f : fichiers) {
+            std::shared_ptr<document> d;
+            for (auto& a : anciens) {
+                if (a && a->origine == f) {
+                    d = a;
+                    a.reset();
+                    break;
+                }
+            }
+            if (!d) {
+                d = std::make_shared<document>();
+                d->origine = f;
+                d->dossier = QDir(dossier_).filePath(QString::number(++compteur_));
+            }
+            ordre.push_back(d);
+        }
+        documents_ = ordre;
+        // The files that are no longer there, or no longer ready.
+        for (auto& a : anciens) {
+            if (a) {
+                documents_.push_back(a);
+                abandonne(a);
+            }
+        }
+    }
+    change_.notify_all();
+    enleve_dossiers();
+}
+
+void lecture_anticipee::tour(const QString& pris, const QString& place)
+{
+    std::shared_ptr<document> d;
+    {
+        std::unique_lock<std::mutex> garde(verrou_);
+        // What was left of the previous turn.
+        for (size_t i = 0; i < documents_.size();) {
+            if (documents_[i]->adopte)
+                abandonne(documents_[i]);
+            else
+                ++i;
+        }
+        for (const auto& a : documents_)
+            if (a->origine == pris)
+                d = a;
+        // Its copy is being made: a moment.
+        if (d)
+            change_.wait(garde, [&] { return d->etat != document::en_preparation || d->abandonne; });
+        if (d && d->etat == document::a_preparer) {
+            // Not begun: read where it now lies.
+            d->origine.clear();
+            d->source = place;
+        }
+    }
+    change_.notify_all();
+    if (d && !d->origine.isEmpty()) {
+        // Read ahead: still the very file that was read?
+        bool meme = false;
+        {
+            std::lock_guard<std::mutex> garde(verrou_);
+            meme = d->etat == document::pret && !d->abandonne;
+        }
+        if (meme) {
+            etat_fichier maintenant = etat_de(place);
+            meme = maintenant == d->vu && empreinte_fichier(place) == d->empreinte;
+        }
+        std::lock_guard<std::mutex> garde(verrou_);
+        if (!meme) {
+            if (d->etat == document::pret || d->etat == document::echec)
+                ++relus_;
+            if (!d->abandonne)
+                abandonne(d);
+            d.reset();
+        } else {
+            ++adoptes_;
+        }
+    }
+    {
+        std::lock_guard<std::mutex> garde(verrou_);
+        if (!d) {
+            d = std::make_shared<document>();
+            d->source = place;
+            d->dossier = QDir(dossier_).filePath(QString::number(++compteur_));
+        }
+        d->adopte = true;
+        d->place = place;
+        // The document of the turn comes first.
+        for (auto it = documents_.begin(); it != documents_.end(); ++it) {
+            if (*it == d) {
+                documents_.erase(it);
+                break;
+            }
+        }
+        documents_.push_front(d);
+    }
+    change_.notify_all();
+    enleve_dossiers();
+}
+
+bool lecture_anticipee::fournit_tiff(const QString& pdf, const QString& tiff, QMap<int, QString>& refusees)
+{
+    std::shared_ptr<document> d;
+    std::unique_lock<std::mutex> garde(verrou_);
+    for (const auto& a : documents_)
+        if (a->adopte && a->place == pdf)
+            d = a;
+    if (!d || !nsocr_)
+        return false;
+    auto fini = [&] { return !d->tiff.isEmpty() || d->etat == document::echec || d->abandonne || !nsocr_ || arret_; };
+    while (!fini()) {
+        garde.unlock();
+        QCoreApplication::processEvents(QEventLoop::ExcludeUserInputEvents);
+        garde.lock();
+        if (fini())
+            break;
+        change_.wait_for(garde, std::chrono::milliseconds(5));
+    }
+    if (d->tiff.isEmpty() || d->etat == document::echec || d->abandonne)
+        return false;
+    const QString pose = d->tiff;
+    garde.unlock();
+    // Readable by every workstation, as the other page images; rename(2)
+    // replaces the target in one step.
+    QFile::setPermissions(pose, QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ReadUser |
+                                    QFileDevice::WriteUser | QFileDevice::ReadGroup | QFileDevice::ReadOther);
+    if (std::rename(QFile::encodeName(pose).constData(), QFile::encodeName(tiff).constData()) != 0)
+        return false;
+    garde.lock();
+    d->tiff.clear();
+    d->tiff_place = tiff;
+    refusees = d->refusees;
+    return true;
+}
+
+std::unique_ptr<source_pages> lecture_anticipee::pages(const QString& tiff, const reglages_lecture& reglages)
+{
+    std::shared_ptr<document> d;
+    {
+        std::lock_guard<std::mutex> garde(verrou_);
+        for (const auto& a : documents_)
+            if (a->adopte && !a->tiff_place.isEmpty() && a->tiff_place == tiff)
+                d = a;
+        if (!d || d->etat != document::pret)
+            return nullptr;
+        if (!::meme_lecture(reglages_, reglages)) {
+            // Read with other settings: read again with the window's.
+            reglages_ = reglages;
+            ++generation_;
+            oublie_lectures();
+        }
+    }
+    change_.notify_all();
+    return std::make_unique<source_anticipee>(*this, d);
+}
+
+int lecture_anticipee::pic_en_vol() const
+{
+    std::lock_guard<std::mutex> garde(verrou_);
+    return pic_en_vol_;
+}
+
+int lecture_anticipee::documents_adoptes() const
+{
+    std::lock_guard<std::mutex> garde(verrou_);
+    return adoptes_;
+}
+
+int lecture_anticipee::documents_relus() const
+{
+    std::lock_guard<std::mutex> garde(verrou_);
+    return relus_;
+}
+
+void lecture_anticipee::abandonne(std::shared_ptr<document> d)
+{
+    d->abandonne = true;
+    for (page& p : d->pages)
+        p.lecture.reset();
+    for (auto it = documents_.begin(); it != documents_.end(); ++it) {
+        if (*it == d) {
+            documents_.erase(it);
+            break;
+        }
+    }
+    if (d->utilisateurs == 0)
+        a_enlever_ << d->dossier;
+}
+
+void lecture_anticipee::enleve_dossiers()
+{
+    QStringList dossiers;
+    {
+        std::lock_guard<std::mutex> garde(verrou_);
+        dossiers.swap(a_enlever_);
+    }
+    for (const QString& d : dossiers)
+        QDir(d).removeRecursively();
+}
+
+void lecture_anticipee::oublie_lectures()
+{
+    for (const auto& d : documents_)
+        for (page& p : d->pages)
+            if (p.etat == page::lue) {
+                p.lecture.reset();
+                p.etat = page::rendue;
+            }
+}
+
+// The next job, in the order of the turns: the pages of the first document
+// first, a page recognised before a later one is drawn. Only the first
+// `moteurs_` pages not yet stored may be recognised, so the page the window
+// waits for always finds an engine; the other documents are drawn at most
+// `moteurs_` pages further.
+bool lecture_anticipee::choisit(travail& t, bool lecteur)
+{
+    int rang = 0;
+    bool premier = true;
+    for (const auto& d : documents_) {
+        if (d->etat == document::echec)
+            continue;
+        if (d->etat == document::a_preparer) {
+            if (!premier && rang >= 2 * moteurs_)
+                return false;
+            d->etat = document::en_preparation;
+            t.genre = travail::preparer;
+            t.d = d;
+            ++d->utilisateurs;
+            return true;
+        }
+        if (d->etat == document::en_preparation)
+            return false;
+        if (!d->assemblage && d->rendues == int(d->pages.size())) {
+            d->assemblage = true;
+            t.genre = travail::assembler;
+            t.d = d;
+            ++d->utilisateurs;
+            return true;
+        }
+        for (size_t i = 0; i < d->pages.size(); ++i) {
+            page& p = d->pages[i];
+            if (p.etat == page::liberee || p.etat == page::refusee)
+                continue;
+            if (p.etat == page::rendue && lecteur && rang < moteurs_) {
+                p.etat = page::en_lecture;
+                t.genre = travail::lire;
+                t.d = d;
+                t.i = int(i);
+                t.generation = generation_;
+                ++d->utilisateurs;
+                int vol = 0;
+                for (const auto& e : documents_)
+                    for (const page& q : e->pages)
+                        vol += q.en_vol() ? 1 : 0;
+                pic_en_vol_ = qMax(pic_en_vol_, vol);
+                return true;
+            }
+            if (p.etat == page::a_rendre && (premier || rang < 2 * moteurs_)) {
+                p.etat = page::en_rendu;
+                t.genre = travail::rendre;
+                t.d = d;
+                t.i = int(i);
+                ++d->utilisateurs;
+                return true;
+            }
+            ++rang;
+        }
+        premier = false;
+    }
+    return false;
+}
+
+void lecture_anticipee::travaille(int numero)
+{
+    reglages_lecture reglages;
+    int generation = 0;
+    NsocrLibrary* nsocr = nullptr;
+    {
+        std::lock_guard<std::mutex> garde(verrou_);
+        reglages = reglages_;
+        generation = generation_;
+        nsocr = nsocr_;
+    }
+    QString bitmap;
+    if (!dossier_bitmaps_.isEmpty()) {
+        const QString dossier = dossier_bitmaps_ + QStringLiteral("/%1").arg(numero);
+        QDir().mkpath(dossier);
+        bitmap = dossier + QLatin1Char('/') + reglages.nom_bitmap;
+    }
+    moteur_travail m(*nsocr, bitmap);
+    const bool lecteur = m.cree(reglages, limite_ms_);
+    m.generation = generation;
+    {
+        std::lock_guard<std::mutex> garde(verrou_);
+        ++demarres_;
+        if (lecteur)
+            ++lecteurs_;
+    }
+    change_.notify_all();
+    std::unique_ptr<Poppler::Document> pdf;
+    QString pdf_ouvert;
+    for (;;) {
+        travail t;
+        {
+            std::unique_lock<std::mutex> garde(verrou_);
+            change_.wait(garde, [&] { return arret_ || choisit(t, lecteur); });
+            if (t.genre == travail::aucun)
+                break;
+            if (t.genre == travail::lire && m.generation != generation_) {
+                reglages = reglages_;
+                m.generation = generation_;
+                m.applique(reglages);
+            }
+        }
+        document& d = *t.d;
+        switch (t.genre) {
+        case travail::preparer:
+            prepare(d);
+            break;
+        case travail::rendre:
+            rend(d, t.i, pdf, pdf_ouvert);
+            break;
+        case travail::assembler:
+            assemble(d);
+            break;
+        case travail::lire: {
+            QString fichier;
+            double t_rendu = 0;
+            {
+                std::lock_guard<std::mutex> garde(verrou_);
+                fichier = d.pages[size_t(t.i)].fichier;
+                t_rendu = d.pages[size_t(t.i)].t_rendu;
+            }
+            std::unique_ptr<page_lue> r;
+            if (m.charge(fichier)) {
+                reglages_lecture lr = reglages;
+                lr.document = fichier;
+                r = lit_page_moteur(m, tocr_, 0, t.i + 1, lr);
+                r->t_rendu += t_rendu;
+            }
+            std::lock_guard<std::mutex> garde(verrou_);
+            page& p = d.pages[size_t(t.i)];
+            if (d.abandonne) {
+                p.etat = page::liberee;
+            } else if (t.generation != generation_) {
+                // Settings changed meanwhile: read again.
+                p.etat = page::rendue;
+            } else {
+                p.lecture = std::move(r);
+                p.etat = page::lue;
+            }
+            break;
+        }
+        case travail::aucun:
+            break;
+        }
+        {
+            std::lock_guard<std::mutex> garde(verrou_);
+            if (--d.utilisateurs == 0 && d.abandonne)
+                a_enlever_ << d.dossier;
+        }
+        change_.notify_all();
+        enleve_dossiers();
+    }
+    std::lock_guard<std::mutex> garde(verrou_);
+    if (lecteur)
+        --lecteurs_;
+    change_.notify_all();
+}
+
+// The document's copy, its digest and its pages. A file that changes while
+// it is copied, or that is too large to be converted, is left to its turn.
+void lecture_anticipee::prepare(document& d)
+{
+    QString origine, source;
+    {
+        std::lock_guard<std::mutex> garde(verrou_);
+        origine = d.origine;
+        source = d.source;
+    }
+    bool ok = true;
+    etat_fichier vu;
+    QByteArray digest;
+    QDir().mkpath(d.dossier);
+    if (!origine.isEmpty()) {
+        vu = etat_de(origine);
+        ok = vu.existe && vu.taille <= limite_taille_;
+        QByteArray octets;
+        if (ok) {
+            QFile f(origine);
+            ok = f.open(QIODevice::ReadOnly);
+            if (ok)
+                octets = f.readAll();
+            ok = ok && octets.size() == vu.taille && etat_de(origine) == vu;
+        }
+        if (ok) {
+            digest = empreinte(octets);
+            source = QDir(d.dossier).filePath(QStringLiteral("document.pdf"));
+            QFile copie(source);
+            ok = copie.open(QIODevice::WriteOnly) && copie.write(octets) == octets.size();
+        }
+    } else {
+        // Read where the task put it; a file the window reads as PDF is not drawn.
+        const etat_fichier e = etat_de(source);
+        ok = e.existe && e.taille <= limite_taille_;
+    }
+    int pages = 0;
+    if (ok) {
+        std::unique_ptr<Poppler::Document> doc = rendu_tiff::ouvre_pdf(source);
+        ok = doc && !doc->isLocked();
+        if (ok)
+            pages = doc->numPages();
+        ok = ok && pages >= 1;
+        // A document whose pages the repairing reading counts otherwise is
+        // drawn by the window from its repaired copy.
+        if (ok) {
+            const lecture_pdf lecture = lit_pdf_repare(source);
+            ok = lecture.pages < 0 || lecture.pages == pages;
+        }
+    }
+    std::lock_guard<std::mutex> garde(verrou_);
+    d.vu = vu;
+    d.empreinte = digest;
+    d.source = source;
+    if (ok) {
+        d.pages.resize(size_t(pages));
+        d.etat = document::pret;
+    } else {
+        d.etat = document::echec;
+    }
+}
+
+void lecture_anticipee::rend(document& d, int i, std::unique_ptr<Poppler::Document>& pdf, QString& pdf_ouvert)
+{
+    QString source;
+    int pages = 0;
+    {
+        std::lock_guard<std::mutex> garde(verrou_);
+        source = d.source;
+        pages = int(d.pages.size());
+    }
+    QElapsedTimer montre;
+    montre.start();
+    if (pdf_ouvert != source) {
+        pdf = rendu_tiff::ouvre_pdf(source);
+        pdf_ouvert = source;
+    }
+    QImage image;
+    QString refus = pdf ? rendu_tiff::rend_page(*pdf, i, image) : QStringLiteral("!document PDF illisible");
+    QString fichier;
+    bool echec = refus.startsWith(QLatin1Char('!'));
+    if (refus.isEmpty()) {
+        fichier = QDir(d.dossier).filePath(QStringLiteral("page_%1.tiff").arg(i));
+        TIFF* p = TIFFOpen(QFile::encodeName(fichier).constData(), "w");
+        const bool ok = p && rendu_tiff::ecrit_page_grise(p, image, i, pages);
+        if (p)
+            TIFFClose(p);
+        echec = !ok;
+    }
+    const double secondes = montre.nsecsElapsed() / 1e9;
+    std::lock_guard<std::mutex> garde(verrou_);
+    page& pg = d.pages[size_t(i)];
+    pg.t_rendu = secondes;
+    if (echec) {
+        // The window converts it and says why.
+        d.etat = document::echec;
+        pg.etat = page::refusee;
+    } else if (!refus.isEmpty()) {
+        pg.refus = refus;
+        pg.etat = page::refusee;
+    } else {
+        pg.fichier = fichier;
+        pg.etat = page::rendue;
+    }
+    ++d.rendues;
+}
+
+// Every page in one TIFF, in page order, a page that could not be drawn
+// keeping its place; on the disk before the window takes it.
+void lecture_anticipee::assemble(document& d)
+{
+    std::vector<std::pair<QString, QString>> pages;
+    {
+        std::lock_guard<std::mutex> garde(verrou_);
+        if (d.etat != document::pret)
+            return;
+        for (const page& p : d.pages)
+            pages.emplace_back(p.fichier, p.refus);
+    }
+    const QString chemin = QDir(d.dossier).filePath(QStringLiteral("document.tiff"));
+    QMap<int, QString> refusees;
+    bool ok = false;
+    if (TIFF* t = TIFFOpen(QFile::encodeName(chemin).constData(), "w")) {
+        ok = true;
+        const int n = int(pages.size());
+        for (int i = 0; ok && i < n; ++i) {
+            if (!pages[size_t(i)].second.isEmpty()) {
+                refusees.insert(i + 1, pages[size_t(i)].second);
+                ok = rendu_tiff::ecrit_page_vide(t, i, n);
+            } else {
+                ok = rendu_tiff::copie_page_tiff(pages[size_t(i)].first, t);
+            }
+        }
+        TIFFClose(t);
+    }
+    ok = ok && synchronise_fichier(chemin).ecrit;
+    std::lock_guard<std::mutex> garde(verrou_);
+    if (ok) {
+        d.tiff = chemin;
+        d.refusees = refusees;
+    } else {
+        d.etat = document::echec;
+    }
+}

@@ -1,0 +1,120 @@
+// The scan-folder task reads ahead: while the background window stores one
+// file, engine instances of their own already render and recognise the
+// pages of the next files of the watched folder, in name order. The files
+// themselves stay where they are: each is read from a private copy, and the
+// task still takes, stores, logs and moves them one at a time. At its turn a
+// file is compared with the copy that was read (inode, size, modification
+// time and content digest); a file changed since is read again as if it had
+// never been seen. The document of the turn renders its pages on every
+// engine at once and each page is recognised as soon as it is drawn.
+//
+// At most `moteurs` pages are in flight (being recognised, or recognised and
+// not yet stored by the window); rendering runs at most `moteurs` pages
+// ahead of the recognition, except for the document of the turn, which the
+// window waits for whole.
+#pragma once
+
+#include <QByteArray>
+#include <QMap>
+#include <QString>
+#include <QStringList>
+
+#include <condition_variable>
+#include <deque>
+#include <memory>
+#include <mutex>
+#include <thread>
+#include <vector>
+
+#include "lecteur_pages.h"
+
+class NsocrLibrary;
+class TOCR4;
+namespace Poppler {
+class Document;
+}
+
+class lecture_anticipee
+{
+public:
+    // `traites`: the "TRAITES" folder of the watched folder. The work files
+    // are kept in a hidden folder inside it (a rendered TIFF then takes its
+    // place beside its document by a rename); the folder a killed run left
+    // is removed first. The object is the run's reading ahead until it goes.
+    explicit lecture_anticipee(const QString& traites);
+    ~lecture_anticipee();
+    lecture_anticipee(const lecture_anticipee&) = delete;
+    lecture_anticipee& operator=(const lecture_anticipee&) = delete;
+
+    // The reading ahead of the scan-folder run in progress; null outside one.
+    static lecture_anticipee* courante();
+
+    // The files of the watched folder that the look found ready, after the
+    // one taken now, in the order they will be taken. Files no longer listed
+    // are forgotten.
+    void prevoit(const QStringList& fichiers);
+    // The task took the file `pris` of the watched folder; it is now at
+    // `place`. What was read of it ahead is kept when the file is still the
+    // one read; the files before it are forgotten.
+    void tour(const QString& pris, const QString& place);
+
+    // The engines of the background window: the reading starts on them.
+    bool armee() const;
+    void arme(NsocrLibrary& nsocr, TOCR4* tocr, const reglages_lecture& reglages, int moteurs, int limite_ms,
+              qint64 limite_taille);
+    // Stops the workers (the pages being read are finished and dropped);
+    // only when they run on `nsocr`, when given.
+    void desarme(const NsocrLibrary* nsocr = nullptr);
+
+    // The pages of `pdf`, the document of this turn, as one multi-page TIFF
+    // put at `tiff`, with the pages that could not be drawn. False when the
+    // document was not read here (the window converts it itself).
+    bool fournit_tiff(const QString& pdf, const QString& tiff, QMap<int, QString>& refusees);
+    // The recognised pages of the document loaded from `tiff`, when they
+    // were read with the same settings; null otherwise.
+    std::unique_ptr<source_pages> pages(const QString& tiff, const reglages_lecture& reglages);
+
+    // For the tests and the benchmarks.
+    int pic_en_vol() const;
+    int documents_adoptes() const;  // turns served from what was read ahead
+    int documents_relus() const;    // turns whose file had changed since
+
+    struct document;
+    struct page;
+
+private:
+    friend class source_anticipee;
+    struct travail;
+    void travaille(int numero);
+    bool choisit(travail& t, bool lecteur);
+    void prepare(document& d);
+    void rend(document& d, int i, std::unique_ptr<Poppler::Document>& pdf, QString& pdf_ouvert);
+    void assemble(document& d);
+    void abandonne(std::shared_ptr<document> d);  // under verrou_ (a copy: it leaves the list)
+    void enleve_dossiers();                               // outside verrou_
+    void oublie_lectures();                               // under verrou_
+
+    QString dossier_;
+    QString dossier_bitmaps_;
+    int compteur_ = 0;
+
+    mutable std::mutex verrou_;
+    std::condition_variable change_;
+    std::deque<std::shared_ptr<document>> documents_;  // in the order of the turns, adopted first
+    QStringList a_enlever_;                              // work folders no worker uses any more
+    NsocrLibrary* nsocr_ = nullptr;
+    TOCR4* tocr_ = nullptr;
+    reglages_lecture reglages_;
+    int generation_ = 0;
+    int moteurs_ = 0;
+    int limite_ms_ = 0;
+    qint64 limite_taille_ = 0;
+    bool arret_ = false;
+    int en_vol_ = 0;
+    int pic_en_vol_ = 0;
+    int demarres_ = 0;  // workers that tried to create their engine
+    int lecteurs_ = 0;  // workers with an engine
+    int adoptes_ = 0;
+    int relus_ = 0;
+    std::vector<std::thread> threads_;
+};

@@ -1,0 +1,544 @@
+// The unattended task of the real program reading ahead across the files of
+// the watched folder (several engines) against the same folder read one page
+// at a time ("Reconnaissances simultanées" = 1). Both folders hold one-page
+// invoices and, among them, a file that is no PDF, an encrypted PDF (its
+// failure stops the run), a duplicate of a file already in "TRAITES", and a
+// file replaced by another invoice after it was read ahead. After the run
+// that stops and the next one, both dossiers hold the same rows, characters
+// in order, ruling lines and fields, both logs say the same, and the folders
+// hold the same files. A run killed while it reads ahead leaves every file
+// it had not taken in the watched folder and no page half stored; the next
+// run completes the rest.
+#include "programme_test.h"
+
+#include "Utools.h"
+
+#include <QDir>
+#include <QDirIterator>
+#include <QElapsedTimer>
+#include <QFile>
+#include <QPageSize>
+#include <QPainter>
+#include <QPdfWriter>
+#include <QProcess>
+#include <QSqlDatabase>
+#include <QSqlError>
+#include <QSqlQuery>
+#include <QSqlRecord>
+#include <QTemporaryDir>
+#include <QTest>
+#include <QThread>
+
+#include <qpdf/QPDF.hh>
+#include <qpdf/QPDFWriter.hh>
+
+#include <atomic>
+#include <memory>
+#include <thread>
+
+#include <csignal>
+#include <unistd.h>
+
+namespace {
+
+const QString dossier_travail = QStringLiteral(".talvane lecture en avance");
+
+QByteArray lit_octets(const QString& chemin)
+{
+    QFile f(chemin);
+    return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray();
+}
+
+QString lit(const QString& chemin)
+{
+    return QString::fromUtf8(lit_octets(chemin));
+}
+
+bool ecrit_octets(const QString& chemin, const QByteArray& octets)
+{
+    QFile f(chemin);
+    return f.open(QIODevice::WriteOnly) && f.write(octets) == octets.size();
+}
+
+// Older than the seconds a scanner may still be writing.
+void vieillit(const QString& chemin)
+{
+    QFile f(chemin);
+    if (f.open(QIODevice::ReadWrite)) {
+        f.setFileTime(QDateTime::currentDateTime().addSecs(-120), QFileDevice::FileModificationTime);
+        f.close();
+    }
+}
+
+QFont police(double points, bool gras = false)
+{
+    QFont f(QStringLiteral("DejaVu Sans"));
+    f.setPixelSize(qRound(points * 300.0 / 72.0));
+    f.setBold(gras);
+    return f;
+}
+
+// Invoice `n`: its supplier, number, date, amounts and two ruling lines.
+bool facture(const QString& chemin, int n)
+{
+    static const char* const fournisseurs[] = {"PAPETERIE DU CENTRE SARL", "ALPES INFORMATIQUE SAS",
+                                               "NET PRO SERVICES", "TRANSPORTS MARTIN ET FILS"};
+    QPdfWriter w(chemin);
+    w.setPageSize(QPageSize(QPageSize::A4));
+    w.setPageMargins(QMarginsF(0, 0, 0, 0));
+    w.setResolution(300);
+    QPainter p(&w);
+    p.setPen(Qt::black);
+    auto ligne = [&p](int x, int y, const QString& t, double pts, bool gras = false) {
+        p.setFont(police(pts, gras));
+        p.drawText(x, y, t);
+    };
+    const double ht = 100.0 + 37.5 * n;
+    auto montant = [](double v) { return QString::number(v, 'f', 2).replace(QLatin1Char('.'), QLatin1Char(',')); };
+    ligne(300, 330, QStringLiteral("FACTURE N° FA2026-%1").arg(100 + n), 20, true);
+    ligne(300, 480, QString::fromLatin1(fournisseurs[n % 4]), 11);
+    ligne(300, 560, QStringLiteral("%1 rue des Lilas 69003 Lyon").arg(3 + n), 11);
+    ligne(300, 640, QStringLiteral("SIRET 412 345 670 000 19"), 11);
+    ligne(300, 800, QStringLiteral("Date %1/03/2026").arg(1 + n, 2, 10, QLatin1Char('0')), 11);
+    ligne(300, 1232, QStringLiteral("Prestation %1 %2").arg(n).arg(montant(ht)), 11);
+    ligne(300, 1550, QStringLiteral("Total HT %1").arg(montant(ht)), 11);
+    ligne(300, 1650, QStringLiteral("TVA 20% %1").arg(montant(ht * 0.2)), 11);
+    ligne(300, 1750, QStringLiteral("Total TTC %1").arg(montant(ht * 1.2)), 11);
+    auto mm = [](double v) { return qRound(v * 300.0 / 25.4); };
+    p.fillRect(QRect(mm(160), mm(80), 4, mm(200 + n) - mm(80)), Qt::black);
+    p.fillRect(QRect(mm(170), mm(100), 4, mm(250) - mm(100)), Qt::black);
+    return p.end();
+}
+
+bool pdf_protege(const QString& chemin, int n)
+{
+    const QString clair = chemin + QStringLiteral(".clair");
+    if (!facture(clair, n))
+        return false;
+    try {
+        QPDF pdf;
+        pdf.processFile(QFile::encodeName(clair).constData());
+        QPDFWriter w(pdf, QFile::encodeName(chemin).constData());
+        w.setR6EncryptionParameters("secret", "proprietaire", true, true, true, true, true, true, qpdf_r3p_full, true);
+        w.write();
+    } catch (const std::exception&) {
+        return false;
+    }
+    return QFile::remove(clair);
+}
+
+bool ecrit_reglage(const QString& prog, int moteurs)
+{
+    return ecrit_octets(prog + QLatin1Char('/') + utilisateur_windows() + QStringLiteral("TALVANE.INI"),
+                        QStringLiteral("[Config]\r\nReconnaissances simultanées=%1\r\n").arg(moteurs).toUtf8());
+}
+
+struct fin_programme
+{
+    bool fini = false;
+    QProcess::ExitStatus statut = QProcess::CrashExit;
+    int code = -1;
+};
+
+std::unique_ptr<QProcess> demarre(const QString& prog, const QString& log)
+{
+    auto p = std::make_unique<QProcess>();
+    QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+    env.insert(QStringLiteral("QT_QPA_PLATFORM"), QStringLiteral("offscreen"));
+    p->setProcessEnvironment(env);
+    p->setProcessChannelMode(QProcess::ForwardedErrorChannel);
+    p->start(prog + QStringLiteral("/talvane"),
+             {QStringLiteral("base=Dupont"), QStringLiteral("tache=TFONDSTOP"), QStringLiteral("perd=01/01/2026"),
+              QStringLiteral("perf=31/12/2026"), QStringLiteral("log=") + log});
+    return p;
+}
+
+fin_programme termine(QProcess& p, int ms)
+{
+    fin_programme r;
+    r.fini = p.waitForFinished(ms);
+    if (!r.fini) {
+        p.kill();
+        p.waitForFinished(5000);
+        return r;
+    }
+    r.statut = p.exitStatus();
+    r.code = p.exitCode();
+    return r;
+}
+
+// Every row of the tables the task writes, in key order, as text; the
+// import date (the clock) left out, the folder of the case written "<cas>".
+QStringList contenu(const QString& fichier_db, const QString& racine)
+{
+    QStringList lignes;
+    const QString nom = QStringLiteral("contenu_") + QString::number(reinterpret_cast<quintptr>(&lignes));
+    {
+        QSqlDatabase db = QSqlDatabase::addDatabase(QStringLiteral("QSQLITE"), nom);
+        db.setDatabaseName(fichier_db);
+        db.setConnectOptions(QStringLiteral("QSQLITE_OPEN_READONLY;QSQLITE_BUSY_TIMEOUT=5000"));
+        if (!db.open())
+            return {QStringLiteral("ouverture : ") + db.lastError().text()};
+        const QList<QPair<QString, QString>> tables{
+            {QStringLiteral("Batch_numerisation"), QStringLiteral("ID")},
+            {QStringLiteral("Batch_numerisation_page"), QStringLiteral("ID_BATCH, Page_BATCH")},
+            {QStringLiteral("Batch_numerisation_element"), QStringLiteral("ID_BATCH, ID_PAGE, ID_nbre")},
+            {QStringLiteral("Batch_numerisation_page_ligne"), QStringLiteral("rowid")},
+            {QStringLiteral("Batch_numerisation_page_detail"), QStringLiteral("rowid")},
+            {QStringLiteral("parametres_fournisseurs"), QStringLiteral("Identification")}};
+        for (const auto& [table, ordre] : tables) {
+            QSqlQuery q(db);
+            if (!q.exec(QStringLiteral("select * from ") + table + QStringLiteral(" order by ") + ordre)) {
+                lignes << table + QStringLiteral(" : ") + q.lastError().text();
+                continue;
+            }
+            int n = 0;
+            while (q.next()) {
+                ++n;
+                const QSqlRecord r = q.record();
+                QStringList champs;
+                for (int i = 0; i < r.count(); ++i) {
+                    if (r.fieldName(i).compare(QLatin1String("Date_import"), Qt::CaseInsensitive) == 0)
+                        continue;
+                    const QVariant v = r.value(i);
+                    champs << r.fieldName(i) + QLatin1Char('=') +
+                                  (v.typeId() == QMetaType::QByteArray ? QString::fromLatin1(v.toByteArray().toHex())
+                                                                       : v.toString());
+                }
+                QString ligne = table + QLatin1Char(' ') + champs.join(QLatin1Char('|'));
+                lignes << ligne.replace(racine, QStringLiteral("<cas>"));
+            }
+            lignes << table + QStringLiteral(" : %1 ligne(s)").arg(n);
+        }
+        db.close();
+    }
+    QSqlDatabase::removeDatabase(nom);
+    return lignes;
+}
+
+int requete_entier(const QString& fichier_db, const QString& sql)
+{
+    int r = -1;
+    const QString nom = QStringLiteral("entier_") + QString::number(reinterpret_cast<quintptr>(&r));
+    {
+        QSqlDatabase db = QSqlDatabase::addDatabase(QStringLiteral("QSQLITE"), nom);
+        db.setDatabaseName(fichier_db);
+        db.setConnectOptions(QStringLiteral("QSQLITE_OPEN_READONLY;QSQLITE_BUSY_TIMEOUT=5000"));
+        if (db.open()) {
+            QSqlQuery q(db);
+            if (q.exec(sql) && q.next())
+                r = q.value(0).toInt();
+            db.close();
+        }
+    }
+    QSqlDatabase::removeDatabase(nom);
+    return r;
+}
+
+// A log without the date and time of each line, the folder of the case
+// written "<cas>".
+QStringList sans_heures(const QString& texte, const QString& racine)
+{
+    QStringList r;
+    for (const QString& l : texte.split(QLatin1Char('\n'), Qt::SkipEmptyParts)) {
+        QString t = l;
+        t.remove(QLatin1Char('\r'));
+        r << QString(t.section(QLatin1Char(' '), 2)).replace(racine, QStringLiteral("<cas>"));
+    }
+    return r;
+}
+
+// The files of a folder (hidden ones too), names only, with the date and
+// time that "ERREURS OU DOUBLONS" puts first taken off.
+QStringList fichiers(const QString& dossier, bool sans_prefixe = false)
+{
+    QStringList r;
+    for (const QString& n : QDir(dossier).entryList(QDir::Files | QDir::Hidden, QDir::Name))
+        r << (sans_prefixe ? n.section(QLatin1Char(' '), 2) : n);
+    r.sort();
+    return r;
+}
+
+// One watched folder and its program.
+struct cas_tache
+{
+    QString racine, prog, surveille, log;
+    QString db() const { return prog + QStringLiteral("/datas/dossiers/Dupont.db"); }
+};
+
+// The invoices and bad inputs of the folder, by name: the number drawn, or
+// a negative kind.
+const int pas_un_pdf = -1, protege = -2;
+const QList<QPair<QString, int>> entrees{
+    {QStringLiteral("a.pdf"), 1},         {QStringLiteral("b.pdf"), 2},        {QStringLiteral("c_double.pdf"), 3},
+    {QStringLiteral("d_illisible.pdf"), pas_un_pdf}, {QStringLiteral("e.pdf"), 5}, {QStringLiteral("f.pdf"), 6},
+    {QStringLiteral("G.pdf"), 7},         {QStringLiteral("h.pdf"), 8},        {QStringLiteral("i_remplace.pdf"), 9},
+    {QStringLiteral("j_protege.pdf"), protege}, {QStringLiteral("k.pdf"), 11}};
+const int remplacant = 19;  // the invoice i_remplace.pdf becomes
+
+}  // namespace
+
+class TstTacheAnticipation : public QObject
+{
+    Q_OBJECT
+
+    QTemporaryDir tmp;
+
+    QString prepare(cas_tache& c, const QString& nom, int moteurs)
+    {
+        const QString racine = tmp.path() + QLatin1Char('/') + nom;
+        c.racine = racine;
+        c.prog = racine + QStringLiteral("/programme");
+        c.surveille = racine + QStringLiteral("/scans");
+        c.log = racine + QStringLiteral("/run");
+        if (!copie_programme_construit(c.prog, false))
+            return QStringLiteral("copie du programme");
+        if (!QDir().mkpath(c.surveille))
+            return QStringLiteral("dossier surveillé");
+        const QString e = cree_dossier_surveille(c.prog, QStringLiteral("Dupont"), c.surveille);
+        if (!e.isEmpty())
+            return e;
+        if (!ecrit_reglage(c.prog, moteurs))
+            return QStringLiteral("réglage");
+        return QString();
+    }
+
+private Q_SLOTS:
+    void initTestCase() { QVERIFY(tmp.isValid()); }
+
+    // The same folder read ahead by four engines and read one page at a time.
+    void read_ahead_gives_the_serial_dossier()
+    {
+        cas_tache serie, avance;
+        QString e = prepare(serie, QStringLiteral("serie"), 1);
+        QVERIFY2(e.isEmpty(), qPrintable(e));
+        e = prepare(avance, QStringLiteral("avance"), 4);
+        QVERIFY2(e.isEmpty(), qPrintable(e));
+        const QString modeles = tmp.path() + QStringLiteral("/modeles");
+        QVERIFY(QDir().mkpath(modeles));
+        for (const auto& [nom, n] : entrees) {
+            const QString f = QDir(modeles).filePath(nom);
+            if (n == pas_un_pdf)
+                QVERIFY(ecrit_octets(f, QByteArray("Ceci n'est pas un document.\n").repeated(20)));
+            else if (n == protege)
+                QVERIFY(pdf_protege(f, 10));
+            else
+                QVERIFY(facture(f, n));
+        }
+        const QString nouveau = QDir(modeles).filePath(QStringLiteral("remplacant.pdf"));
+        QVERIFY(facture(nouveau, remplacant));
+        const QByteArray ancien_i = lit_octets(QDir(modeles).filePath(QStringLiteral("i_remplace.pdf")));
+        const QByteArray nouveau_i = lit_octets(nouveau);
+        QVERIFY(ancien_i != nouveau_i);
+        // A file of the same name already in "TRAITES": the duplicate.
+        const QByteArray double_deja = lit_octets(QDir(modeles).filePath(QStringLiteral("a.pdf")));
+        for (cas_tache* c : {&serie, &avance}) {
+            QVERIFY(QDir().mkpath(c->surveille + QStringLiteral("/TRAITES")));
+            QVERIFY(ecrit_octets(c->surveille + QStringLiteral("/TRAITES/c_double.pdf"), double_deja));
+            vieillit(c->surveille + QStringLiteral("/TRAITES/c_double.pdf"));
+            for (const auto& [nom, n] : entrees) {
+                const QString f = QDir(c->surveille).filePath(nom);
+                QVERIFY(QFile::copy(QDir(modeles).filePath(nom), f));
+                vieillit(f);
+            }
+        }
+        // The serial run reads the replacing invoice from the start.
+        {
+            const QString f = serie.surveille + QStringLiteral("/i_remplace.pdf");
+            QVERIFY(QFile::remove(f));
+            QVERIFY(QFile::copy(nouveau, f));
+            vieillit(f);
+        }
+
+        auto p_serie = demarre(serie.prog, serie.log);
+        auto p_avance = demarre(avance.prog, avance.log);
+        QVERIFY(p_serie->waitForStarted(10000));
+        QVERIFY(p_avance->waitForStarted(10000));
+        // Once the reading ahead holds its copy of i_remplace.pdf, the file
+        // is replaced in the watched folder (a new file renamed over it, as a
+        // scanner that writes the document again does).
+        bool remplace = false, pris_avant = false;
+        {
+            const QString travail = avance.surveille + QStringLiteral("/TRAITES/") + dossier_travail;
+            const QString cible = avance.surveille + QStringLiteral("/i_remplace.pdf");
+            QElapsedTimer montre;
+            montre.start();
+            while (!remplace && montre.elapsed() < 300000 && p_avance->state() == QProcess::Running) {
+                QDirIterator it(travail, {QStringLiteral("document.pdf")}, QDir::Files, QDirIterator::Subdirectories);
+                while (it.hasNext()) {
+                    if (lit_octets(it.next()) == ancien_i) {
+                        if (!QFile::exists(cible)) {
+                            pris_avant = true;
+                            break;
+                        }
+                        const QString temp = avance.surveille + QStringLiteral("/../remplacant.tmp");
+                        QFile::remove(temp);
+                        QVERIFY(QFile::copy(nouveau, temp));
+                        vieillit(temp);
+                        QVERIFY(::rename(QFile::encodeName(temp).constData(), QFile::encodeName(cible).constData()) == 0);
+                        remplace = true;
+                        break;
+                    }
+                }
+                if (pris_avant)
+                    break;
+                QThread::msleep(5);
+            }
+        }
+        const fin_programme f_serie = termine(*p_serie, 600000);
+        const fin_programme f_avance = termine(*p_avance, 600000);
+        QVERIFY2(remplace, pris_avant ? "i_remplace.pdf was taken before it could be replaced"
+                                      : "i_remplace.pdf was never read ahead");
+        for (const fin_programme* f : {&f_serie, &f_avance}) {
+            QVERIFY2(f->fini, "the unattended run did not end by itself");
+            QCOMPARE(f->statut, QProcess::NormalExit);
+            // The encrypted document stopped the run.
+            QCOMPARE(f->code, 1);
+        }
+        // Stopped on the encrypted document: the file after it was read
+        // ahead, not taken: it is still in the watched folder, and nothing
+        // of it is stored.
+        for (cas_tache* c : {&serie, &avance}) {
+            QCOMPARE(fichiers(c->surveille), QStringList{QStringLiteral("k.pdf")});
+            QCOMPARE(requete_entier(c->db(), QStringLiteral("select count(*) from Batch_numerisation where "
+                                                            "Nom_fichier like '%k.tif%'")),
+                     0);
+            QVERIFY(!QFileInfo::exists(c->surveille + QStringLiteral("/TRAITES/") + dossier_travail));
+        }
+        QCOMPARE(lit_octets(avance.surveille + QStringLiteral("/k.pdf")),
+                 lit_octets(QDir(modeles).filePath(QStringLiteral("k.pdf"))));
+        const QStringList apres_arret = contenu(serie.db(), serie.racine);
+        QCOMPARE(contenu(avance.db(), avance.racine), apres_arret);
+
+        // The next run takes the rest.
+        p_serie = demarre(serie.prog, serie.log + QStringLiteral("_2"));
+        p_avance = demarre(avance.prog, avance.log + QStringLiteral("_2"));
+        QVERIFY(p_serie->waitForStarted(10000));
+        QVERIFY(p_avance->waitForStarted(10000));
+        const fin_programme g_serie = termine(*p_serie, 600000);
+        const fin_programme g_avance = termine(*p_avance, 600000);
+        for (const fin_programme* f : {&g_serie, &g_avance}) {
+            QVERIFY2(f->fini, "the second run did not end by itself");
+            QCOMPARE(f->statut, QProcess::NormalExit);
+            QCOMPARE(f->code, 0);
+        }
+
+        // The same dossier.
+        const QStringList attendu = contenu(serie.db(), serie.racine);
+        const QStringList obtenu = contenu(avance.db(), avance.racine);
+        QVERIFY(attendu.size() > 100);
+        QCOMPARE(obtenu.size(), attendu.size());
+        for (int i = 0; i < attendu.size(); ++i)
+            QCOMPARE(obtenu.at(i), attendu.at(i));
+        // Eight invoices stored, one page each (the replacing invoice as the
+        // serial run, which only ever saw it, stored it).
+        QCOMPARE(requete_entier(avance.db(), QStringLiteral("select count(*) from Batch_numerisation")), 8);
+        QCOMPARE(requete_entier(avance.db(), QStringLiteral("select count(*) from Batch_numerisation_page")), 8);
+        QCOMPARE(requete_entier(avance.db(), QStringLiteral("select count(*) from Batch_numerisation_page p where "
+                                                            "not exists (select 1 from Batch_numerisation_element e "
+                                                            "where e.ID_BATCH = p.ID_BATCH and e.ID_PAGE = "
+                                                            "p.Page_BATCH)")),
+                 0);
+
+        // The same folders.
+        for (const QString& sous : {QString(), QStringLiteral("/TRAITES")})
+            QCOMPARE(fichiers(avance.surveille + sous), fichiers(serie.surveille + sous));
+        QCOMPARE(fichiers(avance.surveille + QStringLiteral("/ERREURS OU DOUBLONS"), true),
+                 fichiers(serie.surveille + QStringLiteral("/ERREURS OU DOUBLONS"), true));
+        QCOMPARE(fichiers(avance.surveille + QStringLiteral("/ERREURS OU DOUBLONS"), true),
+                 (QStringList{QStringLiteral("c_double.pdf"), QStringLiteral("d_illisible.pdf"),
+                              QStringLiteral("j_protege.pdf")}));
+        QCOMPARE(lit_octets(avance.surveille + QStringLiteral("/TRAITES/i_remplace.pdf")), nouveau_i);
+        QVERIFY(!QFileInfo::exists(avance.surveille + QStringLiteral("/TRAITES/") + dossier_travail));
+
+        // The same logs, counters included.
+        for (const QString& suffixe : {QStringLiteral(".log"), QStringLiteral("_erreurs.log"),
+                                       QStringLiteral("_2.log"), QStringLiteral("_2_erreurs.log")}) {
+            const QStringList a = sans_heures(lit(serie.log + suffixe), serie.racine);
+            const QStringList b = sans_heures(lit(avance.log + suffixe), avance.racine);
+            QCOMPARE(b.size(), a.size());
+            for (int i = 0; i < a.size(); ++i)
+                QCOMPARE(b.at(i), a.at(i));
+        }
+        const QString h2 = lit(avance.log + QStringLiteral("_2.log"));
+        QVERIFY2(h2.contains(QStringLiteral("Ajout batch(s) en TACHE DE FOND : 1")), qPrintable(h2));
+        const QString h1 = lit(avance.log + QStringLiteral(".log"));
+        QVERIFY2(h1.contains(QStringLiteral("Ajout batch(s) en TACHE DE FOND : 7")), qPrintable(h1));
+        QVERIFY2(h1.contains(QStringLiteral("Ajout document(s) : 7")), qPrintable(h1));
+    }
+
+    // kill -9 while the files after the first are read ahead: what was not
+    // taken is still in the watched folder, nothing is half stored, and the
+    // next run stores the rest.
+    void a_killed_run_leaves_the_files_not_taken()
+    {
+        cas_tache c;
+        const QString e = prepare(c, QStringLiteral("tue"), 4);
+        QVERIFY2(e.isEmpty(), qPrintable(e));
+        QStringList noms;
+        for (int i = 1; i <= 8; ++i) {
+            const QString nom = QStringLiteral("scan_%1.pdf").arg(i, 2, 10, QLatin1Char('0'));
+            QVERIFY(facture(QDir(c.surveille).filePath(nom), i));
+            vieillit(QDir(c.surveille).filePath(nom));
+            noms << nom;
+        }
+        QMap<QString, QByteArray> octets;
+        for (const QString& n : noms)
+            octets[n] = lit_octets(QDir(c.surveille).filePath(n));
+
+        auto p = demarre(c.prog, c.log);
+        QVERIFY(p->waitForStarted(10000));
+        QElapsedTimer montre;
+        montre.start();
+        int stockees = 0;
+        while (montre.elapsed() < 300000 && p->state() == QProcess::Running) {
+            if (QFile::exists(c.db())) {
+                stockees = requete_entier(c.db(), QStringLiteral("select count(*) from Batch_numerisation_page"));
+                if (stockees >= 2)
+                    break;
+            }
+            QThread::msleep(20);
+        }
+        QVERIFY(stockees >= 2);
+        ::kill(static_cast<pid_t>(p->processId()), SIGKILL);
+        QVERIFY(p->waitForFinished(10000));
+        QCOMPARE(p->exitStatus(), QProcess::CrashExit);
+
+        // Each file in one place, unchanged; those left in the watched folder
+        // were never taken: no batch names them.
+        const QStringList restants = fichiers(c.surveille);
+        QStringList traites = fichiers(c.surveille + QStringLiteral("/TRAITES"));
+        traites.removeIf([](const QString& n) { return !n.endsWith(QLatin1String(".pdf")); });
+        QVERIFY2(!restants.isEmpty(), "every file was taken before the kill");
+        QCOMPARE(restants.size() + traites.size(), noms.size());
+        QVERIFY(fichiers(c.surveille + QStringLiteral("/ERREURS OU DOUBLONS")).isEmpty());
+        for (const QString& n : restants) {
+            QCOMPARE(lit_octets(QDir(c.surveille).filePath(n)), octets.value(n));
+            QCOMPARE(requete_entier(c.db(), QStringLiteral("select count(*) from Batch_numerisation where Nom_fichier "
+                                                           "like '%%1%'")
+                                                .arg(QFileInfo(n).completeBaseName())),
+                     0);
+        }
+        QCOMPARE(requete_entier(c.db(), QStringLiteral("select count(*) from Batch_numerisation_page p where not exists "
+                                                       "(select 1 from Batch_numerisation_element e where e.ID_BATCH = "
+                                                       "p.ID_BATCH and e.ID_PAGE = p.Page_BATCH)")),
+                 0);
+
+        auto suivant = demarre(c.prog, c.log + QStringLiteral("_2"));
+        QVERIFY(suivant->waitForStarted(10000));
+        const fin_programme fin = termine(*suivant, 600000);
+        QVERIFY2(fin.fini, "the next run did not end by itself");
+        QCOMPARE(fin.statut, QProcess::NormalExit);
+        QCOMPARE(fin.code, 0);
+        QVERIFY(fichiers(c.surveille).isEmpty());
+        QCOMPARE(requete_entier(c.db(), QStringLiteral("select count(*) from Batch_numerisation")), noms.size());
+        QCOMPARE(requete_entier(c.db(), QStringLiteral("select count(*) from Batch_numerisation_page")), noms.size());
+        QCOMPARE(requete_entier(c.db(), QStringLiteral("select count(distinct ID_BATCH) from Batch_numerisation_element")),
+                 noms.size());
+        QVERIFY(fichiers(c.surveille + QStringLiteral("/ERREURS OU DOUBLONS")).isEmpty());
+        QVERIFY(!QFileInfo::exists(c.surveille + QStringLiteral("/TRAITES/") + dossier_travail));
+    }
+};
+
+QTEST_MAIN(TstTacheAnticipation)
+#include "tst_tache_anticipation.moc"
