@@ -19,13 +19,16 @@
 //
 //   QT_QPA_PLATFORM=offscreen <build>/bench/bench_unattended pages [N | file.pdf]
 //
-// Multi-page mode: one PDF of N drawn invoice pages (default 40), or the PDF
-// given, through the unattended task with "Reconnaissances simultanées" = 1
-// and = the number of cores, against the bare tools page after page and,
-// when it is installed, `ocrmypdf -j <cores>`, all on the same file in one
-// run. Printed: where the time goes page by page (rendering, recognition,
-// storage of characters and previews, analysis, second pass), the peak
-// memory of the program, the wall times and their ratios.
+// Multi-page mode: N drawn invoice pages (default 40) as one PDF and as a
+// folder of N one-page PDFs (or only the PDF given), each through the
+// unattended task with "Reconnaissances simultanées" = 1 and = the number of
+// cores, against the bare tools page after page and, when it is installed,
+// `ocrmypdf -j <cores>` (on each file of the folder in turn), all in one run.
+// Printed: where the time goes per page (rendering, recognition, storage of
+// characters and previews, analysis, second pass), the peak memory of the
+// program, the run's wall time (from its start to its last batch stored, the
+// idle looks of the end left out) beside the bench's own window (from the
+// first file moved into "TRAITES"), their ratios, and the machine's load.
 #include "Udatamodule1.h"
 #include "Utools.h"
 #include "Utools_fichiers.h"
@@ -239,7 +242,8 @@ QStringList ecrit_factures(const QString& dossier, int premier, int n)
 struct mesure
 {
     bool ok = false;
-    double secondes = 0;  // first file taken to last batch stored
+    double secondes = 0;  // first file taken to last batch stored (the bench's window)
+    double execution = 0; // program started to last batch stored (the run, idle looks after it left out)
     int fichiers = 0;
     int code = -1;
     qint64 pic_memoire_ko = 0;  // peak resident memory of the program
@@ -260,7 +264,7 @@ qint64 pic_memoire(qint64 pid)
 // Runs the program on the watched folder until it ends by itself; watches
 // "TRAITES" and the history log with this program's clock.
 mesure lance_programme(const QString& programme, const QString& scans, const QString& log, int attendus,
-                       const QString& temps_pages = QString())
+                       const QString& temps_pages = QString(), bool arrete_apres = false)
 {
     mesure m;
     QProcess p;
@@ -302,8 +306,15 @@ mesure lance_programme(const QString& programme, const QString& scans, const QSt
                 reste.remove(0, nl + 1);
                 if (ligne.contains(QStringLiteral("Importation batch")) && ligne.contains(QStringLiteral("terminé"))) {
                     ++notices;
-                    if (notices == attendus)
+                    if (notices == attendus) {
                         fin = horloge.nsecsElapsed();
+                        if (arrete_apres) {
+                            // Measured: the idle looks of the end are not waited for.
+                            m.pic_memoire_ko = qMax(m.pic_memoire_ko, pic_memoire(p.processId()));
+                            QThread::msleep(500);
+                            p.kill();
+                        }
+                    }
                 }
             }
         }
@@ -320,6 +331,7 @@ mesure lance_programme(const QString& programme, const QString& scans, const QSt
     if (debut >= 0 && fin >= 0) {
         m.ok = notices >= attendus;
         m.secondes = (fin - debut) / 1e9;
+        m.execution = fin / 1e9;
     }
     return m;
 }
@@ -461,8 +473,33 @@ void affiche_temps(const temps_lus& t, bool detail)
              .arg(somme[QStringLiteral("total")] / n, 0, 'f', 3);
 }
 
-// Multi-page mode: one PDF through the program with 1 and with every core,
-// the bare tools and ocrmypdf.
+// ocrmypdf on each file of `fichiers`, one after the other, as a loop over
+// a folder would run it; < 0 when it is not installed or fails.
+double ocrmypdf_fichiers(const QString& dossier, const QStringList& fichiers, int coeurs, const QString& travail)
+{
+    if (QStandardPaths::findExecutable(QStringLiteral("ocrmypdf")).isEmpty())
+        return -1;
+    double total = 0;
+    for (const QString& f : fichiers) {
+        const double t = ocrmypdf_lot(QDir(dossier).filePath(f), coeurs, travail);
+        if (t < 0)
+            return t;
+        total += t;
+    }
+    return total;
+}
+
+QString charge_machine()
+{
+    QFile charge(QStringLiteral("/proc/loadavg"));
+    if (!charge.open(QIODevice::ReadOnly))
+        return QStringLiteral("?");
+    return QString::fromUtf8(charge.readAll()).section(QLatin1Char(' '), 0, 2);
+}
+
+// Multi-page mode: the same pages as one PDF and as a folder of one-page
+// PDFs, each through the program with 1 and with every core, against the
+// bare tools page after page and `ocrmypdf -j <cores>`, all in one run.
 int banc_lot(const QString& programme, const QString& scans, const QString& racine, const QString& donne, int pages)
 {
     const int coeurs = qMax(1, QThread::idealThreadCount());
@@ -489,14 +526,22 @@ int banc_lot(const QString& programme, const QString& scans, const QString& raci
         return 1;
     }
     vieillit(pdf);
-    sortie() << "Lot de " << pages << " page(s) : " << (donne.isEmpty() ? QStringLiteral("dessiné") : donne) << ", "
-             << coeurs << " coeur(s), charge au départ : ";
-    {
-        QFile charge(QStringLiteral("/proc/loadavg"));
-        if (charge.open(QIODevice::ReadOnly))
-            sortie() << QString::fromUtf8(charge.readAll()).section(QLatin1Char(' '), 0, 2);
+    // The same invoices, one file each (a drawn batch only).
+    const QString une_page = QDir(travail).filePath(QStringLiteral("fichiers"));
+    QStringList fichiers;
+    if (donne.isEmpty()) {
+        QDir().mkpath(une_page);
+        for (int i = 0; i < pages; ++i) {
+            const QString nom = QStringLiteral("page_%1.pdf").arg(i + 1, 3, 10, QLatin1Char('0'));
+            if (!ecrit_facture(QDir(une_page).filePath(nom), i + 1)) {
+                sortie() << "facture non écrite\n";
+                return 1;
+            }
+            fichiers << nom;
+        }
     }
-    sortie() << "\n";
+    sortie() << pages << " page(s) : " << (donne.isEmpty() ? QStringLiteral("dessinées") : donne) << ", " << coeurs
+             << " coeur(s), charge au départ : " << charge_machine() << "\n";
     sortie().flush();
 
     struct essai
@@ -505,71 +550,116 @@ int banc_lot(const QString& programme, const QString& scans, const QString& raci
         mesure m;
         temps_lus t;
     };
-    std::vector<essai> essais;
-    for (int moteurs : {1, coeurs}) {
-        if (moteurs == 1 && coeurs == 1 && !essais.empty())
-            break;
-        if (!ecrit_reglage(programme, moteurs)) {
-            sortie() << "réglage non écrit\n";
+    struct entree
+    {
+        QString titre;
+        bool dossier;  // a folder of one-page files, else the one PDF
+        std::vector<essai> essais;
+        double nus = -1, ocrmypdf = -1;
+        QString charge;
+    };
+    std::vector<entree> entrees;
+    if (!fichiers.isEmpty())
+        entrees.push_back({QStringLiteral("Dossier de %1 fichiers d'une page").arg(pages), true, {}, -1, -1, {}});
+    entrees.push_back({QStringLiteral("Lot de %1 pages en un PDF").arg(pages), false, {}, -1, -1, {}});
+
+    for (entree& en : entrees) {
+        sortie() << en.titre << " :\n";
+        en.charge = charge_machine();
+        for (int moteurs : {1, coeurs}) {
+            if (moteurs == 1 && coeurs == 1 && !en.essais.empty())
+                break;
+            if (!ecrit_reglage(programme, moteurs)) {
+                sortie() << "réglage non écrit\n";
+                return 1;
+            }
+            const QString prefixe = QStringLiteral("%1_%2_").arg(en.dossier ? QStringLiteral("d") : QStringLiteral("l")).arg(moteurs);
+            int attendus = 1;
+            if (en.dossier) {
+                attendus = fichiers.size();
+                for (const QString& f : fichiers) {
+                    const QString cible = QDir(scans).filePath(prefixe + f);
+                    if (!QFile::copy(QDir(une_page).filePath(f), cible))
+                        return 1;
+                    vieillit(cible);
+                }
+            } else {
+                const QString cible = QDir(scans).filePath(prefixe + QStringLiteral("lot.pdf"));
+                if (!QFile::copy(pdf, cible))
+                    return 1;
+                vieillit(cible);
+            }
+            QThread::msleep(2500);
+            const QString temps = QDir(travail).filePath(QStringLiteral("temps_%1.txt").arg(prefixe));
+            sortie() << "  tache de fond, Reconnaissances simultanées = " << moteurs << "...\n";
+            sortie().flush();
+            essai e{moteurs,
+                    lance_programme(programme, scans, QDir(travail).filePath(QStringLiteral("histo_") + prefixe),
+                                    attendus, temps, true),
+                    {}};
+            if (!e.m.ok) {
+                sortie() << "  mesure impossible : " << e.m.fichiers << " batch(s) terminé(s) sur " << attendus
+                         << ", code " << e.m.code << "\n";
+                return 1;
+            }
+            e.t = lit_temps(temps);
+            affiche_temps(e.t, false);
+            sortie() << QStringLiteral("  exécution %1 s (fenêtre du banc %2 s), pic mémoire %3 Mo\n")
+                            .arg(e.m.execution, 0, 'f', 1)
+                            .arg(e.m.secondes, 0, 'f', 1)
+                            .arg(e.m.pic_memoire_ko / 1024.0, 0, 'f', 0);
+            sortie().flush();
+            en.essais.push_back(e);
+        }
+        sortie() << "  outils nus page après page (pdftoppm -r 300 -gray + tesseract -l fra --psm 3)...\n";
+        sortie().flush();
+        en.nus = en.dossier ? outils_nus(une_page, fichiers, travail) * fichiers.size()
+                            : outils_nus_lot(pdf, pages, travail);
+        if (en.nus <= 0) {
+            sortie() << "pdftoppm ou tesseract en échec\n";
             return 1;
         }
-        const QString nom = QStringLiteral("lot_%1_moteurs.pdf").arg(moteurs);
-        if (!QFile::copy(pdf, QDir(scans).filePath(nom)))
-            return 1;
-        vieillit(QDir(scans).filePath(nom));
-        QThread::msleep(2500);
-        const QString temps = QDir(travail).filePath(QStringLiteral("temps_%1.txt").arg(moteurs));
-        sortie() << "Tache de fond, Reconnaissances simultanées = " << moteurs << "...\n";
+        sortie() << QStringLiteral("  durée %1 s\n").arg(en.nus, 0, 'f', 1);
+        sortie() << "  ocrmypdf -j " << coeurs << (en.dossier ? " sur chaque fichier" : "") << "...\n";
         sortie().flush();
-        essai e{moteurs, lance_programme(programme, scans, QDir(travail).filePath(QStringLiteral("histo_%1").arg(moteurs)), 1, temps), {}};
-        if (!e.m.ok) {
-            sortie() << "  mesure impossible, code " << e.m.code << "\n";
-            return 1;
+        en.ocrmypdf = en.dossier ? ocrmypdf_fichiers(une_page, fichiers, coeurs, travail)
+                                 : ocrmypdf_lot(pdf, coeurs, travail);
+        if (en.ocrmypdf == -1)
+            sortie() << "  ocrmypdf absent\n";
+        else if (en.ocrmypdf < 0)
+            sortie() << "  ocrmypdf en échec (voir " << travail << "/ocrmypdf.log)\n";
+        else
+            sortie() << QStringLiteral("  durée %1 s\n").arg(en.ocrmypdf, 0, 'f', 1);
+        sortie().flush();
+    }
+
+    sortie() << "Résultat (" << pages << " pages, " << coeurs << " coeurs, charge à la fin : " << charge_machine()
+             << ") :\n";
+    for (const entree& en : entrees) {
+        sortie() << "  " << en.titre << " (charge au départ " << en.charge << ") :\n";
+        for (const essai& e : en.essais) {
+            sortie() << QStringLiteral("    programme, %1 reconnaissance(s) simultanée(s) : exécution %2 s, %3 x les "
+                                       "outils nus")
+                            .arg(e.moteurs)
+                            .arg(e.m.execution, 0, 'f', 1)
+                            .arg(e.m.execution / en.nus, 0, 'f', 2);
+            if (en.ocrmypdf > 0)
+                sortie() << QStringLiteral(", %1 x ocrmypdf -j %2").arg(e.m.execution / en.ocrmypdf, 0, 'f', 2).arg(coeurs);
+            sortie() << QStringLiteral(" ; fenêtre du banc %1 s, %2 x les outils nus ; pic mémoire %3 Mo\n")
+                            .arg(e.m.secondes, 0, 'f', 1)
+                            .arg(e.m.secondes / en.nus, 0, 'f', 2)
+                            .arg(e.m.pic_memoire_ko / 1024.0, 0, 'f', 0);
         }
-        e.t = lit_temps(temps);
-        affiche_temps(e.t, moteurs == 1);
-        sortie() << QStringLiteral("  durée %1 s, pic mémoire %2 Mo\n")
-                        .arg(e.m.secondes, 0, 'f', 1)
-                        .arg(e.m.pic_memoire_ko / 1024.0, 0, 'f', 0);
-        sortie().flush();
-        essais.push_back(e);
+        sortie() << QStringLiteral("    outils nus : %1 s").arg(en.nus, 0, 'f', 1);
+        if (en.ocrmypdf > 0)
+            sortie() << QStringLiteral(" ; ocrmypdf -j %1 : %2 s, %3 x les outils nus")
+                            .arg(coeurs)
+                            .arg(en.ocrmypdf, 0, 'f', 1)
+                            .arg(en.ocrmypdf / en.nus, 0, 'f', 2);
+        sortie() << "\n";
     }
-
-    sortie() << "Outils nus page après page (pdftoppm -r 300 -gray + tesseract -l fra --psm 3)...\n";
-    sortie().flush();
-    const double nus = outils_nus_lot(pdf, pages, travail);
-    if (nus <= 0) {
-        sortie() << "pdftoppm ou tesseract en échec\n";
-        return 1;
-    }
-    sortie() << QStringLiteral("  durée %1 s\n").arg(nus, 0, 'f', 1);
-    sortie() << "ocrmypdf -j " << coeurs << "...\n";
-    sortie().flush();
-    const double ocrmypdf = ocrmypdf_lot(pdf, coeurs, travail);
-    if (ocrmypdf == -1)
-        sortie() << "  ocrmypdf absent\n";
-    else if (ocrmypdf < 0)
-        sortie() << "  ocrmypdf en échec (voir " << travail << "/ocrmypdf.log)\n";
-    else
-        sortie() << QStringLiteral("  durée %1 s\n").arg(ocrmypdf, 0, 'f', 1);
-
-    sortie() << "Résultat (" << pages << " pages) :\n";
-    for (const essai& e : essais) {
-        sortie() << QStringLiteral("  programme, %1 reconnaissance(s) simultanée(s) : %2 s, %3 x les outils nus")
-                        .arg(e.moteurs)
-                        .arg(e.m.secondes, 0, 'f', 1)
-                        .arg(e.m.secondes / nus, 0, 'f', 2);
-        if (ocrmypdf > 0)
-            sortie() << QStringLiteral(", %1 x ocrmypdf -j %2").arg(e.m.secondes / ocrmypdf, 0, 'f', 2).arg(coeurs);
-        sortie() << QStringLiteral(", pic mémoire %1 Mo\n").arg(e.m.pic_memoire_ko / 1024.0, 0, 'f', 0);
-    }
-    if (ocrmypdf > 0)
-        sortie() << QStringLiteral("  ocrmypdf -j %1 : %2 s, %3 x les outils nus\n")
-                        .arg(coeurs)
-                        .arg(ocrmypdf, 0, 'f', 1)
-                        .arg(ocrmypdf / nus, 0, 'f', 2);
-    sortie() << "  objectifs : 1 reconnaissance <= 1.25 x les outils nus ; " << coeurs
-             << " reconnaissances <= 0.35 x les outils nus (sur 8 coeurs) et devant ocrmypdf\n";
+    sortie() << "  objectifs (exécution, sur 8 coeurs) : 1 reconnaissance <= 1.1 x les outils nus ; " << coeurs
+             << " reconnaissances <= 0.35 x les outils nus et devant ocrmypdf -j " << coeurs << "\n";
     return 0;
 }
 
