@@ -270,11 +270,16 @@ struct cas_tache
 // a negative kind.
 const int pas_un_pdf = -1, protege = -2;
 const QList<QPair<QString, int>> entrees{
-    {QStringLiteral("a.pdf"), 1},         {QStringLiteral("b.pdf"), 2},        {QStringLiteral("c_double.pdf"), 3},
-    {QStringLiteral("d_illisible.pdf"), pas_un_pdf}, {QStringLiteral("e.pdf"), 5}, {QStringLiteral("f.pdf"), 6},
-    {QStringLiteral("G.pdf"), 7},         {QStringLiteral("h.pdf"), 8},        {QStringLiteral("i_remplace.pdf"), 9},
-    {QStringLiteral("j_protege.pdf"), protege}, {QStringLiteral("k.pdf"), 11}};
-const int remplacant = 19;  // the invoice i_remplace.pdf becomes
+    {QStringLiteral("0_protege.pdf"), protege}, {QStringLiteral("a.pdf"), 1},   {QStringLiteral("b.pdf"), 2},
+    {QStringLiteral("c_double.pdf"), 3},        {QStringLiteral("d_illisible.pdf"), pas_un_pdf},
+    {QStringLiteral("e.pdf"), 5},               {QStringLiteral("f.pdf"), 6},   {QStringLiteral("G.pdf"), 7},
+    {QStringLiteral("h.pdf"), 8},               {QStringLiteral("k.pdf"), 11},  {QStringLiteral("z_remplace.pdf"), 9}};
+const int remplacant = 19;  // the invoice z_remplace.pdf becomes
+// The files the first run leaves: every one but the encrypted document and
+// the file that is no PDF (its look set it aside).
+const QStringList apres_arret{QStringLiteral("G.pdf"), QStringLiteral("a.pdf"), QStringLiteral("b.pdf"),
+                              QStringLiteral("c_double.pdf"), QStringLiteral("e.pdf"), QStringLiteral("f.pdf"),
+                              QStringLiteral("h.pdf"), QStringLiteral("k.pdf"), QStringLiteral("z_remplace.pdf")};
 
 }  // namespace
 
@@ -327,9 +332,9 @@ private Q_SLOTS:
         }
         const QString nouveau = QDir(modeles).filePath(QStringLiteral("remplacant.pdf"));
         QVERIFY(facture(nouveau, remplacant));
-        const QByteArray ancien_i = lit_octets(QDir(modeles).filePath(QStringLiteral("i_remplace.pdf")));
-        const QByteArray nouveau_i = lit_octets(nouveau);
-        QVERIFY(ancien_i != nouveau_i);
+        const QByteArray ancien_z = lit_octets(QDir(modeles).filePath(QStringLiteral("z_remplace.pdf")));
+        const QByteArray nouveau_z = lit_octets(nouveau);
+        QVERIFY(ancien_z != nouveau_z);
         // A file of the same name already in "TRAITES": the duplicate.
         const QByteArray double_deja = lit_octets(QDir(modeles).filePath(QStringLiteral("a.pdf")));
         for (cas_tache* c : {&serie, &avance}) {
@@ -344,79 +349,75 @@ private Q_SLOTS:
         }
         // The serial run reads the replacing invoice from the start.
         {
-            const QString f = serie.surveille + QStringLiteral("/i_remplace.pdf");
+            const QString f = serie.surveille + QStringLiteral("/z_remplace.pdf");
             QVERIFY(QFile::remove(f));
             QVERIFY(QFile::copy(nouveau, f));
             vieillit(f);
         }
 
+        // The encrypted document, first in name order, stops the first run
+        // at once; the files after it, read ahead meanwhile, were not taken:
+        // they are all still in the watched folder, as they were, and
+        // nothing of them is stored.
         auto p_serie = demarre(serie.prog, serie.log);
         auto p_avance = demarre(avance.prog, avance.log);
         QVERIFY(p_serie->waitForStarted(10000));
         QVERIFY(p_avance->waitForStarted(10000));
-        // Once the reading ahead holds its copy of i_remplace.pdf, the file
-        // is replaced in the watched folder (a new file renamed over it, as a
-        // scanner that writes the document again does).
-        bool remplace = false, pris_avant = false;
-        {
-            const QString travail = avance.surveille + QStringLiteral("/TRAITES/") + dossier_travail;
-            const QString cible = avance.surveille + QStringLiteral("/i_remplace.pdf");
-            QElapsedTimer montre;
-            montre.start();
-            while (!remplace && montre.elapsed() < 300000 && p_avance->state() == QProcess::Running) {
-                QDirIterator it(travail, {QStringLiteral("document.pdf")}, QDir::Files, QDirIterator::Subdirectories);
-                while (it.hasNext()) {
-                    if (lit_octets(it.next()) == ancien_i) {
-                        if (!QFile::exists(cible)) {
-                            pris_avant = true;
-                            break;
-                        }
-                        const QString temp = avance.surveille + QStringLiteral("/../remplacant.tmp");
-                        QFile::remove(temp);
-                        QVERIFY(QFile::copy(nouveau, temp));
-                        vieillit(temp);
-                        QVERIFY(::rename(QFile::encodeName(temp).constData(), QFile::encodeName(cible).constData()) == 0);
-                        remplace = true;
-                        break;
-                    }
-                }
-                if (pris_avant)
-                    break;
-                QThread::msleep(5);
-            }
-        }
         const fin_programme f_serie = termine(*p_serie, 600000);
         const fin_programme f_avance = termine(*p_avance, 600000);
-        QVERIFY2(remplace, pris_avant ? "i_remplace.pdf was taken before it could be replaced"
-                                      : "i_remplace.pdf was never read ahead");
         for (const fin_programme* f : {&f_serie, &f_avance}) {
             QVERIFY2(f->fini, "the unattended run did not end by itself");
             QCOMPARE(f->statut, QProcess::NormalExit);
-            // The encrypted document stopped the run.
             QCOMPARE(f->code, 1);
         }
-        // Stopped on the encrypted document: the file after it was read
-        // ahead, not taken: it is still in the watched folder, and nothing
-        // of it is stored.
         for (cas_tache* c : {&serie, &avance}) {
-            QCOMPARE(fichiers(c->surveille), QStringList{QStringLiteral("k.pdf")});
-            QCOMPARE(requete_entier(c->db(), QStringLiteral("select count(*) from Batch_numerisation where "
-                                                            "Nom_fichier like '%k.tif%'")),
-                     0);
+            QCOMPARE(fichiers(c->surveille), apres_arret);
+            QCOMPARE(requete_entier(c->db(), QStringLiteral("select count(*) from Batch_numerisation_page")), 0);
             QVERIFY(!QFileInfo::exists(c->surveille + QStringLiteral("/TRAITES/") + dossier_travail));
         }
-        QCOMPARE(lit_octets(avance.surveille + QStringLiteral("/k.pdf")),
-                 lit_octets(QDir(modeles).filePath(QStringLiteral("k.pdf"))));
-        const QStringList apres_arret = contenu(serie.db(), serie.racine);
-        QCOMPARE(contenu(avance.db(), avance.racine), apres_arret);
+        for (const QString& n : apres_arret)
+            if (n != QLatin1String("z_remplace.pdf"))
+                QCOMPARE(lit_octets(QDir(avance.surveille).filePath(n)), lit_octets(QDir(modeles).filePath(n)));
+        QCOMPARE(contenu(avance.db(), avance.racine), contenu(serie.db(), serie.racine));
 
-        // The next run takes the rest.
+        // The next run takes the rest. Once its reading ahead holds its copy
+        // of z_remplace.pdf, the last file, the file is replaced in the
+        // watched folder (a new file renamed over it, as a scanner that
+        // writes the document again does): what was read of it is stale.
         p_serie = demarre(serie.prog, serie.log + QStringLiteral("_2"));
         p_avance = demarre(avance.prog, avance.log + QStringLiteral("_2"));
         QVERIFY(p_serie->waitForStarted(10000));
         QVERIFY(p_avance->waitForStarted(10000));
+        bool remplace = false, pris_avant = false;
+        {
+            const QString travail = avance.surveille + QStringLiteral("/TRAITES/") + dossier_travail;
+            const QString cible = avance.surveille + QStringLiteral("/z_remplace.pdf");
+            QElapsedTimer montre;
+            montre.start();
+            while (!remplace && !pris_avant && montre.elapsed() < 300000 && p_avance->state() == QProcess::Running) {
+                QDirIterator it(travail, {QStringLiteral("document.pdf")}, QDir::Files, QDirIterator::Subdirectories);
+                while (it.hasNext()) {
+                    if (lit_octets(it.next()) != ancien_z)
+                        continue;
+                    if (!QFile::exists(cible)) {
+                        pris_avant = true;
+                        break;
+                    }
+                    const QString temp = avance.surveille + QStringLiteral("/../remplacant.tmp");
+                    QFile::remove(temp);
+                    QVERIFY(QFile::copy(nouveau, temp));
+                    vieillit(temp);
+                    QVERIFY(::rename(QFile::encodeName(temp).constData(), QFile::encodeName(cible).constData()) == 0);
+                    remplace = true;
+                    break;
+                }
+                QThread::msleep(5);
+            }
+        }
         const fin_programme g_serie = termine(*p_serie, 600000);
         const fin_programme g_avance = termine(*p_avance, 600000);
+        QVERIFY2(remplace, pris_avant ? "z_remplace.pdf was taken before it could be replaced"
+                                      : "z_remplace.pdf was never read ahead");
         for (const fin_programme* f : {&g_serie, &g_avance}) {
             QVERIFY2(f->fini, "the second run did not end by itself");
             QCOMPARE(f->statut, QProcess::NormalExit);
@@ -446,9 +447,9 @@ private Q_SLOTS:
         QCOMPARE(fichiers(avance.surveille + QStringLiteral("/ERREURS OU DOUBLONS"), true),
                  fichiers(serie.surveille + QStringLiteral("/ERREURS OU DOUBLONS"), true));
         QCOMPARE(fichiers(avance.surveille + QStringLiteral("/ERREURS OU DOUBLONS"), true),
-                 (QStringList{QStringLiteral("c_double.pdf"), QStringLiteral("d_illisible.pdf"),
-                              QStringLiteral("j_protege.pdf")}));
-        QCOMPARE(lit_octets(avance.surveille + QStringLiteral("/TRAITES/i_remplace.pdf")), nouveau_i);
+                 (QStringList{QStringLiteral("0_protege.pdf"), QStringLiteral("c_double.pdf"),
+                              QStringLiteral("d_illisible.pdf")}));
+        QCOMPARE(lit_octets(avance.surveille + QStringLiteral("/TRAITES/z_remplace.pdf")), nouveau_z);
         QVERIFY(!QFileInfo::exists(avance.surveille + QStringLiteral("/TRAITES/") + dossier_travail));
 
         // The same logs, counters included.
@@ -461,10 +462,8 @@ private Q_SLOTS:
                 QCOMPARE(b.at(i), a.at(i));
         }
         const QString h2 = lit(avance.log + QStringLiteral("_2.log"));
-        QVERIFY2(h2.contains(QStringLiteral("Ajout batch(s) en TACHE DE FOND : 1")), qPrintable(h2));
-        const QString h1 = lit(avance.log + QStringLiteral(".log"));
-        QVERIFY2(h1.contains(QStringLiteral("Ajout batch(s) en TACHE DE FOND : 7")), qPrintable(h1));
-        QVERIFY2(h1.contains(QStringLiteral("Ajout document(s) : 7")), qPrintable(h1));
+        QVERIFY2(h2.contains(QStringLiteral("Ajout batch(s) en TACHE DE FOND : 8")), qPrintable(h2));
+        QVERIFY2(h2.contains(QStringLiteral("Ajout document(s) : 8")), qPrintable(h2));
     }
 
     // kill -9 while the files after the first are read ahead: what was not
