@@ -1,4 +1,5 @@
 #include "Uexport_comptable.h"
+#include "largeurs.h"
 
 #include "ui_Uexport_comptable.h"
 
@@ -148,9 +149,10 @@ TFexport_comptable::TFexport_comptable(QWidget* parent) : QDialog(parent), ui(ne
     dxDockPanel1->setWidget(cxScrollBox1);
     static_cast<QVBoxLayout*>(pnImg->layout())->addWidget(dxDockPanel1, 1);
 
-    // The strips above the grid never hold the splitter back.
-    for (QWidget* w : {static_cast<QWidget*>(ui->ToolBar1), ui->place_onglets, ui->Panelcommandes,
-                       static_cast<QWidget*>(panneau_recherche)})
+    // The tab strip and the search field never hold the splitter back; the
+    // tool and command strips do, so that every command shows its caption
+    // (the commands wrap theirs in a narrow window).
+    for (QWidget* w : {ui->place_onglets, static_cast<QWidget*>(panneau_recherche)})
         w->setSizePolicy(QSizePolicy::Ignored, w->sizePolicy().verticalPolicy());
 
     cxTabControl1 = new QTabBar(ui->place_onglets);
@@ -199,6 +201,8 @@ TFexport_comptable::TFexport_comptable(QWidget* parent) : QDialog(parent), ui(ne
     ToolButton12->setVisible(bool(ouvre_parametres));
 
     FormCreate();
+    // The commands show their whole caption: the image panel gives way.
+    boutons_a_leur_legende(this);
 }
 
 TFexport_comptable::~TFexport_comptable()
@@ -305,8 +309,11 @@ void TFexport_comptable::cree_grille()
     grillepage->horizontalHeader()->setSectionsClickable(false);
     grillepage->horizontalHeader()->setMinimumSectionSize(16);
     grillepage->setHorizontalScrollMode(QAbstractItemView::ScrollPerPixel);
-    for (int i = 0; i < nombre_colonnes_revue; ++i) {
-        grillepage->setColumnHidden(i, colonnes_revue[i].cachee);
+    // The layout's width of each column; the grid fits every column to its
+    // header and values, at least that width scaled to the font.
+    const auto largeur_mise_en_page = [](int i) {
+        if (i < 0 || i >= nombre_colonnes_revue)
+            return 0;
         const QString c = QString::fromLatin1(colonnes_revue[i].champ);
         int l = 70;
         if (c == k_ref || c == k_nom)
@@ -322,7 +329,11 @@ void TFexport_comptable::cree_grille()
             l = 85;
         else if (champ_compte_revue(c))
             l = 85;
-        grillepage->setColumnWidth(i, l);
+        return l;
+    };
+    for (int i = 0; i < nombre_colonnes_revue; ++i) {
+        grillepage->setColumnHidden(i, colonnes_revue[i].cachee);
+        grillepage->setColumnWidth(i, largeur_a_la_police(largeur_mise_en_page(i), grillepage->fontMetrics()));
     }
     connect(DataSourcebatch_page, &DatasetModel::postFailed, this,
             [this](const QString& texte) { affiche_message(texte, true, 0); });
@@ -337,6 +348,7 @@ void TFexport_comptable::cree_grille()
         pied_grillepage->setColumnHidden(i, grillepage->isColumnHidden(i));
         pied_grillepage->setColumnWidth(i, grillepage->columnWidth(i));
     }
+    suit_contenu_colonnes(grillepage, largeur_mise_en_page, {}, pied_grillepage);
 
     // The tab filter, the find panel and the footer follow the rows.
     auto* refiltre = minuterie(this, "Timerfiltre", 0);

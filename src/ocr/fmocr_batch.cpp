@@ -1,4 +1,5 @@
 #include "fmocr_batch.h"
+#include "largeurs.h"
 
 #include <QCheckBox>
 #include <QFrame>
@@ -31,6 +32,8 @@ TfmVURK_batch::TfmVURK_batch(QWidget* parent)
     vaaubatch = 0;
     vapage = 0;
     FormCreate();
+    // The commands show their whole caption.
+    boutons_a_leur_legende(this);
 }
 
 TfmVURK_batch::~TfmVURK_batch()

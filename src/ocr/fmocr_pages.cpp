@@ -4,6 +4,7 @@
 // supplier-card upkeep after it), the supplier picker, the period check of
 // document dates and the error-list filter.
 #include "fmocr_commun.h"
+#include "largeurs.h"
 
 #include <QAbstractProxyModel>
 #include <QAction>
@@ -464,68 +465,6 @@ private:
     QTableView* g_;
 };
 
-// The columns fit the grid's width: each visible column gets a share of it
-// in proportion to its usual width, those of fixed width excepted.
-class ajustement_colonnes : public QObject
-{
-public:
-    ajustement_colonnes(QTableView* grille, const QStringList& champs, const QStringList& titres)
-        : QObject(grille), g_(grille), champs_(champs), titres_(titres)
-    {
-    }
-
-    void ajuste()
-    {
-        QHeaderView* entete = g_->horizontalHeader();
-        const QFontMetrics fm = entete->fontMetrics();
-        int disponible = g_->viewport()->width();
-        QVector<int> souhait(champs_.size(), 0);
-        int total = 0;
-        for (int i = 0; i < champs_.size(); ++i) {
-            if (g_->isColumnHidden(i))
-                continue;
-            const QString& c = champs_.at(i);
-            const int titre = fm.horizontalAdvance(titres_.at(i)) + 12;
-            if (const int l = largeur_fixe(c)) {
-                g_->setColumnWidth(i, qMax(l, titre));
-                disponible -= g_->columnWidth(i);
-                continue;
-            }
-            souhait[i] = c == k_ref || c == k_nom ? 130
-                         : c == k_refdoc || c == k_date ? 85
-                         : champ_montant(c)       ? 75
-                                                  : qMax(40, titre);
-            total += souhait.at(i);
-        }
-        if (total <= 0 || disponible <= 0)
-            return;
-        int reste = disponible;
-        int dernier = -1;
-        for (int i = 0; i < champs_.size(); ++i) {
-            if (souhait.at(i) <= 0)
-                continue;
-            const int l = qMax(16, souhait.at(i) * disponible / total);
-            g_->setColumnWidth(i, l);
-            reste -= l;
-            dernier = i;
-        }
-        if (dernier >= 0 && reste > 0)
-            g_->setColumnWidth(dernier, g_->columnWidth(dernier) + reste);
-    }
-
-protected:
-    bool eventFilter(QObject*, QEvent* event) override
-    {
-        if (event->type() == QEvent::Resize || event->type() == QEvent::Show)
-            ajuste();
-        return false;
-    }
-
-private:
-    QTableView* g_;
-    QStringList champs_, titres_;
-};
-
 modele_grillepage* modele_de(const fenetre_ocr& f)
 {
     return static_cast<modele_grillepage*>(f.DataSourcebatch_page);
@@ -619,8 +558,10 @@ void fenetre_ocr::branche_traitement()
         grillepage->setColumnHidden(i, colonnes_pages[i].cachee);
         entete->setSectionResizeMode(i, largeur_fixe(champs.at(i)) ? QHeaderView::Fixed : QHeaderView::Interactive);
     }
-    auto* ajustement = new ajustement_colonnes(grillepage, champs, titres);
-    grillepage->viewport()->installEventFilter(ajustement);
+    // Each column shows its header and values whole (the fixed widths of
+    // the layout scaled to the font); the room left goes to the columns of
+    // free width, and a grid narrower than its columns scrolls sideways.
+    auto ajustement = std::make_shared<std::function<void()>>();
     connect(modele, &DatasetModel::postFailed, grillepage, [this](const QString& texte) { message(texte); });
 
     modele->style = [this, modele](int ligne, int col, int role) -> QVariant {
@@ -679,7 +620,8 @@ void fenetre_ocr::branche_traitement()
             a->setChecked(!grillepage->isColumnHidden(i));
             connect(a, &QAction::toggled, this, [this, i, ajustement](bool vu) {
                 grillepage->setColumnHidden(i, !vu);
-                ajustement->ajuste();
+                if (*ajustement)
+                    (*ajustement)();
                 maj_pied_grillepage();
             });
         }
@@ -698,6 +640,9 @@ void fenetre_ocr::branche_traitement()
                                     2 * pied_grillepage->frameWidth());
     for (int i = 0; i < champs.size(); ++i)
         pied_grillepage->setColumnHidden(i, grillepage->isColumnHidden(i));
+    *ajustement = suit_contenu_colonnes(
+        grillepage, [champs](int c) { return largeur_fixe(champs.value(c)); },
+        [champs](int c) { return largeur_fixe(champs.value(c)) == 0; }, pied_grillepage);
     statut_page = new QLabel(cxGrid6 ? cxGrid6 : grillepage->parentWidget());
     statut_page->setObjectName(QStringLiteral("statut_page"));
     if (QLayout* l = cxGrid6 ? cxGrid6->layout() : nullptr) {
