@@ -144,6 +144,34 @@ int marge_bouton(const QWidget* b)
     return s->pixelMetric(QStyle::PM_ButtonMargin, nullptr, b) + s->pixelMetric(QStyle::PM_DefaultFrameWidth, nullptr, b);
 }
 
+// The width a header section needs for its caption: on one line, or, when
+// the header wraps its captions, the narrowest width at which the wrapped
+// caption holds in the header's height.
+int largeur_titre(const QHeaderView* entete, int colonne)
+{
+    const int un_trait = entete->sectionSizeHint(colonne);
+    if (!(entete->defaultAlignment() & Qt::TextWordWrap) || !entete->model())
+        return un_trait;
+    const QString titre = entete->model()->headerData(colonne, entete->orientation(), Qt::DisplayRole).toString();
+    const int marge = 2 * entete->style()->pixelMetric(QStyle::PM_HeaderMargin, nullptr, entete);
+    const QFontMetrics fm(entete->font());
+    const int hauteur = entete->height() - marge;
+    const auto tient = [&](int l) {
+        return fm.boundingRect(QRect(0, 0, l - marge, 100000), Qt::AlignCenter | Qt::TextWordWrap, titre).height() <= hauteur;
+    };
+    int bas = mot_le_plus_large(fm, titre) + marge, haut = std::max(bas, un_trait);
+    if (!tient(haut))
+        return un_trait;
+    while (bas < haut) {
+        const int milieu = (bas + haut) / 2;
+        if (tient(milieu))
+            haut = milieu;
+        else
+            bas = milieu + 1;
+    }
+    return std::max(haut, mot_le_plus_large(fm, titre) + marge);
+}
+
 } // namespace
 
 int largeur_a_la_police(int largeur, const QFontMetrics& fm)
@@ -159,7 +187,7 @@ int largeur_colonne(const QTableView* grille, int colonne, int largeur_mise_en_p
     int besoin = largeur_a_la_police(largeur_mise_en_page, grille->fontMetrics());
     const QHeaderView* entete = grille->horizontalHeader();
     if (!entete->isHidden())
-        besoin = std::max(besoin, entete->sectionSizeHint(colonne));
+        besoin = std::max(besoin, largeur_titre(entete, colonne));
     const auto valeurs = [&](const QTableView* v) {
         QAbstractItemModel* m = v ? v->model() : nullptr;
         if (!m || colonne >= m->columnCount())
@@ -258,6 +286,11 @@ QSize bouton_replie::sizeHint() const
     const int largeur = std::max(minimumSizeHint().width(), largeur_souhaitee_ > 0 ? largeur_souhaitee_ : un_trait);
     return QSize(largeur, std::max({hauteur_souhaitee_, QPushButton::sizeHint().height(),
                                     hauteur_legende(std::max(largeur, width()))}));
+}
+
+void bouton_replie::retient_hauteur_legende()
+{
+    setMinimumHeight(hauteur_legende(largeur_souhaitee_ > 0 ? largeur_souhaitee_ : sizeHint().width()));
 }
 
 int bouton_replie::hauteur_legende(int largeur) const

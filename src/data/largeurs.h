@@ -22,7 +22,9 @@ int largeur_a_la_police(int largeur, const QFontMetrics& fm);
 
 // The width column `colonne` of `grille` needs to show its header and the
 // values of its first `lignes_max` rows whole, as the grid draws them (the
-// item delegate's own need, with the row's font); at least the layout's
+// item delegate's own need, with the row's font; a header that wraps its
+// captions, Qt::TextWordWrap in its default alignment, asks the narrowest
+// width at which the caption holds in its height); at least the layout's
 // width `largeur_mise_en_page` scaled to the grid's font (0: none). A
 // `pied` grid (a footer row under the grid) adds its values.
 int largeur_colonne(const QTableView* grille, int colonne, int largeur_mise_en_page = 0, const QTableView* pied = nullptr,
@@ -85,6 +87,9 @@ public:
         largeur_souhaitee_ = largeur;
         updateGeometry();
     }
+    // Its caption set: never lower than the caption wrapped at the wished
+    // width, even in a window not laid out yet.
+    void retient_hauteur_legende();
     // At least the longest word wide, and as high as the caption wrapped at
     // the button's width; wished at the wished size, or the caption's on one
     // line when it is wider.

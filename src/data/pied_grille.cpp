@@ -7,6 +7,8 @@
 void lie_pied_grille(QTableView* pied, QTableView* grille)
 {
     pied->horizontalHeader()->hide();
+    // Each summary cell keeps the width of its column, however narrow.
+    pied->horizontalHeader()->setMinimumSectionSize(grille->horizontalHeader()->minimumSectionSize());
     pied->verticalHeader()->hide();
     pied->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
     pied->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOff);

@@ -551,6 +551,8 @@ void fenetre_ocr::branche_traitement()
     grillepage->setHorizontalScrollMode(QAbstractItemView::ScrollPerPixel);
     QHeaderView* entete = grillepage->horizontalHeader();
     entete->setFixedHeight(32);
+    // A long caption goes on two lines rather than widening its column.
+    entete->setDefaultAlignment(Qt::Alignment(Qt::AlignCenter | Qt::TextWordWrap));
     entete->setSectionsClickable(false);
     entete->setMinimumSectionSize(16);
     grillepage->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);

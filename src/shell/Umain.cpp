@@ -1,4 +1,5 @@
 #include "Umain.h"
+#include "largeurs.h"
 #include "ui_Umain.h"
 
 #include "UOKmessage.h"
@@ -113,6 +114,9 @@ TFmain::TFmain(const QStringList& arguments, QWidget* parent)
     dxTileControl1Item5 = ui->dxTileControl1Item5;
     dxTileControl1Item9 = ui->dxTileControl1Item9;
     dxTileControl1Item13 = ui->dxTileControl1Item13;
+    // A tile keeps the height of its wrapped caption.
+    for (bouton_replie* tuile : findChildren<bouton_replie*>())
+        tuile->retient_hauteur_legende();
     UniTablefournisseur = new Table(this);
     UniTablefournisseur->setObjectName(QStringLiteral("UniTablefournisseur"));
     UniTablefournisseur->setConnectionName(TDataModule1::UNconnection_dossier);

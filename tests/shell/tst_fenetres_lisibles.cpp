@@ -118,10 +118,19 @@ QStringList colonnes_coupees(QTableView* grille)
             continue;
         const int largeur = grille->columnWidth(c);
         const QString titre = m->headerData(c, Qt::Horizontal, Qt::DisplayRole).toString();
-        for (const QString& ligne : titre.split(QLatin1Char('\n'))) {
-            if (fm_titre.horizontalAdvance(ligne) + marge_titre > largeur)
-                coupees << QStringLiteral("titre « %1 » : %2 px pour %3").arg(ligne).arg(largeur).arg(
-                               fm_titre.horizontalAdvance(ligne) + marge_titre);
+        if (entete->defaultAlignment() & Qt::TextWordWrap) {
+            // Wrapped at word boundaries, the caption holds in the header.
+            const QRect besoin = fm_titre.boundingRect(QRect(0, 0, largeur - marge_titre, 100000),
+                                                       Qt::AlignCenter | Qt::TextWordWrap, titre);
+            if (besoin.width() > largeur - marge_titre || besoin.height() > entete->height() - marge_titre)
+                coupees << QStringLiteral("titre « %1 » : %2 x %3 pour %4 x %5").arg(titre).arg(largeur).arg(
+                               entete->height()).arg(besoin.width() + marge_titre).arg(besoin.height() + marge_titre);
+        } else {
+            for (const QString& ligne : titre.split(QLatin1Char('\n'))) {
+                if (fm_titre.horizontalAdvance(ligne) + marge_titre > largeur)
+                    coupees << QStringLiteral("titre « %1 » : %2 px pour %3").arg(ligne).arg(largeur).arg(
+                                   fm_titre.horizontalAdvance(ligne) + marge_titre);
+            }
         }
         for (int r = 0; r < m->rowCount(); ++r) {
             const QModelIndex i = m->index(r, c);
@@ -304,7 +313,12 @@ private Q_SLOTS:
         // The footer follows the columns.
         for (int c = 0; c < g->model()->columnCount(); ++c)
             if (!g->isColumnHidden(c))
-                QCOMPARE(w->pied_grillepage->columnWidth(c), g->columnWidth(c));
+                QVERIFY2(w->pied_grillepage->columnWidth(c) == g->columnWidth(c),
+                         qPrintable(QStringLiteral("colonne %1 « %2 » : %3 sous %4")
+                                        .arg(c)
+                                        .arg(g->model()->headerData(c, Qt::Horizontal).toString())
+                                        .arg(w->pied_grillepage->columnWidth(c))
+                                        .arg(g->columnWidth(c))));
         const QStringList boutons = boutons_coupes(w.get());
         QVERIFY2(boutons.isEmpty(), qPrintable(boutons.join(QLatin1Char('\n'))));
         w->close();
