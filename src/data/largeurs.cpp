@@ -53,15 +53,14 @@ public:
                    const QTableView* pied)
         : QObject(grille), grille_(grille), largeur_(std::move(largeur)), extensible_(std::move(extensible)), pied_(pied)
     {
+        // Rows changed one by one (a long job walking the rows) are read
+        // again together, once the changes pause.
         relecture_.setSingleShot(true);
-        relecture_.setInterval(0);
-        connect(&relecture_, &QTimer::timeout, this, [this] {
-            besoins_.clear();
-            repartit();
-        });
+        relecture_.setInterval(150);
+        connect(&relecture_, &QTimer::timeout, this, [this] { relit(); });
         if (QAbstractItemModel* m = grille->model()) {
-            connect(m, &QAbstractItemModel::modelReset, &relecture_, qOverload<>(&QTimer::start));
-            connect(m, &QAbstractItemModel::layoutChanged, &relecture_, qOverload<>(&QTimer::start));
+            connect(m, &QAbstractItemModel::modelReset, this, [this] { relit(); });
+            connect(m, &QAbstractItemModel::layoutChanged, this, [this] { relit(); });
             connect(m, &QAbstractItemModel::rowsInserted, &relecture_, qOverload<>(&QTimer::start));
             connect(m, &QAbstractItemModel::rowsRemoved, &relecture_, qOverload<>(&QTimer::start));
             connect(m, &QAbstractItemModel::dataChanged, &relecture_, qOverload<>(&QTimer::start));
@@ -122,7 +121,7 @@ protected:
     bool eventFilter(QObject*, QEvent* event) override
     {
         if (event->type() == QEvent::Show)
-            relecture_.start();
+            relit();
         else if (event->type() == QEvent::Resize)
             repartit();
         return false;
@@ -209,15 +208,6 @@ int largeur_colonne(const QTableView* grille, int colonne, int largeur_mise_en_p
     valeurs(grille);
     valeurs(pied);
     return besoin;
-}
-
-void ajuste_colonnes(QTableView* grille, const std::function<int(int)>& largeur_mise_en_page,
-                     const std::function<bool(int)>& extensible, const QTableView* pied)
-{
-    suivi_colonnes s(grille, largeur_mise_en_page, extensible, pied);
-    grille->viewport()->removeEventFilter(&s);
-    s.repartit();
-    grille->setHorizontalScrollBarPolicy(Qt::ScrollBarAsNeeded);
 }
 
 std::function<void()> suit_contenu_colonnes(QTableView* grille, const std::function<int(int)>& largeur_mise_en_page,

@@ -6,13 +6,13 @@
 // inside the tile.
 #pragma once
 
+#include <QPushButton>
 #include <QString>
+#include <QToolButton>
 
 #include <functional>
 
-class QAbstractButton;
 class QFontMetrics;
-class QPushButton;
 class QTableView;
 class QWidget;
 
@@ -31,17 +31,13 @@ int largeur_colonne(const QTableView* grille, int colonne, int largeur_mise_en_p
                     int lignes_max = 500);
 
 // Every visible column of `grille` gets the width largeur_colonne gives it
-// with the layout's width `largeur_mise_en_page(colonne)`. When the columns
-// then leave part of the grid's width unused, that part goes to the columns
-// `extensible` accepts, in proportion to their widths; when they need more
-// than the grid has, the grid scrolls sideways. A footer grid follows the
-// widths (see lie_pied_grille).
-void ajuste_colonnes(QTableView* grille, const std::function<int(int)>& largeur_mise_en_page,
-                     const std::function<bool(int)>& extensible = {}, const QTableView* pied = nullptr);
-
-// The same each time the grid is shown or resized, or its rows change
-// (the model must be set). Returns what fits the columns again at once (after
-// a column is shown or hidden).
+// with the layout's width `largeur_mise_en_page(colonne)`, each time the
+// grid is shown or resized or its rows change (the model must be set). When
+// the columns then leave part of the grid's width unused, that part goes to
+// the columns `extensible` accepts, in proportion to their widths; when they
+// need more than the grid has, the grid scrolls sideways. A footer grid
+// follows the widths (see lie_pied_grille) and its values count. Returns
+// what fits the columns again at once (after a column is shown or hidden).
 std::function<void()> suit_contenu_colonnes(QTableView* grille, const std::function<int(int)>& largeur_mise_en_page,
                                             const std::function<bool(int)>& extensible = {},
                                             const QTableView* pied = nullptr);
@@ -56,9 +52,6 @@ void boutons_a_leur_legende(QWidget* fenetre);
 // `largeur` pixels of `fm` (its widest word when that is wider).
 QString legende_dessinee(const QString& texte);
 QSize taille_legende_repliee(const QFontMetrics& fm, const QString& texte, int largeur);
-
-#include <QPushButton>
-#include <QToolButton>
 
 // A push button whose caption wraps at word boundaries inside its width
 // (the tiles of the main window): narrower than its caption on one line,
