@@ -34,17 +34,6 @@ const QString identifiant_invalide = QStringLiteral("##@@");
 // Longest index text of a page (width of ENTETE_COL).
 constexpr int largeur_index = 250;
 
-bool contient(const QString& texte, const QString& cherche)
-{
-    return position(texte, cherche) > 0;
-}
-
-bool compte_client(const QString& compte)
-{
-    return compte.startsWith(QLatin1Char('C')) || compte.startsWith(QLatin1String("41"))
-           || compte.startsWith(QLatin1String("01"));
-}
-
 // The page text for the customer search.
 QString prepare_page_client(lecteur_page& lecteur, int id_batch, int page)
 {

@@ -36,20 +36,11 @@ int position(const QString& texte, const QString& cherche)
     return texte.indexOf(cherche) + 1;
 }
 
-namespace {
-
-bool contient(const QString& texte, const QString& cherche)
-{
-    return position(texte, cherche) > 0;
-}
-
 bool compte_client(const QString& compte)
 {
     return compte.startsWith(QLatin1Char('C')) || compte.startsWith(QLatin1String("41"))
            || compte.startsWith(QLatin1String("01"));
 }
-
-} // namespace
 
 QString corrige_comptoir(const QString& texte)
 {

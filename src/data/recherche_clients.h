@@ -36,6 +36,9 @@ QString majuscules(const QString& s);
 // found nowhere.
 int position(const QString& texte, const QString& cherche);
 QString forme_recherche(const QString& texte);
+// A customer account of the chart: it begins with "C", "41" or "01" (as
+// written, not trimmed).
+bool compte_client(const QString& compte);
 // The first "COMPTOLR" (case ignored) read as "COMPTOIR".
 QString corrige_comptoir(const QString& texte);
 

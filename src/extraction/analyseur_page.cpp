@@ -78,11 +78,6 @@ qsizetype position(const QString &texte, const QString &cherche)
 
 // --- Free functions ------------------------------------------------------
 
-bool contient(const QString &texte, const QString &cherche)
-{
-    return !cherche.isEmpty() && texte.contains(cherche);
-}
-
 QString forme_mot_cle(const QString &texte)
 {
     return supprime_blancs(sans_accents_maj(texte_nom_fichier(texte)));

@@ -11,9 +11,8 @@
 #include <array>
 
 // The one substring test of the analysis (searches, supplier lookup, body
-// model): an empty needle never matches, so an empty own SIREN, keyword or
-// card key excludes nothing and finds nothing.
-bool contient(const QString &texte, const QString &cherche);
+// model) is the text functions' `contient`: an empty needle never matches.
+#include "Utools_texte.h"
 
 // One recognised character of the page (a record of `table_element`).
 struct element_page {

@@ -10,7 +10,6 @@
 #include <QFile>
 #include <QFileInfo>
 #include <QFrame>
-#include <QMessageBox>
 #include <QTemporaryDir>
 #include <QTemporaryFile>
 
@@ -23,6 +22,7 @@
 #include <thread>
 #include <vector>
 
+#include "Uokoption.h"
 #include "UOKmessage.h"
 #include "Udatamodule1.h"
 #include "Utools.h"
@@ -437,13 +437,8 @@ bool fenetre_ocr::ouvrir_document(const QString& xfile)
                                 QStringLiteral("Installation de gs918w64.exe necessaire voir le lien ci-dessous") +
                                     crlf + adresse_ghostscript + crlf);
             } else if (!mode_tache_de_fond) {
-                QMessageBox question(QMessageBox::Question, QStringLiteral("TALVANE"),
-                                     texte_affiche(QStringLiteral(
-                                         "le fichier gs918w64.exe est necessaire pour gérer les fichiers PDF \r"
-                                         "Voulez vous télécharger le fichier gs918w64.exe maintenant?")),
-                                     QMessageBox::Yes | QMessageBox::Cancel, this);
-                question.setObjectName(QStringLiteral("confirmation"));
-                if (question.exec() == QMessageBox::Yes)
+                if (question_oui_non(QStringLiteral("le fichier gs918w64.exe est necessaire pour gérer les fichiers PDF \r"
+                                                    "Voulez vous télécharger le fichier gs918w64.exe maintenant?")))
                     ouvre_document(this, adresse_ghostscript, QString(), QString(), 1, false);
             }
             return false;

@@ -12,7 +12,6 @@
 #include <QHeaderView>
 #include <QLabel>
 #include <QLineEdit>
-#include <QMessageBox>
 #include <QPlainTextEdit>
 #include <QSpinBox>
 #include <QSqlError>
@@ -25,6 +24,7 @@
 #include <cstring>
 #include <optional>
 
+#include "Uokoption.h"
 #include "UOKmessage.h"
 #include "Udatamodule1.h"
 #include "Utools_nombres.h"
@@ -80,14 +80,8 @@ public:
         if (QLabel* l = f_.label_resultat(label))
             l->setText(texte);
     }
-    bool question(const QString& texte) override
-    {
-        QMessageBox q(QMessageBox::Question, QStringLiteral("TALVANE"), texte, QMessageBox::Yes | QMessageBox::No,
-                      &f_);
-        q.setObjectName(QStringLiteral("confirmation_corps"));
-        q.setDefaultButton(QMessageBox::No);
-        return q.exec() == QMessageBox::Yes;
-    }
+    // The shared two-choice box: "Non" when it is closed otherwise.
+    bool question(const QString& texte) override { return question_oui_non(texte); }
 
 private:
     fenetre_ocr& f_;

@@ -25,6 +25,7 @@
 #include "lecteur_pages.h"
 #include "memtable.h"
 #include "transaction_dossier.h"
+#include "unites_page.h"
 
 namespace {
 
@@ -58,14 +59,6 @@ bool est_chiffre(const QString& t)
 QChar premier_majuscule(const QString& t)
 {
     return t.isEmpty() ? QLatin1Char(' ') : t.at(0).toUpper();
-}
-
-// Millimetres of x pixels at 300 DPI: truncated, plus one above .6.
-int mm_300(int x)
-{
-    const double v = qMax(0, x) / (300 / 25.4);
-    const int t = static_cast<int>(v);
-    return v - t > 0.6 ? t + 1 : t;
 }
 
 }  // namespace
@@ -203,7 +196,7 @@ void lit_caracteres_nsocr(NsocrLibrary& nsocr, int ImgObj, int m, QVector<TTOCRR
                 nsocr.Blk_GetCharRect(ImgObj, li, wi, ci, x, y, w, h);
                 const int q = nsocr.Blk_GetCharQual(ImgObj, li, wi, ci, 0);
                 // 3. Doubtful characters of the left margin are dropped.
-                if (mm_300(x) < m ? q < 999 : q < 0)
+                if (unites::pixel_en_mm(x, 300) < m ? q < 999 : q < 0)
                     continue;
                 // 4.
                 TTOCRResultsItem& item = prochain();

@@ -573,3 +573,8 @@ QString motif_like_contient(const QString& texte)
 {
     return QLatin1Char('%') + litteral_like(texte) + QLatin1Char('%');
 }
+
+bool contient(const QString& texte, const QString& cherche)
+{
+    return !cherche.isEmpty() && texte.contains(cherche);
+}

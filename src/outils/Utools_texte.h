@@ -11,6 +11,11 @@
 
 #include <stdexcept>
 
+// The one substring test: `cherche` occurs in `texte`. An empty needle
+// never matches, so an empty identifier, keyword or name excludes nothing
+// and finds nothing.
+bool contient(const QString& texte, const QString& cherche);
+
 // Character filters: keep only the characters of the function's set.
 QString garde_majuscules(const QString& s);       // A-Z
 QString garde_chiffres(const QString& s);         // 0-9

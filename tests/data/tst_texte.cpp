@@ -59,6 +59,8 @@ private slots:
     void compte_separateurs();
     void derniere_position_data();
     void derniere_position();
+    void contient_data();
+    void contient();
     void espace_mots_data();
     void espace_mots();
     void valeurs_de_champs_sqlite();
@@ -308,6 +310,30 @@ void TestTexte::derniere_position()
     QFETCH(QString, texte);
     QFETCH(int, attendu);
     QCOMPARE(::derniere_position(cherche, texte), attendu);
+}
+
+// The one substring test of the analysis and of the customer search: an
+// empty needle is found nowhere, not even in an empty text.
+void TestTexte::contient_data()
+{
+    QTest::addColumn<QString>("texte");
+    QTest::addColumn<QString>("cherche");
+    QTest::addColumn<bool>("trouve");
+    QTest::newRow("au milieu") << "SARL DUPONT ET FILS" << "DUPONT" << true;
+    QTest::newRow("au début") << "DUPONT" << "DUP" << true;
+    QTest::newRow("texte entier") << "DUPONT" << "DUPONT" << true;
+    QTest::newRow("casse différente") << "Dupont" << "DUPONT" << false;
+    QTest::newRow("plus long que le texte") << "DUP" << "DUPONT" << false;
+    QTest::newRow("aiguille vide") << "DUPONT" << "" << false;
+    QTest::newRow("tout vide") << "" << "" << false;
+}
+
+void TestTexte::contient()
+{
+    QFETCH(QString, texte);
+    QFETCH(QString, cherche);
+    QFETCH(bool, trouve);
+    QCOMPARE(::contient(texte, cherche), trouve);
 }
 
 void TestTexte::espace_mots_data()

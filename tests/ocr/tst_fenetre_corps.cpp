@@ -17,7 +17,6 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QMenu>
-#include <QMessageBox>
 #include <QSpinBox>
 #include <QTabWidget>
 #include <QTableView>
@@ -32,6 +31,7 @@
 #include "fmocr_batch.h"
 #include "mariadb_test.h"
 #include "pages_dorees.h"
+#include "reponse_question.h"
 #include "sources_sql.h"
 
 using pages_test::cols;
@@ -69,28 +69,12 @@ bool choisit(QMenu* menu, const QString& texte)
     return false;
 }
 
-// Answers the window's body questions with `bouton` and keeps their texts.
-class reponse_corps
+// Answers the window's body questions, asked in the shared two-choice box,
+// with `bouton` and keeps their texts.
+class reponse_corps : public reponse_question
 {
 public:
-    explicit reponse_corps(const QString& bouton)
-    {
-        t_.setInterval(10);
-        QObject::connect(&t_, &QTimer::timeout, [this, bouton] {
-            auto* b = qobject_cast<QMessageBox*>(QApplication::activeModalWidget());
-            if (!b || !b->isVisible() || b->objectName() != QLatin1String("confirmation_corps") || b == derniere_)
-                return;
-            derniere_ = b;
-            textes << b->text();
-            press_button(b, bouton);
-        });
-        t_.start();
-    }
-    QStringList textes;
-
-private:
-    QTimer t_;
-    QPointer<QMessageBox> derniere_;
+    explicit reponse_corps(const QString& bouton) : reponse_question(bouton, QString()) {}
 };
 
 // Answers the save dialog of the body export with `chemin` and keeps the

@@ -7,7 +7,6 @@
 #include <QFrame>
 #include <QLabel>
 #include <QLineEdit>
-#include <QMessageBox>
 #include <QPlainTextEdit>
 #include <QProgressBar>
 #include <QPushButton>
@@ -21,6 +20,7 @@
 #include <QtTest>
 
 #include "UOKmessage.h"
+#include "Uokoption.h"
 #include "Udatamodule1.h"
 #include "Utools.h"
 #include "analyse_fenetre.h"
@@ -480,9 +480,9 @@ private slots:
         qputenv("NSOCR_GHOSTSCRIPT_LIBRARY", "libgs-absente.so");
         auto f = fenetre();
         QString question;
-        auto r = answer_modal(QStringLiteral("Cancel"), 0, [&question](QWidget* w) {
-            if (auto* b = qobject_cast<QMessageBox*>(w))
-                question = b->text();
+        auto r = answer_modal(QStringLiteral("Non"), 0, [&question](QWidget* w) {
+            if (auto* b = qobject_cast<TOKoption*>(w))
+                question = b->libelle->text();
         });
         const bool charge = f->ouvrir_document(pdf_facture);
         qunsetenv("NSOCR_GHOSTSCRIPT_LIBRARY");
