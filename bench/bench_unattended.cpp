@@ -414,6 +414,8 @@ struct temps_lus
 {
     std::map<int, std::map<QString, double>> pages;  // page -> stage -> seconds
     double conversion = 0;
+    std::map<QString, double> fichiers;               // steps of the task per file: seconds in all
+    int nombre_fichiers = 0;
 };
 
 temps_lus lit_temps(const QString& fichier)
@@ -434,8 +436,16 @@ temps_lus lit_temps(const QString& fichier)
         }
         if (champs.first() == QLatin1String("page"))
             t.pages[int(v[QStringLiteral("page")])] = v;
-        else if (champs.first() == QLatin1String("document"))
-            t.conversion += v[QStringLiteral("secondes")];
+        else if (champs.first() == QLatin1String("document")) {
+            const QString etape = champs.value(1).section(QLatin1Char('='), 1);
+            if (etape == QLatin1String("conversion")) {
+                t.conversion += v[QStringLiteral("secondes")];
+            } else {
+                t.fichiers[etape] += v[QStringLiteral("secondes")];
+                if (etape == QLatin1String("prise_fichier"))
+                    ++t.nombre_fichiers;
+            }
+        }
     }
     return t;
 }
@@ -471,6 +481,15 @@ void affiche_temps(const temps_lus& t, bool detail)
              .arg(somme[QStringLiteral("analyse")] / n, 0, 'f', 3)
              .arg(somme[QStringLiteral("deuxieme")] / n, 0, 'f', 3)
              .arg(somme[QStringLiteral("total")] / n, 0, 'f', 3);
+    if (t.nombre_fichiers > 0) {
+        const double f = t.nombre_fichiers;
+        o << QStringLiteral("  moyenne par fichier : prise dans le dossier %1 s, lecture en avance (tour) %2 s, "
+                            "fenêtre de fond %3 s, contrôle après import %4 s\n")
+                 .arg(t.fichiers.count(QStringLiteral("prise_fichier")) ? t.fichiers.at(QStringLiteral("prise_fichier")) / f : 0.0, 0, 'f', 3)
+                 .arg(t.fichiers.count(QStringLiteral("lecture_en_avance")) ? t.fichiers.at(QStringLiteral("lecture_en_avance")) / f : 0.0, 0, 'f', 3)
+                 .arg(t.fichiers.count(QStringLiteral("fenetre_fond")) ? t.fichiers.at(QStringLiteral("fenetre_fond")) / f : 0.0, 0, 'f', 3)
+                 .arg(t.fichiers.count(QStringLiteral("controle_import")) ? t.fichiers.at(QStringLiteral("controle_import")) / f : 0.0, 0, 'f', 3);
+    }
 }
 
 // ocrmypdf on each file of `fichiers`, one after the other, as a loop over
@@ -540,6 +559,7 @@ int banc_lot(const QString& programme, const QString& scans, const QString& raci
             fichiers << nom;
         }
     }
+    sortie() << "Dossier du banc : " << racine << "\n";
     sortie() << pages << " page(s) : " << (donne.isEmpty() ? QStringLiteral("dessinées") : donne) << ", " << coeurs
              << " coeur(s), charge au départ : " << charge_machine() << "\n";
     sortie().flush();
@@ -604,9 +624,11 @@ int banc_lot(const QString& programme, const QString& scans, const QString& raci
             }
             e.t = lit_temps(temps);
             affiche_temps(e.t, false);
-            sortie() << QStringLiteral("  exécution %1 s (fenêtre du banc %2 s), pic mémoire %3 Mo\n")
+            sortie() << QStringLiteral("  exécution %1 s (fenêtre du banc %2 s ; avant le premier fichier pris, "
+                                       "démarrage et test d'écriture en cours compris, %3 s), pic mémoire %4 Mo\n")
                             .arg(e.m.execution, 0, 'f', 1)
                             .arg(e.m.secondes, 0, 'f', 1)
+                            .arg(e.m.execution - e.m.secondes, 0, 'f', 1)
                             .arg(e.m.pic_memoire_ko / 1024.0, 0, 'f', 0);
             sortie().flush();
             en.essais.push_back(e);
@@ -700,6 +722,8 @@ int main(int argc, char** argv)
     constexpr int batchs_existants = 100000;
 
     QTemporaryDir tmp;
+    // TALVANE_BANC_GARDE=1 keeps the bench's folder (logs, times) for a look.
+    tmp.setAutoRemove(qEnvironmentVariableIntValue("TALVANE_BANC_GARDE") == 0);
     const QString racine = tmp.path();
     const QString programme = racine + QStringLiteral("/programme");
     const QString scans = racine + QStringLiteral("/scans");

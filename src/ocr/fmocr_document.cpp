@@ -339,10 +339,8 @@ QString fenetre_ocr::prepare_fichier_image(const QString& name)
     // the pages recognised as soon as they are drawn.
     if (politique.tache_de_fond && NSOCR)
         if (lecture_anticipee* avance = lecture_anticipee::courante()) {
-            const int moteurs = reconnaissances_simultanees();
-            if (moteurs > 1 && !avance->armee())
-                avance->arme(*NSOCR, OCR4.get(), reglages_courants(), moteurs, limite_reconnaissance,
-                             politique.limite_conversion);
+            if (!avance->armee())
+                avance->arme(*NSOCR, OCR4.get(), reglages_courants(), limite_reconnaissance);
             if (avance->fournit_tiff(name, tiff, pages_non_rendues)) {
                 note_temps_document(QStringLiteral("conversion"), 0, secondes_depuis(rendu), 1);
                 restaure_curseur();

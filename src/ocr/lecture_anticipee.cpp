@@ -144,7 +144,7 @@ public:
         const auto e = d_->pages[size_t(p - 1)].etat;
         return e == lecture_anticipee::page::lue || e == lecture_anticipee::page::prise ||
                e == lecture_anticipee::page::liberee || d_->abandonne ||
-               d_->etat != lecture_anticipee::document::pret || l_.nsocr_ == nullptr || l_.arret_ ||
+               d_->etat != lecture_anticipee::document::pret || l_.nsocr_ == nullptr ||
                (l_.demarres_ >= l_.moteurs_ && l_.lecteurs_ == 0);
     }
     int progression(int) override { return 0; }
@@ -202,12 +202,21 @@ private:
 
 // ---------------------------------------------------------------------------
 
-lecture_anticipee::lecture_anticipee(const QString& traites)
-    : dossier_(QDir(traites).filePath(QStringLiteral(".talvane lecture en avance")))
+lecture_anticipee::lecture_anticipee(const QString& traites, int moteurs, qint64 limite_taille)
+    : dossier_(QDir(traites).filePath(QStringLiteral(".talvane lecture en avance"))), moteurs_(qMax(1, moteurs)),
+      limite_taille_(limite_taille)
 {
     QDir(dossier_).removeRecursively();
     QDir().mkpath(dossier_);
     courante_ = this;
+    // One page at a time: the window reads its documents itself.
+    if (moteurs_ < 2)
+        return;
+    // The workers draw from the start; they recognise once the window has
+    // given them its engines.
+    threads_.reserve(size_t(moteurs_));
+    for (int i = 0; i < moteurs_; ++i)
+        threads_.emplace_back([this, i] { travaille(i); });
 }
 
 lecture_anticipee::~lecture_anticipee()
@@ -217,12 +226,30 @@ lecture_anticipee::~lecture_anticipee()
     desarme();
     {
         std::lock_guard<std::mutex> garde(verrou_);
+        fin_ = true;
+    }
+    change_.notify_all();
+    for (std::thread& t : threads_)
+        t.join();
+    {
+        std::lock_guard<std::mutex> garde(verrou_);
         while (!documents_.empty())
             abandonne(documents_.front());
     }
     QDir(dossier_).removeRecursively();
     if (!dossier_bitmaps_.isEmpty())
         QDir(dossier_bitmaps_).removeRecursively();
+}
+
+QStringList lecture_anticipee::pdf_du_dossier(const QString& dossier)
+{
+    QStringList r;
+    for (const QFileInfo& fi : QDir(dossier).entryInfoList({QStringLiteral("*.pdf")}, QDir::Files,
+                                                           QDir::Name | QDir::IgnoreCase)) {
+        if (!fi.fileName().startsWith(QLatin1Char('.')))
+            r << fi.absoluteFilePath();
+    }
+    return r;
 }
 
 lecture_anticipee* lecture_anticipee::courante()
@@ -236,27 +263,8 @@ bool lecture_anticipee::armee() const
     return nsocr_ != nullptr;
 }
 
-void lecture_anticipee::arme(NsocrLibrary& nsocr, TOCR4* tocr, const reglages_lecture& reglages, int moteurs,
-                             int limite_ms, qint64 limite_taille)
+void lecture_anticipee::arme(NsocrLibrary& nsocr, TOCR4* tocr, const reglages_lecture& reglages, int limite_ms)
 {
-    {
-        std::lock_guard<std::mutex> garde(verrou_);
-        if (nsocr_)
-            return;
-        nsocr_ = &nsocr;
-        tocr_ = tocr;
-        if (!::meme_lecture(reglages_, reglages)) {
-            reglages_ = reglages;
-            ++generation_;
-            oublie_lectures();
-        }
-        moteurs_ = qMax(1, moteurs);
-        limite_ms_ = limite_ms;
-        limite_taille_ = limite_taille;
-        demarres_ = 0;
-        lecteurs_ = 0;
-        arret_ = false;
-    }
     if (reglages.tocr && dossier_bitmaps_.isEmpty()) {
         // The TOCR work bitmaps of the workers, in a folder only this user reads.
         QTemporaryDir dossier(QDir::tempPath() + QStringLiteral("/talvane_tocr_XXXXXX"));
@@ -266,29 +274,37 @@ void lecture_anticipee::arme(NsocrLibrary& nsocr, TOCR4* tocr, const reglages_le
             QFile::setPermissions(dossier_bitmaps_, QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);
         }
     }
-    threads_.reserve(size_t(moteurs_));
-    for (int i = 0; i < moteurs_; ++i)
-        threads_.emplace_back([this, i] { travaille(i); });
+    {
+        std::lock_guard<std::mutex> garde(verrou_);
+        if (nsocr_ || threads_.empty())
+            return;
+        nsocr_ = &nsocr;
+        tocr_ = tocr;
+        if (!::meme_lecture(reglages_, reglages)) {
+            reglages_ = reglages;
+            ++generation_;
+            oublie_lectures();
+        }
+        limite_ms_ = limite_ms;
+        ++armement_;
+        demarres_ = 0;
+    }
+    change_.notify_all();
 }
 
 void lecture_anticipee::desarme(const NsocrLibrary* nsocr)
 {
     {
-        std::lock_guard<std::mutex> garde(verrou_);
+        std::unique_lock<std::mutex> garde(verrou_);
         if (!nsocr_ || (nsocr && nsocr != nsocr_))
             return;
-        arret_ = true;
-    }
-    change_.notify_all();
-    for (std::thread& t : threads_)
-        t.join();
-    threads_.clear();
-    {
-        std::lock_guard<std::mutex> garde(verrou_);
         nsocr_ = nullptr;
+        ++armement_;
+        change_.notify_all();
+        // Every engine of the workers released (a page being read is
+        // finished first) before the library may go.
+        change_.wait(garde, [this] { return moteurs_vivants_ == 0; });
         tocr_ = nullptr;
-        arret_ = false;
-        lecteurs_ = 0;
         demarres_ = 0;
     }
     change_.notify_all();
@@ -414,7 +430,7 @@ bool lecture_anticipee::fournit_tiff(const QString& pdf, const QString& tiff, QM
             d = a;
     if (!d || !nsocr_)
         return false;
-    auto fini = [&] { return !d->tiff.isEmpty() || d->etat == document::echec || d->abandonne || !nsocr_ || arret_; };
+    auto fini = [&] { return !d->tiff.isEmpty() || d->etat == document::echec || d->abandonne || !nsocr_; };
     while (!fini()) {
         garde.unlock();
         QCoreApplication::processEvents(QEventLoop::ExcludeUserInputEvents);
@@ -581,44 +597,70 @@ bool lecture_anticipee::choisit(travail& t, bool lecteur)
 void lecture_anticipee::travaille(int numero)
 {
     reglages_lecture reglages;
-    int generation = 0;
-    NsocrLibrary* nsocr = nullptr;
-    {
-        std::lock_guard<std::mutex> garde(verrou_);
-        reglages = reglages_;
-        generation = generation_;
-        nsocr = nsocr_;
-    }
-    QString bitmap;
-    if (!dossier_bitmaps_.isEmpty()) {
-        const QString dossier = dossier_bitmaps_ + QStringLiteral("/%1").arg(numero);
-        QDir().mkpath(dossier);
-        bitmap = dossier + QLatin1Char('/') + reglages.nom_bitmap;
-    }
-    moteur_travail m(*nsocr, bitmap);
-    const bool lecteur = m.cree(reglages, limite_ms_);
-    m.generation = generation;
-    {
-        std::lock_guard<std::mutex> garde(verrou_);
-        ++demarres_;
-        if (lecteur)
-            ++lecteurs_;
-    }
-    change_.notify_all();
+    std::unique_ptr<moteur_travail> m;
+    int armement_vu = 0;  // the arming the worker's engine belongs to (or was tried for)
     std::unique_ptr<Poppler::Document> pdf;
     QString pdf_ouvert;
     for (;;) {
         travail t;
+        NsocrLibrary* nsocr = nullptr;
+        int generation_reglages = 0;
+        bool creer = false, liberer = false;
         {
             std::unique_lock<std::mutex> garde(verrou_);
-            change_.wait(garde, [&] { return arret_ || choisit(t, lecteur); });
-            if (t.genre == travail::aucun)
-                break;
-            if (t.genre == travail::lire && m.generation != generation_) {
+            change_.wait(garde, [&] {
+                if (fin_)
+                    return true;
+                liberer = m && (!nsocr_ || armement_vu != armement_);
+                creer = !m && nsocr_ && armement_vu != armement_;
+                return liberer || creer || choisit(t, m != nullptr);
+            });
+            if (liberer) {
+                // released below, outside the lock
+            } else if (creer) {
+                armement_vu = armement_;
+                nsocr = nsocr_;
                 reglages = reglages_;
-                m.generation = generation_;
-                m.applique(reglages);
+                generation_reglages = generation_;
+                ++moteurs_vivants_;
+            } else if (t.genre == travail::aucun) {
+                break;
+            } else if (t.genre == travail::lire && m->generation != generation_) {
+                reglages = reglages_;
+                m->generation = generation_;
+                m->applique(reglages);
             }
+        }
+        if (liberer) {
+            m.reset();
+            std::lock_guard<std::mutex> garde(verrou_);
+            --moteurs_vivants_;
+            --lecteurs_;
+            change_.notify_all();
+            continue;
+        }
+        if (creer) {
+            QString bitmap;
+            if (!dossier_bitmaps_.isEmpty()) {
+                const QString dossier = dossier_bitmaps_ + QStringLiteral("/%1").arg(numero);
+                QDir().mkpath(dossier);
+                bitmap = dossier + QLatin1Char('/') + reglages.nom_bitmap;
+            }
+            auto nouveau = std::make_unique<moteur_travail>(*nsocr, bitmap);
+            const bool pret = nouveau->cree(reglages, limite_ms_);
+            if (!pret)
+                nouveau.reset();
+            std::lock_guard<std::mutex> garde(verrou_);
+            ++demarres_;
+            if (pret) {
+                m = std::move(nouveau);
+                m->generation = generation_reglages;
+                ++lecteurs_;
+            } else {
+                --moteurs_vivants_;
+            }
+            change_.notify_all();
+            continue;
         }
         document& d = *t.d;
         switch (t.genre) {
@@ -640,10 +682,10 @@ void lecture_anticipee::travaille(int numero)
                 t_rendu = d.pages[size_t(t.i)].t_rendu;
             }
             std::unique_ptr<page_lue> r;
-            if (m.charge(fichier)) {
+            if (m->charge(fichier)) {
                 reglages_lecture lr = reglages;
                 lr.document = fichier;
-                r = lit_page_moteur(m, tocr_, 0, t.i + 1, lr);
+                r = lit_page_moteur(*m, tocr_, 0, t.i + 1, lr);
                 r->t_rendu += t_rendu;
             }
             std::lock_guard<std::mutex> garde(verrou_);
@@ -670,9 +712,12 @@ void lecture_anticipee::travaille(int numero)
         change_.notify_all();
         enleve_dossiers();
     }
-    std::lock_guard<std::mutex> garde(verrou_);
-    if (lecteur)
+    if (m) {
+        m.reset();
+        std::lock_guard<std::mutex> garde(verrou_);
+        --moteurs_vivants_;
         --lecteurs_;
+    }
     change_.notify_all();
 }
 

@@ -41,29 +41,38 @@ public:
     // are kept in a hidden folder inside it (a rendered TIFF then takes its
     // place beside its document by a rename); the folder a killed run left
     // is removed first. The object is the run's reading ahead until it goes.
-    explicit lecture_anticipee(const QString& traites);
+    // `moteurs`: pages recognised at once (1: none is read ahead, the window
+    // reads its documents itself); `limite_taille`: the largest PDF that is
+    // converted (a larger one is read by the engine as a PDF).
+    lecture_anticipee(const QString& traites, int moteurs, qint64 limite_taille);
     ~lecture_anticipee();
     lecture_anticipee(const lecture_anticipee&) = delete;
     lecture_anticipee& operator=(const lecture_anticipee&) = delete;
 
     // The reading ahead of the scan-folder run in progress; null outside one.
     static lecture_anticipee* courante();
+    // The PDF files of a watched folder in name order, case ignored, hidden
+    // ones left out: what may be read ahead before its turn.
+    static QStringList pdf_du_dossier(const QString& dossier);
 
-    // The files of the watched folder that the look found ready, after the
-    // one taken now, in the order they will be taken. Files no longer listed
-    // are forgotten.
+    // The files of the watched folder after the one taken now, in the order
+    // they will be taken; they are read from copies, even before they are
+    // no longer being written (their turn compares them with what was
+    // read). Files no longer listed are forgotten.
     void prevoit(const QStringList& fichiers);
     // The task took the file `pris` of the watched folder; it is now at
     // `place`. What was read of it ahead is kept when the file is still the
     // one read; the files before it are forgotten.
     void tour(const QString& pris, const QString& place);
 
-    // The engines of the background window: the reading starts on them.
+    // The engines of the background window: each worker makes its own
+    // engine instance on them and recognises the pages it drew. Until then
+    // the workers only copy and draw.
     bool armee() const;
-    void arme(NsocrLibrary& nsocr, TOCR4* tocr, const reglages_lecture& reglages, int moteurs, int limite_ms,
-              qint64 limite_taille);
-    // Stops the workers (the pages being read are finished and dropped);
-    // only when they run on `nsocr`, when given.
+    void arme(NsocrLibrary& nsocr, TOCR4* tocr, const reglages_lecture& reglages, int limite_ms);
+    // Every worker releases its engine instance (a page being read is
+    // finished first) before it returns; only when they run on `nsocr`,
+    // when given. The workers go on drawing.
     void desarme(const NsocrLibrary* nsocr = nullptr);
 
     // The pages of `pdf`, the document of this turn, as one multi-page TIFF
@@ -106,10 +115,12 @@ private:
     TOCR4* tocr_ = nullptr;
     reglages_lecture reglages_;
     int generation_ = 0;
-    int moteurs_ = 0;
+    const int moteurs_;
     int limite_ms_ = 0;
-    qint64 limite_taille_ = 0;
-    bool arret_ = false;
+    const qint64 limite_taille_;
+    bool fin_ = false;
+    int armement_ = 0;         // counts the armings and disarmings
+    int moteurs_vivants_ = 0;  // engine instances of the workers not yet released
     int en_vol_ = 0;
     int pic_en_vol_ = 0;
     int demarres_ = 0;  // workers that tried to create their engine

@@ -11,6 +11,7 @@
 #include "ecriture_sure.h"
 #include "fmocr_engine.h"
 #include "lecture_anticipee.h"
+#include "temps_pages.h"
 #include "memtable.h"
 #include "pdf_repare.h"
 
@@ -23,13 +24,13 @@
 #include <QSqlError>
 #include <QSqlQuery>
 #include <QDir>
+#include <QElapsedTimer>
 #include <QEventLoop>
 #include <QFileInfo>
 #include <QLabel>
 #include <QPointer>
 #include <QTimer>
 
-#include <algorithm>
 #include <functional>
 
 namespace {
@@ -253,7 +254,8 @@ void TFmain::dxBarLargeButton11Click()
 
     // While the background window stores a file, the next ones of the look
     // are already read, from copies: they stay in the folder until their turn.
-    lecture_anticipee anticipation(traites);
+    lecture_anticipee anticipation(traites, fenetre_ocr::reconnaissances_simultanees(),
+                                   TfmVURK_engine::politique_engine().limite_conversion);
 
     // The dossier must take a write before any file is taken.
     {
@@ -281,30 +283,37 @@ void TFmain::dxBarLargeButton11Click()
                 if (!mode_tache_de_fond)
                     affiche_message(QStringLiteral("Tache de fond stoppée, ") + stockage, true, 0);
             } else if (contient_pdf(dossier)) {
+                // Where the time of a file goes, for the benchmarks.
+                QElapsedTimer etape;
+                if (temps_pages_actifs())
+                    etape.start();
                 nom_batch_a_traiter_fond = prochain_scan_fond(dossier, QString());
                 if (!nom_batch_a_traiter_fond.isEmpty()) {
+                    note_temps_document(QStringLiteral("prise_fichier"), 0, secondes_depuis(etape), 1);
                     inactif = 0;
                     const QString fichier = nom_batch_a_traiter_fond;
                     const QString nom = QFileInfo(fichier).fileName();
+                    if (etape.isValid())
+                        etape.restart();
                     anticipation.tour(QFileInfo(QDir(dossier), nom).absoluteFilePath(), fichier);
-                    QStringList suivants;
-                    for (Membatch_fond->first(); !Membatch_fond->eof(); Membatch_fond->next()) {
-                        const QString f = Membatch_fond->fieldByName(QStringLiteral("xfile")).asString();
-                        if (QFileInfo(f).fileName() != nom)
-                            suivants << f;
-                    }
-                    std::sort(suivants.begin(), suivants.end(), [](const QString& a, const QString& b) {
-                        return QString::compare(a, b, Qt::CaseInsensitive) < 0;
-                    });
-                    anticipation.prevoit(suivants);
+                    anticipation.prevoit(lecture_anticipee::pdf_du_dossier(dossier));
+                    note_temps_document(QStringLiteral("lecture_en_avance"), 0, secondes_depuis(etape), 1);
                     note_en_cours(traites, fichier);
+                    if (etape.isValid())
+                        etape.restart();
                     lance_fenetre_fond();
+                    note_temps_document(QStringLiteral("fenetre_fond"), 0, secondes_depuis(etape), 1);
                     // The background window stopped the task on an error.
                     if (okfermer && !fermeture_demandee_)
                         tache_en_echec_ = true;
+                    if (etape.isValid())
+                        etape.restart();
                     controle_import(dossier, fichier);
                     QFile::remove(journal_en_cours(traites));
+                    note_temps_document(QStringLiteral("controle_import"), 0, secondes_depuis(etape), 1);
                 } else {
+                    // Files still being written: drawn meanwhile.
+                    anticipation.prevoit(lecture_anticipee::pdf_du_dossier(dossier));
                     QCoreApplication::processEvents();
                     attend(intervalle_surveillance_ms, okfermer);
                 }
