@@ -14,7 +14,7 @@
 //                     [--baseline FOLDER]   also times and scores the libNSOCR.so
 //                                           of FOLDER/bin_64 (an earlier build),
 //                                           page by page in turn with this one
-// bench_engine_recall page.png     (the words the engine reads on one page)
+// bench_engine_recall page.png [--baseline FOLDER]   (the words read on one page file)
 
 #include "TOCRDllDYNAMIQUE.h"
 #include "nsocr_binding.h"
@@ -25,6 +25,7 @@
 #include <QCoreApplication>
 #include <QDir>
 #include <QFile>
+#include <QFileInfo>
 #include <QFont>
 #include <QFontMetricsF>
 #include <QGuiApplication>
@@ -480,10 +481,15 @@ struct Engine {
         if (cfg) lib.Cfg_Destroy(cfg);
         if (lib.isLoaded()) lib.Engine_Uninitialize();
     }
+    qint64 preparation_ms = 0;   // time of the preparation steps, all pages read
     QStringList words(const QString& file) {
         QStringList out;
-        if (lib.Img_LoadFile(img, file) != 0 || lib.Img_OCR(img, OCRSTEP_FIRST, OCRSTEP_ZONING - 1, OCRFLAG_THISTHREAD) != 0)
-            return out;
+        if (lib.Img_LoadFile(img, file) != 0) return out;
+        QElapsedTimer t;
+        t.start();
+        const int rc = lib.Img_OCR(img, OCRSTEP_FIRST, OCRSTEP_ZONING - 1, OCRFLAG_THISTHREAD);
+        preparation_ms += t.elapsed();
+        if (rc != 0) return out;
         lib.Img_DeleteAllBlocks(img);
         lib.Img_OCR(img, OCRSTEP_ZONING, OCRSTEP_ZONING, OCRFLAG_THISTHREAD);
         for (int i = 0, n = lib.Img_GetBlockCnt(img); i < n; ++i) {
@@ -599,19 +605,24 @@ int main(int argc, char** argv) {
     qputenv("QT_QPA_PLATFORM", "offscreen");
     QGuiApplication app(argc, argv);
     QStringList args = app.arguments().mid(1);
-    if (!args.isEmpty() && args[0].endsWith(QLatin1String(".png"))) {
-        // One page file: the words the engine reads on it.
-        prepare_engine_environment();
-        Engine engine;
-        if (!engine.open()) return 1;
-        std::printf("%s\n", qPrintable(engine.words(args[0]).join(QLatin1Char(' '))));
-        return 0;
-    }
     QString baseline_dir;
     const int b = static_cast<int>(args.indexOf(QStringLiteral("--baseline")));
     if (b >= 0 && b + 1 < args.size()) {
         baseline_dir = args[b + 1];
         args.remove(b, 2);
+    }
+    if (!args.isEmpty() && !QFileInfo(args[0]).isDir() && QFileInfo::exists(args[0])) {
+        // One page file: the words the engine (and the baseline) read on it.
+        prepare_engine_environment();
+        Engine engine;
+        if (!engine.open()) return 1;
+        std::printf("%s\n", qPrintable(engine.words(args[0]).join(QLatin1Char(' '))));
+        if (!baseline_dir.isEmpty()) {
+            Engine baseline;
+            if (!baseline.open(QDir(baseline_dir).filePath(QStringLiteral("bin_64/libNSOCR.so")))) return 1;
+            std::printf("baseline: %s\n", qPrintable(baseline.words(args[0]).join(QLatin1Char(' '))));
+        }
+        return 0;
     }
     const int per_layout = !args.isEmpty() ? std::max(1, args[0].toInt()) : 2;
     QTemporaryDir tmp;
@@ -726,6 +737,10 @@ int main(int argc, char** argv) {
             std::printf("  %-26s engine %lld ms, baseline %lld ms per page\n", qPrintable(set.name),
                         static_cast<long long>(set.engine.ms / std::max(1, set.pages)),
                         static_cast<long long>(set.baseline.ms / std::max(1, set.pages)));
+    std::printf("preparation (load to zoning) per page: engine %lld ms", static_cast<long long>(engine.preparation_ms / std::max(1, pages)));
+    if (baseline)
+        std::printf(", baseline %lld ms", static_cast<long long>(baseline->preparation_ms / std::max(1, pages)));
+    std::printf("\n");
 
     // The light pages as PDF: read directly (Ghostscript) and from the page
     // rendered to a TIFF.

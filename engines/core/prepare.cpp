@@ -147,21 +147,34 @@ bool strengthen_light_print(PIX* grey, PIX* dark) {
     // Each pixel away from the dark print is made darker in proportion to
     // its contrast with the paper around it; the paper, the shaded areas and
     // the dark print keep their grey.
+    // A block whose darkest pixel is within the grain of its paper holds no
+    // pixel to change and is passed over whole.
     const l_int32 wpl_g = pixGetWpl(grey), wpl_d = pixGetWpl(near.get());
     l_uint32* data_g = pixGetData(grey);
     const l_uint32* data_d = pixGetData(near.get());
-    for (l_int32 y = 0; y < h; ++y) {
-        const l_int32 ry = std::min(y / LIGHT_SCALE, rh - 1);
-        l_uint32* lg = data_g + y * wpl_g;
-        const l_uint32* ld = data_d + y * wpl_d;
+    for (l_int32 by = 0; by * LIGHT_SCALE < h; ++by) {
+        const l_int32 ry = std::min(by, rh - 1);
+        const l_uint32* lr = data_r + ry * wpl_r;
         const l_uint32* lp = data_p + ry * wpl_p;
-        for (l_int32 x = 0; x < w; ++x) {
-            if (GET_DATA_BIT(ld, x)) continue;
-            const int v = GET_DATA_BYTE(lg, x);
-            const int contrast = GET_DATA_BYTE(lp, std::min(x / LIGHT_SCALE, rw - 1)) - v - LIGHT_FLOOR;
-            if (contrast <= 0) continue;
-            const int darker = 255 - LIGHT_GAIN * contrast;
-            if (darker < v) SET_DATA_BYTE(lg, x, std::max(0, darker));
+        const l_int32 y_end = std::min(h, (by + 1) * LIGHT_SCALE);
+        for (l_int32 bx = 0; bx * LIGHT_SCALE < w; ++bx) {
+            const l_int32 rx = std::min(bx, rw - 1);
+            const int level = GET_DATA_BYTE(lp, rx);
+            const bool whole_block = rx == bx && ry == by;
+            if (whole_block && level - GET_DATA_BYTE(lr, rx) <= LIGHT_FLOOR) continue;
+            const l_int32 x_end = std::min(w, (bx + 1) * LIGHT_SCALE);
+            for (l_int32 y = by * LIGHT_SCALE; y < y_end; ++y) {
+                l_uint32* lg = data_g + y * wpl_g;
+                const l_uint32* ld = data_d + y * wpl_d;
+                for (l_int32 x = bx * LIGHT_SCALE; x < x_end; ++x) {
+                    if (GET_DATA_BIT(ld, x)) continue;
+                    const int v = GET_DATA_BYTE(lg, x);
+                    const int contrast = level - v - LIGHT_FLOOR;
+                    if (contrast <= 0) continue;
+                    const int darker = 255 - LIGHT_GAIN * contrast;
+                    if (darker < v) SET_DATA_BYTE(lg, x, std::max(0, darker));
+                }
+            }
         }
     }
     return true;
