@@ -33,6 +33,13 @@ constexpr int LIGHT_CONTRAST = 28;
 constexpr int LIGHT_MIN_PIXELS = 80;
 constexpr int LIGHT_FLOOR = 8;         // contrast of paper grain, left as it is
 constexpr int LIGHT_GAIN = 5;
+// Print stands out of the paper by LIGHT_INK grey levels at least; what does,
+// in one piece taller than LIGHT_MAX_HEIGHT pixels at a quarter of the
+// resolution (10 mm: a few lines of small print touching), is a shaded area,
+// a picture or a letter of a watermark behind the text, never light print.
+constexpr int LIGHT_INK = 14;
+constexpr int LIGHT_MAX_HEIGHT = 30;
+constexpr int LIGHT_TALL_REACH = 8;    // 2.7 mm
 
 // Below these, the page is taken as straight (Leptonica's own deskew limits).
 constexpr double MIN_SKEW_DEGREES = 0.1;
@@ -127,6 +134,35 @@ bool strengthen_light_print(PIX* grey, PIX* dark) {
     PixPtr near_half(near ? pixReduceRankBinary2(near.get(), 1, nullptr) : nullptr);
     PixPtr near_small(near_half ? pixReduceRankBinary2(near_half.get(), 1, nullptr) : nullptr);
     if (!near || !near_small) return false;
+    // Where light print may be: the pieces of everything lighter than the dark
+    // print and darker than the page's paper that are no taller than print,
+    // with their edges, away from the taller ones (the specks of a picture,
+    // the small marks beside a watermark's letters).
+    int white = 255;
+    {
+        NUMA* histogram = pixGetGrayHistogram(paper.get(), 1);
+        if (!histogram) return false;
+        l_float32 peak = 0.0f;
+        l_int32 at = 255;
+        numaGetMax(histogram, &peak, &at);
+        numaDestroy(&histogram);
+        white = at;
+    }
+    if (white <= LIGHT_INK) return false;
+    PixPtr marked(pixThresholdToBinary(reduced.get(), white - LIGHT_INK + 1));
+    if (marked) pixSubtract(marked.get(), marked.get(), near_small.get());
+    PixPtr pieces(marked ? pixSelectBySize(marked.get(), 0, LIGHT_MAX_HEIGHT, 8, L_SELECT_HEIGHT, L_SELECT_IF_LTE,
+                                           nullptr)
+                         : nullptr);
+    if (!pieces) return false;
+    PixPtr place(pixDilateBrick(nullptr, pieces.get(), 3, 3));
+    PixPtr tall(pixSubtract(nullptr, marked.get(), pieces.get()));
+    PixPtr beside(tall ? pixDilateBrick(nullptr, tall.get(), 2 * LIGHT_TALL_REACH + 1, 2 * LIGHT_TALL_REACH + 1)
+                       : nullptr);
+    if (!place || !beside) return false;
+    pixSubtract(place.get(), place.get(), beside.get());
+    const l_int32 wpl_s = pixGetWpl(place.get());
+    const l_uint32* data_s = pixGetData(place.get());
     const l_int32 rw = std::min(pixGetWidth(reduced.get()), pixGetWidth(paper.get()));
     const l_int32 rh = std::min(pixGetHeight(reduced.get()), pixGetHeight(paper.get()));
     const l_int32 nw = std::min(rw, pixGetWidth(near_small.get())), nh = std::min(rh, pixGetHeight(near_small.get()));
@@ -139,8 +175,11 @@ bool strengthen_light_print(PIX* grey, PIX* dark) {
         const l_uint32* lr = data_r + y * wpl_r;
         const l_uint32* lp = data_p + y * wpl_p;
         const l_uint32* ln = data_n + y * wpl_n;
+        const l_uint32* ls = data_s + y * wpl_s;
         for (l_int32 x = 0; x < nw; ++x)
-            if (GET_DATA_BYTE(lp, x) - GET_DATA_BYTE(lr, x) >= LIGHT_CONTRAST && !GET_DATA_BIT(ln, x)) ++light;
+            if (GET_DATA_BYTE(lp, x) - GET_DATA_BYTE(lr, x) >= LIGHT_CONTRAST && !GET_DATA_BIT(ln, x) &&
+                GET_DATA_BIT(ls, x))
+                ++light;
     }
     if (light < LIGHT_MIN_PIXELS) return false;
 
@@ -156,9 +195,11 @@ bool strengthen_light_print(PIX* grey, PIX* dark) {
         const l_int32 ry = std::min(by, rh - 1);
         const l_uint32* lr = data_r + ry * wpl_r;
         const l_uint32* lp = data_p + ry * wpl_p;
+        const l_uint32* ls = data_s + std::min(ry, pixGetHeight(place.get()) - 1) * wpl_s;
         const l_int32 y_end = std::min(h, (by + 1) * LIGHT_SCALE);
         for (l_int32 bx = 0; bx * LIGHT_SCALE < w; ++bx) {
             const l_int32 rx = std::min(bx, rw - 1);
+            if (!GET_DATA_BIT(ls, std::min(rx, pixGetWidth(place.get()) - 1))) continue;
             const int level = GET_DATA_BYTE(lp, rx);
             const bool whole_block = rx == bx && ry == by;
             if (whole_block && level - GET_DATA_BYTE(lr, rx) <= LIGHT_FLOOR) continue;

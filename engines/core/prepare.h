@@ -40,9 +40,9 @@ constexpr int RULE_MIN_LENGTH = 100;
 // Darkens, in the 8-bit grey page `grey`, the print that is lighter than the
 // page threshold (light grey or colour) while clearly darker than the paper
 // around it, `dark` being the page's binary image at that threshold (1 = ink).
-// The paper, shaded areas wider than print, pictures and the dark print are
-// left as they are. Does nothing and returns false on a page with no more
-// than a trace of such print.
+// The paper, shaded areas wider than print, pictures, the large letters of a
+// watermark and the dark print are left as they are. Does nothing and returns
+// false on a page with no more than a trace of such print.
 bool strengthen_light_print(PIX* grey, PIX* dark);
 
 // Prepares an 8-bit grey page. `progress` receives 0..100. Returns 0 or an error code.

@@ -1,11 +1,15 @@
 // The engines' page preparation on its own: print too light for the page
-// threshold is darkened, while the paper, shaded areas and dark print keep
-// their grey, and bilevel, clean and evenly light pages are left untouched.
+// threshold is darkened, while the paper, shaded areas, watermarks and dark
+// print keep their grey, and bilevel, clean, evenly light pages and pages with
+// a watermark or a photograph are left untouched.
 
 #include "prepare.h"
 #include "tst_engine_pages.h"
 
 #include <QGuiApplication>
+#include <QRandomGenerator>
+
+#include <algorithm>
 
 using namespace pages;
 
@@ -36,7 +40,48 @@ bool same_pixels(PIX* a, PIX* b) {
     return same != 0;
 }
 
-// Black print, a shaded band with black print on it, light-grey labels.
+// Large light-grey letters across the page, as a watermark behind the print.
+void draw_watermark(QImage& page) {
+    QImage mark(page.size(), QImage::Format_Grayscale8);
+    mark.fill(255);
+    {
+        QPainter p(&mark);
+        p.setRenderHint(QPainter::Antialiasing);
+        QFont f(QStringLiteral("DejaVu Sans"));
+        f.setPixelSize(250);
+        f.setBold(true);
+        p.setFont(f);
+        p.setPen(QColor(0xD0, 0xD0, 0xD0));
+        p.translate(1240, 2600);
+        p.rotate(-30);
+        p.drawText(-900, 100, QStringLiteral("DUPLICATA"));
+    }
+    QImage grey = page.convertToFormat(QImage::Format_Grayscale8);
+    for (int y = 0; y < grey.height(); ++y) {
+        uchar* line = grey.scanLine(y);
+        const uchar* m = mark.constScanLine(y);
+        for (int x = 0; x < grey.width(); ++x) line[x] = std::min(line[x], m[x]);
+    }
+    page = grey;
+}
+
+// A photograph: a grainy grey texture of 900 x 900 pixels.
+void draw_photograph(QImage& page) {
+    page = page.convertToFormat(QImage::Format_Grayscale8);
+    QRandomGenerator rng(5);
+    QVector<int> noise(900 * 900);
+    for (int& v : noise) v = rng.bounded(256);
+    for (int y = 3; y < 897; ++y)
+        for (int x = 3; x < 897; ++x) {
+            int sum = 0;
+            for (int dy = -3; dy <= 3; ++dy)
+                for (int dx = -3; dx <= 3; ++dx) sum += noise[(y + dy) * 900 + x + dx];
+            page.scanLine(2300 + y)[200 + x] = static_cast<uchar>(std::clamp((sum / 49 - 128) * 5 + 128, 0, 255));
+        }
+}
+
+// Black print, a shaded band with black print on it, light-grey labels, and
+// a watermark in the lower half of the page.
 QImage light_page(Layout& layout, const QColor& label) {
     QImage img(A4_W, A4_H, QImage::Format_RGB32);
     img.fill(Qt::white);
@@ -51,6 +96,7 @@ QImage light_page(Layout& layout, const QColor& label) {
     draw_line(p, 1.0, layout, 200, 600, QStringLiteral("Total HT"), 11);
     draw_line(p, 1.0, layout, 200, 700, QStringLiteral("Total TTC"), 11);
     p.end();
+    draw_watermark(img);
     return img;
 }
 
@@ -78,6 +124,12 @@ void tst_engine_preparation::pagesWithoutLightPrintUntouched_data() {
         for (int x = 0; x < light.width(); ++x) line[x] = static_cast<uchar>(0xC8 + line[x] * (255 - 0xC8) / 255);
     }
     QTest::newRow("all print evenly light grey") << light;
+    QImage marked = invoice;
+    draw_watermark(marked);
+    QTest::newRow("watermark behind the print") << marked;
+    QImage photographed = invoice;
+    draw_photograph(photographed);
+    QTest::newRow("photograph") << photographed;
     QImage blank(A4_W, A4_H, QImage::Format_Grayscale8);
     blank.fill(255);
     QTest::newRow("blank page") << blank;
@@ -102,8 +154,8 @@ void tst_engine_preparation::lightPrintDarkened_data() {
 }
 
 // The light labels become ink of the binary image, on their own glyphs
-// only; the paper, the inside of the shaded band and the dark print keep
-// their grey, and the page keeps its size.
+// only; the paper, the inside of the shaded band, the watermark and the dark
+// print keep their grey, and the page keeps its size.
 void tst_engine_preparation::lightPrintDarkened() {
     QFETCH(QColor, label);
     Layout layout;
