@@ -2,7 +2,8 @@
 // preparation, zoning, pictures made text, recognition; one TOCR job on the
 // page file) and of the bare `tesseract` command
 // (`tesseract page.png out -l fra --psm 3`) on invoice pages of varied layouts
-// drawn at 300 DPI, against the words drawn. Three sets: the ordinary pages;
+// drawn at 300 DPI, against the words drawn. Three sets: the ordinary pages
+// (a watermarked one among them);
 // modern pages whose labels and figures are printed in light grey or colour;
 // copies of the ordinary pages with all their print made light grey (#B0B0B0
 // and #C8C8C8). Then the light pages drawn into a PDF, read directly
@@ -418,7 +419,7 @@ QVector<Page> make_light_pages(int per_layout) {
 QVector<Page> make_pages(int per_layout) {
     QVector<Page> pages;
     for (int n = 0; n < per_layout; ++n)
-        for (int layout = 0; layout < 5; ++layout) {
+        for (int layout = 0; layout < 6; ++layout) {
             rng.seed(1000 * layout + n + 1);
             Page page;
             QImage img(2480, 3508, QImage::Format_RGB32);
@@ -437,6 +438,23 @@ QVector<Page> make_pages(int per_layout) {
                     d.painter().translate(-1240, -1754);
                     classic(d, 10);
                     page.name = QStringLiteral("scanned");
+                    break;
+                }
+                case 5: {
+                    // A watermark in large light-grey letters behind the print.
+                    QPainter& p = d.painter();
+                    p.save();
+                    QFont f(QStringLiteral("DejaVu Sans"));
+                    f.setPixelSize(n % 2 ? 160 : 250);
+                    f.setBold(true);
+                    p.setFont(f);
+                    p.setPen(QColor(0xD8, 0xD8, 0xD8));
+                    p.translate(1240, 1900);
+                    p.rotate(-35);
+                    p.drawText(-900, 100, n % 2 ? QStringLiteral("DUPLICATA") : QStringLiteral("COPIE PAYÉE"));
+                    p.restore();
+                    classic(d, 10);
+                    page.name = QStringLiteral("watermarked");
                     break;
                 }
                 }

@@ -33,13 +33,14 @@ constexpr int LIGHT_CONTRAST = 28;
 constexpr int LIGHT_MIN_PIXELS = 80;
 constexpr int LIGHT_FLOOR = 8;         // contrast of paper grain, left as it is
 constexpr int LIGHT_GAIN = 5;
-// Print stands out of the paper by LIGHT_INK grey levels at least; what does,
-// in one piece taller than LIGHT_MAX_HEIGHT pixels at a quarter of the
-// resolution (10 mm: a few lines of small print touching), is a shaded area,
+// Print is LIGHT_INK grey levels darker than the paper at least; what is, in
+// one piece taller than LIGHT_MAX_HEIGHT pixels at a quarter of the resolution
+// (10 mm: a few lines of small print touching) and holding no shaded area, is
 // a picture or a letter of a watermark behind the text, never light print.
 constexpr int LIGHT_INK = 14;
 constexpr int LIGHT_MAX_HEIGHT = 30;
 constexpr int LIGHT_TALL_REACH = 8;    // 2.7 mm
+constexpr int LIGHT_AREA = 21;         // a shaded area holds a square of 7 mm
 
 // Below these, the page is taken as straight (Leptonica's own deskew limits).
 constexpr double MIN_SKEW_DEGREES = 0.1;
@@ -134,10 +135,13 @@ bool strengthen_light_print(PIX* grey, PIX* dark) {
     PixPtr near_half(near ? pixReduceRankBinary2(near.get(), 1, nullptr) : nullptr);
     PixPtr near_small(near_half ? pixReduceRankBinary2(near_half.get(), 1, nullptr) : nullptr);
     if (!near || !near_small) return false;
-    // Where light print may be: the pieces of everything lighter than the dark
-    // print and darker than the page's paper that are no taller than print,
-    // with their edges, away from the taller ones (the specks of a picture,
-    // the small marks beside a watermark's letters).
+    // Where light print may be: what stands out of the paper around it and is
+    // lighter than the dark print, in pieces no taller than print, with their
+    // edges (shaded areas are paper there: what is printed on them stands out
+    // of them), away from anything
+    // lighter than the dark print, darker than the page's paper, in one piece
+    // taller than print and holding no shaded area: the letters of a watermark
+    // (whose corners and accents stand out of the paper too), a picture.
     int white = 255;
     {
         NUMA* histogram = pixGetGrayHistogram(paper.get(), 1);
@@ -149,17 +153,23 @@ bool strengthen_light_print(PIX* grey, PIX* dark) {
         white = at;
     }
     if (white <= LIGHT_INK) return false;
-    PixPtr marked(pixThresholdToBinary(reduced.get(), white - LIGHT_INK + 1));
-    if (marked) pixSubtract(marked.get(), marked.get(), near_small.get());
-    PixPtr pieces(marked ? pixSelectBySize(marked.get(), 0, LIGHT_MAX_HEIGHT, 8, L_SELECT_HEIGHT, L_SELECT_IF_LTE,
-                                           nullptr)
-                         : nullptr);
-    if (!pieces) return false;
-    PixPtr place(pixDilateBrick(nullptr, pieces.get(), 3, 3));
-    PixPtr tall(pixSubtract(nullptr, marked.get(), pieces.get()));
-    PixPtr beside(tall ? pixDilateBrick(nullptr, tall.get(), 2 * LIGHT_TALL_REACH + 1, 2 * LIGHT_TALL_REACH + 1)
-                       : nullptr);
-    if (!place || !beside) return false;
+    PixPtr contrast(pixSubtractGray(nullptr, paper.get(), reduced.get()));
+    PixPtr marked(contrast ? pixThresholdToBinary(contrast.get(), LIGHT_INK) : nullptr);
+    PixPtr printed(pixThresholdToBinary(reduced.get(), white - LIGHT_INK + 1));
+    if (!marked || !printed) return false;
+    pixInvert(marked.get(), marked.get());
+    pixSubtract(marked.get(), marked.get(), near_small.get());
+    pixSubtract(printed.get(), printed.get(), near_small.get());
+    PixPtr pieces(pixSelectBySize(marked.get(), 0, LIGHT_MAX_HEIGHT, 8, L_SELECT_HEIGHT, L_SELECT_IF_LTE, nullptr));
+    PixPtr place(pieces ? pixDilateBrick(nullptr, pieces.get(), 3, 3) : nullptr);
+    PixPtr low(pixSelectBySize(printed.get(), 0, LIGHT_MAX_HEIGHT, 8, L_SELECT_HEIGHT, L_SELECT_IF_LTE, nullptr));
+    PixPtr tall(low ? pixSubtract(nullptr, printed.get(), low.get()) : nullptr);
+    PixPtr areas(tall ? pixOpenBrick(nullptr, tall.get(), LIGHT_AREA, LIGHT_AREA) : nullptr);
+    PixPtr shaded(areas ? pixSeedfillBinary(nullptr, areas.get(), tall.get(), 8) : nullptr);
+    if (!place || !shaded) return false;
+    pixSubtract(tall.get(), tall.get(), shaded.get());
+    PixPtr beside(pixDilateBrick(nullptr, tall.get(), 2 * LIGHT_TALL_REACH + 1, 2 * LIGHT_TALL_REACH + 1));
+    if (!beside) return false;
     pixSubtract(place.get(), place.get(), beside.get());
     const l_int32 wpl_s = pixGetWpl(place.get());
     const l_uint32* data_s = pixGetData(place.get());
