@@ -31,7 +31,7 @@ namespace {
 // How far down the page the references stand.
 constexpr double hauteur_references_mm = 170.0;
 
-const QString motif_numero = QStringLiteral("(?:N ?[°º]|N[O0](?![A-Z])\\.?|NUM(?:ERO)?(?![A-Z])\\.?|NR(?![A-Z])\\.?|N(?![A-Z0-9])|#)");
+const QString motif_numero = QStringLiteral("(?:N ?[°º*'\"^]|N[O0](?![A-Z])\\.?|NUM(?:ERO)?(?![A-Z])\\.?|NR(?![A-Z])\\.?|N(?![A-Z0-9])|#)");
 const QString motif_facture = QStringLiteral("(?:FACTURE|FACT(?![A-Z])\\.?|INVOICE)");
 const QString motif_avoir =
     QStringLiteral("(?:FACTURE ?D'? ?AVOIR|NOTE D'? ?AVOIR|NOTE DE CREDIT|CREDIT NOTE|AVOIR)");
@@ -95,7 +95,7 @@ const QRegularExpression &date_propre()
     static const QRegularExpression r(QStringLiteral(
         "\\b(?:DATE (?:DE (?:LA )?|DE L' ?|D' ?)?(?:FACTURE|FACTURATION|EMISSION|L'? ?AVOIR|AVOIR|DOCUMENT|PIECE)|"
         "(?:FACTURE|FACTUREE?|AVOIR|EMISE?|ETABLIE?|INVOICE) (?:DU|LE|LE :|DATE|DATED)|DATE FACT|INVOICE DATE|"
-        "DATE OF (?:INVOICE|ISSUE)|ISSUE DATE|, ?LE(?= \\d))\\b"));
+        "DATE OF (?:INVOICE|ISSUE)|ISSUE DATE|(?:^|, ?)LE(?= \\d))\\b"));
     return r;
 }
 
@@ -103,17 +103,21 @@ const QRegularExpression &motif_date()
 {
     static const QRegularExpression d(QStringLiteral(
         "(?<![\\d./\\-])(\\d{1,2}) ?([/.\\-]) ?(\\d{1,2}) ?\\2 ?(\\d{4}|\\d{2})(?!\\d)(?![./\\-]\\d)"
-        "|(?<!\\d)(\\d{1,2})(?:ER)? (JANVIER|FEVRIER|MARS|AVRIL|MAI|JUIN|JUILLET|AOUT|SEPTEMBRE|OCTOBRE|NOVEMBRE|"
-        "DECEMBRE|JANV|FEVR?|AVR|JUIL|SEPT|OCT|NOV|DEC)\\.? (\\d{4})(?!\\d)"));
+        "|(?<!\\d)(\\d{1,2})(?:ER)? (JANVIER|JANV|JAN|FEVRIER|FEVR|FEV|MARS|MAR|AVRIL|AVR|MAI|JUIN|JUILLET|JUIL|AOUT|"
+        "SEPTEMBRE|SEPT|SEP|OCTOBRE|OCT|NOVEMBRE|NOV|DECEMBRE|DEC)\\.? (\\d{4})(?!\\d)"
+        "|(?<![\\d./\\-])(\\d{4})-(\\d{2})-(\\d{2})(?![\\d./\\-])"));
     return d;
 }
 
 int mois_nomme(const QString &nom)
 {
-    static const QStringList mois = {"JANV", "FEV", "MARS", "AVR", "MAI", "JUIN",
-                                     "JUIL", "AOUT", "SEPT", "OCT", "NOV", "DEC"};
+    if (nom.startsWith(QLatin1String("JUIN")))
+        return 6;
+    if (nom.startsWith(QLatin1String("JUIL")))
+        return 7;
+    static const QStringList mois = {"JAN", "FEV", "MAR", "AVR", "MAI", "", "", "AOU", "SEP", "OCT", "NOV", "DEC"};
     for (int i = 0; i < mois.size(); ++i)
-        if (nom.startsWith(mois[i]))
+        if (!mois[i].isEmpty() && nom.startsWith(mois[i]))
             return i + 1;
     return 0;
 }
@@ -135,10 +139,14 @@ QVector<date_lue> dates_de(const QString &t)
             j = m.captured(1).toInt();
             mo = m.captured(3).toInt();
             a = m.captured(4).toInt();
-        } else {
+        } else if (!m.captured(5).isEmpty()) {
             j = m.captured(5).toInt();
             mo = mois_nomme(m.captured(6));
             a = m.captured(7).toInt();
+        } else {
+            a = m.captured(8).toInt();
+            mo = m.captured(9).toInt();
+            j = m.captured(10).toInt();
         }
         if (a < 100)
             a += 2000;
@@ -161,7 +169,7 @@ QVector<date_lue> dates_de(const QString &t)
 QString numero_au_debut(const QString &texte)
 {
     static const QRegularExpression tete(
-        QStringLiteral("^[ :#.°\\-]*(?:(?:N ?[°º]|N[O0]\\.?(?![A-Z])|NUMERO(?![A-Z])|NUM\\.?(?![A-Z]))[ :#.°\\-]*)?"));
+        QStringLiteral("^[ :#.°\\-]*(?:(?:N ?[°º*'\"^]|N[O0]\\.?(?![A-Z])|NUMERO(?![A-Z])|NUM\\.?(?![A-Z]))[ :#.°\\-]*)?"));
     static const QRegularExpression mot(QStringLiteral("^[A-Z0-9][A-Z0-9/_.\\-]*$"));
     const QString reste = texte.mid(tete.match(texte).capturedLength());
     if (!dates_de(reste).isEmpty() && dates_de(reste).first().debut == 0)
@@ -175,6 +183,9 @@ QString numero_au_debut(const QString &texte)
         if (w.isEmpty() || !mot.match(w).hasMatch() || !dates_de(w).isEmpty())
             break;
         const QString c = garde_chiffres(w);
+        // A short prefix in letters may stand apart ("FA 2024-0118").
+        if (c.isEmpty() && i == 0 && w.size() <= 4 && mots.size() > 1 && mots[1].front().isDigit())
+            continue;
         if (c.isEmpty() || (i > 0 && !w.front().isDigit()))
             break;
         // An amount is no number.
@@ -327,6 +338,31 @@ numero_propre cherche_numero_propre(const QVector<rangee> &r, bool avoir)
                     return n;
             }
         }
+    }
+    // Under the document's title, a bare number label opening its cell
+    // ("N° : 8841", "Numéro 8841") that names no other reference.
+    static const QRegularExpression titres_seuls[2] = {
+        QRegularExpression(QStringLiteral("^") + motif_facture + QStringLiteral("(?![A-Z])")),
+        QRegularExpression(QStringLiteral("^") + motif_avoir + QStringLiteral("(?![A-Z])"))};
+    static const QRegularExpression nu(QStringLiteral("^(?:N ?[°º*'\"^]|N[O0](?![A-Z])\\.?|NUMERO(?![A-Z])|NUM(?![A-Z])\\.?)"));
+    for (int k = 0; k < r.size() && r[k].ymm <= 130.0; ++k) {
+        bool titre_vu = false;
+        for (const case_rangee &c : r[k].cases)
+            titre_vu = titre_vu || titres_seuls[avoir ? 1 : 0].match(c.brut).hasMatch();
+        if (!titre_vu)
+            continue;
+        for (int j = k; j < r.size() && r[j].ymm - r[k].ymm <= 40.0; ++j)
+            for (int i = 0; i < r[j].cases.size(); ++i) {
+                const QString &b = r[j].cases[i].brut;
+                const QRegularExpressionMatch m = nu.match(b);
+                if (!m.hasMatch() || autre_reference().match(b).hasMatch())
+                    continue;
+                numero_propre n = numero_apres(r, j, i, 0, int(m.capturedEnd()));
+                n.sous_le_titre = true;
+                if (!n.numero.isEmpty())
+                    return n;
+            }
+        break;
     }
     // A title alone with its number under it ("FACTURE" over "F20180023").
     for (int k = 0; k < r.size() && r[k].ymm <= hauteur_references_mm; ++k)
@@ -525,6 +561,18 @@ void regles_references(analyseur_page &page, const QVector<rangee> &r)
         page.lfacture = n.numero;
     bool nue = false;
     const QString d = cherche_date_propre(r, n, &nue);
-    if (!d.isEmpty() && (!nue || page.ldate.isEmpty() || valeur_d_une_autre_reference(r, page.ldate, true)))
+    if (!d.isEmpty() && (!nue || page.ldate.isEmpty() || valeur_d_une_autre_reference(r, page.ldate, true))) {
         page.ldate = d;
+        return;
+    }
+    // No date names itself the document's: a date the searches read that
+    // the page prints only as another date gives way to the first date of
+    // the references that no label makes another's.
+    if (d.isEmpty() && !page.ldate.isEmpty() && valeur_d_une_autre_reference(r, page.ldate, true))
+        for (int k = 0; k < r.size() && r[k].ymm <= hauteur_references_mm; ++k)
+            for (const date_placee &x : dates_de_rangee(r[k], 0, 0))
+                if (!libelle_autre_date(x.libelle)) {
+                    page.ldate = x.date;
+                    return;
+                }
 }

@@ -339,11 +339,18 @@ lecture_totaux lit_montants(const QVector<rangee> &r)
                 const entete_trouvee e = entete_au_dessus(r, mc, k, cell, 120.0);
                 const classe ce = e.rangee >= 0 ? classe_libelle(e.forme) : classe::aucune;
                 if (ce != classe::aucune && ce != classe::paiement) {
-                    bool totaux = nomme_un_total(propre) || nomme_un_total(e.forme);
-                    // An amounts-only row just under its headers is a block
+                    // A row with words of its own (an article's designation)
+                    // is a totals row only when they name a total, a tax or
+                    // a rate; an amounts-only row, when its header names a
+                    // total. An amounts-only row just under its headers is a block
                     // of totals; further down, past the lines of a table, it
                     // is the table's totals row only when its figure is the
                     // sum of the column above it.
+                    const classe cp = classe_libelle(propre);
+                    bool totaux = a_des_lettres(propre)
+                                      ? nomme_un_total(propre) || cp == classe::ht || cp == classe::tva
+                                            || cp == classe::ttc || contient_un(propre, {"TAUX", "RATE"})
+                                      : nomme_un_total(e.forme);
                     if (!totaux && !a_des_lettres(propre)) {
                         long long somme = 0;
                         int lignes = 0;

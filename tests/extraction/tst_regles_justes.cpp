@@ -126,6 +126,10 @@ void tst_regles_justes::totaux_data()
         << 250.0 << 25.0 << 275.0;
     // Three article amounts add up (100 + 20 = 120 at 20 %), but no line
     // names a total: nothing is taken from them.
+    // Each article line adds up under the table's headers, but no line
+    // names a total and none is the sum of the lines above it.
+    QTest::newRow("article lines under HT, TVA and TTC headers, no totals")
+        << tete() + tableau + mentions << 0.0 << 0.0 << 0.0;
     QTest::newRow("article lines that add up by chance")
         << tete()
                + QStringList{"110, 15: Désignation", "110, 110: Qté", "110, 170: Montant", "120, 15: Ponceuse",
@@ -178,6 +182,24 @@ void tst_regles_justes::numero_et_date_data()
     QTest::newRow("title and its number in two cells, the date in words")
         << QStringList{"75, 15, 4: FACTURE", "75, 60: N° 8841", "83, 15: N° de commande : 55671",
                        "88, 15: Lyon, le 12 mars 2024"}
+        << "8841" << "12/03/2024";
+    QTest::newRow("prefix apart from the number, date written year first")
+        << QStringList{"75, 15, 4: FACTURE", "83, 15: N° client : 41187", "88, 15: Facture n° FA 2024-0118",
+                       "93, 15: Date de facture : 2024-03-12"}
+        << "20240118" << "12/03/2024";
+    QTest::newRow("degree sign read as an asterisk")
+        << QStringList{"75, 15, 4: FACTURE", "83, 15: Commande N* 55671", "88, 15: N* facture 8841",
+                       "93, 15: Date : 12/03/2024"}
+        << "8841" << "12/03/2024";
+    QTest::newRow("order date first, the invoice's unlabelled")
+        << QStringList{"75, 15, 4: FACTURE N° 8841", "83, 15: Commandé le 01/03/2024", "83, 120: Lyon, 12/03/2024"}
+        << "8841" << "12/03/2024";
+    QTest::newRow("bare number label under the title")
+        << QStringList{"75, 15, 4: FACTURE", "83, 15: N° client : 41187", "88, 15: N° : 8841",
+                       "93, 15: Date : 12/03/2024"}
+        << "8841" << "12/03/2024";
+    QTest::newRow("date opening its cell, short month")
+        << QStringList{"75, 15, 4: FACTURE N° 8841", "83, 15: Livrée le 05/03/2024", "88, 15: Le 12 mar. 2024"}
         << "8841" << "12/03/2024";
     QTest::newRow("number label after the word")
         << QStringList{"75, 15: N° TVA : FR 21 362 096 638", "80, 15: Facture numéro 30117",
