@@ -1000,19 +1000,24 @@ private Q_SLOTS:
                                                 "6\x1b""26\tEchap\n"
                                                 "62\x7f""7\tSuppr\n"
                                                 "628\xc2\x85\tC1\n"
-                                                "629\tAchats\x1b[0m\xc2\x9b""divers\x7f\n");
+                                                "629\tAchats\x1b[0m\xc2\x9b""divers\x7f\n")
+                              // Format characters and the separators of lines and paragraphs.
+                              + QStringLiteral("63") + QChar(0x200B) + QStringLiteral("1\tBlanc nul\n63") + QChar(0x2028)
+                              + QStringLiteral("2\tLigne\n63") + QChar(0x00AD) + QStringLiteral("3\tTrait\n")
+                              + QStringLiteral("634\tFin") + QChar(0x2029) + QStringLiteral("de") + QChar(0x200E)
+                              + QStringLiteral("ligne\n");
         QGuiApplication::clipboard()->setText(texte);
         const bilan_import_plan b = importe_collage_plan(QString(), format_collage::coller, mode_collage(mode),
                                                          QGuiApplication::clipboard()->text());
         QVERIFY2(b.reussi(), qPrintable(b.erreur));
-        QCOMPARE(b.controles, 3);
-        QCOMPARE(b.nouveaux, 1);
+        QCOMPARE(b.controles, 6);
+        QCOMPARE(b.nouveaux, 2);
         QStringList attendu = plan_initial;
-        attendu << "6290000000|ACHATS [0M DIVERS";
+        attendu << "6290000000|ACHATS [0M DIVERS" << "6340000000|FIN DE LIGNE";
         attendu.sort();
         QCOMPARE(plan(*d), attendu);
         QVERIFY2(message_bilan_collage(format_collage::coller, mode_collage(mode), b)
-                     .endsWith("\r3 cpte(s) non importé(s) (caractère de contrôle dans le compte)"),
+                     .endsWith("\r6 cpte(s) non importé(s) (caractère de contrôle dans le compte)"),
                  qPrintable(message_bilan_collage(format_collage::coller, mode_collage(mode), b)));
     }
 
