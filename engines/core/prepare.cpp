@@ -138,10 +138,10 @@ bool strengthen_light_print(PIX* grey, PIX* dark) {
     // Where light print may be: what stands out of the paper around it and is
     // lighter than the dark print, in pieces no taller than print, with their
     // edges (shaded areas are paper there: what is printed on them stands out
-    // of them), away from anything
-    // lighter than the dark print, darker than the page's paper, in one piece
-    // taller than print and holding no shaded area: the letters of a watermark
-    // (whose corners and accents stand out of the paper too), a picture.
+    // of them). Left out: what lies beside anything lighter than the dark
+    // print and darker than the page's paper in one piece taller than print
+    // that holds no shaded area, the letters of a watermark (whose corners and
+    // accents stand out of the paper too) or a picture.
     int white = 255;
     {
         NUMA* histogram = pixGetGrayHistogram(paper.get(), 1);
