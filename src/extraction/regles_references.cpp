@@ -178,6 +178,11 @@ QString numero_au_debut(const QString &texte)
     QString chiffres;
     for (int i = 0; i < mots.size(); ++i) {
         QString w = mots[i];
+        // A hyphen or a slash standing alone between the number's parts
+        // ("2024 - 0118").
+        if (i > 0 && !chiffres.isEmpty() && (w == QLatin1String("-") || w == QLatin1String("/")) && i + 1 < mots.size()
+            && mots[i + 1].front().isDigit())
+            continue;
         while (w.endsWith(u'.') || w.endsWith(u'-') || w.endsWith(u'/') || w.endsWith(u':') || w.endsWith(u','))
             w.chop(1);
         if (w.isEmpty() || !mot.match(w).hasMatch() || !dates_de(w).isEmpty())

@@ -460,6 +460,23 @@ void regles_totaux_justes(analyseur_page &page, const QVector<rangee> &r)
             }
         }
     }
+    // Prices including tax: a total including tax and the VAT it holds
+    // ("Total TTC 300,00 dont TVA 50,00"), both named by their labels, give
+    // the total before tax when the VAT is its share at a French rate.
+    if (meilleur.nommes < 0) {
+        for (const montant_place &s : l.montants) {
+            if (!(s.nomme & r_ttc))
+                continue;
+            for (const montant_place &t : l.montants) {
+                if (!(t.nomme & r_tva) || t.centimes <= 0 || t.centimes >= s.centimes
+                    || !taux_francais(s.centimes - t.centimes, t.centimes, l.plusieurs_taux))
+                    continue;
+                triple x{s.centimes - t.centimes, t.centimes, s.centimes, 0, s.ymm + t.ymm};
+                if (meilleur.nommes < 0 || x.bas > meilleur.bas)
+                    meilleur = x;
+            }
+        }
+    }
     if (meilleur.nommes < 0)
         return;
     // Totals without VAT that add up stand, unless the page prints a VAT

@@ -118,6 +118,12 @@ void tst_regles_justes::totaux_data()
                              "191, 100: 100,00", "191, 130: 5,50", "200, 130: Net à payer", "200, 175: 345,50"}
                + mentions
         << 300.0 << 45.5 << 345.5;
+    QTest::newRow("prices including tax, the VAT they hold")
+        << tete() + articles
+               + QStringList{"195, 130: Total TTC", "195, 175: 300,00", "201, 130: dont TVA 20 %",
+                             "201, 175: 50,00"}
+               + mentions
+        << 250.0 << 50.0 << 300.0;
     QTest::newRow("per-rate table with the totals side by side")
         << tete() + articles
                + QStringList{"190, 60: Taux", "190, 90: Base HT", "190, 125: Montant TVA", "190, 165: Total TTC",
@@ -201,6 +207,9 @@ void tst_regles_justes::numero_et_date_data()
     QTest::newRow("date opening its cell, short month")
         << QStringList{"75, 15, 4: FACTURE N° 8841", "83, 15: Livrée le 05/03/2024", "88, 15: Le 12 mar. 2024"}
         << "8841" << "12/03/2024";
+    QTest::newRow("number's parts set apart by a hyphen")
+        << QStringList{"75, 15, 4: FACTURE", "83, 15: Facture N° : 2024 - 0118", "88, 15: Date : 12/03/2024"}
+        << "20240118" << "12/03/2024";
     QTest::newRow("number label after the word")
         << QStringList{"75, 15: N° TVA : FR 21 362 096 638", "80, 15: Facture numéro 30117",
                        "85, 15: émise le 12/03/2024"}
