@@ -6,6 +6,7 @@
 #include <QFont>
 #include <QFontMetricsF>
 #include <QPainter>
+#include <QPainterPath>
 
 #include <cmath>
 #include <cstdlib>
@@ -16,6 +17,16 @@ namespace {
 
 // The seed of the set: changing it draws another set.
 constexpr quint64 graine_serie = 0x5eed7a1a2b3c4d5eull;
+
+quint64 graine_tirage()
+{
+    static const quint64 g = [] {
+        bool ok = false;
+        const quint64 autre = qEnvironmentVariable("TALVANE_GRAINE_EVALUATION").toULongLong(&ok, 0);
+        return ok ? autre : graine_serie;
+    }();
+    return g;
+}
 
 // A small generator of our own (splitmix64), so that the set is the same
 // with every compiler and library.
@@ -801,7 +812,7 @@ double bloc_paires(dessin &d, QVector<paire> paires, double x0, double x1, doubl
 
 facture dessine(int rang)
 {
-    hasard h{graine_serie ^ (quint64(rang + 1) * 0x2545f4914f6cdd1dull)};
+    hasard h{graine_tirage() ^ (quint64(rang + 1) * 0x2545f4914f6cdd1dull)};
     facture r;
     const bool avoir = h.pile(0.2);
     contenu c = tire_contenu(h, avoir);
@@ -964,11 +975,19 @@ facture dessine(int rang)
     const double pts_titre = pts + h.reel(4, 10);
     const QRgb couleur_titre = h.pile(0.6) ? noir : tire_couleur(h, 0.0);
     const bool titre_centre = place_refs == 2 && h.pile(0.4);
+    // The room of a line of the block, and the size that fits a text in it.
+    const double place_ligne = titre_centre ? 180 : place_refs == 2 ? 195 - x0 : x1 - x0;
+    auto ajuste = [&](const QString &t, double p, bool gras) {
+        while (largeur(t, p, gras) > place_ligne && p > 6)
+            p -= 0.5;
+        return p;
+    };
     auto ecrit_titre = [&](const QString &t) {
+        const double pt = ajuste(t, pts_titre, true);
         if (titre_centre)
-            f.centre(105, y, t, pts_titre, true, couleur_titre);
+            f.centre(105, y, t, pt, true, couleur_titre);
         else
-            f.texte(x0, y, t, pts_titre, true, couleur_titre);
+            f.texte(x0, y, t, pt, true, couleur_titre);
         y += interligne(pts_titre);
     };
     if (forme_numero >= 5 && forme_numero <= 7) {
@@ -978,11 +997,12 @@ facture dessine(int rang)
         ecrit_titre(t);
     } else if (forme_numero >= 8) {
         ecrit_titre(titre);
-        const QString n = h.un({"N° ", "n° ", "", "Numéro ", "N° : "}) + c.numero;
+        const QString n = h.un({"N° ", "n° ", "", "Numéro ", "N° : "}) + c.numero
+                          + (forme_date == 9 ? QStringLiteral(" du ") + date_texte : QString());
         if (titre_centre)
-            f.centre(105, y, n + (forme_date == 9 ? QStringLiteral(" du ") + date_texte : QString()), pts * 1.2, true);
+            f.centre(105, y, n, ajuste(n, pts * 1.2, true), true);
         else
-            f.texte(x0, y, n + (forme_date == 9 ? QStringLiteral(" du ") + date_texte : QString()), pts * 1.2, true);
+            f.texte(x0, y, n, ajuste(n, pts * 1.2, true), true);
         y += interligne(pts * 1.2);
     } else if (h.pile(0.75)) {
         ecrit_titre(titre);
@@ -997,7 +1017,7 @@ facture dessine(int rang)
                                 "En remboursement de la facture %1 du %2", "Réf. facture d'origine : %1 du %2",
                                 "Concerne votre facture n° %1 émise le %2", "Avoir relatif à la facture %1 du %2"})
                               .arg(c.numero_corrige, date_imprimee(c.date_corrigee, tire_forme_date(h)));
-        f.texte(x0, y, t, pts * 0.95, false, h.pile(0.7) ? noir : tire_couleur(h, 0.0));
+        f.texte(x0, y, t, ajuste(t, pts * 0.95, false), false, h.pile(0.7) ? noir : tire_couleur(h, 0.0));
         y += interligne(pts) * 1.2;
         r.facture_corrigee = c.numero_corrige;
     }
@@ -1029,21 +1049,36 @@ facture dessine(int rang)
     const QString t_prix = h.un({"P.U. HT", "Prix unitaire", "PU HT", "Prix unit. HT", "Tarif", "P.U.", "Prix HT"});
     const QString t_montant = h.un({"Montant HT", "Total HT", "Montant", "Prix total", "Total", "Total ligne", "Montant H.T."});
     const QString t_taux = h.un({"TVA", "Taux TVA", "% TVA", "Tx TVA", "T.V.A."});
+    const style style_entetes = tire_style(h, 0.6);
     double x = 16;
     if (colonne_ref) {
         colonnes << colonne{h.un({"Réf.", "Code", "Référence"}), x, c_reference};
-        x += 22;
+        // As wide as its heading and its references.
+        double l = largeur(style_entetes.majuscules ? colonnes.last().titre.toUpper() : colonnes.last().titre, pts * 0.95, true);
+        for (const ligne_article &a : c.lignes)
+            l = qMax(l, largeur(a.reference, pts));
+        x += qMax(22.0, l + 4);
     }
     colonnes << colonne{t_designation, x, c_designation};
+    // The amount columns from the right, each as wide as its heading and
+    // its texts.
+    auto colonne_large = [&](const QString &titre, const std::function<QString(const ligne_article &)> &texte) {
+        double l = largeur(style_entetes.majuscules ? titre.toUpper() : titre, pts * 0.95, style_entetes.gras);
+        for (const ligne_article &a : c.lignes)
+            l = qMax(l, largeur(texte(a), pts));
+        return l + 4;
+    };
     const double fin_montant = 194;
-    const double fin_quantite = colonne_taux ? 128 : 135;
-    const double fin_prix = colonne_taux ? 170 : 163;
+    const double fin_prix = qMin(colonne_taux ? 170.0 : 163.0, fin_montant - colonne_large(t_montant, [&](const ligne_article &a) { return ml(a.montant); }));
+    const double fin_taux = fin_prix - colonne_large(t_prix, [&](const ligne_article &a) { return ml(a.prix); });
+    const double fin_quantite = qMin(colonne_taux ? 128.0 : 135.0,
+                                     colonne_taux ? fin_taux - colonne_large(t_taux, [&](const ligne_article &a) { return taux_imprime(a.taux, d.forme_taux); })
+                                                  : fin_taux);
     colonnes << colonne{t_quantite, fin_quantite, c_quantite};
     if (colonne_taux)
-        colonnes << colonne{t_taux, 146, c_taux};
+        colonnes << colonne{t_taux, fin_taux, c_taux};
     colonnes << colonne{t_prix, fin_prix, c_prix};
     colonnes << colonne{t_montant, fin_montant, c_montant};
-    const style style_entetes = tire_style(h, 0.6);
     const int regles = h.entier(4);  // 0 header rules, 1 every row, 2 shaded header, 3 frame and columns
     const double il = interligne(pts);
     const double haut_table = y - il;
@@ -1153,26 +1188,52 @@ facture dessine(int rang)
         const QString a = h.un({"Taux", "Taux TVA", "Code", "TVA"});
         const QString b = h.un({"Base HT", "Base", "Assiette", "Montant HT", "Base imposable"});
         const QString t = h.un({"Montant TVA", "TVA", "Total TVA", "Taxe"});
-        const double l3 = (xfin - xr) / 3;
-        f.libelle(xr + 1, yr, a, s, pts * 0.9);
-        f.libelle(xr + 2 * l3 - 1, yr, b, s, pts * 0.9, true);
-        f.libelle(xr + 3 * l3 - 1, yr, t, s, pts * 0.9, true);
+        // The rate column as wide as its texts, the two amount columns
+        // sharing the rest, the whole drawn smaller when it does not fit.
+        double pr = pts * 0.95;
+        double la = 0, lb = 0;
+        for (;;) {
+            la = feuille::largeur_libelle(a, s, pr);
+            lb = qMax(feuille::largeur_libelle(b, s, pr), feuille::largeur_libelle(t, s, pr));
+            for (const ventilation &v : c.taux) {
+                la = qMax(la, largeur(taux_imprime(v.taux_dixiemes, d.forme_taux), pr));
+                lb = qMax(lb, qMax(largeur(ml(v.base), pr), largeur(ml(v.tva), pr)));
+            }
+            if (la + 2 * lb + 12 <= xfin - xr || pr <= 5.5)
+                break;
+            pr -= 0.5;
+        }
+        const double fin_a = xr + la + 4;
+        const double l2 = (xfin - fin_a) / 2;
+        f.libelle(xr + 1, yr, a, s, pr);
+        f.libelle(fin_a + l2 - 1, yr, b, s, pr, true);
+        f.libelle(xfin - 1, yr, t, s, pr, true);
         f.trait(xr, yr + il * 0.35, xfin, yr + il * 0.35);
         yr += il * 1.2;
         for (const ventilation &v : c.taux) {
-            f.texte(xr + 1, yr, taux_imprime(v.taux_dixiemes, d.forme_taux), pts * 0.95);
-            f.fin(xr + 2 * l3 - 1, yr, ml(v.base), pts * 0.95);
-            f.fin(xr + 3 * l3 - 1, yr, ml(v.tva), pts * 0.95);
+            f.texte(xr + 1, yr, taux_imprime(v.taux_dixiemes, d.forme_taux), pr);
+            f.fin(fin_a + l2 - 1, yr, ml(v.base), pr);
+            f.fin(xfin - 1, yr, ml(v.tva), pr);
             yr += il * 1.1;
         }
         return yr;
     };
     if (place_totaux <= 5) {
         const bool droite = place_totaux <= 4;
-        double lmax = 0, vmax = 0;
-        for (const paire &q : totaux) {
-            lmax = qMax(lmax, feuille::largeur_libelle(q.libelle, style_totaux, pts * 1.08));
-            vmax = qMax(vmax, largeur(q.valeur, pts * 1.08, true));
+        // Labels and amounts in bold at the size of the total, smaller
+        // when the widest do not fit in 95 mm.
+        style gras = style_totaux;
+        gras.gras = true;
+        double k = 1.0, lmax = 0, vmax = 0;
+        for (;;) {
+            lmax = vmax = 0;
+            for (const paire &q : totaux) {
+                lmax = qMax(lmax, feuille::largeur_libelle(q.libelle, gras, pts * 1.08 * k));
+                vmax = qMax(vmax, largeur(q.valeur, pts * 1.08 * k, true));
+            }
+            if (lmax + vmax + 6 <= 95 || k <= 0.6)
+                break;
+            k -= 0.05;
         }
         const double xl = droite ? qMax(100.0, qMin(h.reel(112, 132), 195 - lmax - vmax - 6)) : 15;
         const double xf = droite ? 195 : qMax(95.0, 15 + lmax + vmax + 6);
@@ -1183,7 +1244,7 @@ facture dessine(int rang)
         for (const paire &q : totaux) {
             if (q.forte && h.pile(0.35))
                 f.pave(xl - 1.5, yt - il * 0.8, xf - xl + 3, il * 1.05, h.pile(0.5) ? qRgb(225, 225, 225) : qRgb(215, 228, 245));
-            const double pl = q.forte ? pts * 1.08 : pts;
+            const double pl = (q.forte ? pts * 1.08 : pts) * k;
             style s = style_totaux;
             s.gras = s.gras || q.forte;
             f.libelle(xl, yt, q.libelle, s, pl);
@@ -1191,9 +1252,11 @@ facture dessine(int rang)
                 QString p;
                 const double debut = xl + feuille::largeur_libelle(q.libelle, s, pl) + 2;
                 const double fin = xf - largeur(q.valeur, pl, q.forte) - 2;
-                for (double xp = debut; xp < fin; xp += 1.5)
+                const double point = largeur(QStringLiteral("."), pl);
+                for (double xp = debut + point; xp < fin; xp += point)
                     p += u'.';
-                f.texte(debut, yt, p, pl);
+                if (!p.isEmpty())
+                    f.texte(debut, yt, p, pl);
             }
             f.fin(xf, yt, q.valeur, pl, q.forte);
             yt += il * h.reel(1.15, 1.5);
@@ -1219,25 +1282,42 @@ facture dessine(int rang)
         if (sous_resume)
             yt = resume(15, y, 110) + il;
         const int n = int(totaux.size());
-        const double x0r = n > 3 ? 15 : h.pile(0.5) ? 15 : 75;
-        const double lc = (195 - x0r) / n;
+        double x0r = n > 3 ? 15 : h.pile(0.5) ? 15 : 75;
         const bool fond = h.pile(0.5);
+        // Each cell as wide as its label or amount needs, the room left
+        // shared out; the row starts at the margin, then smaller, when it
+        // does not fit.
+        style s = style_totaux;
+        s.apres.clear();
+        double pl = pts * 0.9;
+        QVector<double> besoin(n);
+        double somme = 0;
+        for (;;) {
+            somme = 0;
+            for (int i = 0; i < n; ++i) {
+                besoin[i] = qMax(feuille::largeur_libelle(totaux[i].libelle, s, pl), largeur(totaux[i].valeur, pl / 0.9, true)) + 4;
+                somme += besoin[i];
+            }
+            if (somme > 195 - x0r && x0r > 15)
+                x0r = 15;
+            if (somme <= 195 - x0r || pl <= 5.5)
+                break;
+            pl -= 0.5;
+        }
+        QVector<double> bords{x0r};
+        for (int i = 0; i < n; ++i)
+            bords << bords.last() + besoin[i] + (195 - x0r - somme) / n;
         if (fond)
             f.pave(x0r, yt - il, 195 - x0r, il * 1.2, qRgb(225, 225, 225));
         for (int i = 0; i < n; ++i) {
-            double pl = pts * 0.9;
-            style s = style_totaux;
-            s.apres.clear();
-            while (feuille::largeur_libelle(totaux[i].libelle, s, pl) > lc - 3 && pl > 5.5)
-                pl -= 0.5;
-            f.libelle(x0r + (i + 1) * lc - 1.5, yt, totaux[i].libelle, s, pl, true);
-            f.fin(x0r + (i + 1) * lc - 1.5, yt + il * 1.3, totaux[i].valeur, pts, totaux[i].forte);
+            f.libelle(bords[i + 1] - 1.5, yt, totaux[i].libelle, s, pl, true);
+            f.fin(bords[i + 1] - 1.5, yt + il * 1.3, totaux[i].valeur, pl / 0.9, totaux[i].forte);
         }
         f.trait(x0r, yt - il, 195, yt - il);
         f.trait(x0r, yt + il * 0.25, 195, yt + il * 0.25);
         f.trait(x0r, yt + il * 1.7, 195, yt + il * 1.7);
         for (int i = 0; i <= n; ++i)
-            f.trait(x0r + i * lc, yt - il, x0r + i * lc, yt + il * 1.7);
+            f.trait(bords[i], yt - il, bords[i], yt + il * 1.7);
         y_fin_totaux = yt + il * 2.5;
     } else if (place_totaux == 8) {
         // One line, the pairs side by side.
@@ -1262,7 +1342,10 @@ facture dessine(int rang)
         // Under the table: the labels ending at the unit-price column, the
         // amounts in the amount column.
         double yt = bas_table + il * 1.1;
-        const double xl = fin_prix;
+        double vmax = 0;
+        for (const paire &q : totaux)
+            vmax = qMax(vmax, largeur(q.valeur, pts, q.forte));
+        const double xl = qMin(fin_prix, fin_montant - vmax - 4);
         for (const paire &q : totaux) {
             style s = style_totaux;
             s.gras = s.gras || q.forte;
@@ -1383,8 +1466,9 @@ facture dessine(int rang)
 
 void dessine_traces(const facture &fa, QPainter &p)
 {
-    // On a page image, glyphs drawn from their outlines: the same pixels
-    // however often the page is drawn in one run.
+    // On a page image, texts filled from their outlines, not from the
+    // glyph cache: the same pixels however often the page is drawn in one
+    // run.
     const bool image = p.device() && p.device()->devType() == QInternal::Image;
     for (const trace &t : fa.traces) {
         const QPointF a(t.x * 300 / 25.4, t.y * 300 / 25.4);
@@ -1399,9 +1483,7 @@ void dessine_traces(const facture &fa, QPainter &p)
             p.fillRect(QRectF(a, QPointF(t.x2 * 300 / 25.4, t.y2 * 300 / 25.4)), QColor::fromRgb(t.couleur));
             break;
         default: {
-            QFont f = fonte(fa.police, t.points, t.gras);
-            if (image)
-                f.setStyleStrategy(QFont::StyleStrategy(QFont::NoFontMerging | QFont::ForceOutline));
+            const QFont f = fonte(fa.police, t.points, t.gras);
             p.setFont(f);
             p.setPen(QColor::fromRgb(t.couleur));
             double x = a.x();
@@ -1409,7 +1491,13 @@ void dessine_traces(const facture &fa, QPainter &p)
                 const double l = QFontMetricsF(f).horizontalAdvance(t.s);
                 x -= t.g == trace::texte_fin ? l : l / 2;
             }
-            p.drawText(QPointF(x, a.y()), t.s);
+            if (image) {
+                QPainterPath chemin;
+                chemin.addText(QPointF(x, a.y()), f, t.s);
+                p.fillPath(chemin, QColor::fromRgb(t.couleur));
+            } else {
+                p.drawText(QPointF(x, a.y()), t.s);
+            }
             break;
         }
         }
@@ -1462,7 +1550,12 @@ bool ecrit_pdf(const QString &nom, const QString &chemin)
 
 QString tableau_scores(const QHash<QString, QStringList> &lus, int *justes, int *total)
 {
-    return factures_variees::tableau_scores(factures(), {nom_serie}, lus, justes, total);
+    QString t = factures_variees::tableau_scores(factures(), {nom_serie}, lus, justes, total);
+    if (graine_tirage() != graine_serie)
+        t += QStringLiteral("graine du tirage : 0x%1 (le tirage habituel : 0x%2)\n")
+                 .arg(graine_tirage(), 0, 16)
+                 .arg(graine_serie, 0, 16);
+    return t;
 }
 
 }  // namespace factures_aveugles

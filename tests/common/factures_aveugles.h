@@ -68,7 +68,9 @@ struct facture {
 inline constexpr int nombre_propres = 64;
 
 // The invoice drawn for one place in the set, from the set's seed; the same
-// on every run. The layout measures its texts in the invoice's font, so the
+// on every run. TALVANE_GRAINE_EVALUATION (a number, 0x for hexadecimal)
+// draws the set from another seed, for another sample of the same
+// generator; the score table then names it. The layout measures its texts in the invoice's font, so the
 // drawing needs a QGuiApplication, as the rendering does.
 facture tire(int rang);
 

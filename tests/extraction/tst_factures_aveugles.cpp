@@ -232,7 +232,7 @@ void tst_factures_aveugles::mise_en_page()
         QVector<QString> s;
         QFont police(f.police);
         for (const trace &t : f.traces) {
-            if (t.g == trace::trait || t.g == trace::pave)
+            if (t.g == trace::trait || t.g == trace::pave || t.s.trimmed().isEmpty())
                 continue;
             police.setPixelSize(qRound(t.points * 300.0 / 72.0));
             police.setBold(t.gras);
