@@ -412,7 +412,7 @@ bool ecrit_reglage(const QString& programme, int moteurs)
 
 struct temps_lus
 {
-    std::map<int, std::map<QString, double>> pages;  // page -> stage -> seconds
+    std::map<qint64, std::map<QString, double>> pages;  // (batch, page) -> stage -> seconds
     double conversion = 0;
     std::map<QString, double> fichiers;               // steps of the task per file: seconds in all
     int nombre_fichiers = 0;
@@ -435,7 +435,7 @@ temps_lus lit_temps(const QString& fichier)
                 v[c.left(egal)] = c.mid(egal + 1).toDouble();
         }
         if (champs.first() == QLatin1String("page"))
-            t.pages[int(v[QStringLiteral("page")])] = v;
+            t.pages[qint64(v[QStringLiteral("batch")]) * 100000 + qint64(v[QStringLiteral("page")])] = v;
         else if (champs.first() == QLatin1String("document")) {
             const QString etape = champs.value(1).section(QLatin1Char('='), 1);
             if (etape == QLatin1String("conversion")) {
@@ -461,7 +461,7 @@ void affiche_temps(const temps_lus& t, bool detail)
     if (detail) {
         o << "  page   rendu  reconn.  stockage  analyse  2e passe   total  (s)\n";
         for (const auto& [page, v] : t.pages) {
-            o << QStringLiteral("  %1").arg(page, 4);
+            o << QStringLiteral("  %1").arg(page % 100000, 4);
             for (const char* e : etapes)
                 o << QStringLiteral(" %1").arg(v.at(QString::fromLatin1(e)), 8, 'f', 3);
             o << "\n";

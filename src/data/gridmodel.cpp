@@ -44,9 +44,17 @@ void DatasetModel::setColumns(const QStringList& fields, const QStringList& capt
 QStringList DatasetModel::columns() const
 {
     QStringList out;
+    const QStringList noms = m_ds ? m_ds->fieldNames() : QStringList();
+    out.reserve(m_map.size());
     for (int f : m_map)
-        out << (m_ds && f >= 0 ? m_ds->fieldNames().value(f) : QString());
+        out << (f >= 0 ? noms.value(f) : QString());
     return out;
+}
+
+QString DatasetModel::column(int col) const
+{
+    const int f = m_map.value(col, -1);
+    return m_ds && f >= 0 ? m_ds->field(f).name() : QString();
 }
 
 void DatasetModel::setReadOnly(bool ro) { m_readOnly = ro; }

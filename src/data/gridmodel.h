@@ -43,6 +43,7 @@ public:
     // Shows only these fields, in this order; captions default to field names.
     void setColumns(const QStringList& fields, const QStringList& captions = {});
     QStringList columns() const;  // field names shown
+    QString column(int col) const;  // the field name shown in one column (a cell's look-up)
     void setReadOnly(bool ro);
     bool readOnly() const;
 

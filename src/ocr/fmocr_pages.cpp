@@ -230,7 +230,7 @@ class modele_grillepage : public DatasetModel
 public:
     modele_grillepage(fenetre_ocr& f, Dataset* ds, QObject* parent) : DatasetModel(ds, parent), f_(f) {}
 
-    QString champ(int col) const { return columns().value(col); }
+    QString champ(int col) const { return column(col); }
     fenetre_ocr& fenetre() const { return f_; }
 
     QVariant data(const QModelIndex& index, int role) const override

@@ -72,7 +72,7 @@ void fenetre_ocr::editeur_grillepage(QWidget* editeur, const QModelIndex& index)
 {
     if (!editeur || !DataSourcebatch_page)
         return;
-    const QString champ = DataSourcebatch_page->columns().value(index.column());
+    const QString champ = DataSourcebatch_page->column(index.column());
     if (champ == k_liees) {
         if (auto* spin = qobject_cast<QSpinBox*>(editeur)) {
             editeur_pages_liees_ = spin;
@@ -115,7 +115,7 @@ bool fenetre_ocr::grillepageEditKeyPress(QWidget* editeur, const QModelIndex& in
     const QString t = touche->text().toUpper();
     if (!m || t.isEmpty() || en_traitement)
         return false;
-    const QString champ = m->columns().value(index.column());
+    const QString champ = m->column(index.column());
     const int ligne = index.row();
 
     if (champ == k_ref) {
