@@ -28,6 +28,11 @@ void regles_tableaux(analyseur_page &page, const QVector<regles_pages::rangee> &
 // The document's own number and date, told from the other references by
 // their labels' words and read to the right of the label or under it.
 void regles_references(analyseur_page &page, const QVector<regles_pages::rangee> &r);
+// A document number read where the page prints only a date, an amount, a
+// postcode, a telephone, an account or a company identifier, or another
+// reference's number gives way to the document's own, or to nothing; one
+// that opens a longer number the page prints becomes that number.
+void regles_numero_possible(analyseur_page &page, const QVector<regles_pages::rangee> &r);
 // Totals that add up (HT + TVA = TTC with a French rate), taken from the
 // page's total and tax lines, or its table's totals row, where the ones
 // found do not.

@@ -19,6 +19,7 @@ void applique_regles_reelles(analyseur_page &page)
     regles_references(page, r);
     regles_totaux_scannes(page);
     regles_anglais(page, r);
+    regles_numero_possible(page, r);
     regles_tableaux(page, r);
     regles_totaux_justes(page, r);
 }

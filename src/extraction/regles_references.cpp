@@ -17,6 +17,7 @@
 #include "analyseur_page.h"
 #include "regles_anglais_tableaux.h"
 #include "Utools_dates.h"
+#include "Utools_identifiants.h"
 #include "Utools_texte.h"
 
 #include <QRegularExpression>
@@ -552,6 +553,140 @@ bool valeur_d_une_autre_reference(const QVector<rangee> &r, const QString &valeu
     return true;
 }
 
+// What a value printed at [debut, fin) of a cell's text is when it can be
+// no document's number: a date, an amount, a postcode before its town, a
+// telephone number, an account or a company identifier, or the number of a
+// reference another label names.
+bool place_impossible(const QString &b, int debut, int fin, const QString &avant_rangee, const QString &suite)
+{
+    const auto recouvre = [&](int d, int f) { return d < fin && f > debut; };
+    for (const date_lue &d : dates_de(b))
+        if (recouvre(d.debut, d.fin))
+            return true;
+    for (const montant_ecrit &m : montants(b))
+        if (recouvre(m.debut, m.fin))
+            return true;
+    const QString v = b.mid(debut, fin - debut);
+    // Eight digits that read as a day, a month and a year.
+    static const QRegularExpression huit(QStringLiteral("^\\d{8}$"));
+    if (huit.match(v).hasMatch()) {
+        const int j = v.left(2).toInt(), mo = v.mid(2, 2).toInt(), a = v.mid(4).toInt();
+        if (j >= 1 && j <= 31 && mo >= 1 && mo <= 12 && a >= 1990 && a <= 2099
+            && date_valide(QStringLiteral("%1/%2/%3").arg(v.left(2), v.mid(2, 2), v.mid(4))))
+            return true;
+    }
+    // Telephone numbers ("04 73 12 34 56", "04.73.12.34.56", "+33 4 73 …"),
+    // IBANs, VAT numbers and groups of three digits that make a SIREN or a
+    // SIRET, wherever the value lies in them.
+    static const QRegularExpression formes(QStringLiteral(
+        "(?<![A-Z0-9])(?:(?:\\+ ?33 ?\\(?0?\\)? ?|0)[1-9](?:[ .\\-]?\\d\\d){4}"
+        "|[A-Z]{2} ?\\d{2}(?: ?[A-Z0-9]{4}){3,}(?: ?[A-Z0-9]{1,4})?"
+        "|FR ?[0-9A-Z]{2} ?\\d{3} ?\\d{3} ?\\d{3}"
+        "|\\d{3} ?\\d{3} ?\\d{3}(?: ?\\d{5})?)(?![0-9])"));
+    auto it = formes.globalMatch(b);
+    while (it.hasNext()) {
+        const QRegularExpressionMatch m = it.next();
+        if (!recouvre(int(m.capturedStart()), int(m.capturedEnd())))
+            continue;
+        const QString c = m.captured();
+        const QString g = garde_chiffres(c);
+        if (c.front().isLetter() || c.front() == u'+' || (c.front() == u'0' && g.size() == 10))
+            return true;
+        if ((c.contains(u' ') || g.size() == 14) && (siren_valide(g) || siret_valide(g)))
+            return true;
+    }
+    // A postcode: five digits followed by a town's name.
+    static const QRegularExpression cinq(QStringLiteral("^(?:0[1-9]|[1-8]\\d|9[0-8])\\d{3}$"));
+    static const QRegularExpression ville(QStringLiteral("^[ ,\\-]*([A-Z][A-Z'\\-]+)"));
+    static const QSet<QString> mots_courants = {"DU", "DE", "DES", "LE", "LA", "LES", "AU", "ET", "EN", "DATE", "EUR",
+                                                "EUROS", "HT", "TTC", "TVA", "A", "PAGE", "REF", "POUR", "SUR"};
+    if (cinq.match(v).hasMatch()) {
+        const QRegularExpressionMatch m = ville.match(suite);
+        if (m.hasMatch() && m.captured(1).size() >= 2 && !mots_courants.contains(m.captured(1)))
+            return true;
+    }
+    // The number of a reference another label names.
+    const QString libelle = libelle_proche(avant_rangee);
+    static const QRegularExpression rcs(QStringLiteral("\\b(?:RCS|RM|APE|NAF|CAPITAL|SWIFT|CEDEX|CS|BP)\\b"));
+    if (autre_reference().match(libelle).hasMatch() || rcs.match(libelle).hasMatch())
+        return !libelle_propre(motif_facture).match(libelle).hasMatch() && !libelle_propre(motif_avoir).match(libelle).hasMatch();
+    return false;
+}
+
+// Where the page prints a number's digits: each run of words of the cells
+// whose digits are the value's, or begin with them and go on (the run's
+// digits then in `plus_long`). A run counts as the value's place when it is
+// no other kind of value (place_impossible).
+struct places_numero {
+    int possibles = 0;
+    int impossibles = 0;
+    QString plus_long;  // a longer number the value opens, in a possible place
+};
+
+places_numero places_de(const QVector<rangee> &r, const QString &valeur)
+{
+    places_numero p;
+    static const QRegularExpression mot_numero(QStringLiteral("[0-9]"));
+    for (const rangee &l : r) {
+        QString avant;
+        for (int ci = 0; ci < l.cases.size(); ++ci) {
+            const QString &b = l.cases[ci].brut;
+            const QString suite_rangee = ci + 1 < l.cases.size() ? l.cases[ci + 1].brut : QString();
+            // The words of the cell and where each starts.
+            QVector<std::pair<int, int>> mots;
+            for (int i = 0; i < b.size();) {
+                while (i < b.size() && b.at(i) == u' ')
+                    ++i;
+                const int d = i;
+                while (i < b.size() && b.at(i) != u' ')
+                    ++i;
+                if (i > d)
+                    mots.push_back({d, i});
+            }
+            for (int s = 0; s < mots.size(); ++s) {
+                QString acc;
+                for (int e = s; e < mots.size(); ++e) {
+                    const QString w = b.mid(mots[e].first, mots[e].second - mots[e].first);
+                    if (!w.contains(mot_numero) && !(e > s && (w == QLatin1String("-") || w == QLatin1String("/"))))
+                        break;
+                    acc += garde_chiffres(w);
+                    if (acc.size() < valeur.size() && acc == valeur.left(acc.size()))
+                        continue;
+                    if (!acc.startsWith(valeur))
+                        break;
+                    const int debut = mots[s].first, fin = mots[e].second;
+                    // The digits of the first word may only open the run.
+                    const QString premier = garde_chiffres(b.mid(mots[s].first, mots[s].second - mots[s].first));
+                    if (!valeur.startsWith(premier) && !premier.startsWith(valeur))
+                        break;
+                    const QString suite = b.mid(fin) + u' ' + suite_rangee;
+                    if (place_impossible(b, debut, fin, avant + u' ' + b.left(debut), suite)) {
+                        ++p.impossibles;
+                    } else if (acc == valeur) {
+                        ++p.possibles;
+                    } else if (p.plus_long.isEmpty()) {
+                        const QString n = numero_au_debut(b.mid(debut) + u' ' + suite_rangee);
+                        if (n.size() > valeur.size() && n.startsWith(valeur))
+                            p.plus_long = n;
+                    }
+                    break;
+                }
+            }
+            avant += u' ' + b;
+            avant = avant.right(60);
+        }
+    }
+    return p;
+}
+
+// Whether a value read as the document's number is printed only as a value
+// that no document number is.
+bool numero_impossible(const QVector<rangee> &r, const QString &valeur)
+{
+    const places_numero p = places_de(r, valeur);
+    return p.possibles == 0 && p.impossibles > 0;
+}
+
 }  // namespace
 
 void regles_references(analyseur_page &page, const QVector<rangee> &r)
@@ -580,4 +715,30 @@ void regles_references(analyseur_page &page, const QVector<rangee> &r)
                     page.ldate = x.date;
                     return;
                 }
+}
+
+void regles_numero_possible(analyseur_page &page, const QVector<rangee> &r)
+{
+    if (page.lfacture.isEmpty())
+        return;
+    const places_numero p = places_de(r, page.lfacture);
+    if (p.possibles > 0)
+        return;
+    // The value opens a longer number the page prints ("2022-708" read
+    // as its year): the whole number.
+    if (!p.plus_long.isEmpty()) {
+        page.lfacture = p.plus_long;
+        return;
+    }
+    if (p.impossibles == 0)
+        return;
+    // A date, a postcode, a telephone, an identifier or another
+    // reference's number: the document's own if the page prints it, else
+    // nothing.
+    const bool avoir = page.avoir_titre || titre_avoir(r);
+    const numero_propre n = cherche_numero_propre(r, avoir);
+    if (!n.numero.isEmpty() && !numero_impossible(r, n.numero))
+        page.lfacture = n.numero;
+    else
+        page.lfacture.clear();
 }

@@ -220,6 +220,31 @@ void tst_regles_justes::numero_et_date_data()
         << QStringList{"75, 15, 4: FACTURE", "83, 15: Tél. 04 73 12 34 56", "88, 15: N° TVA : FR 21 362 096 638",
                        "93, 15: Page 1/2", "98, 15: IBAN FR76 3000 6000 0112 3456 7890 189"}
         << "" << "";
+    // Values that are never a document's number, printed where a number
+    // could stand, on pages that print none: nothing is taken.
+    QTest::newRow("no number, a postcode before its town")
+        << QStringList{"75, 15, 4: FACTURE", "83, 15: Lieu de livraison :", "88, 15: 63000 Clermont-Ferrand",
+                       "93, 15: Date : 12/03/2024"}
+        << "" << "12/03/2024";
+    QTest::newRow("no number, a date written in eight digits")
+        << QStringList{"75, 15, 4: FACTURE", "83, 15: Réf. 12032024", "88, 15: Date : 12/03/2024"} << ""
+        << "12/03/2024";
+    QTest::newRow("no number, a telephone written with points")
+        << QStringList{"75, 15, 4: FACTURE", "83, 15: Contact 04.73.12.34.56", "88, 15: Date : 12/03/2024"} << ""
+        << "12/03/2024";
+    QTest::newRow("no number, a customer's and an order's only")
+        << QStringList{"75, 15, 4: FACTURE", "83, 15: N° client : 41187", "88, 15: Commande n° 55671",
+                       "93, 15: Date : 12/03/2024"}
+        << "" << "12/03/2024";
+    QTest::newRow("no number, a SIREN in groups and an amount")
+        << QStringList{"75, 15, 4: FACTURE", "83, 15: 409 170 818", "88, 15: Acompte 1250,00",
+                       "93, 15: Date : 12/03/2024"}
+        << "" << "12/03/2024";
+    // The document's number after a postcode and a telephone.
+    QTest::newRow("number after a postcode and a telephone")
+        << QStringList{"75, 15: 63000 Clermont-Ferrand", "80, 15: 04 73 12 34 56", "85, 15, 4: FACTURE",
+                       "85, 60: 2022-708", "93, 15: Date : 12/03/2024"}
+        << "2022708" << "12/03/2024";
 }
 
 // The number labelled as the document's own, and the date on its line or
