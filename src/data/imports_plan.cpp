@@ -51,11 +51,6 @@ QChar caractere(const QString& s, int pos)
     return pos >= 1 && pos <= s.size() ? s.at(pos - 1) : QChar();
 }
 
-bool est_controle(QChar c)
-{
-    return est_caractere_controle(c);
-}
-
 bool contient_controle(const QString& s)
 {
     return contient_caractere_controle(s);

@@ -28,38 +28,10 @@ issue_ecriture ecrit_fichier_sur(const QString& chemin, const QByteArray& octets
 
 // The first half of the above: the bytes are written and flushed to a
 // hidden temporary file in the folder of `chemin`, whose path goes to
-// `provisoire`; the caller puts it in place (`pose_fichiers`) or removes it.
+// `provisoire`; the caller puts it in place or removes it.
 issue_ecriture ecrit_fichier_provisoire(const QString& chemin, const QByteArray& octets, QString& provisoire);
 
 // Flushes a file another library wrote (by name) to the disk, before the
 // caller renames it into place: the error of the flush, with its reason.
 issue_ecriture synchronise_fichier(const QString& chemin);
 
-// Puts files made aside over their targets, all of them or none: an earlier
-// file at a target is kept aside until every new file is in place, then
-// removed; when one file cannot be placed, every target is put back as it
-// was. The files made aside that were not placed are removed when the
-// object goes.
-class pose_fichiers
-{
-public:
-    pose_fichiers() = default;
-    pose_fichiers(const pose_fichiers&) = delete;
-    pose_fichiers& operator=(const pose_fichiers&) = delete;
-    ~pose_fichiers();
-
-    // `fait` (a file made aside on the same disk) is to become `cible`.
-    void ajoute(const QString& fait, const QString& cible);
-    bool vide() const { return m_a_poser.isEmpty(); }
-
-    // Places every file; on failure the message names the file and the
-    // system's reason, and every target is as before.
-    issue_ecriture pose();
-
-    // The targets placed by the last successful `pose`.
-    QStringList posees() const { return m_posees; }
-
-private:
-    QVector<std::pair<QString, QString>> m_a_poser;
-    QStringList m_posees;
-};

@@ -166,68 +166,6 @@ private Q_SLOTS:
         QCOMPARE(synchronise_fichier(dir.filePath(QStringLiteral("absent"))).erreur, raison_systeme(ENOENT));
     }
 
-    // Three files placed at once, the last one where a folder stands: the
-    // two earlier files come back whole, the new file where none was goes.
-    void pose_tout_ou_rien()
-    {
-        QTemporaryDir dir;
-        const QString a = dir.filePath(QStringLiteral("a.PDF"));
-        const QString b = dir.filePath(QStringLiteral("b.PDF"));
-        const QString c = dir.filePath(QStringLiteral("c.PDF"));
-        const QString d = dir.filePath(QStringLiteral("d.txt"));
-        QVERIFY(ecrit_brut(a, "ancien a"));
-        QVERIFY(ecrit_brut(d, "ancien d"));
-        QVERIFY(QDir().mkpath(c));
-        QVERIFY(ecrit_brut(c + QStringLiteral("/dedans"), "x"));
-        const QStringList avant = entrees(dir.path());
-
-        {
-            pose_fichiers pose;
-            for (const QString& cible : {a, b, d, c}) {
-                QString fait;
-                QVERIFY(ecrit_fichier_provisoire(cible, "nouveau " + cible.toUtf8(), fait).ecrit);
-                pose.ajoute(fait, cible);
-            }
-            const issue_ecriture r = pose.pose();
-            QVERIFY(!r.ecrit);
-            QCOMPARE(r.erreur, c + QStringLiteral(" : ") + raison_systeme(EISDIR));
-            QVERIFY(pose.posees().isEmpty());
-        }
-        QCOMPARE(lit(a), QByteArray("ancien a"));
-        QCOMPARE(lit(d), QByteArray("ancien d"));
-        QVERIFY(!QFileInfo::exists(b));
-        QCOMPARE(lit(c + QStringLiteral("/dedans")), QByteArray("x"));
-        QCOMPARE(entrees(dir.path()), avant);
-
-        // Without the folder in the way, all of them take their place.
-        QVERIFY(QDir(c).removeRecursively());
-        pose_fichiers pose;
-        for (const QString& cible : {a, b, d, c}) {
-            QString fait;
-            QVERIFY(ecrit_fichier_provisoire(cible, "nouveau", fait).ecrit);
-            pose.ajoute(fait, cible);
-        }
-        const issue_ecriture r = pose.pose();
-        QVERIFY2(r.ecrit, qPrintable(r.erreur));
-        QCOMPARE(pose.posees(), (QStringList{a, b, d, c}));
-        for (const QString& cible : {a, b, c, d})
-            QCOMPARE(lit(cible), QByteArray("nouveau"));
-        QCOMPARE(entrees(dir.path()), (QStringList{"a.PDF", "b.PDF", "c.PDF", "d.txt"}));
-    }
-
-    // Files made aside and never placed are removed with their placing.
-    void provisoires_abandonnes()
-    {
-        QTemporaryDir dir;
-        {
-            pose_fichiers pose;
-            QString fait;
-            QVERIFY(ecrit_fichier_provisoire(dir.filePath(QStringLiteral("x.txt")), "x", fait).ecrit);
-            QVERIFY(QFileInfo(fait).fileName().startsWith(u'.'));
-            pose.ajoute(fait, dir.filePath(QStringLiteral("x.txt")));
-        }
-        QCOMPARE(entrees(dir.path()), QStringList());
-    }
 };
 
 QTEST_MAIN(tst_ecriture_sure)
