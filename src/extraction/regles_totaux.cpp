@@ -204,6 +204,7 @@ long long cents(double x)
 struct lecture_totaux {
     QVector<montant_place> montants;
     bool plusieurs_taux = false;
+    bool taux_par_cases = false;  // the bases and VATs of several rates in boxes of one row
 };
 
 // The header over an amount: the nearest cell above, within `ecart_mm`,
@@ -250,6 +251,32 @@ entete_trouvee entete_au_dessus(const QVector<rangee> &r, const montants_cases &
         if (!a_des_lettres(m->forme))
             continue;
         return {j, m->forme};
+    }
+    return {};
+}
+
+// The label under an amount: the nearest cell of the next rows, within
+// `ecart_mm`, that overlaps it and holds words but no amount (a totals box
+// whose labels stand under their figures).
+entete_trouvee libelle_dessous(const QVector<rangee> &r, const montants_cases &mc, int k, const case_rangee &c,
+                               double ecart_mm)
+{
+    for (int j = k + 1; j < r.size() && r[j].ymm - r[k].ymm <= ecart_mm; ++j) {
+        int meilleure = -1;
+        int recouvre_max = 0;
+        for (int i = 0; i < r[j].cases.size(); ++i) {
+            const case_rangee &d = r[j].cases[i];
+            const int recouvre = std::min(c.x1, d.x1) - std::max(c.x0, d.x0);
+            if (recouvre > recouvre_max) {
+                recouvre_max = recouvre;
+                meilleure = i;
+            }
+        }
+        if (meilleure < 0)
+            continue;
+        if (!mc[j][meilleure].isEmpty() || !a_des_lettres(r[j].cases[meilleure].forme))
+            return {};
+        return {j, r[j].cases[meilleure].forme};
     }
     return {};
 }
@@ -303,6 +330,30 @@ lecture_totaux lit_montants(const QVector<rangee> &r)
                     par_taux[t] = lt;  // the lowest row of each rate
                 }
             }
+        } else if (ms.size() >= 2) {
+            // A line of a per-rate summary table: a rate, a base under a
+            // header of the total before tax and its VAT under a header of
+            // the tax ("Taux | Base HT | Montant TVA").
+            QString brut;
+            for (const case_rangee &c : r[k].cases)
+                brut += c.brut + u' ';
+            if (const int t = taux_du_texte(brut)) {
+                for (const montant_de_rangee &v : ms)
+                    for (const montant_de_rangee &b : ms) {
+                        if (&v == &b || b.m.centimes <= v.m.centimes || mc[k][v.cellule].size() != 1
+                            || mc[k][b.cellule].size() != 1
+                            || std::fabs(double(v.m.centimes) - double(b.m.centimes) * t / 1000.0)
+                                   > 2.0 + double(b.m.centimes) * 0.0001)
+                            continue;
+                        const entete_trouvee ev = entete_au_dessus(r, mc, k, r[k].cases[v.cellule], 60.0);
+                        const entete_trouvee eb = entete_au_dessus(r, mc, k, r[k].cases[b.cellule], 60.0);
+                        if (ev.rangee >= 0 && eb.rangee >= 0 && classe_libelle(ev.forme) == classe::tva
+                            && classe_libelle(eb.forme) == classe::ht) {
+                            taux.insert(t);
+                            par_taux[t] = {v.m.centimes, b.m.centimes, r[k].ymm};
+                        }
+                    }
+            }
         }
         // Several amounts under one bare label ("Total", "TVA 20 %") or no
         // label at all: the column headers name them.
@@ -338,6 +389,20 @@ lecture_totaux lit_montants(const QVector<rangee> &r)
                 }
                 const entete_trouvee e = entete_au_dessus(r, mc, k, cell, 120.0);
                 const classe ce = e.rangee >= 0 ? classe_libelle(e.forme) : classe::aucune;
+                // A row of figures whose labels stand just under them, nearer
+                // than any header above.
+                if (!a_des_lettres(propre)) {
+                    const entete_trouvee d = libelle_dessous(r, mc, k, cell, 9.0);
+                    const classe cd = d.rangee >= 0 ? classe_libelle(d.forme) : classe::aucune;
+                    if (cd != classe::aucune && cd != classe::paiement
+                        && (e.rangee < 0 || r[d.rangee].ymm - r[k].ymm < r[k].ymm - r[e.rangee].ymm)) {
+                        p.roles = p.nomme = roles_de(cd);
+                        if (cd == classe::total)
+                            p.nomme = 0;
+                        l.montants.push_back(p);
+                        continue;
+                    }
+                }
                 if (ce != classe::aucune && ce != classe::paiement) {
                     // A row with words of its own (an article's designation)
                     // is a totals row only when they name a total, a tax or
@@ -388,6 +453,37 @@ lecture_totaux lit_montants(const QVector<rangee> &r)
             }
             if (p.roles)
                 l.montants.push_back(p);
+        }
+    }
+    // A row of per-rate boxes ("Base 20 % | TVA 20 % | Base 10 % | TVA 10 %"):
+    // its bases added up are a total before tax, its VATs the page's VAT.
+    {
+        QMap<int, std::pair<long long, int>> ht_rangee, tva_rangee;
+        for (const montant_place &p : std::as_const(l.montants)) {
+            if (p.rangee < 0)
+                continue;
+            if (p.nomme == r_ht) {
+                ht_rangee[p.rangee].first += p.centimes;
+                ++ht_rangee[p.rangee].second;
+            } else if (p.nomme == r_tva) {
+                tva_rangee[p.rangee].first += p.centimes;
+                ++tva_rangee[p.rangee].second;
+            }
+        }
+        for (auto it = tva_rangee.cbegin(); it != tva_rangee.cend(); ++it) {
+            const auto h = ht_rangee.constFind(it.key());
+            if (it.value().second < 2 || h == ht_rangee.cend() || h.value().second < 2)
+                continue;
+            montant_place tva, ht;
+            tva.centimes = it.value().first;
+            ht.centimes = h.value().first;
+            tva.ymm = ht.ymm = r[it.key()].ymm;
+            tva.rangee = ht.rangee = -1;
+            tva.roles = tva.nomme = r_tva;
+            ht.roles = ht.nomme = r_ht;
+            l.montants.push_back(tva);
+            l.montants.push_back(ht);
+            l.taux_par_cases = true;
         }
     }
     l.plusieurs_taux = taux.size() >= 2;
@@ -441,7 +537,8 @@ void regles_totaux_justes(analyseur_page &page, const QVector<rangee> &r)
             continue;
         for (int b = 0; b < l.montants.size(); ++b) {
             const montant_place &t = l.montants[b];
-            if (b == a || !(t.roles & r_tva) || !taux_francais(h.centimes, t.centimes, l.plusieurs_taux))
+            if (b == a || !(t.roles & r_tva)
+                || !taux_francais(h.centimes, t.centimes, l.plusieurs_taux || l.taux_par_cases))
                 continue;
             const auto it = par_valeur.constFind(h.centimes + t.centimes);
             if (it == par_valeur.cend())

@@ -130,6 +130,33 @@ void tst_regles_justes::totaux_data()
                              "196, 60: 10 %", "196, 90: 250,00", "196, 125: 25,00", "196, 165: 275,00"}
                + mentions
         << 250.0 << 25.0 << 275.0;
+    QTest::newRow("per-rate table, a line per rate, totals labelled below")
+        << tete() + articles
+               + QStringList{"180, 20: Taux TVA", "180, 50: Base HT", "180, 80: Montant TVA", "186, 20: 20,00 %",
+                             "186, 50: 200,00", "186, 80: 40,00", "192, 20: 5,50 %", "192, 50: 100,00",
+                             "192, 80: 5,50", "180, 130: Total HT", "180, 175: 300,00", "200, 130: Net à payer",
+                             "200, 175: 345,50"}
+               + mentions
+        << 300.0 << 45.5 << 345.5;
+    QTest::newRow("labels under their figures")
+        << tete() + articles
+               + QStringList{"200, 100: 250,00", "200, 135: 50,00", "200, 165: 300,00", "206, 100: Total HT",
+                             "206, 135: TVA 20 %", "206, 165: Total TTC"}
+               + mentions
+        << 250.0 << 50.0 << 300.0;
+    QTest::newRow("ruled box, each label cell left of its amount cell")
+        << tete() + articles
+               + QStringList{"190, 110: Montant hors taxes", "190, 178: 250,00", "197, 110: T.V.A. 20%",
+                             "197, 178: 50,00", "204, 110: Montant T.T.C.", "204, 178: 300,00"}
+               + mentions
+        << 250.0 << 50.0 << 300.0;
+    QTest::newRow("ruled box, label cells above the amount cells, two rates")
+        << tete() + articles
+               + QStringList{"195, 20: Base 20 %", "195, 55: TVA 20 %", "195, 90: Base 10 %", "195, 125: TVA 10 %",
+                             "195, 160: Total TTC", "201, 20: 200,00", "201, 55: 40,00", "201, 90: 100,00",
+                             "201, 125: 10,00", "201, 160: 350,00"}
+               + mentions
+        << 300.0 << 50.0 << 350.0;
     // Three article amounts add up (100 + 20 = 120 at 20 %), but no line
     // names a total: nothing is taken from them.
     // Each article line adds up under the table's headers, but no line
