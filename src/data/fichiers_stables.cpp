@@ -45,6 +45,13 @@ bool veille_ecriture::stable(const QString& chemin, const vue_fichier& vue)
     return maintenant - it->depuis_ms >= ecart_ms_;
 }
 
+qint64 veille_ecriture::inchange_depuis(const QString& chemin) const
+{
+    QMutexLocker garde(&verrou_);
+    const auto it = vus_.constFind(chemin);
+    return it == vus_.cend() ? -1 : horloge_.elapsed() - it->depuis_ms;
+}
+
 void veille_ecriture::oublie(const QString& chemin)
 {
     QMutexLocker garde(&verrou_);

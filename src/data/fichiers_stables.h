@@ -61,6 +61,9 @@ public:
     // The same for what a look already saw (the size and time of a folder
     // listing, say), without reading the file again.
     bool stable(const QString& chemin, const vue_fichier& vue);
+    // How long the file has been seen as it is now, in milliseconds: since
+    // the first of the looks that saw it unchanged; -1 when not seen yet.
+    qint64 inchange_depuis(const QString& chemin) const;
     // The file left the folder, or was taken: its next look starts again.
     void oublie(const QString& chemin);
     void vide();

@@ -58,6 +58,7 @@ lecture_pdf lit_pdf_repare(const QString& chemin)
     f.seek(qMax<qint64>(0, taille - 1024));
     const bool fin_presente = f.read(1024).contains("%%EOF");
     f.close();
+    r.fin_absente = !fin_presente;
 
     // As it stands first: the repair reads the whole file again.
     int pages = -1;

@@ -12,6 +12,7 @@ struct lecture_pdf
 {
     int pages = -1;        // pages of the document; -1 when it cannot be read
     bool protege = false;  // it opens only with a password
+    bool fin_absente = false;  // a PDF whose "%%EOF" end marker is not in its last kilobyte
     QString raison;        // why it cannot be processed, in words; empty when it can
 };
 

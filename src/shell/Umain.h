@@ -76,6 +76,9 @@ public:
     // unchanged (size and modification time): a scanner that pauses
     // between its parts is waited for.
     int delai_stabilite_ms = 5000;
+    // A PDF without its end marker waits longer, unchanged, before it is
+    // read (repaired or set aside): within the idle looks of one run.
+    int delai_fin_absente_ms = 30000;
 
     // Row and cell styles the grids of the other windows apply.
     GridStyle cxStylered, cxStylegreen, cxStyleorange, cxStylefaach, cxStyleAVACH, cxStyleIMMO,

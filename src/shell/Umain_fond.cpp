@@ -501,6 +501,12 @@ QString TFmain::prochain_scan_fond(const QString& dossier, const QString& traite
             // as a PDF reader repairs it, is set aside. A protected document
             // or one without page goes on: its import says why it fails.
             const lecture_pdf lecture = lit_pdf_repare(chemin);
+            // A PDF whose end is not written yet may be a scanner pausing
+            // in the middle of a document: a repaired reading would give
+            // only the pages written so far. It waits until it has stayed
+            // as it is for a longer while before it is read either way.
+            if (lecture.fin_absente && veille_scans_.inchange_depuis(chemin) < delai_fin_absente_ms)
+                continue;
             if (pdf_illisible(lecture)) {
                 ecarte_fichier_scan(dossier, chemin, lecture.raison);
                 continue;

@@ -99,6 +99,69 @@ private Q_SLOTS:
         QVERIFY(liste_erreurs.isEmpty());
     }
 
+    // A PDF whose end is not written yet is not read after the short wait:
+    // a scanner pausing in the middle of a document would have only its
+    // first pages stored. Completed, it is taken whole; left cut, it is set
+    // aside once it stayed so for the longer wait.
+    void pdf_without_its_end_waits_longer()
+    {
+        TFmain w({});
+        w.delai_stabilite_ms = 200;
+        w.delai_fin_absente_ms = 1500;
+        const QString modele = surveille_ + QStringLiteral("/../modele.pdf");
+        ecrit_pdf(modele);
+        QFile m(modele);
+        QVERIFY(m.open(QIODevice::ReadOnly));
+        const QByteArray octets = m.readAll();
+        m.close();
+        const qsizetype coupe = octets.lastIndexOf("startxref");
+        QVERIFY(coupe > 0);
+        auto ecrit = [](const QString& chemin, const QByteArray& b, QIODevice::OpenMode mode) {
+            QFile f(chemin);
+            QVERIFY(f.open(mode));
+            QCOMPARE(f.write(b), b.size());
+            f.close();
+        };
+        const QString lent = surveille_ + QStringLiteral("/lent.pdf");
+        const QString coupe_la = surveille_ + QStringLiteral("/coupe.pdf");
+        ecrit(lent, octets.left(coupe), QIODevice::WriteOnly);
+        ecrit(coupe_la, octets.left(coupe), QIODevice::WriteOnly);
+
+        const QString traites = surveille_ + QStringLiteral("/TRAITES");
+        const QString erreurs = surveille_ + QStringLiteral("/ERREURS OU DOUBLONS");
+        QCOMPARE(w.prochain_scan_fond(surveille_, QString()), QString());
+        QTest::qWait(300);
+        // Unchanged over the short wait, still without its end: neither taken nor set aside.
+        QCOMPARE(w.prochain_scan_fond(surveille_, QString()), QString());
+        QVERIFY(QFile::exists(lent));
+        QVERIFY(QFile::exists(coupe_la));
+        QVERIFY(!QFile::exists(erreurs));
+        // The scanner writes the rest of one of them.
+        ecrit(lent, octets.mid(coupe), QIODevice::Append);
+        QCOMPARE(w.prochain_scan_fond(surveille_, QString()), QString());
+        QTest::qWait(300);
+        QCOMPARE(w.prochain_scan_fond(surveille_, QString()), traites + QStringLiteral("/lent.pdf"));
+        QFile pris(traites + QStringLiteral("/lent.pdf"));
+        QVERIFY(pris.open(QIODevice::ReadOnly));
+        QCOMPARE(pris.readAll(), octets);
+        pris.close();
+        // The other one stays cut: after the longer wait it is read as it is
+        // (repaired when it can be, set aside with its reason otherwise).
+        QElapsedTimer t;
+        t.start();
+        QString pris_ensuite;
+        while (pris_ensuite.isEmpty() && QFile::exists(coupe_la) && t.elapsed() < 5000) {
+            QTest::qWait(200);
+            pris_ensuite = w.prochain_scan_fond(surveille_, QString());
+        }
+        QVERIFY2(t.elapsed() >= 1000, "taken before the longer wait");
+        QVERIFY(!QFile::exists(coupe_la));
+        if (pris_ensuite.isEmpty())
+            QVERIFY2(liste_erreurs.contains(QStringLiteral("coupe.pdf : document PDF incomplet")), qPrintable(liste_erreurs));
+        else
+            QCOMPARE(pris_ensuite, traites + QStringLiteral("/coupe.pdf"));
+    }
+
     void duplicate_goes_to_errors_under_a_dated_name()
     {
         TFmain w({});
