@@ -559,8 +559,13 @@ void regles_totaux_justes(analyseur_page &page, const QVector<rangee> &r)
     }
     // Prices including tax: a total including tax and the VAT it holds
     // ("Total TTC 300,00 dont TVA 50,00"), both named by their labels, give
-    // the total before tax when the VAT is its share at a French rate.
-    if (meilleur.nommes < 0) {
+    // the total before tax when the VAT is its share at a French rate, on a
+    // page that prints no total before tax: where one is printed, what lies
+    // between it and the total including tax (carriage, eco-participation,
+    // charges the supplier's zones add) is no part of it.
+    const bool ht_imprime = std::any_of(l.montants.cbegin(), l.montants.cend(),
+                                        [](const montant_place &m) { return (m.nomme & r_ht) && m.centimes > 0; });
+    if (meilleur.nommes < 0 && !ht_imprime) {
         for (const montant_place &s : l.montants) {
             if (!(s.nomme & r_ttc))
                 continue;
