@@ -43,7 +43,7 @@ bool stable_entre_deux_vues(const vue_fichier& avant, const vue_fichier& apres);
 class veille_ecriture
 {
 public:
-    explicit veille_ecriture(int ecart_ms = 5000) : ecart_ms_(ecart_ms) { horloge_.start(); }
+    explicit veille_ecriture(int ecart_ms = 2000) : ecart_ms_(ecart_ms) { horloge_.start(); }
 
     void regle_ecart(int ms)
     {

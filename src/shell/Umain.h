@@ -73,11 +73,11 @@ public:
     int beeps = 0;  // system beeps asked by the command line
     int intervalle_surveillance_ms = 2000;  // pause between two looks at the scan folder
     // A scan-folder file is taken once two looks this far apart saw it
-    // unchanged (size and modification time): a scanner that pauses
-    // between its parts is waited for.
-    int delai_stabilite_ms = 5000;
+    // unchanged (size and modification time).
+    int delai_stabilite_ms = 2000;
     // A PDF without its end marker waits longer, unchanged, before it is
-    // read (repaired or set aside): within the idle looks of one run.
+    // read (repaired or set aside): a scanner that pauses between the
+    // parts of a document is waited for, within the idle looks of one run.
     int delai_fin_absente_ms = 30000;
 
     // Row and cell styles the grids of the other windows apply.
