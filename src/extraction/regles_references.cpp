@@ -20,6 +20,7 @@
 #include "Utools_identifiants.h"
 #include "Utools_texte.h"
 
+#include <QDate>
 #include <QRegularExpression>
 
 #include <algorithm>
@@ -460,6 +461,159 @@ bool libelle_autre_date(const QString &avant)
     return autre_date().match(libelle).hasMatch() || autre_reference().match(libelle).hasMatch();
 }
 
+// The cell above an extent on the rows above within `ecart_mm`: the one
+// that overlaps it most.
+const case_rangee *dessus(const QVector<rangee> &r, int k, std::pair<int, int> x, double ecart_mm)
+{
+    for (int j = k - 1; j >= 0 && r[k].ymm - r[j].ymm <= ecart_mm; --j) {
+        const case_rangee *meilleure = nullptr;
+        int recouvre_max = 0;
+        for (const case_rangee &d : r[j].cases) {
+            const int recouvre = std::min(x.second, d.x1) - std::max(x.first, d.x0);
+            if (recouvre > recouvre_max) {
+                recouvre_max = recouvre;
+                meilleure = &d;
+            }
+        }
+        if (meilleure)
+            return meilleure;
+    }
+    return nullptr;
+}
+
+bool a_des_lettres(const QString &t)
+{
+    for (QChar c : t)
+        if (c.isLetter())
+            return true;
+    return false;
+}
+
+// The label of a value that opens cell i of row k (nothing but separators
+// before it on its row since the last value): the header cell over it, of
+// a references table read by column, else the label cell under it; empty
+// when neither holds words without a date.
+QString libelle_de_colonne(const QVector<rangee> &r, int k, int i)
+{
+    const case_rangee &c = r[k].cases[i];
+    if (const case_rangee *d = dessus(r, k, {c.x0, c.x1}, 12.0))
+        if (a_des_lettres(d->brut) && dates_de(d->brut).isEmpty())
+            return d->brut;
+    int j = -1;
+    if (const case_rangee *d = dessous(r, k, {c.x0, c.x1}, 8.0, &j))
+        if (a_des_lettres(d->brut) && dates_de(d->brut).isEmpty() && montants(d->brut).isEmpty())
+            return d->brut;
+    return QString();
+}
+
+// The dates of the references zone, each with its label: the words before
+// it on its row, else its column's header or the label under it.
+struct date_libellee {
+    QString date;
+    QString libelle;
+};
+
+QVector<date_libellee> dates_libellees(const QVector<rangee> &r)
+{
+    QVector<date_libellee> res;
+    for (int k = 0; k < r.size() && r[k].ymm <= hauteur_references_mm; ++k) {
+        QString avant;
+        for (int i = 0; i < r[k].cases.size(); ++i) {
+            const QString &b = r[k].cases[i].brut;
+            int pos = 0;
+            for (const date_lue &d : dates_de(b)) {
+                avant += u' ' + b.mid(pos, d.debut - pos);
+                pos = d.fin;
+                QString libelle = libelle_proche(avant);
+                if (!a_des_lettres(libelle) && !a_des_lettres(b.left(d.debut)))
+                    libelle = libelle_de_colonne(r, k, i);
+                res.push_back({d.date, libelle});
+                avant += QStringLiteral(" 0 ");
+            }
+            avant += u' ' + b.mid(pos);
+            avant = avant.right(60);
+        }
+    }
+    return res;
+}
+
+bool autre_date_libellee(const QString &libelle)
+{
+    return autre_date().match(libelle).hasMatch() || autre_reference().match(libelle).hasMatch();
+}
+
+// Order and delivery dates before the document's, due dates after it.
+bool date_anterieure(const QString &libelle)
+{
+    static const QRegularExpression r(QStringLiteral(
+        "\\b(?:COMMANDE|CDE|BC|LIVRAISON|LIVRE|LIVREE|EXPEDITION|EXPEDIE|DEVIS|BL|PRESTATION|INTERVENTION|ORDER|"
+        "DELIVERY|SHIPPING|SHIPPED)\\b"));
+    return r.match(libelle).hasMatch();
+}
+
+bool date_posterieure(const QString &libelle)
+{
+    static const QRegularExpression r(QStringLiteral(
+        "\\b(?:ECHEANCE|ECHEANCES|EXIGIBLE|EXIGIBILITE|LIMITE|PAYABLE|REGLER|PAYER|DUE|VALIDITE|VALABLE)\\b"));
+    return r.match(libelle).hasMatch();
+}
+
+QDate en_date(const QString &d)
+{
+    return QDate::fromString(d, QStringLiteral("dd/MM/yyyy"));
+}
+
+// The document's date among dates no label names: the first that is not
+// earlier than an order or delivery date of the page nor later than a due
+// date; empty when none is unlabelled.
+QString date_sans_libelle(const QVector<date_libellee> &dates)
+{
+    QDate min, max;
+    for (const date_libellee &d : dates) {
+        const QDate x = en_date(d.date);
+        if (date_anterieure(d.libelle) && (!min.isValid() || x > min))
+            min = x;
+        if (date_posterieure(d.libelle) && (!max.isValid() || x < max))
+            max = x;
+    }
+    QString premiere;
+    for (const date_libellee &d : dates) {
+        if (autre_date_libellee(d.libelle))
+            continue;
+        const QDate x = en_date(d.date);
+        if ((!min.isValid() || x >= min) && (!max.isValid() || x <= max))
+            return d.date;
+        if (premiere.isEmpty())
+            premiere = d.date;
+    }
+    return premiere;
+}
+
+// Whether a date the searches read is printed only as another date, or is
+// earlier than an order or delivery date, or later than a due date.
+bool date_d_une_autre(const QVector<date_libellee> &dates, const QString &valeur)
+{
+    bool vue = false, propre = false;
+    QDate min, max;
+    for (const date_libellee &d : dates) {
+        const QDate x = en_date(d.date);
+        if (date_anterieure(d.libelle) && (!min.isValid() || x > min))
+            min = x;
+        if (date_posterieure(d.libelle) && (!max.isValid() || x < max))
+            max = x;
+        if (d.date == valeur) {
+            vue = true;
+            propre = propre || !autre_date_libellee(d.libelle);
+        }
+    }
+    if (!vue)
+        return false;
+    if (!propre)
+        return true;
+    const QDate v = en_date(valeur);
+    return (min.isValid() && v < min) || (max.isValid() && v > max);
+}
+
 // The document's date: on the line of its number, else under or after a
 // label naming it, else after a bare "Date" (`*nue` then says so).
 QString cherche_date_propre(const QVector<rangee> &r, const numero_propre &n, bool *nue)
@@ -509,6 +663,12 @@ QString cherche_date_propre(const QVector<rangee> &r, const numero_propre &n, bo
                 if (const case_rangee *d = dessous(r, k, x, 12.0, &j)) {
                     const QVector<date_lue> dd = dates_de(partie_sous(*d, x));
                     if (!dd.isEmpty() && dd.first().debut <= 2)
+                        return dd.first().date;
+                }
+                // The label under its date.
+                if (const case_rangee *d = dessus(r, k, {c.x0, c.x1}, 8.0)) {
+                    const QVector<date_lue> dd = dates_de(d->brut);
+                    if (dd.size() == 1 && dd.first().debut <= 2)
                         return dd.first().date;
                 }
             }
@@ -706,15 +866,18 @@ void regles_references(analyseur_page &page, const QVector<rangee> &r)
         return;
     }
     // No date names itself the document's: a date the searches read that
-    // the page prints only as another date gives way to the first date of
-    // the references that no label makes another's.
-    if (d.isEmpty() && !page.ldate.isEmpty() && valeur_d_une_autre_reference(r, page.ldate, true))
-        for (int k = 0; k < r.size() && r[k].ymm <= hauteur_references_mm; ++k)
-            for (const date_placee &x : dates_de_rangee(r[k], 0, 0))
-                if (!libelle_autre_date(x.libelle)) {
-                    page.ldate = x.date;
-                    return;
-                }
+    // the page prints only as another date (by the words before it or its
+    // column's header), or that is earlier than an order or delivery date or
+    // later than a due date, gives way to the first date of the references
+    // that no label makes another's and that stands between them.
+    if (d.isEmpty() && !page.ldate.isEmpty()) {
+        const QVector<date_libellee> dates = dates_libellees(r);
+        if (date_d_une_autre(dates, page.ldate) || valeur_d_une_autre_reference(r, page.ldate, true)) {
+            const QString x = date_sans_libelle(dates);
+            if (!x.isEmpty())
+                page.ldate = x;
+        }
+    }
 }
 
 void regles_numero_possible(analyseur_page &page, const QVector<rangee> &r)

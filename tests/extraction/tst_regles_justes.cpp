@@ -267,6 +267,18 @@ void tst_regles_justes::numero_et_date_data()
         << QStringList{"75, 15, 4: FACTURE", "83, 15: 409 170 818", "88, 15: Acompte 1250,00",
                        "93, 15: Date : 12/03/2024"}
         << "" << "12/03/2024";
+    QTest::newRow("delivery and due dates under their headers, the invoice's alone")
+        << QStringList{"75, 15, 4: FACTURE N° 8841", "83, 15: Livraison", "83, 60: Échéance", "89, 15: 05/03/2024",
+                       "89, 60: 11/04/2024", "95, 120: 12/03/2024"}
+        << "8841" << "12/03/2024";
+    QTest::newRow("labels under their dates")
+        << QStringList{"75, 15, 4: FACTURE N° 8841", "83, 15: 05/03/2024", "88, 15: date de commande",
+                       "83, 80: 12/03/2024", "88, 80: date d'émission"}
+        << "8841" << "12/03/2024";
+    QTest::newRow("unlabelled dates, the invoice's not before the order's")
+        << QStringList{"75, 15, 4: FACTURE N° 8841", "83, 15: 01/03/2024", "83, 120: 12/03/2024",
+                       "93, 15: Commande du 05/03/2024", "98, 15: Échéance : 11/04/2024"}
+        << "8841" << "12/03/2024";
     // The document's number after a postcode and a telephone.
     QTest::newRow("number after a postcode and a telephone")
         << QStringList{"75, 15: 63000 Clermont-Ferrand", "80, 15: 04 73 12 34 56", "85, 15, 4: FACTURE",
