@@ -295,6 +295,32 @@ numero_propre numero_apres(const QVector<rangee> &r, int k, int i, int debut, in
         n.rangee_valeur = j;
         n.cellule_valeur = int(d - r[j].cases.data());
     }
+    // A label under its number: the lone number of the cell just above it.
+    if (n.numero.isEmpty() && debut == 0 && k > 0) {
+        static const QRegularExpression un_mot(QStringLiteral("^[A-Z]{0,4}[ \\-/]?\\d[A-Z0-9/_.\\-]*$"));
+        for (int a = k - 1; a >= 0 && r[k].ymm - r[a].ymm <= 8.0; --a) {
+            const case_rangee *meilleure = nullptr;
+            int recouvre_max = 0;
+            for (const case_rangee &d : r[a].cases) {
+                const int recouvre = std::min(c.x1, d.x1) - std::max(c.x0, d.x0);
+                if (recouvre > recouvre_max) {
+                    recouvre_max = recouvre;
+                    meilleure = &d;
+                }
+            }
+            if (!meilleure)
+                continue;
+            if (un_mot.match(meilleure->brut).hasMatch() && dates_de(meilleure->brut).isEmpty()) {
+                const QString v = numero_au_debut(meilleure->brut);
+                if (!v.isEmpty()) {
+                    n.numero = v;
+                    n.rangee_valeur = a;
+                    n.cellule_valeur = int(meilleure - r[a].cases.data());
+                }
+            }
+            break;
+        }
+    }
     return n;
 }
 
@@ -315,7 +341,11 @@ bool titre_avoir(const QVector<rangee> &r)
 
 numero_propre cherche_numero_propre(const QVector<rangee> &r, bool avoir)
 {
-    static const QRegularExpression libelles[2] = {libelle_propre(motif_facture), libelle_propre(motif_avoir)};
+    // An invoice's own number may be labelled as the document's or the
+    // accounting piece's ("N° de pièce", "Document n°").
+    static const QRegularExpression libelles[2] = {
+        libelle_propre(QStringLiteral("(?:") + motif_facture + QStringLiteral("|PIECE|DOCUMENT)")),
+        libelle_propre(motif_avoir)};
     static const QRegularExpression titres[2] = {titre_numerote(motif_facture), titre_numerote(motif_avoir)};
     static const QRegularExpression seuls[2] = {
         QRegularExpression(QStringLiteral("^") + motif_facture + QStringLiteral("[ :]*$")),

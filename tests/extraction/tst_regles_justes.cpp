@@ -279,6 +279,19 @@ void tst_regles_justes::numero_et_date_data()
         << QStringList{"75, 15, 4: FACTURE N° 8841", "83, 15: 01/03/2024", "83, 120: 12/03/2024",
                        "93, 15: Commande du 05/03/2024", "98, 15: Échéance : 11/04/2024"}
         << "8841" << "12/03/2024";
+    QTest::newRow("numbers above their labels, the customer's first")
+        << QStringList{"75, 15, 4: FACTURE", "83, 15: 41187", "88, 15: N° client", "83, 60: 8841",
+                       "88, 60: N° de facture", "95, 15: Date : 12/03/2024"}
+        << "8841" << "12/03/2024";
+    QTest::newRow("references table, the other references' columns first")
+        << QStringList{"75, 15, 4: FACTURE", "85, 15: Code client", "85, 45: Bon de commande", "85, 80: BL n°",
+                       "85, 110: N° de pièce", "85, 150: Date", "91, 15: C41187", "91, 45: 55671", "91, 80: 7702",
+                       "91, 110: 8841", "91, 150: 12/03/2024"}
+        << "8841" << "12/03/2024";
+    QTest::newRow("document number label")
+        << QStringList{"75, 15, 4: FACTURE", "83, 15: Votre référence : 55671", "88, 15: Document n° 8841",
+                       "93, 15: Date : 12/03/2024"}
+        << "8841" << "12/03/2024";
     // The document's number after a postcode and a telephone.
     QTest::newRow("number after a postcode and a telephone")
         << QStringList{"75, 15: 63000 Clermont-Ferrand", "80, 15: 04 73 12 34 56", "85, 15, 4: FACTURE",
