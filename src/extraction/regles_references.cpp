@@ -242,9 +242,9 @@ const case_rangee *dessous(const QVector<rangee> &r, int k, std::pair<int, int> 
 // under this one.
 QString partie_sous(const case_rangee &d, std::pair<int, int> x)
 {
-    if (d.x0 >= x.first - 40 && d.x1 <= x.second + 200)
+    if (d.brut.isEmpty() || (d.x0 >= x.first - 40 && d.x1 <= x.second + 200))
         return d.brut;
-    const int n = std::max<int>(1, int(d.brut.size()));
+    const int n = int(d.brut.size());
     const int l = std::max(1, d.x1 - d.x0);
     const int debut = std::clamp((x.first - 30 - d.x0) * n / l, 0, n);
     int i = debut;

@@ -589,7 +589,7 @@ public:
     // loop (in the background window, the scan-folder task's reading ahead
     // when it read this document), null when the pages are read one after
     // the other.
-    std::unique_ptr<class source_pages> cree_lecteur(const QVector<int>& a_lire);
+    std::unique_ptr<class source_pages> cree_lecteur(const QVector<int>& a_lire, int n);
     // The reading of page xpage (of `pages`), waited for with the wait
     // dialog; null when no instance read it (the window reads it itself).
     std::unique_ptr<page_lue> attends_page(class source_pages& lecteur, int xpage, int pages);

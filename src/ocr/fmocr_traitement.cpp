@@ -212,7 +212,7 @@ void fenetre_ocr::initialise_pages(bool xreset, int option_passage, bool xverbos
             a_lire << p;
     // While a page is stored and analysed, other engine instances recognise
     // the following ones; the pages are still stored one after the other.
-    std::unique_ptr<source_pages> lecteur = cree_lecteur(a_lire);
+    std::unique_ptr<source_pages> lecteur = cree_lecteur(a_lire, n);
     int traitees = 0;
     for (int p : a_lire) {
         std::unique_ptr<page_lue> lue;
@@ -269,15 +269,21 @@ void fenetre_ocr::initialise_pages(bool xreset, int option_passage, bool xverbos
     cest_le_deuxieme_passage = false;
 }
 
-std::unique_ptr<source_pages> fenetre_ocr::cree_lecteur(const QVector<int>& a_lire)
+std::unique_ptr<source_pages> fenetre_ocr::cree_lecteur(const QVector<int>& a_lire, int n)
 {
     if (!NSOCR || !(moteur_ocr == 0 || moteur_ocr == 1) || !IsImgLoaded())
         return nullptr;
     // The scan-folder task read this document ahead.
     if (politique.tache_de_fond)
         if (lecture_anticipee* avance = lecture_anticipee::courante())
-            if (std::unique_ptr<source_pages> lues = avance->pages(opFile.FileName, reglages_courants()))
+            if (std::unique_ptr<source_pages> lues = avance->pages(opFile.FileName, reglages_courants())) {
+                // The pages the batch already holds are not waited for:
+                // let go, they leave their engines to the others.
+                for (int p = 1; p <= n; ++p)
+                    if (!a_lire.contains(p))
+                        lues->libere(p);
                 return lues;
+            }
     const int moteurs = reconnaissances_simultanees();
     // Pages refused by the rendering are not recognised.
     QVector<int> pages;

@@ -77,6 +77,7 @@ struct lecture_anticipee::page
     QString refus;    // why it is not drawn
     double t_rendu = 0;
     std::unique_ptr<page_lue> lecture;
+    bool liberer_apres = false;  // let go while its reading runs: let go once read
     bool en_vol() const { return etat == en_lecture || etat == lue || etat == prise; }
 };
 
@@ -172,7 +173,9 @@ public:
             if (p < 1 || p > int(d_->pages.size()))
                 return;
             lecture_anticipee::page& pg = d_->pages[size_t(p - 1)];
-            if (pg.etat != lecture_anticipee::page::refusee && pg.etat != lecture_anticipee::page::en_lecture) {
+            if (pg.etat == lecture_anticipee::page::en_lecture) {
+                pg.liberer_apres = true;
+            } else if (pg.etat != lecture_anticipee::page::refusee) {
                 pg.etat = lecture_anticipee::page::liberee;
                 pg.lecture.reset();
             }
@@ -690,7 +693,7 @@ void lecture_anticipee::travaille(int numero)
             }
             std::lock_guard<std::mutex> garde(verrou_);
             page& p = d.pages[size_t(t.i)];
-            if (d.abandonne) {
+            if (d.abandonne || p.liberer_apres) {
                 p.etat = page::liberee;
             } else if (t.generation != generation_) {
                 // Settings changed meanwhile: read again.
@@ -785,18 +788,21 @@ void lecture_anticipee::prepare(document& d)
 
 void lecture_anticipee::rend(document& d, int i, std::unique_ptr<Poppler::Document>& pdf, QString& pdf_ouvert)
 {
-    QString source;
+    QString source, cle;
     int pages = 0;
     {
         std::lock_guard<std::mutex> garde(verrou_);
         source = d.source;
+        // The document kept open serves the same document only: a later
+        // file of the same name (read where it lies) is opened anew.
+        cle = d.dossier + QLatin1Char('\n') + source;
         pages = int(d.pages.size());
     }
     QElapsedTimer montre;
     montre.start();
-    if (pdf_ouvert != source) {
+    if (pdf_ouvert != cle) {
         pdf = rendu_tiff::ouvre_pdf(source);
-        pdf_ouvert = source;
+        pdf_ouvert = cle;
     }
     QImage image;
     QString refus = pdf ? rendu_tiff::rend_page(*pdf, i, image) : QStringLiteral("!document PDF illisible");

@@ -233,7 +233,16 @@ void reprend_travail(const QString& travail, reprise_poses& r)
     if (QFileInfo::exists(travail + QStringLiteral("/termine"))) {
         ++r.terminees;
     } else if (lit_journal(travail + QStringLiteral("/journal"), entrees)) {
-        r.erreurs += defait(travail, entrees);
+        const QStringList erreurs = defait(travail, entrees);
+        if (!erreurs.isEmpty()) {
+            // An earlier file that could not be put back may have no other
+            // name than the one it has in the work folder: it stays, and
+            // the next look tries again.
+            r.erreurs += erreurs;
+            if (fd >= 0)
+                ::close(fd);
+            return;
+        }
         ++r.annulees;
     } else if (QFileInfo::exists(travail + QStringLiteral("/journal"))) {
         // A journal this program cannot read: nothing is touched.
@@ -332,10 +341,15 @@ QString chantier_pose::ouvre(const QString& dossier)
     abandonne();
     m_dossier = QDir::cleanPath(QFileInfo(dossier).absoluteFilePath());
     // What an earlier placing into this folder left behind is settled first:
-    // its work folder is in the folder, or beside it when the folder was new.
-    reprend_poses_interrompues(m_dossier);
-    if (parent(m_dossier) != m_dossier)
-        reprend_poses_interrompues(parent(m_dossier));
+    // its work folder is in the folder, or in the nearest folder above it
+    // that existed then, however far up (a placing of new folders several
+    // levels deep, cut after they took their place, is settled before this
+    // one writes into them, never undone later over this one's files).
+    for (QString d = m_dossier;; d = parent(d)) {
+        reprend_poses_interrompues(d);
+        if (parent(d) == d)
+            break;
+    }
     QString e = m_dossier;
     while (!existe(e)) {
         const QString p = parent(e);
@@ -348,8 +362,6 @@ QString chantier_pose::ouvre(const QString& dossier)
         return QStringLiteral("Création du dossier impossible : ") + m_dossier + QStringLiteral(" : ")
                + raison_systeme(ENOTDIR);
     m_existant = e;
-    if (m_existant != m_dossier && m_existant != parent(m_dossier))
-        reprend_poses_interrompues(m_existant);
 
     auto refus = [this](int numero) {
         return (m_dossier == m_existant ? QStringLiteral("Ecriture impossible dans le dossier ") + m_dossier
@@ -424,10 +436,22 @@ issue_ecriture chantier_pose::pose()
 {
     issue_ecriture r;
     m_posees.clear();
-    auto refus = [&](const QString& cible, int numero) {
+    auto refus = [&](const QString& cible, int numero, const QStringList& non_remis = {}) {
         r.ecrit = false;
         r.erreur = cible + QStringLiteral(" : ") + raison_systeme(numero);
-        abandonne();
+        if (non_remis.isEmpty()) {
+            abandonne();
+            return r;
+        }
+        // An earlier file that could not be put back lives only in the work
+        // folder: the folder and its journal stay, for the next export into
+        // this folder or the dossier's next opening to put it back.
+        r.erreur += QStringLiteral("\r") + non_remis.join(QStringLiteral("\r"));
+        if (m_verrou >= 0)
+            ::close(m_verrou);
+        m_verrou = -1;
+        m_travail.clear();
+        m_a_poser.clear();
         return r;
     };
     if (m_travail.isEmpty())
@@ -487,8 +511,7 @@ issue_ecriture chantier_pose::pose()
             if (::link(sys(cible).constData(), sys(ancien).constData()) != 0
                 && ::rename(sys(cible).constData(), sys(ancien).constData()) != 0) {
                 const int numero = errno;
-                defait(m_travail, entrees.mid(0, i));
-                return refus(cible, numero);
+                return refus(cible, numero, defait(m_travail, entrees.mid(0, i)));
             }
             // The earlier file's second name reaches the disk before the
             // new file takes its place.
@@ -496,8 +519,7 @@ issue_ecriture chantier_pose::pose()
         }
         if (::rename(sys(fait).constData(), sys(cible).constData()) != 0) {
             const int numero = errno;
-            defait(m_travail, entrees.mid(0, i + 1));
-            return refus(cible, numero);
+            return refus(cible, numero, defait(m_travail, entrees.mid(0, i + 1)));
         }
         etape_pose();
     }
@@ -516,8 +538,7 @@ issue_ecriture chantier_pose::pose()
     if (fin != 0) {
         // Without the end mark a crash would undo what is placed: it is
         // undone now, and the placing fails.
-        defait(m_travail, entrees);
-        return refus(m_dossier, fin);
+        return refus(m_dossier, fin, defait(m_travail, entrees));
     }
     etape_pose();
     for (const auto& [fait, cible] : std::as_const(m_a_poser))
