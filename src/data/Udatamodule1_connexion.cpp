@@ -12,6 +12,7 @@
 #include "UOKmessage.h"
 #include "Utools.h"
 #include "dataset.h"
+#include "fichiers_programme.h"
 #include "memtable.h"
 #include "sqlscript.h"
 
@@ -152,20 +153,6 @@ void compare_textes_exactement(QSqlDatabase& db)
 //   one connection is seen held by that very connection from the other;
 //   then the same database.
 // A file and a server database are never the same dossier.
-struct identite_fichier {
-    dev_t appareil = 0;
-    ino_t noeud = 0;
-    bool operator==(const identite_fichier&) const = default;
-};
-
-std::optional<identite_fichier> identite_de(const QString& chemin)
-{
-    struct stat st {};
-    if (chemin.isEmpty() || ::stat(QFile::encodeName(chemin).constData(), &st) != 0)
-        return std::nullopt;
-    return identite_fichier{st.st_dev, st.st_ino};
-}
-
 int port_ou_defaut(int port)
 {
     return port > 0 ? port : 3306;

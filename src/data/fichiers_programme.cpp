@@ -11,21 +11,15 @@
 
 #include <sys/stat.h>
 
-namespace {
-
-struct identite {
-    dev_t dev;
-    ino_t ino;
-    bool operator==(const identite&) const = default;
-};
-
-std::optional<identite> identite_de(const QString& chemin)
+std::optional<identite_fichier> identite_de(const QString& chemin)
 {
     struct stat st {};
     if (chemin.isEmpty() || ::stat(QFile::encodeName(chemin).constData(), &st) != 0)
         return std::nullopt;
-    return identite{st.st_dev, st.st_ino};
+    return identite_fichier{st.st_dev, st.st_ino};
 }
+
+namespace {
 
 // The canonical spelling of a path whose end may not exist yet: the
 // canonical path of its nearest existing folder, then the rest as written.

@@ -9,6 +9,21 @@
 
 #include <QString>
 
+#include <optional>
+
+#include <sys/types.h>
+
+// A file as its disk knows it: two paths, links included, name the same
+// file when their identities are equal.
+struct identite_fichier {
+    dev_t appareil = 0;
+    ino_t noeud = 0;
+    bool operator==(const identite_fichier&) const = default;
+};
+
+// The identity of the file at `chemin`; none when there is no such file.
+std::optional<identite_fichier> identite_de(const QString& chemin);
+
 // The message refusing `chemin` (a file, or a folder that files are to be
 // written into), empty when it may be written. The same file is told by its
 // device and inode where it exists, by its canonical path otherwise, so that

@@ -229,20 +229,27 @@ montants_cases lit_cases(const QVector<rangee> &r)
     return m;
 }
 
+// The cell of row `ligne` that overlaps `c` the most across; -1 when none does.
+int case_recouvrante(const rangee &ligne, const case_rangee &c)
+{
+    int meilleure = -1;
+    int recouvre_max = 0;
+    for (int i = 0; i < ligne.cases.size(); ++i) {
+        const case_rangee &d = ligne.cases[i];
+        const int recouvre = std::min(c.x1, d.x1) - std::max(c.x0, d.x0);
+        if (recouvre > recouvre_max) {
+            recouvre_max = recouvre;
+            meilleure = i;
+        }
+    }
+    return meilleure;
+}
+
 entete_trouvee entete_au_dessus(const QVector<rangee> &r, const montants_cases &mc, int k, const case_rangee &c,
                                 double ecart_mm)
 {
     for (int j = k - 1; j >= 0 && r[k].ymm - r[j].ymm <= ecart_mm; --j) {
-        int meilleure = -1;
-        int recouvre_max = 0;
-        for (int i = 0; i < r[j].cases.size(); ++i) {
-            const case_rangee &d = r[j].cases[i];
-            const int recouvre = std::min(c.x1, d.x1) - std::max(c.x0, d.x0);
-            if (recouvre > recouvre_max) {
-                recouvre_max = recouvre;
-                meilleure = i;
-            }
-        }
+        const int meilleure = case_recouvrante(r[j], c);
         if (meilleure < 0)
             continue;
         if (!mc[j][meilleure].isEmpty())
@@ -262,16 +269,7 @@ entete_trouvee libelle_dessous(const QVector<rangee> &r, const montants_cases &m
                                double ecart_mm)
 {
     for (int j = k + 1; j < r.size() && r[j].ymm - r[k].ymm <= ecart_mm; ++j) {
-        int meilleure = -1;
-        int recouvre_max = 0;
-        for (int i = 0; i < r[j].cases.size(); ++i) {
-            const case_rangee &d = r[j].cases[i];
-            const int recouvre = std::min(c.x1, d.x1) - std::max(c.x0, d.x0);
-            if (recouvre > recouvre_max) {
-                recouvre_max = recouvre;
-                meilleure = i;
-            }
-        }
+        const int meilleure = case_recouvrante(r[j], c);
         if (meilleure < 0)
             continue;
         if (!mc[j][meilleure].isEmpty() || !a_des_lettres(r[j].cases[meilleure].forme))
