@@ -69,6 +69,20 @@ bool disjointes(const rangee &a, const rangee &b)
 
 }  // namespace
 
+const case_rangee *case_recouvrante(const rangee &ligne, int x0, int x1, int seuil)
+{
+    const case_rangee *meilleure = nullptr;
+    int recouvre_max = seuil;
+    for (const case_rangee &d : ligne.cases) {
+        const int recouvre = std::min(x1, d.x1) - std::max(x0, d.x0);
+        if (recouvre > recouvre_max) {
+            recouvre_max = recouvre;
+            meilleure = &d;
+        }
+    }
+    return meilleure;
+}
+
 QVector<rangee> rangees(const QVector<morceau_page> &morceaux)
 {
     QVector<rangee> lues;

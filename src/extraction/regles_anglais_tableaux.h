@@ -59,6 +59,10 @@ struct rangee {
 // The rows of the page top to bottom; pieces of one line that a turned page
 // set a few millimetres apart, side by side, are one row.
 QVector<rangee> rangees(const QVector<morceau_page> &m);
+// The cell of `ligne` that overlaps the extent from x0 to x1 (tenths of mm)
+// the most across, by more than `seuil` (a negative threshold also takes a
+// cell that far beside it); null when none does.
+const case_rangee *case_recouvrante(const rangee &ligne, int x0, int x1, int seuil = 0);
 QString forme_libelle(const QString &texte);
 
 // An amount written in a text: 2 decimals after a point or a comma, the

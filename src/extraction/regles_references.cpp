@@ -220,16 +220,7 @@ std::pair<int, int> etendue(const case_rangee &c, int debut, int fin)
 const case_rangee *dessous(const QVector<rangee> &r, int k, std::pair<int, int> x, double ecart_mm, int *rang)
 {
     for (int j = k + 1; j < r.size() && r[j].ymm - r[k].ymm <= ecart_mm; ++j) {
-        const case_rangee *meilleure = nullptr;
-        int recouvre_max = -40;
-        for (const case_rangee &d : r[j].cases) {
-            const int recouvre = std::min(x.second, d.x1) - std::max(x.first, d.x0);
-            if (recouvre > recouvre_max) {
-                recouvre_max = recouvre;
-                meilleure = &d;
-            }
-        }
-        if (meilleure) {
+        if (const case_rangee *meilleure = case_recouvrante(r[j], x.first, x.second, -40)) {
             *rang = j;
             return meilleure;
         }
@@ -299,15 +290,7 @@ numero_propre numero_apres(const QVector<rangee> &r, int k, int i, int debut, in
     if (n.numero.isEmpty() && debut == 0 && k > 0) {
         static const QRegularExpression un_mot(QStringLiteral("^[A-Z]{0,4}[ \\-/]?\\d[A-Z0-9/_.\\-]*$"));
         for (int a = k - 1; a >= 0 && r[k].ymm - r[a].ymm <= 8.0; --a) {
-            const case_rangee *meilleure = nullptr;
-            int recouvre_max = 0;
-            for (const case_rangee &d : r[a].cases) {
-                const int recouvre = std::min(c.x1, d.x1) - std::max(c.x0, d.x0);
-                if (recouvre > recouvre_max) {
-                    recouvre_max = recouvre;
-                    meilleure = &d;
-                }
-            }
+            const case_rangee *meilleure = case_recouvrante(r[a], c.x0, c.x1);
             if (!meilleure)
                 continue;
             if (un_mot.match(meilleure->brut).hasMatch() && dates_de(meilleure->brut).isEmpty()) {
@@ -496,16 +479,7 @@ bool libelle_autre_date(const QString &avant)
 const case_rangee *dessus(const QVector<rangee> &r, int k, std::pair<int, int> x, double ecart_mm)
 {
     for (int j = k - 1; j >= 0 && r[k].ymm - r[j].ymm <= ecart_mm; --j) {
-        const case_rangee *meilleure = nullptr;
-        int recouvre_max = 0;
-        for (const case_rangee &d : r[j].cases) {
-            const int recouvre = std::min(x.second, d.x1) - std::max(x.first, d.x0);
-            if (recouvre > recouvre_max) {
-                recouvre_max = recouvre;
-                meilleure = &d;
-            }
-        }
-        if (meilleure)
+        if (const case_rangee *meilleure = case_recouvrante(r[j], x.first, x.second))
             return meilleure;
     }
     return nullptr;

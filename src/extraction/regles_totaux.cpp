@@ -229,20 +229,12 @@ montants_cases lit_cases(const QVector<rangee> &r)
     return m;
 }
 
-// The cell of row `ligne` that overlaps `c` the most across; -1 when none does.
+// The index in row `ligne` of the cell that overlaps `c` the most across;
+// -1 when none does.
 int case_recouvrante(const rangee &ligne, const case_rangee &c)
 {
-    int meilleure = -1;
-    int recouvre_max = 0;
-    for (int i = 0; i < ligne.cases.size(); ++i) {
-        const case_rangee &d = ligne.cases[i];
-        const int recouvre = std::min(c.x1, d.x1) - std::max(c.x0, d.x0);
-        if (recouvre > recouvre_max) {
-            recouvre_max = recouvre;
-            meilleure = i;
-        }
-    }
-    return meilleure;
+    const case_rangee *d = regles_pages::case_recouvrante(ligne, c.x0, c.x1);
+    return d ? int(d - ligne.cases.data()) : -1;
 }
 
 entete_trouvee entete_au_dessus(const QVector<rangee> &r, const montants_cases &mc, int k, const case_rangee &c,
