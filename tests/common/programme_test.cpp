@@ -167,3 +167,28 @@ bool copie_programme_construit(const QString& prog, bool avec_tocr)
             return false;
     return true;
 }
+
+std::unique_ptr<QProcess> demarre_avec(const QString& prog, const QStringList& args)
+{
+    auto p = std::make_unique<QProcess>();
+    QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+    env.insert(QStringLiteral("QT_QPA_PLATFORM"), QStringLiteral("offscreen"));
+    p->setProcessEnvironment(env);
+    p->setProcessChannelMode(QProcess::ForwardedErrorChannel);
+    p->start(prog + QStringLiteral("/talvane"), args);
+    return p;
+}
+
+fin_programme termine(QProcess& p, int ms)
+{
+    fin_programme r;
+    r.fini = p.waitForFinished(ms);
+    if (!r.fini) {
+        p.kill();
+        p.waitForFinished(5000);
+        return r;
+    }
+    r.statut = p.exitStatus();
+    r.code = p.exitCode();
+    return r;
+}

@@ -5,6 +5,7 @@
 #pragma once
 
 #include <QList>
+#include <QProcess>
 #include <QPair>
 #include <QString>
 #include <QStringList>
@@ -69,3 +70,17 @@ QString message_echec(const QString& nom, int etape);
 
 // The message of an import source that could not be opened.
 QString message_echec_import(const QString& nom);
+
+// How a run of the program ended: `fini` false when it had to be killed.
+struct fin_programme
+{
+    bool fini = false;
+    QProcess::ExitStatus statut = QProcess::CrashExit;
+    int code = -1;
+};
+
+// The program of the folder `prog` started headless with `args` (offscreen,
+// its error output on the test's).
+std::unique_ptr<QProcess> demarre_avec(const QString& prog, const QStringList& args);
+// Waits for `p` to end by itself within `ms`; killed past that.
+fin_programme termine(QProcess& p, int ms);

@@ -133,38 +133,11 @@ bool ecrit_reglage(const QString& prog, int moteurs)
                         QStringLiteral("[Config]\r\nReconnaissances simultanées=%1\r\n").arg(moteurs).toUtf8());
 }
 
-struct fin_programme
-{
-    bool fini = false;
-    QProcess::ExitStatus statut = QProcess::CrashExit;
-    int code = -1;
-};
-
 std::unique_ptr<QProcess> demarre(const QString& prog, const QString& log)
 {
-    auto p = std::make_unique<QProcess>();
-    QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
-    env.insert(QStringLiteral("QT_QPA_PLATFORM"), QStringLiteral("offscreen"));
-    p->setProcessEnvironment(env);
-    p->setProcessChannelMode(QProcess::ForwardedErrorChannel);
-    p->start(prog + QStringLiteral("/talvane"),
-             {QStringLiteral("base=Dupont"), QStringLiteral("tache=TFONDSTOP"), QStringLiteral("perd=01/01/2026"),
-              QStringLiteral("perf=31/12/2026"), QStringLiteral("log=") + log});
-    return p;
-}
-
-fin_programme termine(QProcess& p, int ms)
-{
-    fin_programme r;
-    r.fini = p.waitForFinished(ms);
-    if (!r.fini) {
-        p.kill();
-        p.waitForFinished(5000);
-        return r;
-    }
-    r.statut = p.exitStatus();
-    r.code = p.exitCode();
-    return r;
+    return demarre_avec(prog, {QStringLiteral("base=Dupont"), QStringLiteral("tache=TFONDSTOP"),
+                               QStringLiteral("perd=01/01/2026"), QStringLiteral("perf=31/12/2026"),
+                               QStringLiteral("log=") + log});
 }
 
 // Every row of the tables the task writes, in key order, as text; the

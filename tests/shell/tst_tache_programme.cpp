@@ -52,34 +52,13 @@ bool copie_programme(const QString& prog)
     return true;
 }
 
-struct fin_programme
-{
-    bool fini = false;
-    QProcess::ExitStatus statut = QProcess::CrashExit;
-    int code = -1;
-};
-
 // Runs the program headless with `args`, until it ends by itself or `ms` pass.
 fin_programme lance(const QString& prog, const QStringList& args, int ms)
 {
-    fin_programme r;
-    QProcess p;
-    QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
-    env.insert(QStringLiteral("QT_QPA_PLATFORM"), QStringLiteral("offscreen"));
-    p.setProcessEnvironment(env);
-    p.setProcessChannelMode(QProcess::ForwardedErrorChannel);
-    p.start(prog + QStringLiteral("/talvane"), args);
-    if (!p.waitForStarted(10000))
-        return r;
-    r.fini = p.waitForFinished(ms);
-    if (!r.fini) {
-        p.kill();
-        p.waitForFinished(5000);
-        return r;
-    }
-    r.statut = p.exitStatus();
-    r.code = p.exitCode();
-    return r;
+    std::unique_ptr<QProcess> p = demarre_avec(prog, args);
+    if (!p->waitForStarted(10000))
+        return {};
+    return termine(*p, ms);
 }
 
 } // namespace

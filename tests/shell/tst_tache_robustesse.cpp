@@ -132,24 +132,6 @@ bool pdf_page_immense(const QString& chemin)
     return p.end();
 }
 
-struct fin_programme
-{
-    bool fini = false;
-    QProcess::ExitStatus statut = QProcess::CrashExit;
-    int code = -1;
-};
-
-std::unique_ptr<QProcess> demarre_avec(const QString& prog, const QStringList& args)
-{
-    auto p = std::make_unique<QProcess>();
-    QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
-    env.insert(QStringLiteral("QT_QPA_PLATFORM"), QStringLiteral("offscreen"));
-    p->setProcessEnvironment(env);
-    p->setProcessChannelMode(QProcess::ForwardedErrorChannel);
-    p->start(prog + QStringLiteral("/talvane"), args);
-    return p;
-}
-
 std::unique_ptr<QProcess> demarre(const QString& prog, const QString& base, const QString& log)
 {
     return demarre_avec(prog, {QStringLiteral("base=") + base, QStringLiteral("tache=TFONDSTOP"),
@@ -157,19 +139,6 @@ std::unique_ptr<QProcess> demarre(const QString& prog, const QString& base, cons
                                QStringLiteral("log=") + log});
 }
 
-fin_programme termine(QProcess& p, int ms)
-{
-    fin_programme r;
-    r.fini = p.waitForFinished(ms);
-    if (!r.fini) {
-        p.kill();
-        p.waitForFinished(5000);
-        return r;
-    }
-    r.statut = p.exitStatus();
-    r.code = p.exitCode();
-    return r;
-}
 
 // What the dossier file holds: batches, and page rows per batch file.
 struct contenu_dossier
