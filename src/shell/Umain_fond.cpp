@@ -298,7 +298,6 @@ void TFmain::dxBarLargeButton11Click()
                     anticipation.tour(QFileInfo(QDir(dossier), nom).absoluteFilePath(), fichier);
                     anticipation.prevoit(lecture_anticipee::pdf_du_dossier(dossier));
                     note_temps_document(QStringLiteral("lecture_en_avance"), 0, secondes_depuis(etape), 1);
-                    note_en_cours(traites, fichier);
                     if (etape.isValid())
                         etape.restart();
                     lance_fenetre_fond();
@@ -532,10 +531,17 @@ QString TFmain::prochain_scan_fond(const QString& dossier, const QString& traite
         }
         const QString nom = QFileInfo(premier).fileName();
         const QString cible = QDir(traites).filePath(nom);
-        if (!QFile::exists(cible) && QFile::rename(premier, cible)) {
-            veille_scans_.oublie(premier);
-            resultat = cible;
-            break;
+        if (!QFile::exists(cible)) {
+            // Noted before it leaves the watched folder: a run killed at any
+            // point after the move (reading ahead, rendering) leaves its name
+            // for the next run, which completes it.
+            note_en_cours(traites, cible);
+            if (QFile::rename(premier, cible)) {
+                veille_scans_.oublie(premier);
+                resultat = cible;
+                break;
+            }
+            QFile::remove(journal_en_cours(traites));
         }
         // Another run took it meanwhile: nothing to say.
         if (!QFile::exists(premier))

@@ -88,6 +88,9 @@ private Q_SLOTS:
         suite.close();
         QCOMPARE(w.prochain_scan_fond(surveille_, QString()), traites + QStringLiteral("/a.PDF"));
         QVERIFY(QFile::exists(traites + QStringLiteral("/a.PDF")));
+        // Taken, it is already noted as in progress: a run killed before its
+        // batch row is written leaves its name for the next one.
+        QCOMPARE(lit(traites + QStringLiteral("/.talvane fichier en cours")), traites + QStringLiteral("/a.PDF"));
         QCOMPARE(w.prochain_scan_fond(surveille_, QString()), traites + QStringLiteral("/B.pdf"));
         // The file that grew waits for a later look...
         QCOMPARE(w.prochain_scan_fond(surveille_, QString()), QString());

@@ -671,14 +671,17 @@ private Q_SLOTS:
             QCOMPARE(sortie.count(QStringLiteral("TALVANE : journal ") + f + QStringLiteral(" impossible à écrire")), 1);
     }
 
-    // kill -9 during the second page of a five-page document: the file is in
-    // "TRAITES" with one page stored; the next run reads the four others.
+    // kill -9 once the first pages of a long document are stored: the file
+    // is in "TRAITES" with some of its pages; the next run reads the others.
+    // The pages are recognised side by side and may be stored in a burst, so
+    // the document has more pages than there are cores.
     void a_killed_run_is_completed_by_the_next()
     {
-        cas_tache& c = prepare(QStringLiteral("tue"), QStringLiteral("cinq pages.pdf"));
+        cas_tache& c = prepare(QStringLiteral("tue"), QStringLiteral("longue.pdf"));
         QVERIFY2(c.preparation.isEmpty(), qPrintable(c.preparation));
-        const QString fichier = c.surveille + QStringLiteral("/cinq pages.pdf");
-        QVERIFY(facture_pdf(fichier, 5));
+        const QString fichier = c.surveille + QStringLiteral("/longue.pdf");
+        const int pages = qMax(12, 2 * QThread::idealThreadCount() + 2);
+        QVERIFY(facture_pdf(fichier, pages));
         vieillit(fichier);
 
         c.processus = demarre(c.prog, QStringLiteral("Dupont"), c.log);
@@ -689,21 +692,21 @@ private Q_SLOTS:
         while (montre.elapsed() < 180000 && c.processus->state() == QProcess::Running) {
             if (QFile::exists(db(c))) {
                 const contenu_dossier d = lit_dossier(db(c));
-                stockees = d.pages.value(QStringLiteral("cinq pages"), 0);
+                stockees = d.pages.value(QStringLiteral("longue"), 0);
                 if (stockees >= 1)
                     break;
             }
             QThread::msleep(50);
         }
-        QCOMPARE(stockees, 1);
+        QVERIFY2(stockees >= 1, "no page stored before the run ended");
         ::kill(static_cast<pid_t>(c.processus->processId()), SIGKILL);
         QVERIFY(c.processus->waitForFinished(10000));
         QCOMPARE(c.processus->exitStatus(), QProcess::CrashExit);
-        QVERIFY(QFile::exists(c.surveille + QStringLiteral("/TRAITES/cinq pages.pdf")));
+        QVERIFY(QFile::exists(c.surveille + QStringLiteral("/TRAITES/longue.pdf")));
         {
             const contenu_dossier d = lit_dossier(db(c));
-            QCOMPARE(d.pages_doc.value(QStringLiteral("cinq pages")), 5);
-            QVERIFY(d.pages.value(QStringLiteral("cinq pages")) < 5);
+            QCOMPARE(d.pages_doc.value(QStringLiteral("longue")), pages);
+            QVERIFY(d.pages.value(QStringLiteral("longue")) < pages);
             // No page row is left without its characters (the next run
             // would take it for a page read).
             QSqlDatabase tue = QSqlDatabase::addDatabase(QStringLiteral("QSQLITE"), QStringLiteral("pages_tue_avant"));
@@ -730,8 +733,8 @@ private Q_SLOTS:
         QCOMPARE(fin.code, 0);
         const contenu_dossier d = lit_dossier(db(c));
         QCOMPARE(d.batchs, 1);
-        QCOMPARE(d.pages.value(QStringLiteral("cinq pages")), 5);
-        QVERIFY(QFile::exists(c.surveille + QStringLiteral("/TRAITES/cinq pages.pdf")));
+        QCOMPARE(d.pages.value(QStringLiteral("longue")), pages);
+        QVERIFY(QFile::exists(c.surveille + QStringLiteral("/TRAITES/longue.pdf")));
         QVERIFY(QDir(c.surveille + QStringLiteral("/ERREURS OU DOUBLONS")).entryList(QDir::Files).isEmpty());
         // Each page once.
         QSqlDatabase base = QSqlDatabase::addDatabase(QStringLiteral("QSQLITE"), QStringLiteral("pages_tue"));
@@ -742,9 +745,9 @@ private Q_SLOTS:
             QVERIFY(q.exec(QStringLiteral("select count(distinct Page_BATCH), min(Page_BATCH), max(Page_BATCH) "
                                           "from Batch_numerisation_page")));
             QVERIFY(q.next());
-            QCOMPARE(q.value(0).toInt(), 5);
+            QCOMPARE(q.value(0).toInt(), pages);
             QCOMPARE(q.value(1).toInt(), 1);
-            QCOMPARE(q.value(2).toInt(), 5);
+            QCOMPARE(q.value(2).toInt(), pages);
         }
         base.close();
         base = QSqlDatabase();
