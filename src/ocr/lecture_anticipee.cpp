@@ -212,13 +212,15 @@ lecture_anticipee::lecture_anticipee(const QString& traites, int moteurs, qint64
     QDir(dossier_).removeRecursively();
     QDir().mkpath(dossier_);
     courante_ = this;
-    // One page at a time: the window reads its documents itself.
-    if (moteurs_ < 2)
+    // No reading ahead: the window reads its documents itself.
+    if (moteurs < 1)
         return;
     // The workers draw from the start; they recognise once the window has
-    // given them its engines.
-    threads_.reserve(size_t(moteurs_));
-    for (int i = 0; i < moteurs_; ++i)
+    // given them its engines. A single engine would stand idle while its
+    // pages are drawn: one more worker only draws, beside it.
+    const int travailleurs = moteurs_ == 1 ? 2 : moteurs_;
+    threads_.reserve(size_t(travailleurs));
+    for (int i = 0; i < travailleurs; ++i)
         threads_.emplace_back([this, i] { travaille(i); });
 }
 
@@ -599,6 +601,8 @@ bool lecture_anticipee::choisit(travail& t, bool lecteur)
 
 void lecture_anticipee::travaille(int numero)
 {
+    // The workers past the engines' count only draw.
+    const bool lecteur = numero < moteurs_;
     reglages_lecture reglages;
     std::unique_ptr<moteur_travail> m;
     int armement_vu = 0;  // the arming the worker's engine belongs to (or was tried for)
@@ -615,7 +619,7 @@ void lecture_anticipee::travaille(int numero)
                 if (fin_)
                     return true;
                 liberer = m && (!nsocr_ || armement_vu != armement_);
-                creer = !m && nsocr_ && armement_vu != armement_;
+                creer = lecteur && !m && nsocr_ && armement_vu != armement_;
                 return liberer || creer || choisit(t, m != nullptr);
             });
             if (liberer) {

@@ -9,9 +9,9 @@
 // engine at once and each page is recognised as soon as it is drawn.
 //
 // At most `moteurs` pages are in flight (being recognised, or recognised and
-// not yet stored by the window); rendering runs at most `moteurs` pages
-// ahead of the recognition, except for the document of the turn, which the
-// window waits for whole.
+// not yet stored by the window), and at most `moteurs` are recognised at
+// once; rendering runs at most `moteurs` pages ahead of the recognition,
+// except for the document of the turn, which the window waits for whole.
 #pragma once
 
 #include <QByteArray>
@@ -41,8 +41,9 @@ public:
     // are kept in a hidden folder inside it (a rendered TIFF then takes its
     // place beside its document by a rename); the folder a killed run left
     // is removed first. The object is the run's reading ahead until it goes.
-    // `moteurs`: pages recognised at once (1: none is read ahead, the window
-    // reads its documents itself); `limite_taille`: the largest PDF that is
+    // `moteurs`: pages recognised at once (0: none is read ahead, the window
+    // reads its documents itself; 1: one recognition at a time, the next
+    // pages drawn meanwhile); `limite_taille`: the largest PDF that is
     // converted (a larger one is read by the engine as a PDF).
     lecture_anticipee(const QString& traites, int moteurs, qint64 limite_taille);
     ~lecture_anticipee();

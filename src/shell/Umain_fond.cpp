@@ -254,7 +254,12 @@ void TFmain::dxBarLargeButton11Click()
 
     // While the background window stores a file, the next ones of the look
     // are already read, from copies: they stay in the folder until their turn.
-    lecture_anticipee anticipation(traites, fenetre_ocr::reconnaissances_simultanees(),
+    // (TALVANE_TEST_SANS_LECTURE_AVANCE: the tests' reference run, which
+    // reads each file only at its turn.)
+    lecture_anticipee anticipation(traites,
+                                   qEnvironmentVariableIsSet("TALVANE_TEST_SANS_LECTURE_AVANCE")
+                                       ? 0
+                                       : fenetre_ocr::reconnaissances_simultanees(),
                                    TfmVURK_engine::politique_engine().limite_conversion);
 
     // The dossier must take a write before any file is taken.

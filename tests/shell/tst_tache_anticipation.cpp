@@ -1,6 +1,7 @@
 // The unattended task of the real program reading ahead across the files of
-// the watched folder (several engines) against the same folder read one page
-// at a time ("Reconnaissances simultanées" = 1). Both folders hold one-page
+// the watched folder (several engines, or one engine with its pages drawn
+// meanwhile) against the same folder read one file at a time at its turn, as
+// without reading ahead. Both folders hold one-page
 // invoices and, among them, a file that is no PDF, an encrypted PDF (its
 // failure stops the run), a duplicate of a file already in "TRAITES", and a
 // file replaced by another invoice after it was read ahead. After the run
@@ -138,6 +139,15 @@ std::unique_ptr<QProcess> demarre(const QString& prog, const QString& log)
     return demarre_avec(prog, {QStringLiteral("base=Dupont"), QStringLiteral("tache=TFONDSTOP"),
                                QStringLiteral("perd=01/01/2026"), QStringLiteral("perf=31/12/2026"),
                                QStringLiteral("log=") + log});
+}
+
+// The reference run: each file read only at its turn, nothing ahead.
+std::unique_ptr<QProcess> demarre_sans_avance(const QString& prog, const QString& log)
+{
+    qputenv("TALVANE_TEST_SANS_LECTURE_AVANCE", "1");
+    auto p = demarre(prog, log);
+    qunsetenv("TALVANE_TEST_SANS_LECTURE_AVANCE");
+    return p;
 }
 
 // Every row of the tables the task writes, in key order, as text; the
@@ -284,15 +294,23 @@ class TstTacheAnticipation : public QObject
 private Q_SLOTS:
     void initTestCase() { QVERIFY(tmp.isValid()); }
 
-    // The same folder read ahead by four engines and read one page at a time.
+    // The same folder read ahead and read one file at a time at its turn.
+    void read_ahead_gives_the_serial_dossier_data()
+    {
+        QTest::addColumn<int>("moteurs");
+        QTest::newRow("quatre moteurs") << 4;
+        QTest::newRow("un moteur") << 1;
+    }
     void read_ahead_gives_the_serial_dossier()
     {
+        QFETCH(int, moteurs);
+        const QString cas = QStringLiteral("_%1").arg(moteurs);
         cas_tache serie, avance;
-        QString e = prepare(serie, QStringLiteral("serie"), 1);
+        QString e = prepare(serie, QStringLiteral("serie") + cas, 1);
         QVERIFY2(e.isEmpty(), qPrintable(e));
-        e = prepare(avance, QStringLiteral("avance"), 4);
+        e = prepare(avance, QStringLiteral("avance") + cas, moteurs);
         QVERIFY2(e.isEmpty(), qPrintable(e));
-        const QString modeles = tmp.path() + QStringLiteral("/modeles");
+        const QString modeles = tmp.path() + QStringLiteral("/modeles") + cas;
         QVERIFY(QDir().mkpath(modeles));
         for (const auto& [nom, n] : entrees) {
             const QString f = QDir(modeles).filePath(nom);
@@ -332,7 +350,7 @@ private Q_SLOTS:
         // at once; the files after it, read ahead meanwhile, were not taken:
         // they are all still in the watched folder, as they were, and
         // nothing of them is stored.
-        auto p_serie = demarre(serie.prog, serie.log);
+        auto p_serie = demarre_sans_avance(serie.prog, serie.log);
         auto p_avance = demarre(avance.prog, avance.log);
         QVERIFY(p_serie->waitForStarted(10000));
         QVERIFY(p_avance->waitForStarted(10000));
@@ -357,7 +375,7 @@ private Q_SLOTS:
         // of z_remplace.pdf, the last file, the file is replaced in the
         // watched folder (a new file renamed over it, as a scanner that
         // writes the document again does): what was read of it is stale.
-        p_serie = demarre(serie.prog, serie.log + QStringLiteral("_2"));
+        p_serie = demarre_sans_avance(serie.prog, serie.log + QStringLiteral("_2"));
         p_avance = demarre(avance.prog, avance.log + QStringLiteral("_2"));
         QVERIFY(p_serie->waitForStarted(10000));
         QVERIFY(p_avance->waitForStarted(10000));
