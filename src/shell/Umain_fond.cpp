@@ -41,6 +41,10 @@ void attend(int ms, const bool& stop)
     QEventLoop boucle;
     QTimer minuterie;
     minuterie.setSingleShot(true);
+    // Never early: a coarse timer may end a pause 5 % short, and the look
+    // after it would come too soon to tell a file no longer being written,
+    // which then waits one pause more.
+    minuterie.setTimerType(Qt::PreciseTimer);
     QObject::connect(&minuterie, &QTimer::timeout, &boucle, &QEventLoop::quit);
     QTimer sonde;
     QObject::connect(&sonde, &QTimer::timeout, &boucle, [&] {
