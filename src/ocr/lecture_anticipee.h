@@ -10,8 +10,9 @@
 //
 // At most `moteurs` pages are in flight (being recognised, or recognised and
 // not yet stored by the window), and at most `moteurs` are recognised at
-// once; rendering runs at most `moteurs` pages ahead of the recognition,
-// except for the document of the turn, which the window waits for whole.
+// once; rendering runs at most twice `moteurs` pages ahead of the
+// recognition, except for the document of the turn, which the window waits
+// for whole.
 #pragma once
 
 #include <QByteArray>
