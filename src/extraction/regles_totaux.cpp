@@ -237,11 +237,38 @@ int case_recouvrante(const rangee &ligne, const case_rangee &c)
     return d ? int(d - ligne.cases.data()) : -1;
 }
 
+// A row of ruled boxes: each label at the top left of its box, each figure
+// at the bottom right, so that neither overlaps the other. The row just
+// above a row of figures (amounts, a rate), with as many cells, all of them
+// words, each starting past the figure before its own and before its own
+// figure ends, names the figures one by one. The cell of `c`'s label; -1
+// otherwise.
+int libelle_de_case(const QVector<rangee> &r, const montants_cases &mc, int k, const case_rangee &c)
+{
+    if (k < 1 || r[k].ymm - r[k - 1].ymm > 12.0)
+        return -1;
+    const rangee &haut = r[k - 1], &bas = r[k];
+    if (haut.cases.size() != bas.cases.size() || bas.cases.size() < 2)
+        return -1;
+    int montants = 0;
+    for (int i = 0; i < bas.cases.size(); ++i) {
+        if (mc[k][i].size() > 1 || a_des_lettres(bas.cases[i].forme) || !mc[k - 1][i].isEmpty()
+            || !a_des_lettres(haut.cases[i].forme))
+            return -1;
+        if (haut.cases[i].x0 >= bas.cases[i].x1 || (i > 0 && haut.cases[i].x0 < bas.cases[i - 1].x1))
+            return -1;
+        montants += int(mc[k][i].size());
+    }
+    return montants >= 2 ? case_recouvrante(bas, c) : -1;
+}
+
 entete_trouvee entete_au_dessus(const QVector<rangee> &r, const montants_cases &mc, int k, const case_rangee &c,
                                 double ecart_mm)
 {
     for (int j = k - 1; j >= 0 && r[k].ymm - r[j].ymm <= ecart_mm; --j) {
-        const int meilleure = case_recouvrante(r[j], c);
+        int meilleure = case_recouvrante(r[j], c);
+        if (meilleure < 0 && j == k - 1)
+            meilleure = libelle_de_case(r, mc, k, c);
         if (meilleure < 0)
             continue;
         if (!mc[j][meilleure].isEmpty())

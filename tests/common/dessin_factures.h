@@ -182,6 +182,7 @@ inline const QString client_siret_colle = QStringLiteral("Siret client : 3847291
 const QVector<modele> &modeles_variees();   // factures_variees.cpp
 const QVector<modele> &modeles_mentions();  // factures_mentions.cpp: legal mentions, credit notes
 const QVector<modele> &modeles_anglais();   // factures_anglais.cpp: English labels, totals in tables
+const QVector<modele> &modeles_courantes(); // factures_courantes.cpp: everyday layouts drawn last
 
 // A scanned copy of a model: same drawing, read from a page image turned,
 // made 1-bit or grey with noise.

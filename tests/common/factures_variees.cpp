@@ -749,7 +749,8 @@ QVector<QPair<const modele *, QString>> tous_modeles()
     QVector<QPair<const modele *, QString>> r;
     const QPair<const QVector<modele> *, QString> series[] = {{&modeles_variees(), QStringLiteral("variees")},
                                                              {&modeles_mentions(), QStringLiteral("mentions")},
-                                                             {&modeles_anglais(), QStringLiteral("anglais")}};
+                                                             {&modeles_anglais(), QStringLiteral("anglais")},
+                                                             {&modeles_courantes(), QStringLiteral("courantes")}};
     for (const auto &s : series)
         for (const modele &m : *s.first)
             r << qMakePair(&m, s.second);
@@ -937,7 +938,9 @@ bool champ_juste(int champ, const QString &attendu, const QString &lu)
 
 QString tableau_scores(const QHash<QString, QStringList> &lus, int *justes, int *total)
 {
-    return tableau_scores(factures(), {QStringLiteral("variees"), QStringLiteral("mentions"), QStringLiteral("anglais")},
+    return tableau_scores(factures(),
+                          {QStringLiteral("variees"), QStringLiteral("mentions"), QStringLiteral("anglais"),
+                           QStringLiteral("courantes")},
                           lus, justes, total);
 }
 

@@ -29,6 +29,10 @@ const QHash<QString, QString> &ecarts_connus()
         // No identifier but the customer's: the identifier search returns
         // the dossier's own, as on a document the company issued.
         {"sans_identifiant/siret", "identifiant propre"},
+        // The recognition reads "Siret 96011739838615" as "96011/739838615"
+        // and "FA000452" with one zero more.
+        {"cour_date_longue_emission/siret", "reconnaissance"},
+        {"cour_date_longue_emission/numero", "reconnaissance"},
     };
     return e;
 }

@@ -157,6 +157,12 @@ void tst_regles_justes::totaux_data()
                              "201, 125: 10,00", "201, 160: 350,00"}
                + mentions
         << 300.0 << 50.0 << 350.0;
+    QTest::newRow("ruled boxes, each label at the top left, its figure at the bottom right")
+        << tete() + articles
+               + QStringList{"195, 20: Base HT", "195, 65: Taux TVA", "195, 110: Montant TVA", "195, 155: Total TTC",
+                             "202, 47: 250,00", "202, 90: 20,00 %", "202, 140: 50,00", "202, 180: 300,00"}
+               + mentions
+        << 250.0 << 50.0 << 300.0;
     // Three article amounts add up (100 + 20 = 120 at 20 %), but no line
     // names a total: nothing is taken from them.
     // Each article line adds up under the table's headers, but no line
