@@ -65,6 +65,8 @@ private slots:
     void totaux_data();
     void totaux();
     void numero_et_date_data();
+    void libelles_du_numero_data();
+    void libelles_du_numero();
     void numero_et_date();
     void avoirs_data();
     void avoirs();
@@ -315,6 +317,83 @@ void tst_regles_justes::numero_et_date()
     const lecture l = lit(tete(references) + articles + totaux + mentions);
     QTEST(l.lfacture, "numero");
     QTEST(l.ldate, "date");
+}
+
+// The ways a French invoice names its number and its date, and where it
+// puts them: each gives the number and the date, whatever the wording.
+void tst_regles_justes::libelles_du_numero_data()
+{
+    QTest::addColumn<QStringList>("references");
+    QTest::newRow("Facture N° 24118, Date : 12/03/2024")
+        << QStringList{"85, 15: Facture N° 24118", "91, 15: Date : 12/03/2024"};
+    QTest::newRow("FACTURE n°24118, Date de facture : 12/03/2024")
+        << QStringList{"85, 15: FACTURE n°24118", "91, 15: Date de facture : 12/03/2024"};
+    QTest::newRow("Facture no 24118, Date facture : 12/03/2024")
+        << QStringList{"85, 15: Facture no 24118", "91, 15: Date facture : 12/03/2024"};
+    QTest::newRow("Facture No. 24118, Date d'émission : 12/03/2024")
+        << QStringList{"85, 15: Facture No. 24118", "91, 15: Date d'émission : 12/03/2024"};
+    QTest::newRow("N° de facture : 24118, Émise le 12/03/2024")
+        << QStringList{"75, 15, 4: FACTURE", "85, 15: N° de facture : 24118", "91, 15: Émise le 12/03/2024"};
+    QTest::newRow("Numéro de facture : 24118, Date de facturation : 12/03/2024") << QStringList{
+        "75, 15, 4: FACTURE", "85, 15: Numéro de facture : 24118", "91, 15: Date de facturation : 12/03/2024"};
+    QTest::newRow("Facture numéro 24118, Facturé le 12/03/2024")
+        << QStringList{"85, 15: Facture numéro 24118", "91, 15: Facturé le 12/03/2024"};
+    QTest::newRow("Réf. facture : 24118, Le 12/03/2024")
+        << QStringList{"75, 15, 4: FACTURE", "85, 15: Réf. facture : 24118", "91, 15: Le 12/03/2024"};
+    QTest::newRow("Référence facture : 24118, En date du 12/03/2024")
+        << QStringList{"75, 15, 4: FACTURE", "85, 15: Référence facture : 24118", "91, 15: En date du 12/03/2024"};
+    QTest::newRow("N° Facture 24118, Date de la facture : 12/03/2024")
+        << QStringList{"75, 15, 4: FACTURE", "85, 15: N° Facture 24118", "91, 15: Date de la facture : 12/03/2024"};
+    QTest::newRow("Facture : 24118, Date pièce : 12/03/2024")
+        << QStringList{"85, 15: Facture : 24118", "91, 15: Date pièce : 12/03/2024"};
+    QTest::newRow("Pièce n° 24118, Date : 12/03/2024")
+        << QStringList{"75, 15, 4: FACTURE", "85, 15: Pièce n° 24118", "91, 15: Date : 12/03/2024"};
+    QTest::newRow("Facture Nº 24118, Date : 12/03/2024")
+        << QStringList{"85, 15: Facture Nº 24118", "91, 15: Date : 12/03/2024"};
+    QTest::newRow("Facture # 24118, Date : 12/03/2024")
+        << QStringList{"85, 15: Facture # 24118", "91, 15: Date : 12/03/2024"};
+    QTest::newRow("FACTURE 24118, DATE 12/03/2024") << QStringList{"85, 15: FACTURE 24118", "91, 15: DATE 12/03/2024"};
+    QTest::newRow("Fact. n° 24118, Date : 12/03/2024")
+        << QStringList{"75, 15, 4: FACTURE", "85, 15: Fact. n° 24118", "91, 15: Date : 12/03/2024"};
+    QTest::newRow("Numéro de la facture : 24118, Date : 12 mars 2024")
+        << QStringList{"75, 15, 4: FACTURE", "85, 15: Numéro de la facture : 24118", "91, 15: Date : 12 mars 2024"};
+    QTest::newRow("Facture N* 24118, Date : 12-03-2024")
+        << QStringList{"85, 15: Facture N* 24118", "91, 15: Date : 12-03-2024"};
+    QTest::newRow("Facture N' 24118, Date : 12.03.2024")
+        << QStringList{"85, 15: Facture N' 24118", "91, 15: Date : 12.03.2024"};
+    QTest::newRow("N° : 24118, Date : 12/03/2024")
+        << QStringList{"75, 15, 4: FACTURE", "85, 15: N° : 24118", "91, 15: Date : 12/03/2024"};
+    QTest::newRow("Facture n° : FA24118, Date : 12/03/2024")
+        << QStringList{"85, 15: Facture n° : FA24118", "91, 15: Date : 12/03/2024"};
+    QTest::newRow("Votre facture n° 24118, du 12/03/2024")
+        << QStringList{"75, 15, 4: FACTURE", "85, 15: Votre facture n° 24118", "91, 15: du 12/03/2024"};
+    QTest::newRow("Facture référence 24118, Date : 12/03/2024")
+        << QStringList{"85, 15: Facture référence 24118", "91, 15: Date : 12/03/2024"};
+    QTest::newRow("Facture N°24118 du 12/03/2024") << QStringList{"85, 15: Facture N°24118 du 12/03/2024"};
+    QTest::newRow("Facture du 12/03/2024 n° 24118") << QStringList{"85, 15: Facture du 12/03/2024 n° 24118"};
+    QTest::newRow("Facture 24118 du 12 mars 2024") << QStringList{"85, 15: Facture 24118 du 12 mars 2024"};
+    QTest::newRow("label far left of its number") << QStringList{"75, 15, 4: FACTURE", "85, 15: N° de facture",
+                                                                 "85, 80: 24118", "91, 15: Date", "91, 80: 12/03/2024"};
+    QTest::newRow("number under its label, further right") << QStringList{
+        "75, 15, 4: FACTURE", "85, 120: Facture n°", "91, 135: 24118", "85, 160: Date", "91, 165: 12/03/2024"};
+    QTest::newRow("references row, figures right-aligned under their labels") << QStringList{
+        "75, 15, 4: FACTURE", "85, 15: Date",  "85, 60: N° facture", "85, 105: N° client", "85, 150: Échéance",
+        "91, 30: 12/03/2024", "91, 85: 24118", "91, 130: C0042",     "91, 175: 11/04/2024"};
+    QTest::newRow("customer and order numbers in the same row, the invoice's last") << QStringList{
+        "75, 15, 4: FACTURE", "85, 15: N° client", "85, 60: N° commande", "85, 105: Date", "85, 150: N° facture",
+        "91, 15: 41187",      "91, 60: 77120",     "91, 105: 12/03/2024", "91, 150: 24118"};
+    QTest::newRow("number on the right of the title, date under it in words")
+        << QStringList{"75, 120, 4: FACTURE", "75, 160, 4: 24118", "83, 120: Lyon, le 12 mars 2024"};
+}
+
+void tst_regles_justes::libelles_du_numero()
+{
+    QFETCH(QStringList, references);
+    const QStringList totaux{"190, 130: Total HT", "190, 175: 250,00",    "196, 130: TVA 20 %",
+                             "196, 175: 50,00",    "202, 130: Total TTC", "202, 175: 300,00"};
+    const lecture l = lit(tete(references) + articles + totaux + mentions);
+    QCOMPARE(l.lfacture, QStringLiteral("24118"));
+    QCOMPARE(l.ldate, QStringLiteral("12/03/2024"));
 }
 
 void tst_regles_justes::avoirs_data()
