@@ -7,7 +7,9 @@
 // note citing the invoice it corrects, totals on the left beside the
 // payment terms and an IBAN, the title and number in a frame, the place and
 // date in the heading, a due date printed first, a two-column references
-// box, VAT lines naming their base, a seller named only in the footer.
+// box, VAT lines naming their base, a seller named only in the footer, a
+// title, headers and totals' labels in white on coloured bands, labels in
+// light grey.
 #include "dessin_factures.h"
 
 namespace factures_variees {
@@ -298,6 +300,73 @@ const QVector<modele> &modeles_courantes()
                             {QStringLiteral("Total TTC"), euros(456)}});
              p.pied(275, {QStringLiteral("ÉLEC SERVICES BOURGOGNE SAS - 15 rue de la Liberté - 21000 Dijon"),
                           QStringLiteral("SIRET 890 079 445 02177 - TVA FR37890079445 - Capital 10 000 €")});
+         }},
+        {{"cour_bandeaux_inverses", "61766675598587", "50231", "27/05/2024", 640.0, 128.0, 768.0}, sans, 10,
+         [](page &p) {
+             // Modern layout: the title, the table's headers and the totals'
+             // labels printed in white on a coloured band.
+             const QColor bleu(30, 70, 140);
+             p.p.fillRect(QRectF(page::pt(0, 8), page::pt(210, 30)), bleu);
+             p.p.setPen(Qt::white);
+             p.t(15, 22, QStringLiteral("STUDIO GRAPHIQUE AZUR"), 15, true);
+             p.t(150, 22, QStringLiteral("FACTURE"), 16, true);
+             p.p.setPen(Qt::black);
+             p.t(15, 38, QStringLiteral("12 cours Saleya - 06300 Nice - SIRET 617 666 755 98587"));
+             p.client(52, client_siret);
+             p.t(15, 90, QStringLiteral("Facture n° 50231"), 12, true);
+             p.t(15, 97, QStringLiteral("Date : 27/05/2024"));
+             p.p.fillRect(QRectF(page::pt(15, 106), page::pt(195, 114)), bleu);
+             p.p.setPen(Qt::white);
+             p.t(17, 112, QStringLiteral("Désignation"), 0, true);
+             p.d(128, 112, QStringLiteral("Qté"), 0, true);
+             p.d(160, 112, QStringLiteral("P.U. HT"), 0, true);
+             p.d(195, 112, QStringLiteral("Montant HT"), 0, true);
+             p.p.setPen(Qt::black);
+             const QVector<QStringList> lignes = {article(QStringLiteral("Charte graphique"), 1, 400),
+                                                  article(QStringLiteral("Déclinaison cartes de visite"), 2, 120)};
+             for (int i = 0; i < lignes.size(); ++i) {
+                 p.t(17, 121 + i * 7, lignes[i][0]);
+                 p.d(128, 121 + i * 7, lignes[i][1]);
+                 p.d(160, 121 + i * 7, lignes[i][2]);
+                 p.d(195, 121 + i * 7, lignes[i][3]);
+             }
+             const QStringList libelles = {QStringLiteral("Total HT"), QStringLiteral("TVA 20 %"),
+                                           QStringLiteral("Total TTC")};
+             const double montants[] = {640, 128, 768};
+             for (int i = 0; i < 3; ++i) {
+                 p.p.fillRect(QRectF(page::pt(120, 160 + i * 8), page::pt(155, 167 + i * 8)), bleu);
+                 p.p.setPen(Qt::white);
+                 p.t(122, 165 + i * 8, libelles[i], 0, true);
+                 p.p.setPen(Qt::black);
+                 p.d(195, 165 + i * 8, euros(montants[i]), 0, i == 2);
+             }
+         }},
+        {{"cour_libelles_gris_clair", "98090549186249", "7304", "11/10/2024", 275.0, 55.0, 330.0}, sans, 10,
+         [](page &p) {
+             // Labels in light grey, values in black.
+             const QColor gris(165, 165, 165);
+             p.vendeur(18, QStringLiteral("Maison Aubry Décoration"),
+                       {QStringLiteral("7 rue des Carmes"), QStringLiteral("45000 Orléans"),
+                        QStringLiteral("SIRET 980 905 491 86249")});
+             p.client(48, client_siret);
+             p.p.setPen(gris);
+             p.t(15, 86, QStringLiteral("Facture n°"));
+             p.t(15, 93, QStringLiteral("Date"));
+             p.p.setPen(Qt::black);
+             p.t(45, 86, QStringLiteral("7304"), 0, true);
+             p.t(45, 93, QStringLiteral("11/10/2024"));
+             p.tableau(110, titres_std,
+                       {article(QStringLiteral("Coussins lin lavé"), 5, 35),
+                        article(QStringLiteral("Plaid laine"), 1, 100)});
+             const QStringList libelles = {QStringLiteral("Total HT"), QStringLiteral("TVA 20 %"),
+                                           QStringLiteral("Total TTC")};
+             const double montants[] = {275, 55, 330};
+             for (int i = 0; i < 3; ++i) {
+                 p.p.setPen(gris);
+                 p.t(120, 160 + i * 7, libelles[i]);
+                 p.p.setPen(Qt::black);
+                 p.d(195, 160 + i * 7, euros(montants[i]), 0, i == 2);
+             }
          }},
     };
     return m;
