@@ -138,13 +138,15 @@ struct page {
         trait(15, yl - 3, 195, yl - 3);
         return yl;
     }
-    // The totals block at the bottom right: labels left, amounts right.
-    void totaux(double y, const QVector<QPair<QString, QString>> &lignes, double xlib = 120, double pas = 7)
+    // The totals block, at the bottom right unless told: labels left,
+    // amounts ending at `xmontants`.
+    void totaux(double y, const QVector<QPair<QString, QString>> &lignes, double xlib = 120, double pas = 7,
+                double xmontants = 195)
     {
         for (int i = 0; i < lignes.size(); ++i) {
             const bool dernier = i == lignes.size() - 1;
             t(xlib, y + i * pas, lignes[i].first, 0, dernier);
-            d(195, y + i * pas, lignes[i].second, 0, dernier);
+            d(xmontants, y + i * pas, lignes[i].second, 0, dernier);
         }
     }
     // The legal footer, small, centred lines.

@@ -182,13 +182,11 @@ const QVector<modele> &modeles_courantes()
              p.t(15, 88, QStringLiteral("N° de facture : 55120"), 12, true);
              p.t(15, 95, QStringLiteral("Date : 30/11/2024"));
              p.tableau(112, titres_std, {article(QStringLiteral("Entretien des bureaux (novembre)"), 1, 730)});
-             const QStringList libelles = {QStringLiteral("Total HT"), QStringLiteral("TVA 20 %"),
-                                           QStringLiteral("Total TTC")};
-             const double montants[] = {730, 146, 876};
-             for (int i = 0; i < 3; ++i) {
-                 p.t(15, 150 + i * 7, libelles[i], 0, i == 2);
-                 p.d(90, 150 + i * 7, euros(montants[i]), 0, i == 2);
-             }
+             p.totaux(150,
+                      {{QStringLiteral("Total HT"), euros(730)},
+                       {QStringLiteral("TVA 20 %"), euros(146)},
+                       {QStringLiteral("Total TTC"), euros(876)}},
+                      15, 7, 90);
              p.t(120, 150, QStringLiteral("Conditions : 30 jours fin de mois"));
              p.t(120, 157, QStringLiteral("IBAN FR76 3000 4000 0312 3456 7890 143"));
              p.t(120, 164, QStringLiteral("BIC BNPAFRPPXXX"));
