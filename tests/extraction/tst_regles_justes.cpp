@@ -67,6 +67,8 @@ private slots:
     void numero_et_date_data();
     void libelles_du_numero_data();
     void libelles_du_numero();
+    void libelles_des_totaux_data();
+    void libelles_des_totaux();
     void numero_et_date();
     void avoirs_data();
     void avoirs();
@@ -394,6 +396,87 @@ void tst_regles_justes::libelles_du_numero()
     const lecture l = lit(tete(references) + articles + totaux + mentions);
     QCOMPARE(l.lfacture, QStringLiteral("24118"));
     QCOMPARE(l.ldate, QStringLiteral("12/03/2024"));
+}
+
+// The ways a French invoice names its totals: each gives the three.
+void tst_regles_justes::libelles_des_totaux_data()
+{
+    QTest::addColumn<QString>("ht");
+    QTest::addColumn<QString>("tva");
+    QTest::addColumn<QString>("ttc");
+    QTest::addColumn<QString>("mht");
+    QTest::addColumn<QString>("mtva");
+    QTest::addColumn<QString>("mttc");
+    QTest::newRow("Total HT | TVA 20 % | Total TTC")
+        << QStringLiteral("Total HT") << QStringLiteral("TVA 20 %") << QStringLiteral("Total TTC")
+        << QStringLiteral("250,00") << QStringLiteral("50,00") << QStringLiteral("300,00");
+    QTest::newRow("Montant total HT | Montant TVA | Montant total TTC")
+        << QStringLiteral("Montant total HT") << QStringLiteral("Montant TVA") << QStringLiteral("Montant total TTC")
+        << QStringLiteral("250,00") << QStringLiteral("50,00") << QStringLiteral("300,00");
+    QTest::newRow("Total H.T. | T.V.A. 20% | Total T.T.C.")
+        << QStringLiteral("Total H.T.") << QStringLiteral("T.V.A. 20%") << QStringLiteral("Total T.T.C.")
+        << QStringLiteral("250,00") << QStringLiteral("50,00") << QStringLiteral("300,00");
+    QTest::newRow("Net HT | TVA | Net à payer")
+        << QStringLiteral("Net HT") << QStringLiteral("TVA") << QStringLiteral("Net à payer")
+        << QStringLiteral("250,00") << QStringLiteral("50,00") << QStringLiteral("300,00");
+    QTest::newRow("Total hors taxes | Total TVA | Total toutes taxes comprises")
+        << QStringLiteral("Total hors taxes") << QStringLiteral("Total TVA")
+        << QStringLiteral("Total toutes taxes comprises") << QStringLiteral("250,00") << QStringLiteral("50,00")
+        << QStringLiteral("300,00");
+    QTest::newRow("Sous-total | TVA (20%) | Total à payer")
+        << QStringLiteral("Sous-total") << QStringLiteral("TVA (20%)") << QStringLiteral("Total à payer")
+        << QStringLiteral("250,00") << QStringLiteral("50,00") << QStringLiteral("300,00");
+    QTest::newRow("Base HT | TVA 20,00 % | Montant dû")
+        << QStringLiteral("Base HT") << QStringLiteral("TVA 20,00 %") << QStringLiteral("Montant dû")
+        << QStringLiteral("250,00") << QStringLiteral("50,00") << QStringLiteral("300,00");
+    QTest::newRow("Total HT | Taxe (20 %) | Total facture")
+        << QStringLiteral("Total HT") << QStringLiteral("Taxe (20 %)") << QStringLiteral("Total facture")
+        << QStringLiteral("250,00") << QStringLiteral("50,00") << QStringLiteral("300,00");
+    QTest::newRow("Total HT (EUR) | TVA (EUR) | Total TTC (EUR)")
+        << QStringLiteral("Total HT (EUR)") << QStringLiteral("TVA (EUR)") << QStringLiteral("Total TTC (EUR)")
+        << QStringLiteral("250,00") << QStringLiteral("50,00") << QStringLiteral("300,00");
+    QTest::newRow("Total HT en € | TVA en € | Total TTC en €")
+        << QStringLiteral("Total HT en €") << QStringLiteral("TVA en €") << QStringLiteral("Total TTC en €")
+        << QStringLiteral("250,00") << QStringLiteral("50,00") << QStringLiteral("300,00");
+    QTest::newRow("Montant HT | TVA 20% | TOTAL")
+        << QStringLiteral("Montant HT") << QStringLiteral("TVA 20%") << QStringLiteral("TOTAL")
+        << QStringLiteral("250,00") << QStringLiteral("50,00") << QStringLiteral("300,00");
+    QTest::newRow("Total net HT | Total TVA 20 % | Net à payer TTC")
+        << QStringLiteral("Total net HT") << QStringLiteral("Total TVA 20 %") << QStringLiteral("Net à payer TTC")
+        << QStringLiteral("250,00") << QStringLiteral("50,00") << QStringLiteral("300,00");
+    QTest::newRow("HT | TVA | TTC") << QStringLiteral("HT") << QStringLiteral("TVA") << QStringLiteral("TTC")
+                                    << QStringLiteral("250,00") << QStringLiteral("50,00") << QStringLiteral("300,00");
+    QTest::newRow("Prix total HT | dont TVA | Prix total TTC")
+        << QStringLiteral("Prix total HT") << QStringLiteral("dont TVA") << QStringLiteral("Prix total TTC")
+        << QStringLiteral("250,00") << QStringLiteral("50,00") << QStringLiteral("300,00");
+    QTest::newRow("Total HT : | TVA à 20 % : | Total TTC :")
+        << QStringLiteral("Total HT :") << QStringLiteral("TVA à 20 % :") << QStringLiteral("Total TTC :")
+        << QStringLiteral("250,00") << QStringLiteral("50,00") << QStringLiteral("300,00");
+    QTest::newRow("amounts without cents")
+        << QStringLiteral("Total HT") << QStringLiteral("TVA 20 %") << QStringLiteral("Total TTC")
+        << QStringLiteral("250 €") << QStringLiteral("50 €") << QStringLiteral("300 €");
+    QTest::newRow("euro sign before the amounts")
+        << QStringLiteral("Total HT") << QStringLiteral("TVA 20 %") << QStringLiteral("Total TTC")
+        << QStringLiteral("€ 250,00") << QStringLiteral("€ 50,00") << QStringLiteral("€ 300,00");
+    QTest::newRow("decimal point") << QStringLiteral("Total HT") << QStringLiteral("TVA 20 %")
+                                   << QStringLiteral("Total TTC") << QStringLiteral("250.00") << QStringLiteral("50.00")
+                                   << QStringLiteral("300.00");
+}
+
+void tst_regles_justes::libelles_des_totaux()
+{
+    QFETCH(QString, ht);
+    QFETCH(QString, tva);
+    QFETCH(QString, ttc);
+    QFETCH(QString, mht);
+    QFETCH(QString, mtva);
+    QFETCH(QString, mttc);
+    const QStringList totaux{"190, 120: " + ht,   "190, 175: " + mht, "196, 120: " + tva,
+                             "196, 175: " + mtva, "202, 120: " + ttc, "202, 175: " + mttc};
+    const lecture l = lit(tete() + articles + totaux + mentions);
+    QCOMPARE(l.lht, 250.0);
+    QCOMPARE(l.ltva, 50.0);
+    QCOMPARE(l.lttc, 300.0);
 }
 
 void tst_regles_justes::avoirs_data()
