@@ -23,6 +23,7 @@
 #include <QSqlDatabase>
 #include <QSqlError>
 #include <QSqlQuery>
+#include <QStorageInfo>
 #include <QDir>
 #include <QElapsedTimer>
 #include <QEventLoop>
@@ -74,9 +75,15 @@ QString raison_stockage(const QSqlError& e)
     return QStringLiteral("écriture dans la base impossible : ") + e.text();
 }
 
+// The room a file dossier's disk must have left to store a page (its
+// characters, ruling lines and the journal of the write).
+constexpr qint64 place_minimale_dossier = 1024 * 1024;
+
 // The dossier takes a write: a row of the company table is rewritten as it
-// is inside a transaction that is then rolled back. Empty when it does, the
-// reason otherwise.
+// is inside a transaction that is then rolled back, and a file dossier's
+// disk has room left for a page (a write that failed on a full disk gave
+// back its journal's room, enough for that small probe). Empty when it
+// does, the reason otherwise.
 QString controle_ecriture_dossier()
 {
     QSqlDatabase db = QSqlDatabase::database(TDataModule1::UNconnection_dossier, false);
@@ -90,6 +97,11 @@ QString controle_ecriture_dossier()
         raison = raison_stockage(q.lastError());
     q.finish();
     db.rollback();
+    if (raison.isEmpty() && db.driverName() == QLatin1String("QSQLITE")) {
+        const QStorageInfo disque(QFileInfo(db.databaseName()).absolutePath());
+        if (disque.isValid() && disque.bytesAvailable() >= 0 && disque.bytesAvailable() < place_minimale_dossier)
+            raison = QStringLiteral("disque plein");
+    }
     return raison;
 }
 

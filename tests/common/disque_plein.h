@@ -21,13 +21,15 @@
 class disque_plein
 {
 public:
-    explicit disque_plein(int kilo_octets = 512)
+    // Mounted on `point` when given (an empty folder), else on a folder of
+    // its own.
+    explicit disque_plein(int kilo_octets = 512, const QString& point = QString())
     {
-        if (!dir_.isValid()) {
+        if (point.isEmpty() && !dir_.isValid()) {
             raison_ = QStringLiteral("no temporary folder");
             return;
         }
-        point_ = dir_.filePath(QStringLiteral("disque"));
+        point_ = point.isEmpty() ? dir_.filePath(QStringLiteral("disque")) : point;
         QDir().mkpath(point_);
         const QByteArray options = "size=" + QByteArray::number(kilo_octets) + "k,mode=0755";
         if (::mount("tmpfs", QFile::encodeName(point_).constData(), "tmpfs", 0, options.constData()) != 0) {

@@ -7,9 +7,10 @@
 // file replaced by another invoice after it was read ahead. After the run
 // that stops and the next one, both dossiers hold the same rows, characters
 // in order, ruling lines and fields, both logs say the same, and the folders
-// hold the same files. A run killed while it reads ahead leaves every file
-// it had not taken in the watched folder and no page half stored; the next
-// run completes the rest.
+// hold the same files. A run killed while it reads ahead, or stopped by the
+// dossier's disk filling up, leaves every file it had not taken in the
+// watched folder and no page half stored; the next run completes the rest.
+#include "disque_plein.h"
 #include "programme_test.h"
 
 #include "Utools.h"
@@ -527,6 +528,101 @@ private Q_SLOTS:
                  noms.size());
         QVERIFY(fichiers(c.surveille + QStringLiteral("/ERREURS OU DOUBLONS")).isEmpty());
         QVERIFY(!QFileInfo::exists(c.surveille + QStringLiteral("/TRAITES/") + dossier_travail));
+    }
+
+    // The dossier's disk fills up while the files are read ahead: the run
+    // stops on it and says why, each file is in one place and nothing is
+    // half stored; once room is given back, the next run stores the rest.
+    void a_full_dossier_disk_stops_the_run()
+    {
+        cas_tache c;
+        const QString e = prepare(c, QStringLiteral("plein"), 4);
+        QVERIFY2(e.isEmpty(), qPrintable(e));
+        // The dossiers' folder on a small disk of its own.
+        const QString dossiers = c.prog + QStringLiteral("/datas/dossiers");
+        const QString avant = c.racine + QStringLiteral("/dossiers_avant");
+        QVERIFY(QDir().rename(dossiers, avant));
+        disque_plein disque(24 * 1024, dossiers);
+        BESOIN_DISQUE_PLEIN(disque);
+        QDirIterator it(avant, QDir::Files | QDir::Hidden, QDirIterator::Subdirectories);
+        while (it.hasNext()) {
+            const QString f = it.next();
+            const QString cible = dossiers + f.mid(avant.size());
+            QVERIFY(QDir().mkpath(QFileInfo(cible).absolutePath()));
+            QVERIFY(QFile::copy(f, cible));
+        }
+        QStringList noms;
+        for (int i = 1; i <= 8; ++i) {
+            const QString nom = QStringLiteral("scan_%1.pdf").arg(i, 2, 10, QLatin1Char('0'));
+            QVERIFY(facture(QDir(c.surveille).filePath(nom), i));
+            vieillit(QDir(c.surveille).filePath(nom));
+            noms << nom;
+        }
+
+        auto p = demarre(c.prog, c.log);
+        QVERIFY(p->waitForStarted(10000));
+        QElapsedTimer montre;
+        montre.start();
+        int stockees = 0;
+        while (montre.elapsed() < 300000 && p->state() == QProcess::Running) {
+            stockees = requete_entier(c.db(), QStringLiteral("select count(*) from Batch_numerisation_page"));
+            if (stockees >= 2)
+                break;
+            QThread::msleep(20);
+        }
+        QVERIFY(stockees >= 2);
+        const QString r = disque.remplit();
+        QVERIFY2(r.isEmpty(), qPrintable(r));
+        const fin_programme fin = termine(*p, 600000);
+        QVERIFY2(fin.fini, "the run did not end by itself");
+        QCOMPARE(fin.statut, QProcess::NormalExit);
+        QCOMPARE(fin.code, 1);
+        const QString histo = lit(c.log + QStringLiteral(".log"));
+        QVERIFY2(histo.contains(QStringLiteral("Dossier inutilisable : disque plein")), qPrintable(histo));
+        const QString erreurs_log = lit(c.log + QStringLiteral("_erreurs.log"));
+        QVERIFY2(erreurs_log.contains(QStringLiteral("Tache de fond stoppée, disque plein : fichiers scan non traités")),
+                 qPrintable(erreurs_log));
+
+        // Each file in one place. Those left in the watched folder are as
+        // they were and no batch names them; the one being stored when the
+        // disk filled is set aside with that reason; every batch is whole.
+        const QStringList restants = fichiers(c.surveille);
+        QStringList traites = fichiers(c.surveille + QStringLiteral("/TRAITES"));
+        traites.removeIf([](const QString& n) { return !n.endsWith(QLatin1String(".pdf")); });
+        const QStringList ecartes = fichiers(c.surveille + QStringLiteral("/ERREURS OU DOUBLONS"), true);
+        QVERIFY2(!restants.isEmpty(), "every file was taken before the disk filled");
+        QCOMPARE(restants.size() + traites.size() + ecartes.size(), noms.size());
+        for (const QString& n : ecartes)
+            QVERIFY2(erreurs_log.contains(QStringLiteral("Dans TF doublon ou erreur fichier scan ") + n
+                                          + QStringLiteral(" : disque plein")),
+                     qPrintable(n + QLatin1Char('\n') + erreurs_log));
+        for (const QString& n : restants)
+            QCOMPARE(requete_entier(c.db(), QStringLiteral("select count(*) from Batch_numerisation where Nom_fichier "
+                                                           "like '%%1%'")
+                                                .arg(QFileInfo(n).completeBaseName())),
+                     0);
+        QCOMPARE(requete_entier(c.db(), QStringLiteral("select count(*) from Batch_numerisation")), traites.size());
+        QCOMPARE(requete_entier(c.db(), QStringLiteral("select count(*) from Batch_numerisation_page")), traites.size());
+        QCOMPARE(requete_entier(c.db(), QStringLiteral("select count(*) from Batch_numerisation_page p where not exists "
+                                                       "(select 1 from Batch_numerisation_element e where e.ID_BATCH = "
+                                                       "p.ID_BATCH and e.ID_PAGE = p.Page_BATCH)")),
+                 0);
+
+        // Room given back: the next run stores the rest.
+        disque.libere();
+        auto suivant = demarre(c.prog, c.log + QStringLiteral("_2"));
+        QVERIFY(suivant->waitForStarted(10000));
+        const fin_programme fin2 = termine(*suivant, 600000);
+        QVERIFY2(fin2.fini, "the next run did not end by itself");
+        QCOMPARE(fin2.statut, QProcess::NormalExit);
+        QCOMPARE(fin2.code, 0);
+        QVERIFY(fichiers(c.surveille).isEmpty());
+        QCOMPARE(fichiers(c.surveille + QStringLiteral("/ERREURS OU DOUBLONS"), true), ecartes);
+        const int stockes = noms.size() - int(ecartes.size());
+        QCOMPARE(requete_entier(c.db(), QStringLiteral("select count(*) from Batch_numerisation")), stockes);
+        QCOMPARE(requete_entier(c.db(), QStringLiteral("select count(*) from Batch_numerisation_page")), stockes);
+        QCOMPARE(requete_entier(c.db(), QStringLiteral("select count(distinct ID_BATCH) from Batch_numerisation_element")),
+                 stockes);
     }
 };
 
