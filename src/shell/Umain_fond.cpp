@@ -178,6 +178,16 @@ void note_en_cours(const QString& traites, const QString& fichier)
     ecrit_fichier_sur(journal_en_cours(traites), fichier.toUtf8());
 }
 
+// Why nothing can be made in `dossier`: the system's reason for a small
+// file written there.
+QString raison_ecriture_dossier(const QString& dossier)
+{
+    const QString essai = QDir(dossier).filePath(QStringLiteral(".talvane essai d'écriture"));
+    const issue_ecriture e = ecrit_fichier_sur(essai, QByteArrayLiteral("x"));
+    QFile::remove(essai);
+    return e.ecrit ? QStringLiteral("verrou de la tache de fond impossible à créer") : e.erreur;
+}
+
 } // namespace
 
 void TFmain::erreur_tache_de_fond(const QString& code, const QStringList& lignes_histo, const QString& message)
@@ -254,7 +264,12 @@ void TFmain::dxBarLargeButton11Click()
     if (!verrou.tryLock(0)) {
         tache_en_cours_ = false;
         Paneltraitementfond->hide();
-        const QString texte = QStringLiteral("Tache de fond déja en cours sur le répertoire ") + dossier;
+        // Held by another run, or not made at all (a full or read-only
+        // disk): only the first is a run in progress.
+        const QString texte = verrou.error() == QLockFile::LockFailedError
+                                  ? QStringLiteral("Tache de fond déja en cours sur le répertoire ") + dossier
+                                  : QStringLiteral("Ecriture impossible dans le dossier ") + traites
+                                        + QStringLiteral(" : ") + raison_ecriture_dossier(traites);
         if (mode_tache_de_fond) {
             DataModule1->ecritev(QStringLiteral("Tache de fond stoppée du à une erreur"));
             DataModule1->ecritev(texte);

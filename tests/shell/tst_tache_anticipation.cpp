@@ -8,8 +8,9 @@
 // that stops and the next one, both dossiers hold the same rows, characters
 // in order, ruling lines and fields, both logs say the same, and the folders
 // hold the same files. A run killed while it reads ahead, or stopped by the
-// dossier's disk filling up, leaves every file it had not taken in the
-// watched folder and no page half stored; the next run completes the rest.
+// dossier's disk filling up or by a full disk under the watched folder,
+// leaves every file it had not taken in the watched folder and no page half
+// stored; the next run completes the rest.
 #include "disque_plein.h"
 #include "programme_test.h"
 
@@ -623,6 +624,55 @@ private Q_SLOTS:
         QCOMPARE(requete_entier(c.db(), QStringLiteral("select count(*) from Batch_numerisation_page")), stockes);
         QCOMPARE(requete_entier(c.db(), QStringLiteral("select count(distinct ID_BATCH) from Batch_numerisation_element")),
                  stockes);
+    }
+
+    // The watched folder's disk is full before the run: no lock, no note, no
+    // rendering can be written there. The run says so and stops, every file
+    // left as it was; once room is back, the next run stores them all.
+    void a_full_scan_disk_stops_the_run_before_any_file()
+    {
+        cas_tache c;
+        const QString e = prepare(c, QStringLiteral("scans_pleins"), 4);
+        QVERIFY2(e.isEmpty(), qPrintable(e));
+        disque_plein disque(8 * 1024, c.surveille);
+        BESOIN_DISQUE_PLEIN(disque);
+        QStringList noms;
+        QMap<QString, QByteArray> octets;
+        for (int i = 1; i <= 4; ++i) {
+            const QString nom = QStringLiteral("scan_%1.pdf").arg(i, 2, 10, QLatin1Char('0'));
+            QVERIFY(facture(QDir(c.surveille).filePath(nom), i));
+            vieillit(QDir(c.surveille).filePath(nom));
+            noms << nom;
+            octets[nom] = lit_octets(QDir(c.surveille).filePath(nom));
+        }
+        const QString r = disque.remplit();
+        QVERIFY2(r.isEmpty(), qPrintable(r));
+        auto p = demarre(c.prog, c.log);
+        QVERIFY(p->waitForStarted(10000));
+        const fin_programme fin = termine(*p, 600000);
+        QVERIFY2(fin.fini, "the run did not end by itself");
+        QCOMPARE(fin.statut, QProcess::NormalExit);
+        QCOMPARE(fin.code, 1);
+        const QString attendu = QStringLiteral("Ecriture impossible dans le dossier ") + c.surveille
+                                + QStringLiteral("/TRAITES : ");
+        const QString erreurs_log = lit(c.log + QStringLiteral("_erreurs.log"));
+        QVERIFY2(erreurs_log.contains(attendu), qPrintable(erreurs_log));
+        QVERIFY2(!erreurs_log.contains(QStringLiteral("déja en cours")), qPrintable(erreurs_log));
+        QStringList restants = fichiers(c.surveille);
+        restants.removeAll(QStringLiteral(".remplissage"));
+        QCOMPARE(restants, noms);
+        for (const QString& n : noms)
+            QCOMPARE(lit_octets(QDir(c.surveille).filePath(n)), octets.value(n));
+        QCOMPARE(requete_entier(c.db(), QStringLiteral("select count(*) from Batch_numerisation")), 0);
+
+        disque.libere();
+        auto suivant = demarre(c.prog, c.log + QStringLiteral("_2"));
+        QVERIFY(suivant->waitForStarted(10000));
+        const fin_programme fin2 = termine(*suivant, 600000);
+        QVERIFY2(fin2.fini, "the next run did not end by itself");
+        QCOMPARE(fin2.code, 0);
+        QVERIFY(fichiers(c.surveille).isEmpty());
+        QCOMPARE(requete_entier(c.db(), QStringLiteral("select count(*) from Batch_numerisation_page")), noms.size());
     }
 };
 
