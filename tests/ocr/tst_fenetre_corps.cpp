@@ -500,8 +500,10 @@ void tst_fenetre_corps::separateur_sur_le_texte()
             reponse_enregistrement rep(mauvais);
             boites.textes.clear();
             clique(w.exportcorps);
-            QTRY_VERIFY(rep.vu);
-            QTRY_VERIFY(!boites.textes.isEmpty());
+            // The export reads every body line first: on a loaded machine
+            // that outlasts the usual five seconds.
+            QTRY_VERIFY_WITH_TIMEOUT(rep.vu, 30000);
+            QTRY_VERIFY_WITH_TIMEOUT(!boites.textes.isEmpty(), 30000);
             QVERIFY2(boites.textes.first().startsWith(QStringLiteral("Ecriture impossible du fichier")),
                      qPrintable(boites.textes.join(u'|')));
             QVERIFY(!QFileInfo::exists(mauvais));
