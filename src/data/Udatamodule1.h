@@ -46,6 +46,12 @@ public:
     static const QString UniConnection_import;
     static const QString UniConnectionserveur;
 
+    // The options of a connection to a dossier or catalogue file. Another
+    // workstation or run may hold the file for a moment (its opening, a page
+    // being stored): a write waits up to 30 s for it rather than fail.
+    static inline const QString options_fichier =
+        QStringLiteral("QSQLITE_ENABLE_SHARED_CACHE;QSQLITE_BUSY_TIMEOUT=30000");
+
     // Free-SQL objects, one per connection, and the bulk-change runner
     // UniSQL1 on the dossier: its exec() runs a text of several statements,
     // its execAll() a list of bound statements, each in one transaction, all

@@ -37,7 +37,7 @@ QSqlDatabase ouvre_commun(const QString& chemin_commun)
     if (db.isOpen())
         return db;
     db.setDatabaseName(chemin_commun + fichier_catalogue);
-    db.setConnectOptions(QStringLiteral("QSQLITE_ENABLE_SHARED_CACHE"));
+    db.setConnectOptions(TDataModule1::options_fichier);
     if (!db.open())
         throw erreur_donnees(QStringLiteral("Ouverture du catalogue ") + db.databaseName() + QStringLiteral(" impossible : ")
                              + db.lastError().text());

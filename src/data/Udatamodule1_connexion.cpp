@@ -117,7 +117,7 @@ void prepare_connexion(const QString& connexion, const QString& nom, const QStri
         db.setPort(-1);
         db.setUserName(QString());
         db.setPassword(QString());
-        db.setConnectOptions(QStringLiteral("QSQLITE_ENABLE_SHARED_CACHE"));
+        db.setConnectOptions(TDataModule1::options_fichier);
     } else {
         if (nom.trimmed().isEmpty())
             throw echec_ouverture(QStringLiteral("nom de base vide"));

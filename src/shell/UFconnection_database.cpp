@@ -338,7 +338,7 @@ bool TFconnection_database::teste_connexion(bool offre_defaut, bool garde_ouvert
         db.setPassword(QString());
         db.setPort(-1);
         db.setDatabaseName(lieu + nom_sonde);
-        db.setConnectOptions(QStringLiteral("QSQLITE_ENABLE_SHARED_CACHE"));
+        db.setConnectOptions(TDataModule1::options_fichier);
         port_serveur->setValue(0);
         utilisateur_serveur->clear();
         mdp_serveur->clear();
@@ -492,7 +492,7 @@ bool TFconnection_database::cree_base_fichier(const QString& repertoire, const Q
         db.setPassword(QString());
         db.setPort(-1);
         db.setDatabaseName(chemin);
-        db.setConnectOptions(QStringLiteral("QSQLITE_ENABLE_SHARED_CACHE"));
+        db.setConnectOptions(TDataModule1::options_fichier);
         const bool cree = db.open();
         db = QSqlDatabase();
         const bool liste = cree && liste_bases();

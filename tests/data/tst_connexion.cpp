@@ -18,7 +18,12 @@
 #include <QSqlRecord>
 #include <QTest>
 
+#include <QElapsedTimer>
+#include <QThread>
+
+#include <atomic>
 #include <functional>
+#include <thread>
 
 namespace {
 
@@ -187,6 +192,55 @@ private Q_SLOTS:
         });
         // The corrections were loaded and saved for the installation.
         QVERIFY(QFile::exists(dm.chemin_commun + QStringLiteral("ocrfiltrex.dat")));
+    }
+
+    // Another workstation holds the dossier file longer than SQLite's usual
+    // five seconds (its opening, a large page being stored): a write of
+    // this one waits for it instead of failing with "database is locked".
+    void a_write_waits_while_another_workstation_holds_the_file()
+    {
+        Programme p;
+        QVERIFY(p.dm->dossier_base_connect(QStringLiteral("Dupont"), p.lieu, 0, QString(), QString()));
+        const QString fichier = p.fichier(QStringLiteral("Dupont"));
+        std::atomic<bool> tient{false};
+        std::atomic<bool> libere{false};
+        std::thread autre([&] {
+            {
+                QSqlDatabase db = QSqlDatabase::addDatabase(QStringLiteral("QSQLITE"), QStringLiteral("autre_poste"));
+                db.setDatabaseName(fichier);
+                if (db.open()) {
+                    QSqlQuery q(db);
+                    if (q.exec(QStringLiteral("BEGIN IMMEDIATE"))
+                        && q.exec(QStringLiteral("UPDATE identification_societe SET RENS_01 = RENS_01"))) {
+                        tient = true;
+                        QThread::msleep(7000);
+                        q.exec(QStringLiteral("COMMIT"));
+                    }
+                    q.finish();
+                    db.close();
+                }
+                libere = true;
+            }
+            QSqlDatabase::removeDatabase(QStringLiteral("autre_poste"));
+        });
+        QElapsedTimer attente;
+        attente.start();
+        while (!tient && !libere && attente.elapsed() < 10000)
+            QThread::msleep(10);
+        const bool tenu = tient;
+        QElapsedTimer montre;
+        montre.start();
+        QSqlQuery q(QSqlDatabase::database(TDataModule1::UNconnection_dossier, false));
+        const bool ecrit = q.exec(QStringLiteral("UPDATE identification_societe SET RAISON_SOC = 'Dupont et fils'"));
+        const QString erreur = q.lastError().text();
+        const qint64 ms = montre.elapsed();
+        autre.join();
+        QVERIFY2(tenu, "the other workstation could not hold the file");
+        QVERIFY2(ecrit, qPrintable(erreur));
+        QVERIFY2(ms >= 5000, qPrintable(QString::number(ms)));
+        QSqlDatabase dossier = QSqlDatabase::database(TDataModule1::UNconnection_dossier, false);
+        QCOMPARE(valeur(dossier, QStringLiteral("select RAISON_SOC from identification_societe")).toString(),
+                 QStringLiteral("Dupont et fils"));
     }
 
     void location_with_final_separator_names_the_same_file()
