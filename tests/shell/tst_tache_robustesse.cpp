@@ -483,7 +483,10 @@ private Q_SLOTS:
                     QDir(c.surveille + QStringLiteral("/TRAITES")).entryList(QDir::Files).isEmpty());
             QVERIFY(ecartes.isEmpty());
         } else if (destination == QLatin1String("TRAITES")) {
-            QVERIFY2(QFile::exists(traites), qPrintable(traites));
+            QVERIFY2(QFile::exists(traites),
+                     qPrintable(traites + QStringLiteral("\nleft: ") + restants.join(QLatin1Char(','))
+                                + QStringLiteral("\nset aside: ") + ecartes.join(QLatin1Char(',')) + QLatin1Char('\n')
+                                + histo + erreurs));
             QVERIFY2(ecartes.isEmpty(), qPrintable(ecartes.join(QLatin1Char(','))));
             QVERIFY2(restants.isEmpty(), qPrintable(restants.join(QLatin1Char(','))));
             // Every workstation can read the page images beside it.
