@@ -130,6 +130,22 @@ bool pdf_protege(const QString& chemin, int n)
     return QFile::remove(clair);
 }
 
+// Invoices 1 to `n` in the watched folder as "scan_NN.pdf", old enough to
+// be taken: their names, in order; empty when one could not be drawn.
+QStringList depose_factures(const QString& surveille, int n)
+{
+    QStringList noms;
+    for (int i = 1; i <= n; ++i) {
+        const QString nom = QStringLiteral("scan_%1.pdf").arg(i, 2, 10, QLatin1Char('0'));
+        const QString chemin = QDir(surveille).filePath(nom);
+        if (!facture(chemin, i))
+            return {};
+        vieillit(chemin);
+        noms << nom;
+    }
+    return noms;
+}
+
 bool ecrit_reglage(const QString& prog, int moteurs)
 {
     return ecrit_octets(prog + QLatin1Char('/') + utilisateur_windows() + QStringLiteral("TALVANE.INI"),
@@ -218,6 +234,40 @@ int requete_entier(const QString& fichier_db, const QString& sql)
     }
     QSqlDatabase::removeDatabase(nom);
     return r;
+}
+
+// Page rows of the dossier without their characters: pages half stored.
+int pages_sans_caracteres(const QString& fichier_db)
+{
+    return requete_entier(fichier_db, QStringLiteral("select count(*) from Batch_numerisation_page p where not exists "
+                                                     "(select 1 from Batch_numerisation_element e where e.ID_BATCH = "
+                                                     "p.ID_BATCH and e.ID_PAGE = p.Page_BATCH)"));
+}
+
+// Batch rows naming the file `nom` of the watched folder.
+int batchs_nommant(const QString& fichier_db, const QString& nom)
+{
+    return requete_entier(fichier_db, QStringLiteral("select count(*) from Batch_numerisation where Nom_fichier "
+                                                     "like '%%1%'")
+                                          .arg(QFileInfo(nom).completeBaseName()));
+}
+
+// While the run goes on (five minutes at most), until its dossier holds
+// `n` page rows: the count last seen.
+int attend_pages(const QProcess& p, const QString& fichier_db, int n)
+{
+    QElapsedTimer montre;
+    montre.start();
+    int stockees = 0;
+    while (montre.elapsed() < 300000 && p.state() == QProcess::Running) {
+        if (QFile::exists(fichier_db)) {
+            stockees = requete_entier(fichier_db, QStringLiteral("select count(*) from Batch_numerisation_page"));
+            if (stockees >= n)
+                break;
+        }
+        QThread::msleep(20);
+    }
+    return stockees;
 }
 
 // A log without the date and time of each line, the folder of the case
@@ -428,11 +478,7 @@ private Q_SLOTS:
         // serial run, which only ever saw it, stored it).
         QCOMPARE(requete_entier(avance.db(), QStringLiteral("select count(*) from Batch_numerisation")), 8);
         QCOMPARE(requete_entier(avance.db(), QStringLiteral("select count(*) from Batch_numerisation_page")), 8);
-        QCOMPARE(requete_entier(avance.db(), QStringLiteral("select count(*) from Batch_numerisation_page p where "
-                                                            "not exists (select 1 from Batch_numerisation_element e "
-                                                            "where e.ID_BATCH = p.ID_BATCH and e.ID_PAGE = "
-                                                            "p.Page_BATCH)")),
-                 0);
+        QCOMPARE(pages_sans_caracteres(avance.db()), 0);
 
         // The same folders.
         for (const QString& sous : {QString(), QStringLiteral("/TRAITES")})
@@ -467,31 +513,15 @@ private Q_SLOTS:
         cas_tache c;
         const QString e = prepare(c, QStringLiteral("tue"), 4);
         QVERIFY2(e.isEmpty(), qPrintable(e));
-        QStringList noms;
-        for (int i = 1; i <= 8; ++i) {
-            const QString nom = QStringLiteral("scan_%1.pdf").arg(i, 2, 10, QLatin1Char('0'));
-            QVERIFY(facture(QDir(c.surveille).filePath(nom), i));
-            vieillit(QDir(c.surveille).filePath(nom));
-            noms << nom;
-        }
+        const QStringList noms = depose_factures(c.surveille, 8);
+        QVERIFY(!noms.isEmpty());
         QMap<QString, QByteArray> octets;
         for (const QString& n : noms)
             octets[n] = lit_octets(QDir(c.surveille).filePath(n));
 
         auto p = demarre(c.prog, c.log);
         QVERIFY(p->waitForStarted(10000));
-        QElapsedTimer montre;
-        montre.start();
-        int stockees = 0;
-        while (montre.elapsed() < 300000 && p->state() == QProcess::Running) {
-            if (QFile::exists(c.db())) {
-                stockees = requete_entier(c.db(), QStringLiteral("select count(*) from Batch_numerisation_page"));
-                if (stockees >= 2)
-                    break;
-            }
-            QThread::msleep(20);
-        }
-        QVERIFY(stockees >= 2);
+        QVERIFY(attend_pages(*p, c.db(), 2) >= 2);
         ::kill(static_cast<pid_t>(p->processId()), SIGKILL);
         QVERIFY(p->waitForFinished(10000));
         QCOMPARE(p->exitStatus(), QProcess::CrashExit);
@@ -506,15 +536,9 @@ private Q_SLOTS:
         QVERIFY(fichiers(c.surveille + QStringLiteral("/ERREURS OU DOUBLONS")).isEmpty());
         for (const QString& n : restants) {
             QCOMPARE(lit_octets(QDir(c.surveille).filePath(n)), octets.value(n));
-            QCOMPARE(requete_entier(c.db(), QStringLiteral("select count(*) from Batch_numerisation where Nom_fichier "
-                                                           "like '%%1%'")
-                                                .arg(QFileInfo(n).completeBaseName())),
-                     0);
+            QCOMPARE(batchs_nommant(c.db(), n), 0);
         }
-        QCOMPARE(requete_entier(c.db(), QStringLiteral("select count(*) from Batch_numerisation_page p where not exists "
-                                                       "(select 1 from Batch_numerisation_element e where e.ID_BATCH = "
-                                                       "p.ID_BATCH and e.ID_PAGE = p.Page_BATCH)")),
-                 0);
+        QCOMPARE(pages_sans_caracteres(c.db()), 0);
 
         auto suivant = demarre(c.prog, c.log + QStringLiteral("_2"));
         QVERIFY(suivant->waitForStarted(10000));
@@ -552,26 +576,12 @@ private Q_SLOTS:
             QVERIFY(QDir().mkpath(QFileInfo(cible).absolutePath()));
             QVERIFY(QFile::copy(f, cible));
         }
-        QStringList noms;
-        for (int i = 1; i <= 8; ++i) {
-            const QString nom = QStringLiteral("scan_%1.pdf").arg(i, 2, 10, QLatin1Char('0'));
-            QVERIFY(facture(QDir(c.surveille).filePath(nom), i));
-            vieillit(QDir(c.surveille).filePath(nom));
-            noms << nom;
-        }
+        const QStringList noms = depose_factures(c.surveille, 8);
+        QVERIFY(!noms.isEmpty());
 
         auto p = demarre(c.prog, c.log);
         QVERIFY(p->waitForStarted(10000));
-        QElapsedTimer montre;
-        montre.start();
-        int stockees = 0;
-        while (montre.elapsed() < 300000 && p->state() == QProcess::Running) {
-            stockees = requete_entier(c.db(), QStringLiteral("select count(*) from Batch_numerisation_page"));
-            if (stockees >= 2)
-                break;
-            QThread::msleep(20);
-        }
-        QVERIFY(stockees >= 2);
+        QVERIFY(attend_pages(*p, c.db(), 2) >= 2);
         const QString r = disque.remplit();
         QVERIFY2(r.isEmpty(), qPrintable(r));
         const fin_programme fin = termine(*p, 600000);
@@ -598,16 +608,10 @@ private Q_SLOTS:
                                           + QStringLiteral(" : disque plein")),
                      qPrintable(n + QLatin1Char('\n') + erreurs_log));
         for (const QString& n : restants)
-            QCOMPARE(requete_entier(c.db(), QStringLiteral("select count(*) from Batch_numerisation where Nom_fichier "
-                                                           "like '%%1%'")
-                                                .arg(QFileInfo(n).completeBaseName())),
-                     0);
+            QCOMPARE(batchs_nommant(c.db(), n), 0);
         QCOMPARE(requete_entier(c.db(), QStringLiteral("select count(*) from Batch_numerisation")), traites.size());
         QCOMPARE(requete_entier(c.db(), QStringLiteral("select count(*) from Batch_numerisation_page")), traites.size());
-        QCOMPARE(requete_entier(c.db(), QStringLiteral("select count(*) from Batch_numerisation_page p where not exists "
-                                                       "(select 1 from Batch_numerisation_element e where e.ID_BATCH = "
-                                                       "p.ID_BATCH and e.ID_PAGE = p.Page_BATCH)")),
-                 0);
+        QCOMPARE(pages_sans_caracteres(c.db()), 0);
 
         // Room given back: the next run stores the rest.
         disque.libere();
@@ -636,15 +640,11 @@ private Q_SLOTS:
         QVERIFY2(e.isEmpty(), qPrintable(e));
         disque_plein disque(8 * 1024, c.surveille);
         BESOIN_DISQUE_PLEIN(disque);
-        QStringList noms;
+        const QStringList noms = depose_factures(c.surveille, 4);
+        QVERIFY(!noms.isEmpty());
         QMap<QString, QByteArray> octets;
-        for (int i = 1; i <= 4; ++i) {
-            const QString nom = QStringLiteral("scan_%1.pdf").arg(i, 2, 10, QLatin1Char('0'));
-            QVERIFY(facture(QDir(c.surveille).filePath(nom), i));
-            vieillit(QDir(c.surveille).filePath(nom));
-            noms << nom;
-            octets[nom] = lit_octets(QDir(c.surveille).filePath(nom));
-        }
+        for (const QString& n : noms)
+            octets[n] = lit_octets(QDir(c.surveille).filePath(n));
         const QString r = disque.remplit();
         QVERIFY2(r.isEmpty(), qPrintable(r));
         auto p = demarre(c.prog, c.log);
