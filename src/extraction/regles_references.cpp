@@ -567,19 +567,30 @@ QDate en_date(const QString &d)
     return QDate::fromString(d, QStringLiteral("dd/MM/yyyy"));
 }
 
+// Where the document's date may lie: not before the latest order or
+// delivery date of the page, nor after its earliest due date (each bound
+// invalid when the page prints none).
+struct bornes_dates {
+    QDate min, max;
+    explicit bornes_dates(const QVector<date_libellee> &dates)
+    {
+        for (const date_libellee &d : dates) {
+            const QDate x = en_date(d.date);
+            if (date_anterieure(d.libelle) && (!min.isValid() || x > min))
+                min = x;
+            if (date_posterieure(d.libelle) && (!max.isValid() || x < max))
+                max = x;
+        }
+    }
+};
+
 // The document's date among dates no label names: the first that is not
 // earlier than an order or delivery date of the page nor later than a due
 // date; empty when none is unlabelled.
 QString date_sans_libelle(const QVector<date_libellee> &dates)
 {
-    QDate min, max;
-    for (const date_libellee &d : dates) {
-        const QDate x = en_date(d.date);
-        if (date_anterieure(d.libelle) && (!min.isValid() || x > min))
-            min = x;
-        if (date_posterieure(d.libelle) && (!max.isValid() || x < max))
-            max = x;
-    }
+    const bornes_dates b(dates);
+    const QDate &min = b.min, &max = b.max;
     QString premiere;
     for (const date_libellee &d : dates) {
         if (autre_date_libellee(d.libelle))
@@ -598,13 +609,7 @@ QString date_sans_libelle(const QVector<date_libellee> &dates)
 bool date_d_une_autre(const QVector<date_libellee> &dates, const QString &valeur)
 {
     bool vue = false, propre = false;
-    QDate min, max;
     for (const date_libellee &d : dates) {
-        const QDate x = en_date(d.date);
-        if (date_anterieure(d.libelle) && (!min.isValid() || x > min))
-            min = x;
-        if (date_posterieure(d.libelle) && (!max.isValid() || x < max))
-            max = x;
         if (d.date == valeur) {
             vue = true;
             propre = propre || !autre_date_libellee(d.libelle);
@@ -614,8 +619,9 @@ bool date_d_une_autre(const QVector<date_libellee> &dates, const QString &valeur
         return false;
     if (!propre)
         return true;
+    const bornes_dates b(dates);
     const QDate v = en_date(valeur);
-    return (min.isValid() && v < min) || (max.isValid() && v > max);
+    return (b.min.isValid() && v < b.min) || (b.max.isValid() && v > b.max);
 }
 
 // The document's date: on the line of its number, else under or after a
