@@ -7,10 +7,12 @@
 #include <QFileInfo>
 #include <QRandomGenerator>
 #include <QRegularExpression>
+#include <QSysInfo>
 #include <QUrl>
 
 #include <cerrno>
 #include <csignal>
+#include <cstdio>
 
 #include <fcntl.h>
 #include <sys/file.h>
@@ -20,11 +22,10 @@
 namespace {
 
 const QString prefixe_travail = QStringLiteral(".talvane-export-");
-const QByteArray entete_journal = "TALVANE-POSE 1";
-
-// A temporary file of the atomic writing or a work folder of an earlier
-// version is left alone this long: a program may still be writing it.
-constexpr qint64 age_temporaire_secondes = 120;
+const QByteArray entete_marque = "TALVANE-CHANTIER 1";
+const QByteArray entete_journal = "TALVANE-POSE 2";
+const QByteArray nom_programme = "TALVANE";
+const QString fichier_marque = QStringLiteral("marque");
 
 QByteArray sys(const QString& chemin)
 {
@@ -54,31 +55,34 @@ void synchronise(const QString& dossier)
     }
 }
 
-// Writes a small file whole (flushed to the disk) under a name that appears
-// only once it is complete. 0 or the error number.
-int ecrit_petit_fichier(const QString& chemin, const QByteArray& octets)
+// Writes every byte to a descriptor and flushes it: 0 or the error number.
+int ecrit_tout(int fd, const QByteArray& octets)
 {
-    const QString provisoire = chemin + QStringLiteral(".part");
-    const int fd = ::open(sys(provisoire).constData(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0600);
-    if (fd < 0)
-        return errno;
     const char* p = octets.constData();
     qint64 reste = octets.size();
     while (reste > 0) {
         const ssize_t n = ::write(fd, p, size_t(reste));
         if (n < 0 && errno == EINTR)
             continue;
-        if (n <= 0) {
-            const int e = n < 0 ? errno : EIO;
-            ::close(fd);
-            ::unlink(sys(provisoire).constData());
-            return e;
-        }
+        if (n <= 0)
+            return n < 0 ? errno : EIO;
         p += n;
         reste -= n;
     }
-    if (::fsync(fd) != 0 && errno != EINVAL && errno != ENOTSUP) {
-        const int e = errno;
+    if (::fsync(fd) != 0 && errno != EINVAL && errno != ENOTSUP)
+        return errno;
+    return 0;
+}
+
+// Writes a small file whole (flushed to the disk) under a name that appears
+// only once it is complete. 0 or the error number.
+int ecrit_petit_fichier(const QString& chemin, const QByteArray& octets)
+{
+    const QString provisoire = chemin + QStringLiteral(".part");
+    const int fd = ::open(sys(provisoire).constData(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0600);
+    if (fd < 0)
+        return errno;
+    if (const int e = ecrit_tout(fd, octets); e != 0) {
         ::close(fd);
         ::unlink(sys(provisoire).constData());
         return e;
@@ -109,24 +113,302 @@ int cree_chemin(const QString& dossier)
     return 0;
 }
 
-// The test switch of the placing: with TALVANE_TEST_ARRET_POSE=k in its
-// environment, the process kills itself at the k-th step of its placings
-// (1: files made, 2: journal written, then one step per file placed, the
-// end mark, the work folder gone), so that a test sees what a crash leaves.
+// Renames without ever replacing what stands at `vers`: 0 or the error
+// number (EEXIST when the name is taken).
+int renomme_sans_ecraser(const QString& de, const QString& vers)
+{
+    if (::renameat2(AT_FDCWD, sys(de).constData(), AT_FDCWD, sys(vers).constData(), RENAME_NOREPLACE) == 0)
+        return 0;
+    if (errno != EINVAL && errno != ENOSYS && errno != ENOTSUP)
+        return errno;
+    // A disk that cannot refuse to replace: a second name fails on a taken
+    // one; without second names, the name is looked at just before.
+    struct stat st {};
+    if (::lstat(sys(de).constData(), &st) != 0)
+        return errno;
+    if (!S_ISDIR(st.st_mode)) {
+        if (::link(sys(de).constData(), sys(vers).constData()) == 0) {
+            ::unlink(sys(de).constData());
+            return 0;
+        }
+        if (errno == EEXIST)
+            return EEXIST;
+    }
+    if (existe(vers))
+        return EEXIST;
+    return ::rename(sys(de).constData(), sys(vers).constData()) == 0 ? 0 : errno;
+}
+
+// The test switches of the placing, read by it alone, so that a test sees
+// what a crash, a stopped workstation or a disk without second names leave:
+// TALVANE_TEST_ARRET_POSE=k kills the process at the k-th step of its
+// placings (1: files made, 2: journal written, then one step per file or
+// folder placed, the end mark, the work folder gone);
+// TALVANE_TEST_PAUSE_POSE=k stops it there (SIGSTOP) until it is killed or
+// continued; TALVANE_TEST_SANS_LIEN_POSE=1 makes every second name (link)
+// fail as on a disk that has none.
 void etape_pose()
 {
     static const int arret = qEnvironmentVariableIntValue("TALVANE_TEST_ARRET_POSE");
+    static const int pause = qEnvironmentVariableIntValue("TALVANE_TEST_PAUSE_POSE");
     static int etape = 0;
-    if (arret > 0 && ++etape == arret)
+    ++etape;
+    if (arret > 0 && etape == arret)
         ::raise(SIGKILL);
+    if (pause > 0 && etape == pause)
+        ::raise(SIGSTOP);
 }
 
-// One placing of the journal: a file, or a whole new folder ('D').
+int lien(const QString& de, const QString& vers)
+{
+    static const bool sans_lien = qEnvironmentVariableIntValue("TALVANE_TEST_SANS_LIEN_POSE") > 0;
+    if (sans_lien) {
+        errno = EPERM;
+        return -1;
+    }
+    return ::link(sys(de).constData(), sys(vers).constData());
+}
+
+// A disk that has no second names says so with one of these.
+bool sans_second_nom(int numero)
+{
+    return numero == EPERM || numero == EXDEV || numero == ENOTSUP || numero == EOPNOTSUPP || numero == ENOSYS
+           || numero == EMLINK || numero == EACCES;
+}
+
+// A copy of a file, flushed to the disk, with its permissions and times:
+// 0 or the error number. `vers` must not exist.
+int copie_fichier(const QString& de, const QString& vers)
+{
+    const int source = ::open(sys(de).constData(), O_RDONLY | O_CLOEXEC | O_NOFOLLOW);
+    if (source < 0)
+        return errno;
+    struct stat st {};
+    if (::fstat(source, &st) != 0 || !S_ISREG(st.st_mode)) {
+        const int e = S_ISREG(st.st_mode) ? errno : EINVAL;
+        ::close(source);
+        return e;
+    }
+    const int copie = ::open(sys(vers).constData(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0600);
+    if (copie < 0) {
+        const int e = errno;
+        ::close(source);
+        return e;
+    }
+    int e = 0;
+    QByteArray tampon(1 << 16, Qt::Uninitialized);
+    for (;;) {
+        const ssize_t n = ::read(source, tampon.data(), size_t(tampon.size()));
+        if (n < 0 && errno == EINTR)
+            continue;
+        if (n < 0) {
+            e = errno;
+            break;
+        }
+        if (n == 0)
+            break;
+        const char* p = tampon.constData();
+        ssize_t reste = n;
+        while (reste > 0 && e == 0) {
+            const ssize_t w = ::write(copie, p, size_t(reste));
+            if (w < 0 && errno == EINTR)
+                continue;
+            if (w <= 0)
+                e = w < 0 ? errno : EIO;
+            else {
+                p += w;
+                reste -= w;
+            }
+        }
+        if (e != 0)
+            break;
+    }
+    ::close(source);
+    if (e == 0 && ::fsync(copie) != 0 && errno != EINVAL && errno != ENOTSUP)
+        e = errno;
+    if (e == 0) {
+        ::fchmod(copie, st.st_mode & 07777);
+        const struct timespec temps[2] = {st.st_atim, st.st_mtim};
+        ::futimens(copie, temps);
+    }
+    if (::close(copie) != 0 && e == 0 && errno != EINTR)
+        e = errno;
+    if (e != 0)
+        ::unlink(sys(vers).constData());
+    return e;
+}
+
+// What tells a file from another one of the same name: its device and inode
+// and, against an inode number used again after its file went, its size and
+// modification time (for a folder, device and inode).
+struct identite {
+    bool connue = false;
+    quint64 appareil = 0;
+    quint64 inode = 0;
+    qint64 taille = -1;
+    qint64 temps_ns = 0;
+    bool dossier = false;
+};
+
+identite identite_de(const struct stat& st)
+{
+    identite i;
+    i.connue = true;
+    i.appareil = quint64(st.st_dev);
+    i.inode = quint64(st.st_ino);
+    i.dossier = S_ISDIR(st.st_mode);
+    if (!i.dossier) {
+        i.taille = qint64(st.st_size);
+        i.temps_ns = qint64(st.st_mtim.tv_sec) * 1000000000LL + st.st_mtim.tv_nsec;
+    }
+    return i;
+}
+
+identite identite_du_nom(const QString& chemin)
+{
+    struct stat st {};
+    return existe(chemin, &st) ? identite_de(st) : identite();
+}
+
+bool meme_fichier(const identite& a, const identite& b)
+{
+    return a.connue && b.connue && a.appareil == b.appareil && a.inode == b.inode && a.dossier == b.dossier
+           && a.taille == b.taille && a.temps_ns == b.temps_ns;
+}
+
+QByteArray texte_identite(const identite& i)
+{
+    if (!i.connue)
+        return "-";
+    return QByteArray::number(i.appareil) + ':' + QByteArray::number(i.inode) + ':' + QByteArray::number(i.taille)
+           + ':' + QByteArray::number(i.temps_ns) + ':' + (i.dossier ? 'd' : 'f');
+}
+
+bool lit_identite(const QByteArray& t, identite& i)
+{
+    i = identite();
+    if (t == "-")
+        return true;
+    const QList<QByteArray> c = t.split(':');
+    if (c.size() != 5 || (c.at(4) != "d" && c.at(4) != "f"))
+        return false;
+    bool ok1 = false, ok2 = false, ok3 = false, ok4 = false;
+    i.appareil = c.at(0).toULongLong(&ok1);
+    i.inode = c.at(1).toULongLong(&ok2);
+    i.taille = c.at(2).toLongLong(&ok3);
+    i.temps_ns = c.at(3).toLongLong(&ok4);
+    i.dossier = c.at(4) == "d";
+    i.connue = ok1 && ok2 && ok3 && ok4;
+    return i.connue;
+}
+
+// The running process, told from a later one of the same number: the
+// system's boot and the process's start time.
+QByteArray demarrage_de(qint64 processus)
+{
+    QFile boot(QStringLiteral("/proc/sys/kernel/random/boot_id"));
+    QFile stat(QStringLiteral("/proc/") + QString::number(processus) + QStringLiteral("/stat"));
+    if (!boot.open(QIODevice::ReadOnly) || !stat.open(QIODevice::ReadOnly))
+        return QByteArray();
+    const QByteArray b = boot.readAll().trimmed();
+    const QByteArray s = stat.readAll();
+    const qsizetype fin_nom = s.lastIndexOf(')');
+    if (fin_nom < 0)
+        return QByteArray();
+    // After the name: the state (3rd field) … the start time (22nd).
+    const QList<QByteArray> champs = s.mid(fin_nom + 2).split(' ');
+    if (champs.size() < 20)
+        return QByteArray();
+    return b + ':' + champs.at(19);
+}
+
+QString hote()
+{
+    const QString h = QSysInfo::machineHostName();
+    return h.isEmpty() ? QStringLiteral("?") : h;
+}
+
+// The mark of a work folder.
+struct marque {
+    QString cle;
+    QString hote;
+    qint64 processus = 0;
+    QByteArray demarrage;
+    QString lieu;     // the folder the work folder was made in
+    QString dossier;  // the destination of the placing
+};
+
+QByteArray texte_marque(const marque& m)
+{
+    QByteArray t = entete_marque + '\n';
+    t += "programme\t" + nom_programme + '\n';
+    t += "cle\t" + m.cle.toLatin1() + '\n';
+    t += "hote\t" + QUrl::toPercentEncoding(m.hote) + '\n';
+    t += "processus\t" + QByteArray::number(m.processus) + '\n';
+    t += "demarrage\t" + (m.demarrage.isEmpty() ? QByteArray("-") : m.demarrage) + '\n';
+    t += "lieu\t" + QUrl::toPercentEncoding(m.lieu) + '\n';
+    t += "dossier\t" + QUrl::toPercentEncoding(m.dossier) + '\n';
+    t += "FIN\n";
+    return t;
+}
+
+// The mark of the work folder `travail`, when it is whole and names this
+// program and the key of the folder's name.
+bool lit_marque(const QByteArray& texte, const QString& travail, marque& m)
+{
+    const QList<QByteArray> lignes = texte.split('\n');
+    if (lignes.size() < 3 || lignes.first() != entete_marque)
+        return false;
+    bool fin = false;
+    QByteArray programme;
+    for (qsizetype i = 1; i < lignes.size() && !fin; ++i) {
+        const QByteArray& l = lignes.at(i);
+        if (l == "FIN") {
+            fin = true;
+            break;
+        }
+        const qsizetype tab = l.indexOf('\t');
+        if (tab < 0)
+            return false;
+        const QByteArray cle = l.left(tab);
+        const QByteArray valeur = l.mid(tab + 1);
+        if (cle == "programme")
+            programme = valeur;
+        else if (cle == "cle")
+            m.cle = QString::fromLatin1(valeur);
+        else if (cle == "hote")
+            m.hote = QUrl::fromPercentEncoding(valeur);
+        else if (cle == "processus")
+            m.processus = valeur.toLongLong();
+        else if (cle == "demarrage")
+            m.demarrage = valeur == "-" ? QByteArray() : valeur;
+        else if (cle == "lieu")
+            m.lieu = QUrl::fromPercentEncoding(valeur);
+        else if (cle == "dossier")
+            m.dossier = QUrl::fromPercentEncoding(valeur);
+    }
+    const QString nom = QFileInfo(travail).fileName();
+    return fin && programme == nom_programme && m.cle.size() >= 16 && nom == prefixe_travail + m.cle;
+}
+
+QString nouvelle_cle()
+{
+    QString cle;
+    for (int i = 0; i < 2; ++i)
+        cle += QStringLiteral("%1").arg(QRandomGenerator::system()->generate64(), 16, 16, QLatin1Char('0'));
+    return cle;
+}
+
+// One line of the journal:
+//   'F' a file placed over its target (`ancien`: an earlier file stood there);
+//   'D' a new folder placed whole, 'R' a folder inside it, 'N' a file inside it.
 struct entree {
     char genre = 'F';
-    QString fait;   // relative to the work folder
+    QString fait;   // relative to the work folder ('F', 'D')
     QString cible;  // relative to the folder holding the work folder
-    bool ancien = false;  // an earlier file stood at the target
+    bool ancien = false;
+    identite nouveau;    // the file or folder this placing put there
+    identite precedent;  // the earlier file ('F' with `ancien`)
 };
 
 QString ancien_de(const QString& travail, int i)
@@ -139,11 +421,22 @@ QByteArray journal_de(const QVector<entree>& entrees)
     QByteArray j = entete_journal + '\n';
     for (const entree& e : entrees) {
         j += e.genre;
-        j += '\t' + QUrl::toPercentEncoding(e.fait) + '\t' + QUrl::toPercentEncoding(e.cible) + '\t'
-             + (e.ancien ? '1' : '0') + '\n';
+        j += '\t' + (e.fait.isEmpty() ? QByteArray("-") : QUrl::toPercentEncoding(e.fait)) + '\t'
+             + QUrl::toPercentEncoding(e.cible) + '\t' + (e.ancien ? '1' : '0') + '\t' + texte_identite(e.nouveau)
+             + '\t' + texte_identite(e.precedent) + '\n';
     }
     j += "FIN\n";
     return j;
+}
+
+bool chemin_relatif_sur(const QString& c)
+{
+    if (c.isEmpty() || c.startsWith(u'/'))
+        return false;
+    for (const QString& partie : c.split(u'/'))
+        if (partie.isEmpty() || partie == QLatin1String(".") || partie == QLatin1String(".."))
+            return false;
+    return true;
 }
 
 bool lit_journal(const QString& chemin, QVector<entree>& entrees)
@@ -159,50 +452,124 @@ bool lit_journal(const QString& chemin, QVector<entree>& entrees)
         if (l == "FIN")
             return true;
         const QList<QByteArray> c = l.split('\t');
-        if (c.size() != 4 || c.at(0).size() != 1 || (c.at(0) != "F" && c.at(0) != "D"))
+        if (c.size() != 6 || c.at(0).size() != 1 || !QByteArray("FDRN").contains(c.at(0).at(0)))
             return false;
         entree e;
         e.genre = c.at(0).at(0);
-        e.fait = QUrl::fromPercentEncoding(c.at(1));
+        e.fait = c.at(1) == "-" ? QString() : QUrl::fromPercentEncoding(c.at(1));
         e.cible = QUrl::fromPercentEncoding(c.at(2));
         e.ancien = c.at(3) == "1";
-        if (e.fait.isEmpty() || e.cible.isEmpty() || e.cible.startsWith(u'/') || e.cible.contains(QLatin1String("..")))
+        if (!lit_identite(c.at(4), e.nouveau) || !lit_identite(c.at(5), e.precedent) || !e.nouveau.connue)
+            return false;
+        if (!chemin_relatif_sur(e.cible) || (!e.fait.isEmpty() && !chemin_relatif_sur(e.fait))
+            || ((e.genre == 'F' || e.genre == 'D') && e.fait.isEmpty()) || (e.ancien && !e.precedent.connue))
             return false;
         entrees.append(e);
     }
     return false;  // a journal without its end is no journal
 }
 
-// Puts the destination back as it was before the placings of the journal:
-// every earlier file back, every new file or folder removed.
-QStringList defait(const QString& travail, const QVector<entree>& entrees)
+// The export file of a placing: the file placed last.
+QString export_de(const QString& base, const QVector<entree>& entrees)
 {
-    QStringList erreurs;
+    for (qsizetype i = entrees.size() - 1; i >= 0; --i)
+        if (entrees.at(i).genre == 'F' || entrees.at(i).genre == 'N')
+            return QDir::cleanPath(base + u'/' + entrees.at(i).cible);
+    return QString();
+}
+
+// A free name beside `cible` for the earlier file that a later file
+// displaced: "name (conservé yyyyMMdd-hhmmss).ext".
+QString nom_conserve(const QString& cible, int essai)
+{
+    const QFileInfo info(cible);
+    const QString nom = info.fileName();
+    const qsizetype point = nom.lastIndexOf(u'.');
+    const QString tete = point > 0 ? nom.left(point) : nom;
+    const QString queue = point > 0 ? nom.mid(point) : QString();
+    QString marque = QStringLiteral(" (conservé ") + QDateTime::currentDateTime().toString(QStringLiteral("yyyyMMdd-hhmmss"));
+    if (essai > 1)
+        marque += u' ' + QString::number(essai);
+    return info.absolutePath() + u'/' + tete + marque + u')' + queue;
+}
+
+struct defaite {
+    QStringList erreurs;    // what could not be put back or left aside
+    QStringList conserves;  // earlier files left aside, and where
+};
+
+// Leaves the earlier file `ancien` beside `cible`, whose name a later file
+// took, under a name of its own.
+void laisse_de_cote(const QString& ancien, const QString& cible, defaite& d)
+{
+    for (int essai = 1; essai < 100; ++essai) {
+        const QString nom = nom_conserve(cible, essai);
+        const int e = renomme_sans_ecraser(ancien, nom);
+        if (e == 0) {
+            d.conserves.append(cible + QStringLiteral(" : fichier précédent conservé sous ") + nom);
+            return;
+        }
+        if (e != EEXIST) {
+            d.erreurs.append(cible + QStringLiteral(" : fichier précédent non conservé : ") + raison_systeme(e));
+            return;
+        }
+    }
+    d.erreurs.append(cible + QStringLiteral(" : fichier précédent non conservé : ") + raison_systeme(EEXIST));
+}
+
+// Puts the destination back as it was before the placings of the journal,
+// as far as this placing's own files still stand there: every earlier file
+// back over this placing's new file, every new file or folder of its own
+// removed. A name another file took keeps it.
+defaite defait(const QString& travail, const QVector<entree>& entrees)
+{
+    defaite d;
     const QString base = parent(travail);
     for (qsizetype i = entrees.size() - 1; i >= 0; --i) {
         const entree& e = entrees.at(i);
         const QString cible = base + u'/' + e.cible;
-        const QString fait = travail + u'/' + e.fait;
-        if (e.ancien) {
+        const identite la = identite_du_nom(cible);
+        switch (e.genre) {
+        case 'F': {
             const QString ancien = ancien_de(travail, int(i));
-            if (existe(ancien) && ::rename(sys(ancien).constData(), sys(cible).constData()) != 0)
-                erreurs.append(cible + QStringLiteral(" : ") + raison_systeme(errno));
-            continue;
+            const bool ancien_garde = e.ancien && existe(ancien);
+            if (meme_fichier(la, e.nouveau)) {
+                // The name holds this placing's own new file.
+                if (ancien_garde) {
+                    if (::rename(sys(ancien).constData(), sys(cible).constData()) != 0)
+                        d.erreurs.append(cible + QStringLiteral(" : ") + raison_systeme(errno));
+                } else if (e.ancien) {
+                    d.erreurs.append(cible + QStringLiteral(" : fichier précédent introuvable"));
+                } else if (::unlink(sys(cible).constData()) != 0 && errno != ENOENT) {
+                    d.erreurs.append(cible + QStringLiteral(" : ") + raison_systeme(errno));
+                }
+            } else if (ancien_garde && !meme_fichier(la, e.precedent)) {
+                // Another file took the name (or it went): it stays, and the
+                // earlier file kept here is left aside for the user.
+                laisse_de_cote(ancien, cible, d);
+            }
+            break;
         }
-        if (existe(fait) || !existe(cible))
-            continue;  // never placed
-        if (e.genre == 'D') {
-            if (!QDir(cible).removeRecursively())
-                erreurs.append(cible + QStringLiteral(" : suppression impossible"));
-        } else if (::unlink(sys(cible).constData()) != 0) {
-            erreurs.append(cible + QStringLiteral(" : ") + raison_systeme(errno));
+        case 'N':
+            if (meme_fichier(la, e.nouveau) && ::unlink(sys(cible).constData()) != 0 && errno != ENOENT)
+                d.erreurs.append(cible + QStringLiteral(" : ") + raison_systeme(errno));
+            break;
+        case 'R':
+        case 'D':
+            // A folder of its own goes once empty; one holding another
+            // export's files stays with them.
+            if (meme_fichier(la, e.nouveau) && ::rmdir(sys(cible).constData()) == 0)
+                synchronise(parent(cible));
+            break;
+        default:
+            break;
         }
     }
     synchronise(base);
-    return erreurs;
+    return d;
 }
 
-bool supprime(const QString& chemin)
+bool supprime_arbre(const QString& chemin)
 {
     struct stat st {};
     if (!existe(chemin, &st))
@@ -212,114 +579,125 @@ bool supprime(const QString& chemin)
     return ::unlink(sys(chemin).constData()) == 0;
 }
 
+// Removes a work folder of the program: what its placing made there, then
+// the mark, then the folder. Anything else found in it stays, with its mark.
+QString supprime_travail(const QString& travail)
+{
+    static const QStringList siens{QStringLiteral("brouillon"), QStringLiteral("anciens"), QStringLiteral("arbre"),
+                                   QStringLiteral("journal"),   QStringLiteral("journal.part"), QStringLiteral("termine"),
+                                   QStringLiteral("marque.part")};
+    bool ok = true;
+    for (const QString& n : siens)
+        ok = supprime_arbre(travail + u'/' + n) && ok;
+    const QStringList reste =
+        QDir(travail).entryList(QDir::AllEntries | QDir::Hidden | QDir::System | QDir::NoDotAndDotDot);
+    if (!ok || reste != QStringList{fichier_marque})
+        return travail + QStringLiteral(" : suppression impossible");
+    if (::unlink(sys(travail + u'/' + fichier_marque).constData()) != 0
+        || ::rmdir(sys(travail).constData()) != 0)
+        return travail + QStringLiteral(" : ") + raison_systeme(errno);
+    synchronise(parent(travail));
+    return QString();
+}
+
 // A work folder left behind: undone, or only removed when its placing was
-// over or never began. A folder whose lock a running program holds stays.
+// over or never began. A folder without the program's mark is not the
+// program's and is not touched; one whose lock a running program holds, or
+// whose process still runs on this host, stays.
 void reprend_travail(const QString& travail, reprise_poses& r)
 {
-    const QString verrou = travail + QStringLiteral("/verrou");
-    const int fd = ::open(sys(verrou).constData(), O_RDWR | O_CLOEXEC);
-    if (fd >= 0) {
-        if (::flock(fd, LOCK_EX | LOCK_NB) != 0) {
-            ::close(fd);
-            return;  // in use
-        }
-    } else {
-        // Just made by a program that has not locked it yet.
-        const QFileInfo info(travail);
-        if (info.lastModified().secsTo(QDateTime::currentDateTime()) < 60 && !QFileInfo::exists(travail + QStringLiteral("/journal")))
-            return;
+    const int fd = ::open(sys(travail + u'/' + fichier_marque).constData(), O_RDWR | O_CLOEXEC | O_NOFOLLOW);
+    if (fd < 0)
+        return;  // no mark: not a work folder of this program, or one just being made
+    struct stat st {};
+    if (::fstat(fd, &st) != 0 || !S_ISREG(st.st_mode) || st.st_size > 65536 || ::flock(fd, LOCK_EX | LOCK_NB) != 0) {
+        ::close(fd);
+        return;  // in use
     }
+    QByteArray texte;
+    {
+        QFile f;
+        if (f.open(fd, QIODevice::ReadOnly, QFileDevice::DontCloseHandle))
+            texte = f.readAll();
+    }
+    marque m;
+    if (!lit_marque(texte, travail, m)) {
+        ::close(fd);
+        return;
+    }
+    if (m.hote == hote() && !m.demarrage.isEmpty() && m.processus != qint64(::getpid())
+        && demarrage_de(m.processus) == m.demarrage) {
+        ::close(fd);
+        return;  // its program still runs here
+    }
+
+    const QString base = parent(travail);
     QVector<entree> entrees;
     if (QFileInfo::exists(travail + QStringLiteral("/termine"))) {
         ++r.terminees;
+        if (lit_journal(travail + QStringLiteral("/termine"), entrees))
+            if (const QString x = export_de(base, entrees); !x.isEmpty())
+                r.exports_termines.append(x);
     } else if (lit_journal(travail + QStringLiteral("/journal"), entrees)) {
-        const QStringList erreurs = defait(travail, entrees);
-        if (!erreurs.isEmpty()) {
+        const defaite d = defait(travail, entrees);
+        r.conserves += d.conserves;
+        if (!d.erreurs.isEmpty()) {
             // An earlier file that could not be put back may have no other
             // name than the one it has in the work folder: it stays, and
             // the next look tries again.
-            r.erreurs += erreurs;
-            if (fd >= 0)
-                ::close(fd);
+            r.erreurs += d.erreurs;
+            ::close(fd);
             return;
         }
         ++r.annulees;
+        if (const QString x = export_de(base, entrees); !x.isEmpty())
+            r.exports_annules.append(x);
     } else if (QFileInfo::exists(travail + QStringLiteral("/journal"))) {
         // A journal this program cannot read: nothing is touched.
         r.erreurs.append(travail + QStringLiteral(" : journal illisible"));
-        if (fd >= 0)
-            ::close(fd);
+        ::close(fd);
         return;
     } else {
         ++r.nettoyes;
     }
-    if (!QDir(travail).removeRecursively())
-        r.erreurs.append(travail + QStringLiteral(" : suppression impossible"));
-    synchronise(parent(travail));
-    if (fd >= 0)
-        ::close(fd);
-}
-
-// ".name.nouveau-1a2b3c" and ".name.ancien-1a2b3c" (the atomic writing),
-// ".images-XXXXXX" (the page images of earlier versions).
-const QRegularExpression& motif_temporaire()
-{
-    static const QRegularExpression m(QStringLiteral("^\\.(.+)\\.(nouveau|ancien)-[0-9a-f]+$"));
-    return m;
-}
-
-void nettoie_temporaire(const QFileInfo& f, reprise_poses& r)
-{
-    if (f.lastModified().secsTo(QDateTime::currentDateTime()) < age_temporaire_secondes)
-        return;
-    const QRegularExpressionMatch m = motif_temporaire().match(f.fileName());
-    if (m.hasMatch() && m.captured(2) == QLatin1String("ancien")) {
-        // The earlier file of an atomic writing that was moved aside: it is
-        // the only copy when its name is free.
-        const QString cible = f.absolutePath() + u'/' + m.captured(1);
-        if (!existe(cible)) {
-            if (::rename(sys(f.absoluteFilePath()).constData(), sys(cible).constData()) != 0)
-                r.erreurs.append(cible + QStringLiteral(" : ") + raison_systeme(errno));
-            else
-                ++r.nettoyes;
-            return;
-        }
-    }
-    if (supprime(f.absoluteFilePath()))
-        ++r.nettoyes;
-    else
-        r.erreurs.append(f.absoluteFilePath() + QStringLiteral(" : suppression impossible"));
+    if (const QString e = supprime_travail(travail); !e.isEmpty())
+        r.erreurs.append(e);
+    ::close(fd);
 }
 
 void reprend_dans(const QString& dossier, bool sous_dossiers, reprise_poses& r)
 {
     const QDir d(dossier);
     const QFileInfoList entrees =
-        d.entryInfoList(QDir::AllEntries | QDir::Hidden | QDir::System | QDir::NoDotAndDotDot, QDir::Name);
+        d.entryInfoList(QDir::Dirs | QDir::Hidden | QDir::System | QDir::NoDotAndDotDot, QDir::Name);
     for (const QFileInfo& f : entrees) {
-        if (f.isSymLink())
+        if (f.isSymLink() || !f.isDir())
             continue;
         const QString nom = f.fileName();
-        if (nom.startsWith(prefixe_travail)) {
-            if (f.isDir())
-                reprend_travail(f.absoluteFilePath(), r);
-        } else if (nom_de_travail(nom)) {
-            nettoie_temporaire(f, r);
-        } else if (sous_dossiers && f.isDir() && !nom.startsWith(u'.')) {
+        if (nom.startsWith(prefixe_travail))
+            reprend_travail(f.absoluteFilePath(), r);
+        else if (sous_dossiers && !nom.startsWith(u'.'))
             reprend_dans(f.absoluteFilePath(), false, r);
-        }
     }
+}
+
+void ajoute_reprise(reprise_poses& total, const reprise_poses& p)
+{
+    total.annulees += p.annulees;
+    total.terminees += p.terminees;
+    total.nettoyes += p.nettoyes;
+    total.erreurs += p.erreurs;
+    total.exports_annules += p.exports_annules;
+    total.exports_termines += p.exports_termines;
+    total.conserves += p.conserves;
 }
 
 }  // namespace
 
 bool nom_de_travail(const QString& nom)
 {
-    if (nom.startsWith(prefixe_travail))
-        return true;
-    if (nom.startsWith(QLatin1String(".images-")) && nom.size() == 14)
-        return true;
-    return motif_temporaire().match(nom).hasMatch();
+    static const QRegularExpression temporaire(QStringLiteral("^\\.(.+)\\.(nouveau|ancien)-[0-9a-f]+$"));
+    return nom.startsWith(prefixe_travail) || temporaire.match(nom).hasMatch();
 }
 
 reprise_poses reprend_poses_interrompues(const QString& dossier, bool sous_dossiers)
@@ -331,6 +709,18 @@ reprise_poses reprend_poses_interrompues(const QString& dossier, bool sous_dossi
     return r;
 }
 
+QString lieu_de_pose(const QString& dossier)
+{
+    QString e = QDir::cleanPath(QFileInfo(dossier).absoluteFilePath());
+    while (!existe(e)) {
+        const QString p = parent(e);
+        if (p == e)
+            break;
+        e = p;
+    }
+    return e;
+}
+
 chantier_pose::~chantier_pose()
 {
     abandonne();
@@ -339,39 +729,29 @@ chantier_pose::~chantier_pose()
 QString chantier_pose::ouvre(const QString& dossier)
 {
     abandonne();
+    m_reprise = reprise_poses();
     m_dossier = QDir::cleanPath(QFileInfo(dossier).absoluteFilePath());
-    // What an earlier placing into this folder left behind is settled first:
-    // its work folder is in the folder, or in the nearest folder above it
-    // that existed then, however far up (a placing of new folders several
-    // levels deep, cut after they took their place, is settled before this
-    // one writes into them, never undone later over this one's files).
-    for (QString d = m_dossier;; d = parent(d)) {
-        reprend_poses_interrompues(d);
-        if (parent(d) == d)
-            break;
-    }
-    QString e = m_dossier;
-    while (!existe(e)) {
-        const QString p = parent(e);
-        if (p == e)
-            break;
-        e = p;
-    }
+    const QString e = lieu_de_pose(m_dossier);
     struct stat st {};
     if (::stat(sys(e).constData(), &st) != 0 || !S_ISDIR(st.st_mode))
         return QStringLiteral("Création du dossier impossible : ") + m_dossier + QStringLiteral(" : ")
                + raison_systeme(ENOTDIR);
     m_existant = e;
+    // What an earlier placing left where this one is made is settled first:
+    // in the destination folder, or in the nearest folder above it that
+    // exists, where a placing of new folders into it made its work folder.
+    ajoute_reprise(m_reprise, reprend_poses_interrompues(m_existant));
 
     auto refus = [this](int numero) {
         return (m_dossier == m_existant ? QStringLiteral("Ecriture impossible dans le dossier ") + m_dossier
                                         : QStringLiteral("Création du dossier impossible : ") + m_dossier)
                + QStringLiteral(" : ") + raison_systeme(numero);
     };
+    marque m;
     QString travail;
     for (int essai = 0; essai < 20 && travail.isEmpty(); ++essai) {
-        const QString nom = m_existant + u'/' + prefixe_travail
-                            + QString::number(QRandomGenerator::global()->generate64() & 0xFFFFFFFFFFull, 16);
+        m.cle = nouvelle_cle();
+        const QString nom = m_existant + u'/' + prefixe_travail + m.cle;
         if (::mkdir(sys(nom).constData(), 0700) == 0)
             travail = nom;
         else if (errno != EEXIST)
@@ -380,9 +760,29 @@ QString chantier_pose::ouvre(const QString& dossier)
     if (travail.isEmpty())
         return refus(EEXIST);
     m_travail = travail;
-    m_verrou = ::open(sys(m_travail + QStringLiteral("/verrou")).constData(), O_RDWR | O_CREAT | O_CLOEXEC, 0600);
-    if (m_verrou < 0 || ::flock(m_verrou, LOCK_EX) != 0 || ::mkdir(sys(brouillon()).constData(), 0700) != 0) {
-        const int numero = errno;
+    // The mark, written and locked before anything else goes into the
+    // folder; its lock lasts as long as this placing.
+    m.hote = hote();
+    m.processus = qint64(::getpid());
+    m.demarrage = demarrage_de(m.processus);
+    m.lieu = m_existant;
+    m.dossier = m_dossier;
+    const QString provisoire = m_travail + u'/' + fichier_marque + QStringLiteral(".part");
+    m_verrou = ::open(sys(provisoire).constData(), O_RDWR | O_CREAT | O_EXCL | O_CLOEXEC, 0600);
+    int numero = m_verrou < 0 ? errno : 0;
+    if (numero == 0 && ::flock(m_verrou, LOCK_EX) != 0)
+        numero = errno;
+    if (numero == 0)
+        numero = ecrit_tout(m_verrou, texte_marque(m));
+    if (numero == 0 && ::rename(sys(provisoire).constData(), sys(m_travail + u'/' + fichier_marque).constData()) != 0)
+        numero = errno;
+    if (numero == 0) {
+        synchronise(m_travail);
+        synchronise(m_existant);
+    }
+    if (numero == 0 && ::mkdir(sys(brouillon()).constData(), 0700) != 0)
+        numero = errno;
+    if (numero != 0) {
         abandonne();
         return refus(numero);
     }
@@ -436,23 +836,28 @@ issue_ecriture chantier_pose::pose()
 {
     issue_ecriture r;
     m_posees.clear();
-    auto refus = [&](const QString& cible, int numero, const QStringList& non_remis = {}) {
+    auto refus_texte = [&](const QString& erreur, const defaite& d = {}) {
         r.ecrit = false;
-        r.erreur = cible + QStringLiteral(" : ") + raison_systeme(numero);
-        if (non_remis.isEmpty()) {
+        r.erreur = erreur;
+        if (!d.conserves.isEmpty())
+            r.erreur += QStringLiteral("\r") + d.conserves.join(QStringLiteral("\r"));
+        if (d.erreurs.isEmpty()) {
             abandonne();
             return r;
         }
         // An earlier file that could not be put back lives only in the work
         // folder: the folder and its journal stay, for the next export into
         // this folder or the dossier's next opening to put it back.
-        r.erreur += QStringLiteral("\r") + non_remis.join(QStringLiteral("\r"));
+        r.erreur += QStringLiteral("\r") + d.erreurs.join(QStringLiteral("\r"));
         if (m_verrou >= 0)
             ::close(m_verrou);
         m_verrou = -1;
         m_travail.clear();
         m_a_poser.clear();
         return r;
+    };
+    auto refus = [&](const QString& cible, int numero, const defaite& d = {}) {
+        return refus_texte(cible + QStringLiteral(" : ") + raison_systeme(numero), d);
     };
     if (m_travail.isEmpty())
         return refus(m_dossier, ENOENT);
@@ -465,17 +870,39 @@ issue_ecriture chantier_pose::pose()
     for (const auto& [fait, cible] : std::as_const(m_a_poser))
         if (parent(cible) != m_dossier)
             return refus(cible, EXDEV);
+    QString tete;
     if (dossier_neuf) {
         const QString relatif = m_dossier.mid(prefixe_base.size());
-        const QString tete = relatif.section(u'/', 0, 0);
+        tete = relatif.section(u'/', 0, 0);
         const QString arbre = m_travail + QStringLiteral("/arbre/") + relatif;
         if (const int e = cree_chemin(arbre); e != 0)
             return refus(m_dossier, e);
-        for (const auto& [fait, cible] : std::as_const(m_a_poser))
-            if (::rename(sys(fait).constData(), sys(arbre + u'/' + QFileInfo(cible).fileName()).constData()) != 0)
+        entree racine;
+        racine.genre = 'D';
+        racine.fait = QStringLiteral("arbre/") + tete;
+        racine.cible = tete;
+        racine.nouveau = identite_du_nom(m_travail + u'/' + racine.fait);
+        entrees.append(racine);
+        QString chemin = tete;
+        for (const QString& partie : relatif.split(u'/').mid(1)) {
+            chemin += u'/' + partie;
+            entree sous;
+            sous.genre = 'R';
+            sous.cible = chemin;
+            sous.nouveau = identite_du_nom(m_travail + QStringLiteral("/arbre/") + chemin);
+            entrees.append(sous);
+        }
+        for (const auto& [fait, cible] : std::as_const(m_a_poser)) {
+            const QString dans_arbre = arbre + u'/' + QFileInfo(cible).fileName();
+            if (::rename(sys(fait).constData(), sys(dans_arbre).constData()) != 0)
                 return refus(cible, errno);
+            entree f;
+            f.genre = 'N';
+            f.cible = relatif + u'/' + QFileInfo(cible).fileName();
+            f.nouveau = identite_du_nom(dans_arbre);
+            entrees.append(f);
+        }
         synchronise(arbre);
-        entrees.append({'D', QStringLiteral("arbre/") + tete, tete, false});
     } else {
         for (const auto& [fait, cible] : std::as_const(m_a_poser)) {
             struct stat st {};
@@ -486,42 +913,64 @@ issue_ecriture chantier_pose::pose()
                 if (S_ISDIR(st.st_mode))
                     return refus(cible, EISDIR);
                 e.ancien = true;
+                e.precedent = identite_de(st);
                 // The new file keeps the permissions of the one it replaces.
                 if (S_ISREG(st.st_mode))
                     ::chmod(sys(fait).constData(), st.st_mode & 07777);
             }
+            e.nouveau = identite_du_nom(fait);
             entrees.append(e);
         }
         if (::mkdir(sys(m_travail + QStringLiteral("/anciens")).constData(), 0700) != 0)
             return refus(m_dossier, errno);
     }
+    for (const entree& e : std::as_const(entrees))
+        if (!e.nouveau.connue)
+            return refus(prefixe_base + e.cible, ENOENT);
     if (const int e = ecrit_petit_fichier(m_travail + QStringLiteral("/journal"), journal_de(entrees)); e != 0)
         return refus(m_dossier, e);
     etape_pose();
 
-    for (int i = 0; i < entrees.size(); ++i) {
-        const entree& e = entrees.at(i);
-        const QString cible = prefixe_base + e.cible;
-        const QString fait = m_travail + u'/' + e.fait;
-        if (e.ancien) {
-            // A second name keeps the earlier file while the new one takes
-            // its place in one step; where the disk has no such names, the
-            // earlier file is moved aside.
-            const QString ancien = ancien_de(m_travail, i);
-            if (::link(sys(cible).constData(), sys(ancien).constData()) != 0
-                && ::rename(sys(cible).constData(), sys(ancien).constData()) != 0) {
-                const int numero = errno;
-                return refus(cible, numero, defait(m_travail, entrees.mid(0, i)));
-            }
-            // The earlier file's second name reaches the disk before the
-            // new file takes its place.
-            synchronise(m_travail + QStringLiteral("/anciens"));
-        }
-        if (::rename(sys(fait).constData(), sys(cible).constData()) != 0) {
-            const int numero = errno;
-            return refus(cible, numero, defait(m_travail, entrees.mid(0, i + 1)));
-        }
+    if (dossier_neuf) {
+        // The new folder, with every file in it, in one rename; never over a
+        // folder of that name made meanwhile.
+        if (const int e = renomme_sans_ecraser(m_travail + QStringLiteral("/arbre/") + tete, prefixe_base + tete);
+            e != 0)
+            return refus(prefixe_base + tete, e);
         etape_pose();
+    } else {
+        for (int i = 0; i < entrees.size(); ++i) {
+            const entree& e = entrees.at(i);
+            const QString cible = prefixe_base + e.cible;
+            const QString fait = m_travail + u'/' + e.fait;
+            if (e.ancien) {
+                // A second name keeps the earlier file while the new one
+                // takes its place in one step; where the disk has no second
+                // names, a copy keeps it, so that the name never stands
+                // empty.
+                const QString ancien = ancien_de(m_travail, i);
+                int numero = lien(cible, ancien) == 0 ? 0 : errno;
+                if (numero != 0 && sans_second_nom(numero))
+                    numero = copie_fichier(cible, ancien);
+                if (numero != 0)
+                    return refus(cible, numero, defait(m_travail, entrees.mid(0, i)));
+                // The file kept is the one the journal names: another one put
+                // there meanwhile is not this placing's to replace.
+                if (!meme_fichier(identite_du_nom(cible), e.precedent)) {
+                    ::unlink(sys(ancien).constData());
+                    return refus_texte(cible + QStringLiteral(" : fichier remplacé par un autre programme pendant l'export"),
+                                       defait(m_travail, entrees.mid(0, i)));
+                }
+                // The earlier file's second name reaches the disk before the
+                // new file takes its place.
+                synchronise(m_travail + QStringLiteral("/anciens"));
+            }
+            if (::rename(sys(fait).constData(), sys(cible).constData()) != 0) {
+                const int numero = errno;
+                return refus(cible, numero, defait(m_travail, entrees.mid(0, i + 1)));
+            }
+            etape_pose();
+        }
     }
     synchronise(m_dossier);
     synchronise(m_existant);

@@ -3,21 +3,33 @@
 // or the new ones, whole.
 //
 // The new files are made in a hidden work folder of the program inside the
-// nearest existing folder of their destination (".talvane-export-" and
-// random characters), so that putting them in place is a rename on the same
-// disk. When they are all made, a journal of the placements is written to
-// the work folder, then every file takes its place, the earlier file of each
-// name being kept in the work folder until the last one is placed; a mark
-// then says the placing is over and the work folder goes. A destination
-// folder that does not exist yet is made whole in the work folder and put in
-// place in one rename, so that no folder shows part of its files.
+// nearest existing folder of their destination (".talvane-export-" and the
+// placing's own random key), so that putting them in place is a rename on
+// the same disk. The program writes a mark into the work folder as soon as
+// it makes it (the program's name, the key, the host, the process, the
+// folder it was made in and the destination): only a marked work folder is
+// ever settled, and nothing else is removed, renamed or replaced because of
+// its name. When the files are all made, a journal of the placements is
+// written to the work folder, with the identity (device, inode, size, time)
+// of each new file and of the earlier file it replaces; then every file
+// takes its place, the earlier file of each name being kept in the work
+// folder (a second name, or a copy where the disk has no second names)
+// until the last one is placed; a mark then says the placing is over and
+// the work folder goes. A destination folder that does not exist yet is
+// made whole in the work folder and put in place in one rename, so that no
+// folder shows part of its files.
 //
 // A work folder left behind (the process was killed) is found by the next
-// placing into that folder (or beside it), and by the program's start for the dossier's
-// export folder: without a journal nothing was placed and it goes; with a
-// journal and no end mark the placing is undone (every earlier file back,
-// every new one removed); with the end mark it only goes. A work folder in
-// use by a running program is held by a lock and left alone.
+// placing into that folder, and by the program's start in the dossier's
+// export folders: without a journal nothing was placed and it goes; with a
+// journal and no end mark the placing is undone; with the end mark it only
+// goes. The undoing touches only what the journal names and only while the
+// name still holds this placing's own new file: an earlier file is put back
+// over it, a new file without an earlier one is removed. A name that a later
+// export (or the user) took keeps its file; the earlier file this placing
+// kept is then left aside beside it under a new name, and the user is told
+// where. A work folder in use by a running program is held by a lock (and,
+// on this host, by its live process) and left alone.
 #pragma once
 
 #include "ecriture_sure.h"
@@ -27,6 +39,19 @@
 #include <QVector>
 
 #include <utility>
+
+// What a look for placings left behind did in a folder.
+struct reprise_poses {
+    int annulees = 0;   // placings undone: the earlier files are back
+    int terminees = 0;  // placings that were over: only their work folder went
+    int nettoyes = 0;   // work folders of placings that never began, removed
+    QStringList erreurs;  // what could not be put back or removed, with the reason
+    QStringList exports_annules;   // the export file of each placing undone
+    QStringList exports_termines;  // the export file of each placing that was over
+    // An earlier file kept by a placing whose name a later export took:
+    // "<name> : fichier précédent conservé sous <where it now is>".
+    QStringList conserves;
+};
 
 class chantier_pose
 {
@@ -40,9 +65,17 @@ public:
     // Opens the work folder for files that are to take their place in
     // `dossier` (made at placing time with its missing parents). Empty on
     // success, otherwise the message naming the folder and the system's
-    // reason.
+    // reason. What earlier placings left where this one is made is settled
+    // first (see `reprise`).
     QString ouvre(const QString& dossier);
     bool ouvert() const { return !m_travail.isEmpty(); }
+
+    // The folder the work folder is in: the destination, or the nearest
+    // folder above it that exists. Where a placing cut short is settled.
+    QString lieu() const { return m_existant; }
+
+    // What `ouvre` settled before opening.
+    const reprise_poses& reprise() const { return m_reprise; }
 
     // The folder where the files to place are made (inside the work folder).
     QString brouillon() const;
@@ -69,27 +102,26 @@ private:
     QString m_dossier;      // destination folder
     QString m_existant;     // its nearest existing folder, where the work folder is
     QString m_travail;      // the work folder
-    int m_verrou = -1;      // descriptor holding the lock of the work folder
+    int m_verrou = -1;      // descriptor of the mark, which holds the lock of the work folder
     int m_sous_dossiers = 0;
     QVector<std::pair<QString, QString>> m_a_poser;
     QStringList m_posees;
-};
-
-// What a look for placings left behind did in a folder.
-struct reprise_poses {
-    int annulees = 0;   // placings undone: the earlier files are back
-    int terminees = 0;  // placings that were over: only their work folder went
-    int nettoyes = 0;   // work folders without journal and temporary files removed
-    QStringList erreurs;  // what could not be put back or removed, with the reason
+    reprise_poses m_reprise;
 };
 
 // Finishes or undoes the placings left behind in `dossier` (and in its
-// direct sub-folders when asked), and removes the work folders and the
-// temporary files the program made there.
+// direct sub-folders when asked): only the marked work folders of the
+// program, and in them only what their journals name.
 reprise_poses reprend_poses_interrompues(const QString& dossier, bool sous_dossiers = false);
+
+// The folder where a placing into `dossier` makes its work folder: the
+// folder itself, or the nearest folder above it that exists.
+QString lieu_de_pose(const QString& dossier);
 
 // Makes a folder and its missing parents: 0, or the system's error number.
 int cree_chemin_dossier(const QString& dossier);
 
-// The hidden names the program gives its work folders and temporary files.
+// The hidden names the program gives its work folders and the temporary
+// files of its atomic writing. A name alone never makes a file the
+// program's: settling goes by the work folders' marks.
 bool nom_de_travail(const QString& nom);

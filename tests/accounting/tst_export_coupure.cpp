@@ -17,13 +17,18 @@
 
 #include <QBuffer>
 #include <QDir>
+#include <QDirIterator>
 #include <QFile>
 #include <QImage>
 #include <QMap>
 #include <QPainter>
 #include <QProcess>
+#include <QRegularExpression>
 #include <QTemporaryDir>
 #include <QTest>
+
+#include <fcntl.h>
+#include <sys/stat.h>
 
 using namespace pages_test;
 using namespace export_test;
@@ -102,17 +107,28 @@ struct resultat_export {
     QString sortie;
 };
 
-resultat_export lance_programme(const QString& dossier, int index, const QString& fichier, centimes montant,
-                                int arret)
+// The environment of the export program: the placing's test switches
+// given, every other one of them removed.
+QProcessEnvironment environnement(int arret, bool sans_liens, int pause = 0)
 {
-    QProcess p;
     QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
     env.insert(QStringLiteral("QT_QPA_PLATFORM"), QStringLiteral("offscreen"));
-    if (arret > 0)
-        env.insert(QStringLiteral("TALVANE_TEST_ARRET_POSE"), QString::number(arret));
-    else
-        env.remove(QStringLiteral("TALVANE_TEST_ARRET_POSE"));
-    p.setProcessEnvironment(env);
+    const std::pair<const char*, int> switches[] = {
+        {"TALVANE_TEST_ARRET_POSE", arret}, {"TALVANE_TEST_PAUSE_POSE", pause}, {"TALVANE_TEST_SANS_LIEN_POSE", sans_liens ? 1 : 0}};
+    for (const auto& [nom, valeur] : switches) {
+        if (valeur > 0)
+            env.insert(QString::fromLatin1(nom), QString::number(valeur));
+        else
+            env.remove(QString::fromLatin1(nom));
+    }
+    return env;
+}
+
+resultat_export lance_programme(const QString& dossier, int index, const QString& fichier, centimes montant,
+                                int arret, bool sans_liens = false)
+{
+    QProcess p;
+    p.setProcessEnvironment(environnement(arret, sans_liens));
     p.start(QStringLiteral(TALVANE_EXPORT_COUPURE),
             {dossier, QString::number(index), fichier, QString::number(montant)});
     resultat_export r;
@@ -189,17 +205,24 @@ private Q_SLOTS:
     {
         QTest::addColumn<int>("index");
         QTest::addColumn<bool>("reexport");
-        QTest::newRow("QUADRATUS, first export") << int(export_index_quadra) << false;
-        QTest::newRow("QUADRATUS, re-export") << int(export_index_quadra) << true;
-        QTest::newRow("Cegid, first export") << int(export_index_cegid) << false;
-        QTest::newRow("Cegid, re-export") << int(export_index_cegid) << true;
-        QTest::newRow("CIEL, first export") << int(export_index_ciel) << false;
-        QTest::newRow("CIEL, re-export") << int(export_index_ciel) << true;
+        QTest::addColumn<bool>("sans_liens");
+        QTest::newRow("QUADRATUS, first export") << int(export_index_quadra) << false << false;
+        QTest::newRow("QUADRATUS, re-export") << int(export_index_quadra) << true << false;
+        QTest::newRow("Cegid, first export") << int(export_index_cegid) << false << false;
+        QTest::newRow("Cegid, re-export") << int(export_index_cegid) << true << false;
+        QTest::newRow("CIEL, first export") << int(export_index_ciel) << false << false;
+        QTest::newRow("CIEL, re-export") << int(export_index_ciel) << true << false;
+        // A disk without second names (a share, FAT): the earlier files are
+        // kept by copies.
+        QTest::newRow("QUADRATUS, re-export, no hard links") << int(export_index_quadra) << true << true;
+        QTest::newRow("Cegid, re-export, no hard links") << int(export_index_cegid) << true << true;
+        QTest::newRow("CIEL, re-export, no hard links") << int(export_index_ciel) << true << true;
     }
     void tue_pendant_la_pose()
     {
         QFETCH(int, index);
         QFETCH(bool, reexport);
+        QFETCH(bool, sans_liens);
         Dossier d;
         OK(d.ouvre());
         OK(remplit(d, 0, true));
@@ -241,7 +264,7 @@ private Q_SLOTS:
         bool fini = false;
         for (int arret = 1; arret < 40 && !fini; ++arret) {
             QVERIFY(restaure(racine, ancien));
-            const resultat_export t = lance_programme(base, index, fichier, 99999, arret);
+            const resultat_export t = lance_programme(base, index, fichier, 99999, arret, sans_liens);
             if (!t.tue) {
                 QVERIFY2(t.code == 0, qPrintable(t.sortie));
                 fini = true;
@@ -286,12 +309,17 @@ private Q_SLOTS:
 
         // Killed after its last placing, before its end mark, the export is
         // undone by the next export into that folder, which then writes the
-        // new set.
+        // new set; a placing of a new page folder, whose work folder is in
+        // the folder above, is settled at the dossier's opening without
+        // touching the next export's files.
         QVERIFY(restaure(racine, ancien));
-        const resultat_export t = lance_programme(base, index, fichier, 99999, anciens);
+        const resultat_export t = lance_programme(base, index, fichier, 99999, anciens, sans_liens);
         QVERIFY(t.tue);
-        const resultat_export suivant = lance_programme(base, index, fichier, 99999, 0);
+        const resultat_export suivant = lance_programme(base, index, fichier, 99999, 0, sans_liens);
         QVERIFY2(!suivant.tue && suivant.code == 0, qPrintable(suivant.sortie));
+        const reprise_poses ouverture = reprend_exports_du_dossier(societe);
+        QVERIFY2(ouverture.erreurs.isEmpty(), qPrintable(ouverture.erreurs.join(u'\n')));
+        QVERIFY(ouverture.conserves.isEmpty());
         const etat_disque e = etat(racine);
         for (const QString& n : e.keys())
             QVERIFY2(!cache(n), qPrintable(n));
@@ -299,8 +327,9 @@ private Q_SLOTS:
         QVERIFY2(ecart.isEmpty(), qPrintable(ecart));
     }
 
-    // A work folder that a running export holds is left alone; the work
-    // folders and temporary files of a dead one go.
+    // A work folder that a running export holds is left alone; the marked
+    // work folder of a dead one goes; a folder or a file that only looks
+    // like the program's (no mark), however old, stays.
     void travail_en_cours_respecte()
     {
         QTemporaryDir dir;
@@ -313,11 +342,19 @@ private Q_SLOTS:
         QVERIFY(f.open(QIODevice::WriteOnly));
         f.write("x");
         f.close();
-        // A work folder with no journal whose program died, and an old
-        // temporary file of the atomic writing.
-        const QString mort = dir.filePath(QStringLiteral(".talvane-export-dead"));
-        QVERIFY(QDir().mkpath(mort + QStringLiteral("/brouillon")));
-        QFile v(mort + QStringLiteral("/verrou"));
+        // The work folder of an export killed once its files were made.
+        Dossier d;
+        OK(d.ouvre());
+        const resultat_export mort = lance_programme(d.db().databaseName(), export_index_ciel,
+                                                     dir.filePath(QStringLiteral("E.txt")), 12050, 1);
+        QVERIFY(mort.tue);
+        QStringList travaux = QDir(dir.path()).entryList({QStringLiteral(".talvane-export-*")},
+                                                         QDir::Dirs | QDir::Hidden);
+        QCOMPARE(travaux.size(), 2);
+        // A folder and a file named like the program's, an hour old.
+        const QString sosie = dir.filePath(QStringLiteral(".talvane-export-dead"));
+        QVERIFY(QDir().mkpath(sosie + QStringLiteral("/brouillon")));
+        QFile v(sosie + QStringLiteral("/verrou"));
         QVERIFY(v.open(QIODevice::WriteOnly));
         v.close();
         const QString temporaire = dir.filePath(QStringLiteral(".E.txt.nouveau-1a2b"));
@@ -331,16 +368,244 @@ private Q_SLOTS:
 
         const reprise_poses r = reprend_poses_interrompues(dir.path());
         QVERIFY(r.erreurs.isEmpty());
-        QCOMPARE(r.nettoyes, 2);
+        QCOMPARE(r.nettoyes, 1);
         QVERIFY(QFileInfo::exists(sous + QStringLiteral("/x.txt")));
-        QVERIFY(!QFileInfo::exists(mort));
-        QVERIFY(!QFileInfo::exists(temporaire));
+        QVERIFY(QFileInfo::exists(sosie + QStringLiteral("/verrou")));
+        QCOMPARE(lit(temporaire), QByteArray("partiel"));
 
         vivant.ajoute(sous + QStringLiteral("/x.txt"), dir.filePath(QStringLiteral("x.txt")));
         const issue_ecriture p = vivant.pose();
         QVERIFY2(p.ecrit, qPrintable(p.erreur));
         QCOMPARE(QDir(dir.path()).entryList(QDir::AllEntries | QDir::Hidden | QDir::NoDotAndDotDot),
-                 QStringList{"x.txt"});
+                 (QStringList{QStringLiteral(".E.txt.nouveau-1a2b"), QStringLiteral(".talvane-export-dead"),
+                              QStringLiteral("x.txt")}));
+    }
+
+    // The user's own files and folders whose names look like the program's
+    // temporary files and work folders, an hour old, beside, inside and
+    // above the export folder and in its sub-folders: an export, a kill at
+    // every step of its placing, the settling at the dossier's opening and
+    // the next export leave every one of them as it was.
+    void sosies_intacts_data()
+    {
+        QTest::addColumn<int>("index");
+        QTest::newRow("CIEL") << int(export_index_ciel);
+        QTest::newRow("QUADRATUS") << int(export_index_quadra);
+    }
+    void sosies_intacts()
+    {
+        QFETCH(int, index);
+        Dossier d;
+        OK(d.ouvre());
+        OK(remplit(d, 0, true));
+        const QString base = d.db().databaseName();
+        QTemporaryDir dir;
+        const QString home = dir.filePath(QStringLiteral("home"));
+        const QString compta = home + QStringLiteral("/compta");
+        const QString racine = compta + QStringLiteral("/export");
+        QVERIFY(QDir().mkpath(racine + QStringLiteral("/sous/plus_bas")));
+        societe_compta societe = societe_test();
+        societe.RENS_02 = compta;
+        QVERIFY(ecrit_memoires_export(dossier_principal(societe), racine + u'/', index));
+        const QString fichier = nom_fichier_export(index, racine + u'/', stem, heure_fixe, societe);
+        const QString nom = QFileInfo(fichier).fileName();
+        const QString pages = QFileInfo(fichier).absolutePath().mid(home.size() + 1);
+        const resultat_export premier = lance_programme(base, index, fichier, 12050, 0);
+        QVERIFY2(!premier.tue && premier.code == 0, qPrintable(premier.sortie));
+
+        QStringList dossiers{QStringLiteral(".images-backup"),
+                             QStringLiteral("compta/.images-photos"),
+                             QStringLiteral("compta/export/.images-scan24"),
+                             QStringLiteral("compta/export/sous/.images-abc123"),
+                             QStringLiteral("compta/export/.talvane-export-0011aabb"),
+                             QStringLiteral("compta/export/sous/.talvane-export-99ff")};
+        QStringList fichiers{QStringLiteral("compta/.notes.ancien-cafe"),
+                             QStringLiteral("compta/.budget.xlsx.nouveau-2024"),
+                             QStringLiteral("compta/export/.") + nom + QStringLiteral(".nouveau-1a2b3c"),
+                             QStringLiteral("compta/export/.") + nom + QStringLiteral(".ancien-1a2b3c"),
+                             QStringLiteral("compta/export/sous/plus_bas/.releve.ods.nouveau-ff"),
+                             QStringLiteral("compta/export/.talvane-export-0011aabb/journal")};
+        if (pages != QLatin1String("compta/export")) {
+            dossiers << pages + QStringLiteral("/.images-sc4n00");
+            fichiers << pages + QStringLiteral("/.") + nom + QStringLiteral(".ancien-00ff");
+        }
+        QStringList tous;
+        for (const QString& n : std::as_const(dossiers)) {
+            QVERIFY(QDir().mkpath(home + u'/' + n));
+            const QString dedans = n + QStringLiteral("/photo.jpg");
+            QFile f(home + u'/' + dedans);
+            QVERIFY(f.open(QIODevice::WriteOnly));
+            f.write("photo de l'utilisateur");
+            f.close();
+            tous << dedans;
+        }
+        for (const QString& n : std::as_const(fichiers)) {
+            QFile f(home + u'/' + n);
+            QVERIFY(f.open(QIODevice::WriteOnly));
+            f.write("fichier de l'utilisateur " + n.toUtf8());
+            f.close();
+            tous << n;
+        }
+        tous << dossiers;
+        // An hour old, as the user's old files.
+        for (const QString& n : std::as_const(tous)) {
+            const struct timespec t[2] = {{::time(nullptr) - 3600, 0}, {::time(nullptr) - 3600, 0}};
+            QVERIFY(::utimensat(AT_FDCWD, QFile::encodeName(home + u'/' + n).constData(), t, 0) == 0);
+        }
+        auto releve = [&] {
+            QMap<QString, QString> r;
+            for (const QString& n : std::as_const(tous)) {
+                const QFileInfo i(home + u'/' + n);
+                r.insert(n, !i.exists() ? QStringLiteral("<absent>")
+                                        : QString::number(i.lastModified().toSecsSinceEpoch()) + u' '
+                                              + QString::fromUtf8(i.isDir() ? QByteArray("<dossier>") : lit(i.filePath())));
+            }
+            return r;
+        };
+        // No work folder of the program is left anywhere: only the user's.
+        auto travaux = [&] {
+            QStringList r;
+            QDirIterator it(home, {QStringLiteral(".talvane-export-*")}, QDir::Dirs | QDir::Hidden,
+                            QDirIterator::Subdirectories);
+            while (it.hasNext())
+                r << it.next().mid(home.size() + 1);
+            r.sort();
+            return r;
+        };
+        const QMap<QString, QString> avant = releve();
+        QVERIFY(!avant.values().contains(QStringLiteral("<absent>")));
+        const QStringList sosies_travail = travaux();
+
+        bool fini = false;
+        for (int arret = 1; arret < 40 && !fini; ++arret) {
+            const resultat_export t = lance_programme(base, index, fichier, arret % 2 ? 99999 : 12050, arret);
+            fini = !t.tue;
+            if (fini)
+                QVERIFY2(t.code == 0, qPrintable(t.sortie));
+            QCOMPARE(releve(), avant);
+            const reprise_poses r = reprend_exports_du_dossier(societe);
+            QVERIFY2(r.erreurs.isEmpty(), qPrintable(r.erreurs.join(u'\n')));
+            QVERIFY(r.conserves.isEmpty());
+            QCOMPARE(releve(), avant);
+            QCOMPARE(travaux(), sosies_travail);
+            QVERIFY(QFileInfo::exists(fichier));
+        }
+        QVERIFY(fini);
+        const resultat_export suivant = lance_programme(base, index, fichier, 55555, 0);
+        QVERIFY2(!suivant.tue && suivant.code == 0, qPrintable(suivant.sortie));
+        QCOMPARE(releve(), avant);
+        QCOMPARE(travaux(), sosies_travail);
+    }
+
+    // Two workstations export into one shared folder: A is stopped just
+    // after it placed its first file, B's export runs to its end, then A is
+    // killed. The next export, or the dossier's opening, settles A's
+    // placing: B's file stays (or the next export's), A's earlier file that
+    // it kept is left aside under a name of its own, and named; without an
+    // earlier file nothing of B's is removed.
+    void deux_postes_un_dossier_data()
+    {
+        QTest::addColumn<int>("index");
+        QTest::addColumn<bool>("precedent");
+        QTest::addColumn<bool>("par_l_export_suivant");
+        QTest::newRow("CIEL, earlier file, opening") << int(export_index_ciel) << true << false;
+        QTest::newRow("CIEL, earlier file, next export") << int(export_index_ciel) << true << true;
+        QTest::newRow("CIEL, first export, opening") << int(export_index_ciel) << false << false;
+        QTest::newRow("CIEL, first export, next export") << int(export_index_ciel) << false << true;
+        QTest::newRow("QUADRATUS, earlier files, opening") << int(export_index_quadra) << true << false;
+        QTest::newRow("QUADRATUS, first export, opening") << int(export_index_quadra) << false << false;
+    }
+    void deux_postes_un_dossier()
+    {
+        QFETCH(int, index);
+        QFETCH(bool, precedent);
+        QFETCH(bool, par_l_export_suivant);
+        Dossier d;
+        OK(d.ouvre());
+        OK(remplit(d, 0, true));
+        const QString base = d.db().databaseName();
+        QTemporaryDir dir;
+        const QString racine = dir.filePath(QStringLiteral("export"));
+        QVERIFY(QDir().mkpath(racine));
+        societe_compta societe = societe_test();
+        societe.RENS_02 = racine;
+        const QString fichier = nom_fichier_export(index, racine + u'/', stem, heure_fixe, societe);
+        if (precedent) {
+            const resultat_export r = lance_programme(base, index, fichier, 12050, 0);
+            QVERIFY2(!r.tue && r.code == 0, qPrintable(r.sortie));
+        }
+        const etat_disque ancien = etat(racine);
+
+        // A, stopped at step 3 (after its first file took its place).
+        QProcess a;
+        a.setProcessEnvironment(environnement(0, false, 3));
+        a.start(QStringLiteral(TALVANE_EXPORT_COUPURE),
+                {base, QString::number(index), fichier, QString::number(33333)});
+        QVERIFY(a.waitForStarted());
+        const qint64 pid = a.processId();
+        auto arrete = [pid] {
+            QFile f(QStringLiteral("/proc/") + QString::number(pid) + QStringLiteral("/stat"));
+            if (!f.open(QIODevice::ReadOnly))
+                return false;
+            const QByteArray s = f.readAll();
+            const qsizetype i = s.lastIndexOf(')');
+            return i > 0 && s.mid(i + 2, 1) == "T";
+        };
+        QTRY_VERIFY_WITH_TIMEOUT(arrete(), 120000);
+
+        // B runs to its end meanwhile (its page files may hold the same
+        // bytes as A's: only the files' identities tell them apart), then A
+        // is killed.
+        const resultat_export b = lance_programme(base, index, fichier, 99999, 0);
+        QVERIFY2(!b.tue && b.code == 0, qPrintable(b.sortie));
+        etat_disque de_b;
+        const etat_disque apres_b = etat(racine);
+        for (auto [n, o] : apres_b.asKeyValueRange())
+            if (!cache(n))
+                de_b.insert(n, o);
+        a.kill();
+        QVERIFY(a.waitForFinished(60000));
+
+        reprise_poses r;
+        if (par_l_export_suivant) {
+            const resultat_export c = lance_programme(base, index, fichier, 55555, 0);
+            QVERIFY2(!c.tue && c.code == 0, qPrintable(c.sortie));
+        }
+        r = reprend_exports_du_dossier(societe);
+        QVERIFY2(r.erreurs.isEmpty(), qPrintable(r.erreurs.join(u'\n')));
+        QCOMPARE(r.annulees, par_l_export_suivant ? 0 : 1);
+
+        const etat_disque e = etat(racine);
+        etat_disque visibles;
+        QStringList gardes;
+        for (auto [n, o] : e.asKeyValueRange()) {
+            QVERIFY2(!cache(n), qPrintable(n));
+            if (n.contains(QStringLiteral(" (conservé ")))
+                gardes << n;
+            else
+                visibles.insert(n, o);
+        }
+        if (par_l_export_suivant) {
+            QCOMPARE(visibles.keys(), de_b.keys());
+            QVERIFY(visibles.value(fichier.mid(racine.size() + 1)) != de_b.value(fichier.mid(racine.size() + 1)));
+        } else {
+            QCOMPARE(visibles, de_b);  // B's export, whole and untouched
+        }
+        if (!precedent) {
+            QCOMPARE(gardes, QStringList());
+            QVERIFY(r.conserves.isEmpty());
+            return;
+        }
+        // A's earlier file: left aside beside its name, with its bytes.
+        QCOMPARE(gardes.size(), 1);
+        const QString garde = gardes.first();
+        QString origine = garde;
+        origine.remove(QRegularExpression(QStringLiteral(" \\(conservé [0-9-]+( [0-9]+)?\\)")));
+        QVERIFY2(ancien.contains(origine), qPrintable(garde));
+        QCOMPARE(e.value(garde), ancien.value(origine));
+        if (!par_l_export_suivant)
+            QCOMPARE(r.conserves, QStringList{racine + u'/' + origine + QStringLiteral(" : fichier précédent conservé sous ")
+                                              + racine + u'/' + garde});
     }
 };
 

@@ -89,6 +89,9 @@ reprise_poses reprend_exports_du_dossier(const societe_compta& societe)
         r.terminees += p.terminees;
         r.nettoyes += p.nettoyes;
         r.erreurs += p.erreurs;
+        r.exports_annules += p.exports_annules;
+        r.exports_termines += p.exports_termines;
+        r.conserves += p.conserves;
     }
     return r;
 }

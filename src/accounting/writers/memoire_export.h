@@ -34,6 +34,6 @@ bool ecrit_memoires_export(const QString& dossier, const QString& dossier_export
 // At the opening of a dossier: the exports that a crash stopped while they
 // put their files in place, in the dossier's main folder and its export
 // folder (and their direct sub-folders, where the exports with page files
-// go), are finished or undone, and the work folders and temporary files the
-// program left there are removed.
+// go), are finished or undone, and the work folders the program left there
+// (marked as its own) are removed; nothing else is touched.
 reprise_poses reprend_exports_du_dossier(const societe_compta& societe);
