@@ -6,7 +6,11 @@
 // export does, and the export folder holds the earlier set of files or the
 // new one, whole, with no work folder or temporary file; at no moment does a
 // page folder show without its export file. QUADRATUS and Cegid with their
-// page files, and CIEL, each as a first export and as a re-export.
+// page files, and CIEL, each as a first export and as a re-export, also on a
+// disk without hard links. The user's files and folders named like the
+// program's temporaries survive all of it; two exports into one folder, the
+// first stopped inside its placing and killed after the second ended, leave
+// the second's files and the first's earlier file set aside and named.
 
 #include "Updf.h"
 #include "dossier_pages.h"
