@@ -574,6 +574,8 @@ private Q_SLOTS:
         if (par_l_export_suivant) {
             const resultat_export c = lance_programme(base, index, fichier, 55555, 0);
             QVERIFY2(!c.tue && c.code == 0, qPrintable(c.sortie));
+            // Its message says where A's earlier file was set aside.
+            QCOMPARE(c.sortie.contains(QStringLiteral(" : fichier précédent conservé sous ") + racine + u'/'), precedent);
         }
         r = reprend_exports_du_dossier(societe);
         QVERIFY2(r.erreurs.isEmpty(), qPrintable(r.erreurs.join(u'\n')));

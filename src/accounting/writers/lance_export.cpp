@@ -168,5 +168,10 @@ issue_export lance_export(int index, const table_ecritures& table, const context
     r.nbl = sortie.nbl;
     r.images = fichiers_images;
     r.message = titre_export(index, ctx.fichier) + QStringLiteral("Export écritures effectué.") + u'\r';
+    // The earlier files that an export cut short in this folder had kept,
+    // set aside because a later export took their names: the user is told
+    // where they are.
+    for (const QString& c : chantier.reprise().conserves)
+        r.message += c + u'\r';
     return r;
 }
