@@ -517,6 +517,58 @@ void laisse_de_cote(const QString& ancien, const QString& cible, defaite& d)
     d.erreurs.append(cible + QStringLiteral(" : fichier précédent non conservé : ") + raison_systeme(EEXIST));
 }
 
+QString retire_de(const QString& travail, int i)
+{
+    return travail + QStringLiteral("/retires/") + QString::number(i);
+}
+
+// Puts the earlier file `ancien` back over this placing's own new file at
+// `cible`. The two are exchanged in one step and what came out of the name
+// is looked at: a file that another program put there at that very moment
+// goes back, and the earlier file is left aside. A disk that cannot
+// exchange gets a rename over the name just looked at.
+void remet_ancien(const QString& ancien, const QString& cible, const identite& nouveau, defaite& d)
+{
+    if (::renameat2(AT_FDCWD, sys(ancien).constData(), AT_FDCWD, sys(cible).constData(), RENAME_EXCHANGE) == 0) {
+        if (!meme_fichier(identite_du_nom(ancien), nouveau)) {
+            ::renameat2(AT_FDCWD, sys(ancien).constData(), AT_FDCWD, sys(cible).constData(), RENAME_EXCHANGE);
+            laisse_de_cote(ancien, cible, d);
+        }
+        return;
+    }
+    if (errno != EINVAL && errno != ENOSYS && errno != ENOTSUP) {
+        d.erreurs.append(cible + QStringLiteral(" : ") + raison_systeme(errno));
+        return;
+    }
+    if (::rename(sys(ancien).constData(), sys(cible).constData()) != 0)
+        d.erreurs.append(cible + QStringLiteral(" : ") + raison_systeme(errno));
+}
+
+// Removes this placing's own new file at `cible`: it is first moved into
+// the work folder (`retire`) and looked at there; a file that another
+// program put at that name at that very moment goes back.
+void retire_si_sien(const QString& cible, const QString& retire, const identite& nouveau, defaite& d)
+{
+    const QString dossier = parent(retire);
+    if (::mkdir(sys(dossier).constData(), 0700) != 0 && errno != EEXIST) {
+        d.erreurs.append(cible + QStringLiteral(" : ") + raison_systeme(errno));
+        return;
+    }
+    if (const int e = renomme_sans_ecraser(cible, retire); e != 0) {
+        if (e != ENOENT)
+            d.erreurs.append(cible + QStringLiteral(" : ") + raison_systeme(e));
+        return;
+    }
+    if (meme_fichier(identite_du_nom(retire), nouveau)) {
+        ::unlink(sys(retire).constData());
+        return;
+    }
+    if (const int e = renomme_sans_ecraser(retire, cible); e == EEXIST)
+        laisse_de_cote(retire, cible, d);
+    else if (e != 0)
+        d.erreurs.append(cible + QStringLiteral(" : ") + raison_systeme(e));
+}
+
 // Puts the destination back as it was before the placings of the journal,
 // as far as this placing's own files still stand there: every earlier file
 // back over this placing's new file, every new file or folder of its own
@@ -532,17 +584,19 @@ defaite defait(const QString& travail, const QVector<entree>& entrees)
         switch (e.genre) {
         case 'F': {
             const QString ancien = ancien_de(travail, int(i));
-            const bool ancien_garde = e.ancien && existe(ancien);
+            // What the work folder keeps under the earlier file's place:
+            // the earlier file, or this placing's own new file once an
+            // undoing exchanged them.
+            const bool ancien_garde =
+                e.ancien && existe(ancien) && !meme_fichier(identite_du_nom(ancien), e.nouveau);
             if (meme_fichier(la, e.nouveau)) {
                 // The name holds this placing's own new file.
-                if (ancien_garde) {
-                    if (::rename(sys(ancien).constData(), sys(cible).constData()) != 0)
-                        d.erreurs.append(cible + QStringLiteral(" : ") + raison_systeme(errno));
-                } else if (e.ancien) {
+                if (ancien_garde)
+                    remet_ancien(ancien, cible, e.nouveau, d);
+                else if (e.ancien)
                     d.erreurs.append(cible + QStringLiteral(" : fichier précédent introuvable"));
-                } else if (::unlink(sys(cible).constData()) != 0 && errno != ENOENT) {
-                    d.erreurs.append(cible + QStringLiteral(" : ") + raison_systeme(errno));
-                }
+                else
+                    retire_si_sien(cible, retire_de(travail, int(i)), e.nouveau, d);
             } else if (ancien_garde && !meme_fichier(la, e.precedent)) {
                 // Another file took the name (or it went): it stays, and the
                 // earlier file kept here is left aside for the user.
@@ -551,8 +605,8 @@ defaite defait(const QString& travail, const QVector<entree>& entrees)
             break;
         }
         case 'N':
-            if (meme_fichier(la, e.nouveau) && ::unlink(sys(cible).constData()) != 0 && errno != ENOENT)
-                d.erreurs.append(cible + QStringLiteral(" : ") + raison_systeme(errno));
+            if (meme_fichier(la, e.nouveau))
+                retire_si_sien(cible, retire_de(travail, int(i)), e.nouveau, d);
             break;
         case 'R':
         case 'D':
@@ -584,6 +638,7 @@ bool supprime_arbre(const QString& chemin)
 QString supprime_travail(const QString& travail)
 {
     static const QStringList siens{QStringLiteral("brouillon"), QStringLiteral("anciens"), QStringLiteral("arbre"),
+                                   QStringLiteral("retires"),
                                    QStringLiteral("journal"),   QStringLiteral("journal.part"), QStringLiteral("termine"),
                                    QStringLiteral("marque.part")};
     bool ok = true;
@@ -965,10 +1020,13 @@ issue_ecriture chantier_pose::pose()
                 // new file takes its place.
                 synchronise(m_travail + QStringLiteral("/anciens"));
             }
-            if (::rename(sys(fait).constData(), sys(cible).constData()) != 0) {
-                const int numero = errno;
+            // A name that was free takes the new file only while it still
+            // is: a file another program put there meanwhile is not this
+            // placing's to replace.
+            const int numero = e.ancien ? (::rename(sys(fait).constData(), sys(cible).constData()) == 0 ? 0 : errno)
+                                        : renomme_sans_ecraser(fait, cible);
+            if (numero != 0)
                 return refus(cible, numero, defait(m_travail, entrees.mid(0, i + 1)));
-            }
             etape_pose();
         }
     }

@@ -356,6 +356,42 @@ private Q_SLOTS:
         QCOMPARE(lit(d + QStringLiteral("/e.txt")), QByteArray("export de B"));
     }
 
+    // A file put at the name by another program while the placing was
+    // stopped after its journal: the placing never writes over it, fails,
+    // and leaves the folder as the other program left it.
+    void nom_pris_pendant_la_pose_data()
+    {
+        QTest::addColumn<bool>("precedent");
+        QTest::addColumn<bool>("sans_lien");
+        QTest::newRow("free name") << false << false;
+        QTest::newRow("earlier file replaced") << true << false;
+        QTest::newRow("earlier file replaced, no hard links") << true << true;
+    }
+    void nom_pris_pendant_la_pose()
+    {
+        QFETCH(bool, precedent);
+        QFETCH(bool, sans_lien);
+        QTemporaryDir racine;
+        const QString d = racine.path();
+        const QString f = d + QStringLiteral("/f.txt");
+        if (precedent)
+            QCOMPARE(place(d, QStringLiteral("f.txt"), "premier"), QString());
+        QList<QByteArray> s{"TALVANE_TEST_PAUSE_POSE=2"};
+        if (sans_lien)
+            s << "TALVANE_TEST_SANS_LIEN_POSE=1";
+        const pid_t a = lance_pose(d, {{QStringLiteral("g.txt"), "page"}, {QStringLiteral("f.txt"), "de A"}}, s);
+        QVERIFY(arrete_a(a));
+        // Another program's file, under a new inode.
+        QVERIFY(ecrit(f + QStringLiteral(".autre"), "autre programme"));
+        QCOMPARE(::rename(QFile::encodeName(f + QStringLiteral(".autre")).constData(), QFile::encodeName(f).constData()), 0);
+        ::kill(a, SIGCONT);
+        QCOMPARE(attend(a, false), QStringLiteral("placement refusé"));
+        QCOMPARE(lit(f), QByteArray("autre programme"));
+        QVERIFY(!QFileInfo::exists(d + QStringLiteral("/g.txt")));
+        QCOMPARE(caches(d), QStringList());
+        QCOMPARE(conserves_dans(d), QStringList());
+    }
+
     // On a disk without second names (hard links), two files over earlier
     // ones, killed at each step: no name ever stands empty, and once
     // settled the folder holds the earlier pair or the new pair.
