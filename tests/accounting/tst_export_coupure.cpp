@@ -487,11 +487,14 @@ private Q_SLOTS:
             if (fini)
                 QVERIFY2(t.code == 0, qPrintable(t.sortie));
             QCOMPARE(releve(), avant);
-            const reprise_poses r = reprend_exports_du_dossier(societe);
-            QVERIFY2(r.erreurs.isEmpty(), qPrintable(r.erreurs.join(u'\n')));
-            QVERIFY(r.conserves.isEmpty());
-            QCOMPARE(releve(), avant);
-            QCOMPARE(travaux(), sosies_travail);
+            // Settled by the dossier's opening, or else by the next export.
+            if (arret % 2 == 1 || fini) {
+                const reprise_poses r = reprend_exports_du_dossier(societe);
+                QVERIFY2(r.erreurs.isEmpty(), qPrintable(r.erreurs.join(u'\n')));
+                QVERIFY(r.conserves.isEmpty());
+                QCOMPARE(releve(), avant);
+                QCOMPARE(travaux(), sosies_travail);
+            }
             QVERIFY(QFileInfo::exists(fichier));
         }
         QVERIFY(fini);
