@@ -179,8 +179,8 @@ void TOKexport::showEvent(QShowEvent* event)
 
 void TOKexport::nom_fichier_export()
 {
-    cxfile->setText(::nom_fichier_export(index_choisi(), chemin_mesdocuments, oldnom, heure_export(),
-                                         societe_ouverte()));
+    propose_ = ::nom_fichier_export(index_choisi(), chemin_mesdocuments, oldnom, heure_export(), societe_ouverte());
+    cxfile->setText(propose_);
 }
 
 void TOKexport::cxtypePropertiesChange()
@@ -238,6 +238,13 @@ void TOKexport::OkbtnClick()
     affiche_message(issue_.message, issue_.alerte || !issue_.reussi, 0);
     if (!issue_.reussi)
         return;
-    ecrit_memoires_export(xinitialdir, chemin_mesdocuments, index);
+    // The folder remembered is the one the user chose: the export folder
+    // while the file stays in the folder the dialog proposed (the dated
+    // sub-folder of QUADRATUS and Cegid included), otherwise the file's own.
+    const QString dossier_fichier = QDir::cleanPath(QFileInfo(ctx.fichier).absolutePath());
+    QString dossier_choisi = chemin_mesdocuments;
+    if (dossier_fichier != QDir::cleanPath(QFileInfo(propose_).absolutePath()))
+        dossier_choisi = dossier_fichier.endsWith(u'/') ? dossier_fichier : dossier_fichier + u'/';
+    ecrit_memoires_export(xinitialdir, dossier_choisi, index);
     accept();
 }

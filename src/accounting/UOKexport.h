@@ -1,7 +1,8 @@
 // The export dialog: writes the entry table of a period to one file in one
 // of the thirteen layouts other accounting programs import, with the page
 // images for the layouts that carry them, and remembers the export folder
-// and the layout in the dossier's main folder for the next time.
+// (the one the user chose) and the layout in the dossier's main folder for
+// the next time.
 //
 // Use (the entries view):
 //     TOKexport d(table, parent);
@@ -79,4 +80,5 @@ private:
     issue_export issue_;
     QString filtre_;      // save-dialog filter in effect
     QString extension_;   // and its default extension
+    QString propose_;     // the default name last proposed
 };

@@ -420,8 +420,8 @@ private Q_SLOTS:
         QVERIFY(dlg.cxfile->text().startsWith(ailleurs));
     }
 
-    // The folder chosen in the save dialog takes the file; the folder
-    // remembered stays the one in effect when the dialog opened.
+    // The folder chosen in the save dialog takes the file, and is the
+    // folder remembered for the next export.
     void choix_du_dossier()
     {
         Dossier d;
@@ -466,8 +466,15 @@ private Q_SLOTS:
         QCOMPARE(dlg.result(), int(QDialog::Accepted));
         QVERIFY(QFileInfo(choisi).isFile());
         QVERIFY(!QFileInfo::exists(defaut));
-        QCOMPARE(lit(principal + "/chemin_export.param").trimmed(), (principal + u'/').toUtf8());
+        QCOMPARE(lit(principal + "/chemin_export.param").trimmed(), (dir.path() + "/choisi/").toUtf8());
         QCOMPARE(lit(principal + "/type_export.param").trimmed(), QByteArray("1"));
+
+        // The next showing proposes the chosen folder.
+        TOKexport suivant(table_exemple());
+        suivant.cxfile->setText(stem);
+        suivant.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&suivant));
+        QCOMPARE(suivant.cxfile->text(), dir.path() + "/choisi/" + stem + " ECR ASCII delimiteur point virgule.txt");
     }
 
     void nom_vide_refuse()
