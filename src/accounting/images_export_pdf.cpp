@@ -1,5 +1,7 @@
 #include "images_export_pdf.h"
 
+#include "exports_en_cours.h"
+
 #include "Updf.h"
 #include "ecriture_sure.h"
 #include "fichiers_programme.h"
@@ -240,5 +242,8 @@ issue_export lance_export_dossier(int index, const table_ecritures& table, conte
     if (!ctx.refuse_cible)
         ctx.refuse_cible = [](const QString& chemin) { return refus_fichier_programme(chemin); };
     images_export_pdf images(source_images_dossier(db));
-    return lance_export(index, table, ctx, &images);
+    // The placing is recorded in the dossier, for the opening of any
+    // workstation to settle it after a crash.
+    registre_poses_dossier registre(db);
+    return lance_export(index, table, ctx, &images, &registre);
 }

@@ -69,6 +69,7 @@ private:
 };
 
 // An export of the open dossier: the chart for the layouts that write it,
-// the page images from the dossier's pages.
+// the page images from the dossier's pages, and the placing recorded in the
+// dossier's exports in progress (without that record there is no export).
 issue_export lance_export_dossier(int index, const table_ecritures& table, contexte_export ctx,
                                   const QSqlDatabase& db);

@@ -519,6 +519,7 @@ void TDataModule1::cree_tables_dossier(const QString& xnomdossier, const QString
         "guide_achats",
         "parametres_fournisseurs",
         "parametres_colonnes",
+        "exports_en_cours",
     };
     for (const char* t : tables) {
         const QString table = QString::fromLatin1(t);

@@ -776,6 +776,16 @@ QString lieu_de_pose(const QString& dossier)
     return e;
 }
 
+reprise_poses reprend_pose_interrompue(const QString& travail)
+{
+    reprise_poses r;
+    const QFileInfo f(travail);
+    if (travail.isEmpty() || f.isSymLink() || !f.isDir() || !f.fileName().startsWith(prefixe_travail))
+        return r;
+    reprend_travail(QDir::cleanPath(f.absoluteFilePath()), r);
+    return r;
+}
+
 chantier_pose::~chantier_pose()
 {
     abandonne();
@@ -1047,6 +1057,8 @@ issue_ecriture chantier_pose::pose()
         // undone now, and the placing fails.
         return refus(m_dossier, fin, defait(m_travail, entrees));
     }
+    if (m_termine)
+        m_termine();
     etape_pose();
     for (const auto& [fait, cible] : std::as_const(m_a_poser))
         m_posees.append(cible);

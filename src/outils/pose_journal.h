@@ -38,6 +38,7 @@
 #include <QStringList>
 #include <QVector>
 
+#include <functional>
 #include <utility>
 
 // What a look for placings left behind did in a folder.
@@ -77,6 +78,15 @@ public:
     // What `ouvre` settled before opening.
     const reprise_poses& reprise() const { return m_reprise; }
 
+    // The work folder of the open placing, empty when none is open. Its
+    // name is the placing's own: it tells this placing's work folder from
+    // any other in the same folder.
+    QString travail() const { return m_travail; }
+
+    // Called by `pose` once the end mark is written, before the work folder
+    // goes: from then on a crash leaves the new files in place.
+    void quand_termine(std::function<void()> fin) { m_termine = std::move(fin); }
+
     // The folder where the files to place are made (inside the work folder).
     QString brouillon() const;
 
@@ -107,6 +117,7 @@ private:
     QVector<std::pair<QString, QString>> m_a_poser;
     QStringList m_posees;
     reprise_poses m_reprise;
+    std::function<void()> m_termine;
 };
 
 // Finishes or undoes the placings left behind in `dossier` (and in its
@@ -117,6 +128,12 @@ reprise_poses reprend_poses_interrompues(const QString& dossier, bool sous_dossi
 // The folder where a placing into `dossier` makes its work folder: the
 // folder itself, or the nearest folder above it that exists.
 QString lieu_de_pose(const QString& dossier);
+
+// The same as `reprend_poses_interrompues` for one work folder of the
+// program (`chantier_pose::travail`): its placing is finished or undone,
+// and the work folder goes, unless a running program holds it. Nothing is
+// done to a path that is no marked work folder of the program.
+reprise_poses reprend_pose_interrompue(const QString& travail);
 
 // Makes a folder and its missing parents: 0, or the system's error number.
 int cree_chemin_dossier(const QString& dossier);

@@ -232,6 +232,7 @@ private:
     void arret_stockage(const QString& raison);
     void complete_batchs_incomplets(const QString& dossier);
     void echec_ouverture_sans_utilisateur(const QString& raison);
+    void reprend_exports_interrompus();
     void commandes_pendant_tache(bool actives);
     // A command whose window is part of this build.
     static bool commande_disponible(const QObject* commande);

@@ -8,9 +8,9 @@
 #include "Udatamodule1.h"
 #include "Uperiode.h"
 #include "Utools.h"
+#include "UOKmessage.h"
 #include "dataset.h"
-#include "memoire_export.h"
-#include "pose_journal.h"
+#include "exports_en_cours.h"
 #include "societe_compta.h"
 
 #include <QApplication>
@@ -132,17 +132,7 @@ void TFmain::dxBarLargeButton3Click()
 
     controle_tiersclients();
 
-    // An export that a crash stopped while it put its files in place is
-    // settled now: its folder holds the earlier files or the new ones, whole.
-    {
-        const reprise_poses r = reprend_exports_du_dossier(
-            lit_societe_compta([societe](const QString& nom) { return societe->fieldByName(nom).value(); }));
-        if (r.annulees > 0)
-            DataModule1->ecritev(QString::number(r.annulees)
-                                 + QStringLiteral(" export(s) interrompu(s) annulé(s) : fichiers précédents remis en place"));
-        for (const QString& e : r.erreurs)
-            DataModule1->ecriteverreur(QStringLiteral("Reprise d'un export interrompu impossible : ") + e);
-    }
+    reprend_exports_interrompus();
 
     // A period switch that is not a real day/month/year date is left out, so
     // that it never erases the period the company row holds.
@@ -179,6 +169,33 @@ void TFmain::dxBarLargeButton3Click()
         mode_tache_de_fond = true;
         dxBarLargeButton11Click();
     }
+}
+
+// Every export that a crash stopped while it put its files in place, on
+// this workstation or another one, is settled now wherever the dossier
+// recorded it (and in the dossier's own folders): its folder holds the
+// earlier files or the new ones, whole. One message says which; nothing is
+// said when there was nothing to settle. A folder out of reach keeps its
+// record for a later opening.
+void TFmain::reprend_exports_interrompus()
+{
+    Table* societe = DataModule1->UniTable_societe;
+    const reprise_exports r = reprend_exports_en_cours(
+        QSqlDatabase::database(TDataModule1::UNconnection_dossier, false),
+        lit_societe_compta([societe](const QString& nom) { return societe->fieldByName(nom).value(); }));
+    for (const QString& f : r.inaccessibles)
+        DataModule1->ecritev(QStringLiteral("Export interrompu dans un dossier inaccessible, repris à une prochaine "
+                                            "ouverture : ")
+                             + f);
+    for (const QString& e : r.erreurs)
+        DataModule1->ecriteverreur(QStringLiteral("Reprise d'un export interrompu impossible : ") + e);
+    const QString message = r.message();
+    if (message.isEmpty())
+        return;
+    // The history keeps it too; an unattended run's message is its line.
+    if (!mode_tache_de_fond)
+        DataModule1->ecritev(message);
+    affiche_message(message, !r.erreurs.isEmpty(), 0);
 }
 
 // An unattended run whose dossier could not be opened: it says so in both

@@ -103,6 +103,7 @@ const QStringList tables_dossier = {
     QStringLiteral("batch_numerisation_element"),     QStringLiteral("batch_numerisation_page_ligne"),
     QStringLiteral("batch_numerisation_page_detail"), QStringLiteral("guide_achats"),
     QStringLiteral("parametres_fournisseurs"),        QStringLiteral("parametres_colonnes"),
+    QStringLiteral("exports_en_cours"),
 };
 
 const QList<QPair<QString, QStringList>> colonnes_ajoutees = {

@@ -120,12 +120,15 @@ void verifie_colonnes_ajoutees(QSqlDatabase& db)
              qPrintable(etapes));
 }
 
-// A dossier file as an older version left it: every table, but without the
-// columns added since, and with a company row, an account and a card.
+// A dossier file as an older version left it: every table but the record
+// of the exports being placed, without the columns added since, and with a
+// company row, an account and a card.
 void cree_ancien_dossier(const QString& fichier, const QString& scripts)
 {
     sur_fichier(fichier, [&](QSqlDatabase& db) {
         for (const QString& t : tables_dossier) {
+            if (t == QLatin1String("exports_en_cours"))
+                continue;
             for (const QString& s : decoupe_script_sql(lit_script_sql(scripts + QStringLiteral("create_") + t
                                                                       + QStringLiteral(".sql.txt"))))
                 execute(db, s);
@@ -268,6 +271,7 @@ private Q_SLOTS:
 
         sur_fichier(p.fichier(QStringLiteral("Martin")), [&](QSqlDatabase& db) {
             verifie_colonnes_ajoutees(db);  // ifs1 came back with its index
+            QVERIFY(tables(db).contains(QStringLiteral("exports_en_cours")));
             QCOMPARE(valeur(db, QStringLiteral("select SIRET from identification_societe")).toString(),
                      QStringLiteral("73282932000074"));
             // A chart that holds accounts is left as it is.

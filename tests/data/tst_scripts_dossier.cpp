@@ -164,6 +164,10 @@ QList<TableAttendue> tables_dossier()
 
     auto l = [](const char* s) { return QString::fromLatin1(s).split(u' ', Qt::SkipEmptyParts); };
 
+    // The exports being placed, recorded for the opening to settle.
+    const QString exports = QStringLiteral(
+        "ID:I Dossier_pose:T4096 Travail:T100 Fichier_export:T4096 Poste:T255 Processus:I Debut:DT Termine:I");
+
     // In the order the dossier opening creates them.
     return {
         {"identification_societe", "create_identification_societe.sql.txt", societe, l("ID_SOC"), {}},
@@ -184,6 +188,8 @@ QList<TableAttendue> tables_dossier()
          l("Identification"), l("Identification")},
         {"parametres_colonnes", "create_parametres_colonnes.sql.txt", colonnes, {},
          l("ID_fournisseur Debut_col")},
+        {"exports_en_cours", "create_exports_en_cours.sql.txt", exports, l("ID"),
+         l("Dossier_pose Travail Termine")},
     };
 }
 

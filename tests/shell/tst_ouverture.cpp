@@ -306,8 +306,8 @@ private Q_SLOTS:
     }
 
     // An export killed after its file took its place, before its placing was
-    // over: opening the dossier puts the earlier export file back and removes
-    // what the export left in the dossier's folder.
+    // over: opening the dossier puts the earlier export file back, removes
+    // what the export left in the dossier's folder and says so.
     void export_interrompu_defait_a_l_ouverture()
     {
         QVERIFY(dossier_.ecrit({{QStringLiteral("RENS_20"), QStringLiteral("   ")},
@@ -327,7 +327,8 @@ private Q_SLOTS:
         env.insert(QStringLiteral("TALVANE_TEST_ARRET_POSE"), QStringLiteral("3"));
         p.setProcessEnvironment(env);
         p.start(QStringLiteral(TALVANE_EXPORT_COUPURE),
-                {dossier_.racine() + QStringLiteral("/vide.db"), QStringLiteral("0"), fichier, QStringLiteral("12050")});
+                {dossier_.racine() + QStringLiteral("/dossiers/Ouverture.db"), QStringLiteral("0"), fichier,
+                 QStringLiteral("12050")});
         QVERIFY(p.waitForFinished(60000));
         QCOMPARE(p.exitStatus(), QProcess::CrashExit);
         auto contenu = [&] {
@@ -342,7 +343,7 @@ private Q_SLOTS:
         utilisateur u;
         w.dxBarLargeButton3Click();
         Fmain = nullptr;
-        QCOMPARE(u.vus, QStringList{QStringLiteral("catalogue")});
+        QCOMPARE(u.vus, (QStringList{QStringLiteral("catalogue"), QStringLiteral("message")}));
         QCOMPARE(contenu(), QByteArray("export precedent\r\n"));
         QCOMPARE(QDir(principal).entryList(QDir::AllEntries | QDir::Hidden | QDir::NoDotAndDotDot),
                  QStringList{QStringLiteral("E CIEL ASCII.txt")});

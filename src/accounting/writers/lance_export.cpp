@@ -13,6 +13,7 @@
 
 #include <QDir>
 #include <QFileInfo>
+#include <QScopeGuard>
 
 namespace {
 
@@ -54,7 +55,7 @@ QString controle_ventilation(const table_ecritures& table)
 }
 
 issue_export lance_export(int index, const table_ecritures& table, const contexte_export& ctx,
-                          images_export* images)
+                          images_export* images, registre_poses* registre)
 {
     const QString garde = controle_ventilation(table);
     if (!garde.isEmpty())
@@ -112,10 +113,29 @@ issue_export lance_export(int index, const table_ecritures& table, const context
     // export file) is made in the work folder of one placing, then they take
     // their places together: on any failure, and after a crash at any
     // moment, the earlier export file and its page files are as they were.
+    //
+    // The record of the placing in the dossier goes once its work folder is
+    // gone (the files placed, or the placing given up with nothing left of
+    // it); a work folder that stays (an earlier file that could not be put
+    // back) keeps its record for the dossier's next opening. Made before the
+    // placing, the guard runs after the placing's own end.
+    QString travail_note;
+    const auto fin_du_registre = qScopeGuard([&] {
+        if (registre && !travail_note.isEmpty() && !QFileInfo::exists(travail_note))
+            registre->efface();
+    });
     chantier_pose chantier;
     const QString ouverture = chantier.ouvre(dossier);
     if (!ouverture.isEmpty())
         return echec(entete + ouverture + u'\r' + QStringLiteral("Pas de nouvelle exportation!"));
+    if (registre) {
+        const QString m = registre->note(chantier.travail(), QFileInfo(ctx.fichier).absoluteFilePath());
+        if (!m.isEmpty())
+            return echec(QStringLiteral("Export impossible : l'export ne peut être noté dans le dossier") + u'\r' + m
+                         + u'\r' + QStringLiteral("Pas de nouvelle exportation!"));
+        travail_note = chantier.travail();
+        chantier.quand_termine([registre] { registre->terminee(); });
+    }
     if (avec_images) {
         images->dans_chantier(&chantier);
         const QString m = images->prepare(sortie.images);

@@ -48,11 +48,31 @@ public:
     virtual void abandonne() = 0;
 };
 
+// The dossier's record of the exports being placed, so that the dossier's
+// opening, on any workstation, finishes or undoes a placing that a crash
+// stopped, in whatever folder the user chose. Given by the part of the
+// program that reaches the dossier.
+class registre_poses
+{
+public:
+    virtual ~registre_poses() = default;
+    // Records, before anything is placed, the work folder `travail` of the
+    // placing of the export file `fichier`. Empty on success, otherwise the
+    // reason, and then the export is refused.
+    virtual QString note(const QString& travail, const QString& fichier) = 0;
+    // The placing's end mark is written: its new files stand.
+    virtual void terminee() = 0;
+    // The placing's work folder is gone: the record goes.
+    virtual void efface() = 0;
+};
+
 // The guard of every export of entries: the message when a line is counted
 // in error, empty otherwise.
 QString controle_ventilation(const table_ecritures& table);
 
 // `images` writes the page images of the layouts that have them (QUADRATUS,
-// Cegid); without it those layouts are refused.
+// Cegid); without it those layouts are refused. With `registre`, the
+// placing is recorded before anything is placed, and an export whose
+// record cannot be written is refused.
 issue_export lance_export(int index, const table_ecritures& table, const contexte_export& ctx,
-                          images_export* images = nullptr);
+                          images_export* images = nullptr, registre_poses* registre = nullptr);
