@@ -55,6 +55,31 @@ QString registre_poses_dossier::note(const QString& travail, const QString& fich
         m_travail.clear();
         return QStringLiteral("dossier fermé");
     }
+    // The placings cut short in this folder that the opening of this one
+    // has just settled: their records go, their work folders being gone
+    // (only those of this workstation, where the same path is this folder).
+    {
+        QSqlQuery q(m_db);
+        q.setForwardOnly(true);
+        QVariantList reglees;
+        if (q.prepare(QStringLiteral("select ID, Travail, Poste from exports_en_cours where Dossier_pose = ?"))) {
+            q.addBindValue(m_dossier);
+            if (q.exec())
+                while (q.next())
+                    if (q.value(1).toString() != m_travail
+                        && q.value(2).toString().compare(poste(), Qt::CaseInsensitive) == 0
+                        && nom_de_travail_valide(q.value(1).toString())
+                        && !existe(m_dossier + u'/' + q.value(1).toString()))
+                        reglees << q.value(0);
+        }
+        for (const QVariant& id : std::as_const(reglees)) {
+            QSqlQuery d(m_db);
+            if (d.prepare(QStringLiteral("delete from exports_en_cours where ID = ?"))) {
+                d.addBindValue(id);
+                d.exec();
+            }
+        }
+    }
     QSqlQuery q(m_db);
     if (!q.prepare(QStringLiteral("insert into exports_en_cours (Dossier_pose, Travail, Fichier_export, Poste, "
                                   "Processus, Debut, Termine) values (?, ?, ?, ?, ?, ?, 0)"))) {

@@ -2,9 +2,10 @@
 // `exports_en_cours`, on both dossier kinds): every placing of an export
 // writes its folder and the name of its work folder there before anything
 // is placed, notes when its end mark is written, and clears its row once
-// its work folder is gone. The dossier's opening, on any workstation, then
-// finishes or undoes every recorded placing a crash stopped, whatever folder
-// the user had chosen, and says so in one message.
+// its work folder is gone (with the rows of the placings cut short in the
+// same folder that its own opening settled). The dossier's opening, on any
+// workstation, then finishes or undoes every recorded placing a crash
+// stopped, whatever folder the user had chosen, and says so in one message.
 #pragma once
 
 #include "lance_export.h"

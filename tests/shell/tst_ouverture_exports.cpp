@@ -244,6 +244,32 @@ private Q_SLOTS:
         QCOMPARE(ouvre_par_le_programme(base), QStringList());
     }
 
+    // A placing cut short is settled by the next export into its folder
+    // too: its record goes with it, and the dossier's opening then has
+    // nothing to say.
+    void coupure_reprise_par_l_export_suivant()
+    {
+        Dossier d;
+        OK(d.ouvre());
+        QTemporaryDir dir;
+        OK(prepare_societe(d, dir.filePath(QStringLiteral("principal"))));
+        const QString choisi = dir.filePath(QStringLiteral("choisi"));
+        QVERIFY(QDir().mkpath(choisi));
+        const QString fichier = choisi + QStringLiteral("/E CIEL ASCII.txt");
+        OK(ecrit(fichier, "export precedent\r\n"));
+        const QString programme = d.db().databaseName();
+        const resultat_export tue = lance_programme(programme, export_index_ciel, fichier, 12050, 3);
+        QVERIFY2(tue.tue, qPrintable(tue.sortie));
+        QCOMPARE(notes(d), QStringList{choisi});
+        const resultat_export suivant = lance_programme(programme, export_index_ciel, fichier, 99999, 0);
+        QVERIFY2(!suivant.tue && suivant.code == 0, qPrintable(suivant.sortie));
+        QCOMPARE(notes(d), QStringList());
+        const etat_disque e = etat(choisi);
+        QCOMPARE(e.keys(), QStringList{QStringLiteral("E CIEL ASCII.txt")});
+        QVERIFY(e.first() != "export precedent\r\n");
+        QCOMPARE(ouvre_par_le_programme(QStringLiteral("Essai")), QStringList());
+    }
+
     // Records the opening keeps, and says nothing of: a folder this
     // workstation cannot reach, an export still running, a work folder
     // gone that another workstation made. A record of this workstation
