@@ -1,8 +1,10 @@
 // Totals that add up: an invoice's total before tax, its VAT and its total
 // including tax satisfy HT + TVA = TTC to the cent, the VAT being the total
-// before tax at one French rate (20, 10, 8.5, 5.5, 2.1 or 0 %) or, on a page
-// with several rates, the sum of its per-rate lines. Where the totals the
-// searches read do not, the three amounts of the page that do are taken.
+// before tax at one French rate or, on a page with several rates, the sum
+// of its per-rate lines. The rates are those of the document's date and
+// place (20, 10, 5.5, 2.1 % from 2014; 19.6, 7, 5.5, 2.1 % in 2012 and
+// 2013; 19.6, 5.5, 2.1 % before; 8.5, 2.1, 1.75, 1.05 % overseas; 13, 10,
+// 2.1, 0.9 % in Corsica; 0 %).
 //
 // Only amounts that stand as totals are read: an amount on a row whose words
 // name a total or a tax ("Total HT", "TVA 20 %", "Net à payer"), or an amount
@@ -10,10 +12,16 @@
 // its figures, or the totals row of a table of articles, read by the
 // table's headers). Article lines, quantities, discounts and payments
 // already made never give a total, even when three of them add up. Each
-// amount keeps the role its label names (before tax, tax, including tax);
-// among the triples that add up, the one whose roles its labels name best
-// and that lies lowest on the page wins. Totals that add up are never
-// replaced.
+// amount keeps the role its label names (before tax, tax, including tax).
+//
+// The triples that add up are weighed, not vetoed: a VAT printed beats none
+// (none on a page that says it carries no VAT), a sum to the cent beats a
+// total a cent off its rounded parts, a rate the program knows beats
+// another, then the roles the labels name, a rate of the document's own date
+// and place, the lowest on the page. At a rate the program does not know,
+// three totals each named by its own label still stand. The totals the
+// searches read stand when they add up at a known rate (or, at another,
+// when the page offers none that does).
 #include "regles_reelles.h"
 
 #include "analyseur_page.h"
@@ -108,6 +116,8 @@ struct montant_place {
     int rangee = 0;
     int roles = 0;
     int nomme = 0;  // roles its label names (a bare "Total" names none)
+    QString libelle;  // the label on its row that names it, if any
+    bool ligne_de_taux = false;  // its row prints a VAT rate
 };
 
 int roles_de(classe c)
@@ -135,35 +145,193 @@ struct montant_de_rangee {
     bool suit_un_montant = false;
 };
 
+// Every French rate of any date or place, in hundredths of a point.
+const QVector<int> &taux_tous_bruts()
+{
+    static const QVector<int> t{2000, 1960, 1300, 1000, 850, 700, 550, 210, 175, 105, 90};
+    return t;
+}
+
+// A label made of currency words only ("EUR", "Euros"): the label before it
+// still names the amounts after it.
+bool devise_seule(const QString &forme)
+{
+    for (const QString &m : forme.split(u' ', Qt::SkipEmptyParts))
+        if (m != QLatin1String("EUR") && m != QLatin1String("EURO") && m != QLatin1String("EUROS")
+            && m != QLatin1String("EN"))
+            return false;
+    return true;
+}
+
+// A label that ends on the word of a VAT rate ("TVA", "TVA à", "Taux",
+// "Tx TVA"): a figure after it that is a French rate is the rate, written
+// without its "%" ("TVA 20,00 payée sur les débits 2,17").
+bool annonce_un_taux(const QString &forme)
+{
+    static const QRegularExpression fin(QStringLiteral("(?:^| )(?:TVA|T V A|VAT|TAUX|TX|TAUX TVA|TVA A|TVA DE|TAUX DE)$"));
+    return fin.match(forme).hasMatch();
+}
+
+classe classe_libelle(const QString &f);
+
+// Words that name a total or a tax of their own.
+bool nomme_un_role(const QString &f)
+{
+    const classe c = classe_libelle(f);
+    return c == classe::ht || c == classe::tva || c == classe::ttc || c == classe::total || c == classe::paiement;
+}
+
+bool valeur_de_taux(long long centimes)
+{
+    return centimes > 0 && centimes < 10000 && taux_tous_bruts().contains(int(centimes));
+}
+
 QVector<montant_de_rangee> montants_de(const rangee &r, const QVector<QVector<montant_ecrit>> &mc)
 {
+    // The row's amounts in order, each with the words between it and the
+    // next one.
+    struct lu {
+        int cellule;
+        montant_ecrit m;
+        QString avant;  // label form of the words before it in its cell
+        QString jusqu_au_suivant;
+    };
+    QVector<lu> lus;
+    QString reste_de_cellule;
+    for (int i = 0; i < r.cases.size(); ++i) {
+        const case_rangee &c = r.cases[i];
+        int depuis = 0;
+        for (const montant_ecrit &m : mc[i]) {
+            const QString avant = forme_libelle(c.brut.mid(depuis, m.debut - depuis));
+            if (!lus.isEmpty())
+                lus.last().jusqu_au_suivant = (lus.last().jusqu_au_suivant + u' ' + avant).simplified();
+            lus.push_back({i, m, avant, QString()});
+            depuis = m.fin;
+        }
+        if (!lus.isEmpty())
+            lus.last().jusqu_au_suivant =
+                (lus.last().jusqu_au_suivant + u' ' + forme_libelle(c.brut.mid(depuis))).simplified();
+    }
     QVector<montant_de_rangee> res;
     QString en_cours;
     bool apres_montant = false;
-    for (int i = 0; i < r.cases.size(); ++i) {
-        const case_rangee &c = r.cases[i];
-        const QVector<montant_ecrit> &ms = mc[i];
-        int depuis = 0;
-        for (const montant_ecrit &m : ms) {
-            const QString avant = forme_libelle(c.brut.mid(depuis, m.debut - depuis));
-            if (a_des_lettres(avant)) {
-                en_cours = avant;
-                apres_montant = false;
-            }
-            res.push_back({m, i, en_cours, apres_montant});
-            apres_montant = true;
-            depuis = m.fin;
+    bool apres_taux = false;  // the label goes on past the rate it named
+    const auto libelle = [&](const QString &f) {
+        if (!a_des_lettres(f) || devise_seule(f))
+            return;
+        en_cours = apres_taux ? (en_cours + u' ' + f).simplified() : f;
+        apres_taux = false;
+        apres_montant = false;
+    };
+    int cellule = -1;
+    for (int n = 0; n < lus.size(); ++n) {
+        const lu &l = lus[n];
+        if (l.cellule != cellule) {
+            // The words of the cells before this amount's, back to the
+            // previous amount.
+            for (int i = cellule + 1; i < l.cellule; ++i)
+                libelle(r.cases[i].forme);
+            cellule = l.cellule;
         }
-        const QString reste = forme_libelle(c.brut.mid(depuis));
-        if (a_des_lettres(reste)) {
-            en_cours = reste;
-            apres_montant = false;
+        libelle(l.avant);
+        if (!apres_montant && n + 1 < lus.size() && valeur_de_taux(l.m.centimes) && annonce_un_taux(en_cours)
+            && !nomme_un_role(l.jusqu_au_suivant)) {
+            apres_taux = true;
+        } else {
+            res.push_back({l.m, l.cellule, en_cours, apres_montant});
+            apres_montant = true;
+        }
+        // The words after it in its cell, when the next amount is elsewhere.
+        if (n + 1 >= lus.size() || lus[n + 1].cellule != l.cellule) {
+            const case_rangee &c = r.cases[l.cellule];
+            libelle(forme_libelle(c.brut.mid(mc[l.cellule].last().fin)));
         }
     }
     return res;
 }
 
-// A rate of the page's VAT lines, in tenths of a point; 0 when none.
+// The VAT rates of France, in hundredths of a point, by date and place:
+// 20, 10, 5.5 and 2.1 % from 2014; 19.6, 7, 5.5 and 2.1 % in 2012 and 2013;
+// 19.6, 5.5 and 2.1 % before; the overseas departments' 8.5, 2.1, 1.75 and
+// 1.05 %; Corsica's 13, 10, 2.1 and 0.9 % beside the mainland's.
+QVector<int> taux_metropole(int annee)
+{
+    if (annee <= 0)
+        return {2000, 1000, 550, 210, 1960, 700};
+    if (annee >= 2014)
+        return {2000, 1000, 550, 210};
+    if (annee >= 2012)
+        return {1960, 700, 550, 210};
+    return {1960, 550, 210};
+}
+
+const QVector<int> &taux_outre_mer()
+{
+    static const QVector<int> t{850, 210, 175, 105};
+    return t;
+}
+
+const QVector<int> &taux_corse()
+{
+    static const QVector<int> t{1300, 1000, 210, 90};
+    return t;
+}
+
+// Every French rate of any date or place.
+const QVector<int> &taux_tous()
+{
+    return taux_tous_bruts();
+}
+
+// Where and when the document is: its year (0 when unknown) and whether its
+// addresses lie in an overseas department with VAT (postcodes 971, 972,
+// 974) or in Corsica (postcodes 20000 to 20620).
+struct lieu_et_date {
+    int annee = 0;
+    bool outre_mer = false;
+    bool corse = false;
+};
+
+lieu_et_date lieu_du_document(const analyseur_page &page, const QVector<rangee> &r)
+{
+    lieu_et_date l;
+    static const QRegularExpression date(QStringLiteral("^\\d{2}/\\d{2}/(\\d{4})$"));
+    const QRegularExpressionMatch d = date.match(page.ldate);
+    if (d.hasMatch())
+        l.annee = d.captured(1).toInt();
+    static const QRegularExpression cp(QStringLiteral("(?<![\\d.,])(97[124]\\d\\d|20[0-6]\\d\\d) [A-Z]"));
+    for (const rangee &k : r)
+        for (const case_rangee &c : k.cases) {
+            auto it = cp.globalMatch(c.forme);
+            while (it.hasNext()) {
+                const QString n = it.next().captured(1);
+                if (n.startsWith(QLatin1String("97")))
+                    l.outre_mer = true;
+                else if (n.toInt() <= 20620)
+                    l.corse = true;
+            }
+        }
+    return l;
+}
+
+// The rates the document may carry at its date and place.
+QVector<int> taux_du_lieu(const lieu_et_date &l)
+{
+    if (l.outre_mer && !l.corse)
+        return taux_outre_mer();
+    QVector<int> t = taux_metropole(l.annee);
+    if (l.corse)
+        for (int c : taux_corse())
+            if (!t.contains(c))
+                t << c;
+    if (l.outre_mer)
+        for (int c : taux_outre_mer())
+            if (!t.contains(c))
+                t << c;
+    return t;
+}
+
+// A rate of the page's VAT lines, in hundredths of a point; 0 when none.
 int taux_du_texte(const QString &brut)
 {
     static const QRegularExpression taux(QStringLiteral("(?<![\\d.,])(\\d{1,2})(?:[.,](\\d{1,2}))? ?%"));
@@ -171,29 +339,41 @@ int taux_du_texte(const QString &brut)
     while (it.hasNext()) {
         const QRegularExpressionMatch m = it.next();
         const int entier = m.captured(1).toInt();
-        const QString dec = m.captured(2);
-        const int dixiemes = entier * 10 + (dec.isEmpty() ? 0 : dec.left(1).toInt());
-        for (int t : {200, 100, 85, 55, 21})
-            if (dixiemes == t)
-                return t;
+        const QString dec = (m.captured(2) + QStringLiteral("00")).left(2);
+        const int centiemes = entier * 100 + dec.toInt();
+        if (taux_tous().contains(centiemes))
+            return centiemes;
     }
     return 0;
 }
 
-// Whether the VAT is the total before tax at one French rate, to the cent
-// (a VAT added up line by line may stray by a cent or two); with several
-// rates on the page, whether it lies between the lowest and the highest.
-bool taux_francais(long long ht, long long tva, bool plusieurs_taux)
+bool au_taux(long long ht, long long tva, int centiemes)
+{
+    const double tolerance = 2.0 + double(ht) * 0.0001;
+    return std::fabs(double(tva) - double(ht) * centiemes / 10000.0) <= tolerance;
+}
+
+// What the rate of a VAT on a total before tax says for them: 3 a rate of
+// the document's date and place (or no VAT), 2 a French rate of another
+// date or place, or, on a page with several rates, a VAT between its lowest
+// and highest; 1 another rate up to 25 %; 0 none (a VAT above a quarter of
+// the total, or a negative one).
+int appui_du_taux(long long ht, long long tva, const QVector<int> &du_lieu, bool plusieurs_taux)
 {
     if (ht <= 0 || tva < 0)
-        return false;
+        return 0;
     if (tva == 0)
-        return true;
+        return 3;
+    for (int t : du_lieu)
+        if (au_taux(ht, tva, t))
+            return 3;
+    for (int t : taux_tous())
+        if (au_taux(ht, tva, t))
+            return 2;
     const double tolerance = 2.0 + double(ht) * 0.0001;
-    for (double t : {20.0, 10.0, 8.5, 5.5, 2.1})
-        if (std::fabs(double(tva) - double(ht) * t / 100.0) <= tolerance)
-            return true;
-    return plusieurs_taux && double(tva) >= double(ht) * 0.021 - tolerance && double(tva) <= double(ht) * 0.2 + tolerance;
+    if (plusieurs_taux && double(tva) >= double(ht) * 0.009 - tolerance && double(tva) <= double(ht) * 0.2 + tolerance)
+        return 2;
+    return double(tva) <= double(ht) * 0.25 + tolerance ? 1 : 0;
 }
 
 long long cents(double x)
@@ -205,6 +385,8 @@ struct lecture_totaux {
     QVector<montant_place> montants;
     bool plusieurs_taux = false;
     bool taux_par_cases = false;  // the bases and VATs of several rates in boxes of one row
+    QSet<int> taux;               // the rates the page's VAT lines print
+    QSet<long long> des_articles; // amounts of article lines' labels
 };
 
 // The header over an amount: the nearest cell above, within `ecart_mm`,
@@ -323,6 +505,13 @@ lecture_totaux lit_montants(const QVector<rangee> &r)
             propre += m.libelle + u' ';
         propre = propre.simplified();
         const classe de_la_rangee = classe_libelle(propre);
+        int taux_de_la_rangee = 0;
+        {
+            QString brut;
+            for (const case_rangee &c : r[k].cases)
+                brut += c.brut + u' ';
+            taux_de_la_rangee = taux_du_texte(brut);
+        }
         if (de_la_rangee == classe::tva) {
             QString brut;
             for (const case_rangee &c : r[k].cases)
@@ -335,7 +524,7 @@ lecture_totaux lit_montants(const QVector<rangee> &r)
                 for (const montant_de_rangee &v : ms)
                     for (const montant_de_rangee &b : ms)
                         if (&v != &b && b.m.centimes > v.m.centimes
-                            && std::fabs(double(v.m.centimes) - double(b.m.centimes) * t / 1000.0)
+                            && std::fabs(double(v.m.centimes) - double(b.m.centimes) * t / 10000.0)
                                    <= 2.0 + double(b.m.centimes) * 0.0001) {
                             lt.tva = v.m.centimes;
                             lt.base = b.m.centimes;
@@ -359,7 +548,7 @@ lecture_totaux lit_montants(const QVector<rangee> &r)
                     for (const montant_de_rangee &b : ms) {
                         if (&v == &b || b.m.centimes <= v.m.centimes || mc[k][v.cellule].size() != 1
                             || mc[k][b.cellule].size() != 1
-                            || std::fabs(double(v.m.centimes) - double(b.m.centimes) * t / 1000.0)
+                            || std::fabs(double(v.m.centimes) - double(b.m.centimes) * t / 10000.0)
                                    > 2.0 + double(b.m.centimes) * 0.0001)
                             continue;
                         const entete_trouvee ev = entete_au_dessus(r, mc, k, r[k].cases[v.cellule], 60.0);
@@ -460,6 +649,27 @@ lecture_totaux lit_montants(const QVector<rangee> &r)
                 if (c == classe::aucune)
                     continue;
             }
+            if (c == classe::tva && taux_de_la_rangee) {
+                // A per-rate line labelled by its rate ("TVA 20 % | 100,00 |
+                // 20,00"): an amount under a header of the total before tax
+                // is the rate's base.
+                case_rangee cell = r[k].cases[m.cellule];
+                if (mc[k][m.cellule].size() > 1) {
+                    const int n = std::max<int>(1, int(cell.brut.size()));
+                    const int lg = cell.x1 - cell.x0;
+                    const int x0 = cell.x0 + lg * m.m.debut / n;
+                    cell.x1 = cell.x0 + lg * m.m.fin / n;
+                    cell.x0 = x0;
+                }
+                const entete_trouvee e = entete_au_dessus(r, mc, k, cell, 40.0);
+                if (e.rangee >= 0 && classe_libelle(e.forme) == classe::ht) {
+                    p.roles = p.nomme = r_ht;
+                    l.montants.push_back(p);
+                    continue;
+                }
+            }
+            p.libelle = m.libelle;
+            p.ligne_de_taux = taux_de_la_rangee != 0;
             if (m.suit_un_montant && c == classe::tva) {
                 // "TVA 20 % 100,00 20,00": the base and the VAT of a rate.
                 p.roles = r_ht | r_tva | r_ttc;
@@ -471,6 +681,29 @@ lecture_totaux lit_montants(const QVector<rangee> &r)
             if (p.roles)
                 l.montants.push_back(p);
         }
+    }
+    // The labels of article lines: a label of a total before tax or of a
+    // tax that names different amounts on three rows or more, none of them
+    // a rate's line ("Montant HT : 2,42", "Montant TVA : 0,48" under each
+    // article), names no total.
+    {
+        QHash<QString, QSet<int>> rangees_du_libelle;
+        QHash<QString, QSet<long long>> valeurs_du_libelle;
+        for (const montant_place &p : std::as_const(l.montants))
+            if (!p.libelle.isEmpty() && !p.ligne_de_taux && (p.nomme == r_ht || p.nomme == r_tva)) {
+                rangees_du_libelle[p.libelle].insert(p.rangee);
+                valeurs_du_libelle[p.libelle].insert(p.centimes);
+            }
+        QVector<montant_place> gardes;
+        for (const montant_place &p : std::as_const(l.montants)) {
+            if (!p.libelle.isEmpty() && rangees_du_libelle.value(p.libelle).size() >= 3
+                && valeurs_du_libelle.value(p.libelle).size() >= 2) {
+                l.des_articles.insert(p.centimes);
+                continue;
+            }
+            gardes.push_back(p);
+        }
+        l.montants = gardes;
     }
     // A row of per-rate boxes ("Base 20 % | TVA 20 % | Base 10 % | TVA 10 %"):
     // its bases added up are a total before tax, its VATs the page's VAT.
@@ -504,6 +737,7 @@ lecture_totaux lit_montants(const QVector<rangee> &r)
         }
     }
     l.plusieurs_taux = taux.size() >= 2;
+    l.taux = taux;
     // Several rates: their VATs added up are the page's VAT, their bases
     // the total before tax, even where the page prints no such total.
     if (par_taux.size() >= 2) {
@@ -529,8 +763,29 @@ lecture_totaux lit_montants(const QVector<rangee> &r)
 struct triple {
     long long ht = 0, tva = 0, ttc = 0;
     int nommes = -1;
+    int appui = 0;       // what its rate says for it (appui_du_taux)
+    bool ecart = false;  // the total a cent off the two others' sum
     double bas = 0;
 };
+
+// Whether the page says it carries no VAT: the franchise of small businesses
+// ("TVA non applicable, art. 293 B du CGI"), a reverse charge
+// ("Autoliquidation"), an exempt supply, an export or an intra-EU supply
+// ("Exonération de TVA, art. 262 ter I du CGI"), a service taxed where its
+// buyer is ("art. 259-1 du CGI", "art. 44 de la directive 2006/112/CE").
+bool page_sans_tva(const QVector<rangee> &r)
+{
+    static const QRegularExpression mention(QStringLiteral(
+        "TVA NON APPLICABLE|NON APPLICATION DE LA TVA|\\b293 ?B\\b|FRANCHISE EN BASE|AUTO ?LIQUIDATION|"
+        "\\bEXONERATION (?:DE )?(?:LA )?TVA\\b|\\bEXONEREE?S? (?:DE )?(?:LA )?TVA\\b|\\bTVA EXONEREE?\\b|"
+        "\\b(?:ART|ARTICLE) (?:262|283|259)\\b|\\b262 TER\\b|\\b(?:ART|ARTICLE) (?:44|138|196) DE LA DIRECTIVE\\b|"
+        "REVERSE CHARGE|VAT EXEMPT|EXEMPT FROM VAT|\\bTVA NON DUE\\b|ABSENCE DE TVA|SANS TVA\\b"));
+    for (const rangee &k : r)
+        for (const case_rangee &c : k.cases)
+            if (mention.match(c.forme).hasMatch())
+                return true;
+    return false;
+}
 
 }  // namespace
 
@@ -538,9 +793,31 @@ void regles_totaux_justes(analyseur_page &page, const QVector<rangee> &r)
 {
     const long long ht = std::llabs(cents(page.lht)), tva = std::llabs(cents(page.ltva)),
                     ttc = std::llabs(cents(page.lttc));
+    const double signe = (page.lttc < 0 || page.lht < 0) ? -1.0 : 1.0;
+    const auto ecrit = [&](long long h, long long t, long long s) {
+        page.lht = signe * double(h) / 100.0;
+        page.ltva = signe * double(t) / 100.0;
+        page.lttc = signe * double(s) / 100.0;
+    };
     const lecture_totaux l = lit_montants(r);
-    const bool juste = ht > 0 && ht + tva == ttc && taux_francais(ht, tva, l.plusieurs_taux);
-    if (juste && tva > 0)
+    const QVector<int> du_lieu = taux_du_lieu(lieu_du_document(page, r));
+    const bool exonere = page_sans_tva(r);
+    // The totals found: three that add up stand, at a rate of the page's
+    // date and place or of another; at a rate the program does not know,
+    // unless the page prints totals that add up at a rate it knows. A page
+    // that says it carries no VAT keeps a total before tax equal to its
+    // total.
+    // Totals found on article lines' labels do not stand.
+    const bool des_articles = (l.des_articles.contains(ht) || l.des_articles.contains(tva))
+                              && !std::any_of(l.montants.cbegin(), l.montants.cend(), [&](const montant_place &m) {
+                                     return m.centimes == ht || m.centimes == tva;
+                                 });
+    const int appui_actuel = ht > 0 && ht + tva == ttc && !des_articles
+                                 ? appui_du_taux(ht, tva, du_lieu, l.plusieurs_taux)
+                                 : -1;
+    if (appui_actuel >= 2 && tva > 0)
+        return;
+    if (exonere && appui_actuel >= 0 && tva == 0)
         return;
     // The best triple of the page's totals that adds up.
     QHash<long long, QVector<int>> par_valeur;
@@ -548,29 +825,76 @@ void regles_totaux_justes(analyseur_page &page, const QVector<rangee> &r)
         if (l.montants[i].roles & r_ttc)
             par_valeur[l.montants[i].centimes].push_back(i);
     triple meilleur;
+    // A VAT the page prints beats none (unless the page says it carries
+    // none); then a rate the program knows; then the roles the labels name;
+    // then a rate of the document's date and place; then the lowest on the
+    // page.
+    const auto cle = [exonere](const triple &y) {
+        return std::tuple((y.tva > 0) != exonere, !y.ecart, y.appui >= 2, y.nommes, y.appui, y.bas);
+    };
+    const auto propose = [&](const triple &x) {
+        // At a rate the program does not know, only three totals each named
+        // by its own label stand.
+        if (x.appui == 0 || (x.appui < 2 && x.nommes < 3))
+            return;
+        if (meilleur.nommes < 0 || cle(x) > cle(meilleur))
+            meilleur = x;
+    };
+    const bool plusieurs = l.plusieurs_taux || l.taux_par_cases;
     for (int a = 0; a < l.montants.size(); ++a) {
         const montant_place &h = l.montants[a];
         if (!(h.roles & r_ht) || h.centimes <= 0)
             continue;
         for (int b = 0; b < l.montants.size(); ++b) {
             const montant_place &t = l.montants[b];
-            if (b == a || !(t.roles & r_tva)
-                || !taux_francais(h.centimes, t.centimes, l.plusieurs_taux || l.taux_par_cases))
+            if (b == a || !(t.roles & r_tva) || t.centimes > h.centimes)
                 continue;
-            const auto it = par_valeur.constFind(h.centimes + t.centimes);
-            if (it == par_valeur.cend())
-                continue;
-            for (const int c : *it) {
-                if (c == a || c == b)
+            const int appui = appui_du_taux(h.centimes, t.centimes, du_lieu, plusieurs);
+            // The total to the cent; or, when the labels name the total
+            // before tax and the VAT at a known rate, a total a cent off
+            // (the page rounds each of the three on its own: a total
+            // including tax whose part before tax and VAT are rounded).
+            for (int ecart : {0, -1, 1}) {
+                if (ecart != 0 && (appui < 2 || !(h.nomme & r_ht) || !(t.nomme & r_tva)))
+                    break;
+                const auto it = par_valeur.constFind(h.centimes + t.centimes + ecart);
+                if (it == par_valeur.cend())
                     continue;
-                const montant_place &s = l.montants[c];
-                triple x{h.centimes, t.centimes, s.centimes, 0, h.ymm + t.ymm + s.ymm};
-                x.nommes = ((h.nomme & r_ht) ? 1 : 0) + ((t.nomme & r_tva) ? 1 : 0) + ((s.nomme & r_ttc) ? 1 : 0);
-                // A VAT the page prints beats none; then the roles the
-                // labels name; then the lowest on the page.
-                const auto cle = [](const triple &y) { return std::tuple(y.tva > 0, y.nommes, y.bas); };
-                if (meilleur.nommes < 0 || cle(x) > cle(meilleur))
-                    meilleur = x;
+                for (const int c : *it) {
+                    if (c == a || c == b)
+                        continue;
+                    const montant_place &s = l.montants[c];
+                    triple x{h.centimes, t.centimes, s.centimes, 0, appui, ecart != 0, h.ymm + t.ymm + s.ymm};
+                    x.nommes =
+                        ((h.nomme & r_ht) ? 1 : 0) + ((t.nomme & r_tva) ? 1 : 0) + ((s.nomme & r_ttc) ? 1 : 0);
+                    propose(x);
+                }
+            }
+        }
+    }
+    // A VAT misread or printed where no label names it: a total before tax
+    // named by its label and a total after it whose difference is the total
+    // before tax at a rate the page's VAT lines print.
+    // Or the two named by their own labels, their difference written on the
+    // page (where no label names it as the VAT).
+    if (meilleur.nommes < 0) {
+        const QSet<long long> ecrits = montants_page(r);
+        for (const montant_place &h : l.montants) {
+            if (!(h.nomme & r_ht) || h.centimes <= 0)
+                continue;
+            for (const montant_place &s : l.montants) {
+                if (!(s.roles & r_ttc) || s.centimes <= h.centimes || s.ymm < h.ymm)
+                    continue;
+                const long long d = s.centimes - h.centimes;
+                const bool au_taux_imprime =
+                    std::any_of(l.taux.cbegin(), l.taux.cend(), [&](int t) { return au_taux(h.centimes, d, t); });
+                const bool ecrit_et_nomme = (s.nomme & r_ttc) && ecrits.contains(d);
+                if (!au_taux_imprime && !ecrit_et_nomme)
+                    continue;
+                triple x{h.centimes, d, s.centimes, 0, appui_du_taux(h.centimes, d, du_lieu, plusieurs), false,
+                         h.ymm + s.ymm + s.ymm};
+                x.nommes = 2 + ((s.nomme & r_ttc) ? 1 : 0);
+                propose(x);
             }
         }
     }
@@ -587,23 +911,43 @@ void regles_totaux_justes(analyseur_page &page, const QVector<rangee> &r)
             if (!(s.nomme & r_ttc))
                 continue;
             for (const montant_place &t : l.montants) {
-                if (!(t.nomme & r_tva) || t.centimes <= 0 || t.centimes >= s.centimes
-                    || !taux_francais(s.centimes - t.centimes, t.centimes, l.plusieurs_taux))
+                if (!(t.nomme & r_tva) || t.centimes <= 0 || t.centimes >= s.centimes)
                     continue;
-                triple x{s.centimes - t.centimes, t.centimes, s.centimes, 0, s.ymm + t.ymm};
+                const int appui = appui_du_taux(s.centimes - t.centimes, t.centimes, du_lieu, l.plusieurs_taux);
+                if (appui < 2)
+                    continue;
+                triple x{s.centimes - t.centimes, t.centimes, s.centimes, 0, appui, false, s.ymm + t.ymm};
                 if (meilleur.nommes < 0 || x.bas > meilleur.bas)
                     meilleur = x;
             }
         }
     }
-    if (meilleur.nommes < 0)
+    if (meilleur.nommes < 0) {
+        // A page without VAT that prints a single total: it is the total
+        // before tax and the total.
+        if (exonere && tva == 0) {
+            long long seul = ttc > 0 ? ttc : ht;
+            if (seul <= 0) {
+                double bas = -1;
+                for (const montant_place &m : l.montants)
+                    if ((m.roles & r_ttc) && m.centimes > 0 && m.ymm > bas) {
+                        bas = m.ymm;
+                        seul = m.centimes;
+                    }
+            }
+            if (seul > 0 && (ht == 0 || ttc == 0))
+                ecrit(seul, 0, seul);
+        }
         return;
-    // Totals without VAT that add up stand, unless the page prints a VAT
-    // that adds up to the same total.
-    if (juste && (meilleur.tva == 0 || (meilleur.ttc != ttc && meilleur.ht != ht)))
-        return;
-    const double signe = (page.lttc < 0 || page.lht < 0) ? -1.0 : 1.0;
-    page.lht = signe * double(meilleur.ht) / 100.0;
-    page.ltva = signe * double(meilleur.tva) / 100.0;
-    page.lttc = signe * double(meilleur.ttc) / 100.0;
+    }
+    // Totals found that add up stand, unless the page prints a VAT that adds
+    // up to the same total, or they add up at a rate the program does not
+    // know and the page's add up at one it knows.
+    if (appui_actuel >= 0) {
+        if (tva == 0 && (meilleur.tva == 0 || (meilleur.ttc != ttc && meilleur.ht != ht)))
+            return;
+        if (tva > 0 && meilleur.appui < 2)
+            return;
+    }
+    ecrit(meilleur.ht, meilleur.tva, meilleur.ttc);
 }

@@ -8,6 +8,7 @@
 #include "analyseur_page.h"
 #include "page_fixture.h"
 
+#include <QLocale>
 #include <QTest>
 
 using namespace fixture_page;
@@ -64,6 +65,10 @@ class tst_regles_justes : public QObject {
 private slots:
     void totaux_data();
     void totaux();
+    void taux_par_date_et_lieu_data();
+    void taux_par_date_et_lieu();
+    void sans_tva_data();
+    void sans_tva();
     void numero_et_date_data();
     void libelles_du_numero_data();
     void libelles_du_numero();
@@ -180,6 +185,81 @@ void tst_regles_justes::totaux_data()
                              "134, 15: Coffret", "134, 110: 1", "134, 170: 120,00"}
                + mentions
         << 0.0 << 0.0 << 0.0;
+    // The page rounds each total on its own: the total before tax and the
+    // VAT named by their labels, the total a cent off their sum.
+    QTest::newRow("total a cent off the sum of its rounded parts")
+        << tete() + articles
+               + QStringList{"190, 130: Total HT", "190, 175: 10,83", "196, 130: TVA 20 %", "196, 175: 2,17",
+                             "202, 130: Total TTC", "202, 175: 12,99"}
+               + mentions
+        << 10.83 << 2.17 << 12.99;
+    // A cell of currency words between a label and its amount.
+    QTest::newRow("currency cell between the labels and their amounts")
+        << tete() + articles
+               + QStringList{"185, 100: Total TTC", "185, 150: EUR", "185, 175: 300,00", "191, 100: Total HT 20",
+                             "191, 150: EUR", "191, 175: 250,00", "197, 100: TVA à 20", "197, 150: EUR",
+                             "197, 175: 50,00", "203, 100: Prix total", "203, 150: EUR", "203, 175: 300,00"}
+               + mentions
+        << 250.0 << 50.0 << 300.0;
+    // "TVA 20,00" and "à une TVA à 20,00": the rate without its "%".
+    QTest::newRow("rate written as a figure after the VAT label")
+        << tete() + articles
+               + QStringList{"185, 20: Montant de la facture soumis à TVA", "185, 130: 250,00", "185, 175: 300,00",
+                             "191, 20: TVA 20,00", "191, 45: payée sur les débits", "191, 175: 50,00",
+                             "197, 20: Montant hors TVA soumis à une TVA à 20,00", "197, 175: 250,00"}
+               + mentions
+        << 250.0 << 50.0 << 300.0;
+    // The VAT line's amount misread (a digit off): the total before tax and
+    // the total, the one at the rate the VAT line prints.
+    QTest::newRow("VAT misread, the total before tax at the printed rate gives it")
+        << tete() + articles
+               + QStringList{"190, 130: Subtotal", "190, 175: 250,00", "196, 130: TVA 20%", "196, 175: 80,00",
+                             "202, 130: Total", "202, 175: 300,00"}
+               + mentions
+        << 250.0 << 50.0 << 300.0;
+    // Labelled totals that add up at a rate the program does not know
+    // stand.
+    QTest::newRow("labelled totals at an unknown rate")
+        << tete() + articles
+               + QStringList{"190, 130: Total HT", "190, 175: 250,00", "196, 130: TVA 16 %", "196, 175: 40,00",
+                             "202, 130: Total TTC", "202, 175: 290,00"}
+               + mentions
+        << 250.0 << 40.0 << 290.0;
+    QTest::newRow("labels under their figures, unknown rate")
+        << tete() + articles
+               + QStringList{"200, 100: 250,00", "200, 135: 40,00", "200, 165: 290,00", "206, 100: Total HT",
+                             "206, 135: TVA 16 %", "206, 165: Total TTC"}
+               + mentions
+        << 250.0 << 40.0 << 290.0;
+    // Each article prints its amount before tax and its VAT under it: those
+    // labels name no total, the totals stand under their figures.
+    QTest::newRow("article lines with their own amount and VAT labels")
+        << tete()
+               + QStringList{"110, 15: Désignation", "110, 170: Montant TTC", "120, 15: Vis inox",
+                             "120, 170: 3,00", "124, 30: Montant HT : 2,50", "124, 90: Montant TVA : 0,50",
+                             "130, 15: Chevilles", "130, 170: 6,00", "134, 30: Montant HT : 5,00",
+                             "134, 90: Montant TVA : 1,00", "140, 15: Colle", "140, 170: 12,00",
+                             "144, 30: Montant HT : 10,00", "144, 90: Montant TVA : 2,00", "200, 90: 17,50",
+                             "200, 135: 3,50", "200, 165: 21,00", "206, 90: Total HT", "206, 135: TVA 20 %",
+                             "206, 165: Total TTC"}
+               + mentions
+        << 17.5 << 3.5 << 21.0;
+    // Payments already made and what remains: three amounts that add up
+    // (100 + 20 = 120) but no total before tax nor VAT among them.
+    QTest::newRow("deposit and balance that add up to the total")
+        << tete() + articles
+               + QStringList{"190, 130: Net à payer", "190, 175: 120,00", "196, 130: Acompte versé",
+                             "196, 175: 100,00", "202, 130: Reste à payer", "202, 175: 20,00"}
+               + mentions
+        << 0.0 << 0.0 << 120.0;
+    // Quantities and unit prices of one line add up with its amount; the
+    // page prints no totals.
+    QTest::newRow("a line's quantity, price and amount, no totals")
+        << tete()
+               + QStringList{"110, 15: Désignation", "110, 100: Qté", "110, 130: P.U.", "110, 170: Montant",
+                             "120, 15: Sable", "120, 100: 100,00", "120, 130: 20,00", "120, 170: 120,00"}
+               + mentions
+        << 0.0 << 0.0 << 0.0;
 }
 
 // Totals that do not add up give way to the page's total lines that do;
@@ -190,6 +270,117 @@ void tst_regles_justes::totaux()
     const lecture l = lit(lignes);
     QTEST(l.lht, "ht");
     QTEST(l.ltva, "tva");
+    QTEST(l.lttc, "ttc");
+}
+
+void tst_regles_justes::taux_par_date_et_lieu_data()
+{
+    QTest::addColumn<QString>("date");
+    QTest::addColumn<QString>("ville");
+    QTest::addColumn<QString>("taux");
+    QTest::addColumn<QString>("tva");
+    QTest::addColumn<double>("ht_lu");
+    QTest::addColumn<double>("tva_lue");
+
+    // Each rate at a date and a place it applies to, on totals whose labels
+    // stand under their figures (no search reads them there).
+    struct cas {
+        const char *nom, *date, *ville, *taux, *tva;
+        double montant;
+    };
+    const cas l[] = {
+        {"20 % from 2014", "12/03/2024", "69006 Lyon", "20 %", "200,00", 200.0},
+        {"10 % from 2014", "12/03/2024", "69006 Lyon", "10 %", "100,00", 100.0},
+        {"5.5 % from 2014", "12/03/2024", "69006 Lyon", "5,5 %", "55,00", 55.0},
+        {"2.1 % from 2014", "12/03/2024", "69006 Lyon", "2,1 %", "21,00", 21.0},
+        {"19.6 % in 2013", "12/03/2013", "69006 Lyon", "19,6 %", "196,00", 196.0},
+        {"7 % in 2012", "12/03/2012", "69006 Lyon", "7 %", "70,00", 70.0},
+        {"19.6 % before 2012", "12/03/2011", "69006 Lyon", "19,6 %", "196,00", 196.0},
+        {"5.5 % before 2012", "12/03/2011", "69006 Lyon", "5,5 %", "55,00", 55.0},
+        {"8.5 % overseas", "12/03/2024", "97200 Fort-de-France", "8,5 %", "85,00", 85.0},
+        {"1.75 % overseas", "12/03/2024", "97400 Saint-Denis", "1,75 %", "17,50", 17.5},
+        {"1.05 % overseas", "12/03/2024", "97100 Basse-Terre", "1,05 %", "10,50", 10.5},
+        {"13 % in Corsica", "12/03/2024", "20000 Ajaccio", "13 %", "130,00", 130.0},
+        {"0.9 % in Corsica", "12/03/2024", "20200 Bastia", "0,9 %", "9,00", 9.0},
+        {"10 % in Corsica", "12/03/2024", "20000 Ajaccio", "10 %", "100,00", 100.0},
+        {"0 %", "12/03/2024", "69006 Lyon", "0 %", "0,00", 0.0},
+        // A French rate of another date or place still adds up.
+        {"19.6 % in 2024", "12/03/2024", "69006 Lyon", "19,6 %", "196,00", 196.0},
+        {"8.5 % on the mainland", "12/03/2024", "69006 Lyon", "8,5 %", "85,00", 85.0},
+    };
+    for (const cas &c : l)
+        QTest::newRow(c.nom) << c.date << c.ville << c.taux << c.tva << 1000.0 << c.montant;
+    // Totals that do not add up at the printed rate: none is taken from
+    // the labels under the figures.
+    QTest::newRow("VAT above a quarter of the total before tax")
+        << "12/03/2024" << "69006 Lyon" << "40 %" << "400,00" << 0.0 << 0.0;
+}
+
+// The VAT of each French rate by date and place on a total before tax of
+// 1 000,00: the three totals read under their figures.
+void tst_regles_justes::taux_par_date_et_lieu()
+{
+    QFETCH(QString, date);
+    QFETCH(QString, ville);
+    QFETCH(QString, taux);
+    QFETCH(QString, tva);
+    QFETCH(double, ht_lu);
+    QFETCH(double, tva_lue);
+    QStringList page = tete({"75, 15, 4: FACTURE", "85, 15: N° facture : 24031", "90, 15: Date : " + date});
+    page.replace(2, "27, 15: " + ville);
+    const double ttc = 1000.0 + QLocale(QLocale::French).toDouble(tva);
+    const QString ttc_ecrit = QLocale(QLocale::French).toString(ttc, 'f', 2).remove(QChar(0x202F)).remove(u' ');
+    page += articles
+            + QStringList{"200, 90: 1000,00", "200, 135: " + tva, "200, 165: " + ttc_ecrit, "206, 90: Total HT",
+                          "206, 135: TVA " + taux, "206, 165: Total TTC"}
+            + mentions;
+    const lecture l = lit(page);
+    QCOMPARE(l.lht, ht_lu);
+    QCOMPARE(l.ltva, tva_lue);
+    QCOMPARE(l.lttc, ht_lu > 0 ? ttc : 0.0);
+}
+
+void tst_regles_justes::sans_tva_data()
+{
+    QTest::addColumn<QString>("mention");
+    QTest::addColumn<QStringList>("totaux");
+    QTest::addColumn<double>("ht");
+    QTest::addColumn<double>("ttc");
+
+    const QStringList net{"200, 130: Net à payer", "200, 175: 480,00"};
+    const QStringList total{"200, 130: Total", "200, 175: 480,00"};
+    const QStringList deux{"194, 130: Total HT", "194, 175: 480,00", "200, 130: Net à payer", "200, 175: 480,00"};
+    const QStringList ht_seul{"200, 130: Total HT", "200, 175: 480,00"};
+    QTest::newRow("franchise, single net to pay")
+        << "TVA non applicable, art. 293 B du CGI" << net << 480.0 << 480.0;
+    QTest::newRow("franchise, bare total") << "TVA non applicable - article 293B du CGI" << total << 480.0 << 480.0;
+    QTest::newRow("reverse charge, single total")
+        << "Autoliquidation de la TVA par le preneur" << net << 480.0 << 480.0;
+    QTest::newRow("reverse charge, total before tax alone") << "Auto-liquidation" << ht_seul << 480.0 << 480.0;
+    QTest::newRow("intra-EU supply")
+        << "Exonération de TVA, article 262 ter I du CGI" << net << 480.0 << 480.0;
+    QTest::newRow("export") << "Exonération de TVA - art. 262 I du CGI" << total << 480.0 << 480.0;
+    QTest::newRow("service taxed where the buyer is")
+        << "TVA due par le preneur, art. 283-2 du CGI" << net << 480.0 << 480.0;
+    QTest::newRow("total before tax and total printed") << "TVA non applicable, art. 293 B du CGI" << deux << 480.0
+                                                         << 480.0;
+    // Without such a mention a single total says nothing of the total
+    // before tax.
+    QTest::newRow("no mention, single net to pay") << "" << net << 0.0 << 480.0;
+}
+
+// A page that says it carries no VAT: VAT 0 and the total before tax equal
+// to the total, also when it prints a single total.
+void tst_regles_justes::sans_tva()
+{
+    QFETCH(QString, mention);
+    QFETCH(QStringList, totaux);
+    QStringList page = tete() + articles + totaux;
+    if (!mention.isEmpty())
+        page << "215, 20: " + mention;
+    const lecture l = lit(page + mentions);
+    QTEST(l.lht, "ht");
+    QCOMPARE(l.ltva, 0.0);
     QTEST(l.lttc, "ttc");
 }
 
