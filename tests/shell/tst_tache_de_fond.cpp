@@ -129,6 +129,10 @@ private Q_SLOTS:
         const QString coupe_la = surveille_ + QStringLiteral("/coupe.pdf");
         ecrit(lent, octets.left(coupe), QIODevice::WriteOnly);
         ecrit(coupe_la, octets.left(coupe), QIODevice::WriteOnly);
+        // The longer wait runs from the cut file's last change, whatever the
+        // steps in between cost on a loaded machine.
+        QElapsedTimer inchange;
+        inchange.start();
 
         const QString traites = surveille_ + QStringLiteral("/TRAITES");
         const QString erreurs = surveille_ + QStringLiteral("/ERREURS OU DOUBLONS");
@@ -157,7 +161,7 @@ private Q_SLOTS:
             QTest::qWait(200);
             pris_ensuite = w.prochain_scan_fond(surveille_, QString());
         }
-        QVERIFY2(t.elapsed() >= 1000, "taken before the longer wait");
+        QVERIFY2(inchange.elapsed() >= w.delai_fin_absente_ms - 50, "taken before the longer wait");
         QVERIFY(!QFile::exists(coupe_la));
         if (pris_ensuite.isEmpty())
             QVERIFY2(liste_erreurs.contains(QStringLiteral("coupe.pdf : document PDF incomplet")), qPrintable(liste_erreurs));
