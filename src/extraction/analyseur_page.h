@@ -344,10 +344,16 @@ public:
     QString texte_dans_zone(int left, int top, int right, int bottom);
     // Applies the zones of the card the card table is positioned on
     // (`source_cartes->courante()`) to `resultat.ligne`: number, date, HT,
-    // HT 2, HT exo, the amount added to the HT, TVA and TTC. Not forced, the
-    // number is replaced only by one as long with as many digits, the date
-    // only when empty, and the amounts only when the row's totals do not
-    // balance.
+    // HT 2, HT exo, the amount added to the HT, TVA (with a second rate's
+    // VAT line) and TTC. A zone's value is evidence beside the row's: it
+    // fills an empty field and replaces a value only when it is one of its
+    // field (a number, a date read as the searches read dates) and, for the
+    // amounts, when the totals it gives add up at a VAT rate where the row's
+    // do not; a zone that reads nothing, or 0, changes nothing; a zone that
+    // holds no value of its kind takes the nearest within a few millimetres,
+    // a totals block moved as a whole. Not forced, the number is replaced
+    // only by one as long with as many digits, the date only when empty, and
+    // the amounts only when the row's totals do not balance.
     virtual void applique_zones_fournisseur(bool force);
     // The TVA zone was applied by the last zone application; false again at
     // the start of each run, so a previous page's zone does not count.

@@ -9,6 +9,7 @@
 #pragma once
 
 #include <QString>
+#include <QStringList>
 #include <QVector>
 
 class analyseur_page;
@@ -20,6 +21,12 @@ void applique_regles_reelles(analyseur_page &page);
 // and cells and corrects the result fields (lsiret, lfacture, ldate, lht,
 // ltva, lttc) of the analysis.
 void regles_totaux_scannes(analyseur_page &page);
+
+// The dates a text in accent-free capitals writes, in reading order, as
+// DD/MM/YYYY: day, month and year in figures ("17/09/2025", "17.09.25",
+// "2025-09-17"), or a day, a month's name or its abbreviation and a year
+// ("17 SEPT. 2025", "1ER AVR. 2024"); the rules read the page's dates so.
+QStringList dates_du_texte(const QString &texte);
 
 // A cell of the page as the rules read it: its row, its place in
 // millimetres, its part of the page, and its text with the user's word

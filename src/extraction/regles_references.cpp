@@ -915,3 +915,11 @@ void regles_numero_possible(analyseur_page &page, const QVector<rangee> &r)
     else
         page.lfacture.clear();
 }
+
+QStringList dates_du_texte(const QString &texte)
+{
+    QStringList r;
+    for (const date_lue &d : dates_de(texte))
+        r << d.date;
+    return r;
+}

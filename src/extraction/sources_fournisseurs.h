@@ -38,6 +38,7 @@ struct carte_fournisseur {
     zone_carte ACC2;
     zone_carte ACC3;
     zone_carte TVA;
+    zone_carte TVA2;  // the VAT of a second rate's line
     zone_carte TTC;
     // The body model of the card: start and end keywords of the body
     // (separated by ";") and the manual limits of the body in mm.

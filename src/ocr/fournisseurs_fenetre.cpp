@@ -47,6 +47,7 @@ carte_fournisseur lit_carte(Dataset& t)
     c.ACC2 = zone(t, "ACC2_x", "ACC2_y", "ACC2_w", "ACC2_yb");
     c.ACC3 = zone(t, "ACC3_x", "ACC3_y", "ACC3_w", "ACC3_yb");
     c.TVA = zone(t, "TVA_x", "TVA_y", "TVA_w", "TVA_yb");
+    c.TVA2 = zone(t, "TVA2_x", "TVA2_y", "TVA2_w", "TVA2_yb");
     c.TTC = zone(t, "TTC_x", "TTC_y", "TTC_w", "TTC_yb");
     c.CLE_ENTETE1 = t.fieldByName(QStringLiteral("CLE_ENTETE1")).asString();
     c.CLE_BASPAGE1 = t.fieldByName(QStringLiteral("CLE_BASPAGE1")).asString();

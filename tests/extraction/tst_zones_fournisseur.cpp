@@ -21,19 +21,32 @@ const QString siret = QStringLiteral("73282932000074");
 
 // An invoice: glyphs 2.5 mm high and 1.5 mm wide, so the character i of a
 // text placed at x mm has its left edge at x + 1.5 i mm.
-page_texte facture()
+page_texte facture(double dx = 0, double dy = 0)
 {
     page_texte p;
-    p.a(15, 20, "SOCIETE EXEMPLE SARL").a(15, 110, "Facture N°").a(15, 140, "F2024-0153");
-    p.a(22, 110, "Date :").a(22, 140, "15/03/2024");
-    p.a(60, 20, "Désignation").a(60, 120, "Quantité").a(60, 160, "Montant");
-    p.a(70, 20, "Prestation conseil").a(70, 120, "1").a(70, 160, "100,00");
-    p.a(200, 120, "Total HT").a(200, 165, "100,00");
-    p.a(207, 120, "Port").a(207, 166.5, "12,50");
-    p.a(214, 120, "Eco-participation").a(214, 166.5, "15,00");
-    p.a(221, 120, "TVA 20 %").a(221, 166.5, "25,50");
-    p.a(228, 120, "Total TTC").a(228, 165, "153,00");
-    p.a(280, 20, "SIRET 732 829 320 00074");
+    auto a = [&](double y, double x, const QString &t) { p.a(y + dy, x + dx, t); };
+    a(15, 20, "SOCIETE EXEMPLE SARL");
+    a(15, 110, "Facture N°");
+    a(15, 140, "F2024-0153");
+    a(22, 110, "Date :");
+    a(22, 140, "15/03/2024");
+    a(60, 20, "Désignation");
+    a(60, 120, "Quantité");
+    a(60, 160, "Montant");
+    a(70, 20, "Prestation conseil");
+    a(70, 120, "1");
+    a(70, 160, "100,00");
+    a(200, 120, "Total HT");
+    a(200, 165, "100,00");
+    a(207, 120, "Port");
+    a(207, 166.5, "12,50");
+    a(214, 120, "Eco-participation");
+    a(214, 166.5, "15,00");
+    a(221, 120, "TVA 20 %");
+    a(221, 166.5, "25,50");
+    a(228, 120, "Total TTC");
+    a(228, 165, "153,00");
+    a(280, 20, "SIRET 732 829 320 00074");
     return p;
 }
 
@@ -117,6 +130,16 @@ private slots:
     void signe_en_debut_de_ligne();
     void zones_non_forcees();
     void zone_sans_bord();
+    void zone_sans_valeur_data();
+    void zone_sans_valeur();
+    void totaux_qui_tombent_juste_data();
+    void totaux_qui_tombent_juste();
+    void bloc_decale_data();
+    void bloc_decale();
+    void numero_voisin();
+    void date_de_zone_data();
+    void date_de_zone();
+    void deuxieme_taux();
     void affecte_tva_data();
     void affecte_tva();
     void tva_de_la_zone();
@@ -445,9 +468,9 @@ void tst_zones_fournisseur::signe_en_debut_de_ligne()
         cellule = cellule || x.texte.trimmed() == QLatin1String("12,50");
     QVERIFY(cellule);
 
-    // Both add the cumulated zone to the HT: the template here, the zone
-    // editor with the text it showed.
-    modele.a.resultat.ligne = totaux(100, 0, 0);
+    // Both add the cumulated zone to the HT: the template here (on totals
+    // that add up with it), the zone editor with the text it showed.
+    modele.a.resultat.ligne = totaux(100, 22.5, 135);
     modele.a.applique_zones_fournisseur(true);
     QCOMPARE(total(modele.a.resultat.ligne.Total_HT), QStringLiteral("112.50"));
     const double n = montant_zone(editeur.a.texte_dans_zone(164, 206, 174, 210), QString());
@@ -494,8 +517,7 @@ void tst_zones_fournisseur::zones_non_forcees()
 
 void tst_zones_fournisseur::zone_sans_bord()
 {
-    // Zones whose left edge is 0 read nothing: forced, the date is cleared
-    // and the amounts become 0.
+    // Zones whose left edge is 0 read nothing: forced, they change nothing.
     carte_fournisseur c;
     c.Date = {0, 21, 156, 25};
     c.HT = {0, 199, 174, 203};
@@ -503,13 +525,14 @@ void tst_zones_fournisseur::zone_sans_bord()
     c.ACC3 = {0, 213, 174, 217};
     montage m(facture().elements(), c);
     valeurs_page &l = m.a.resultat.ligne;
-    l = totaux(100, 20, 120);
+    l = totaux(100, 20, 150);
     l.Date_document = "15/03/2024";
     m.a.applique_zones_fournisseur(true);
-    QVERIFY(l.Date_document.isEmpty());
-    QCOMPARE(total(l.Total_HT), QStringLiteral("0.00"));
-    QCOMPARE(total(l.Total_TVA), QStringLiteral("0.00"));
-    QCOMPARE(total(l.Total_TTC), QStringLiteral("120.00"));
+    QCOMPARE(l.Date_document, QStringLiteral("15/03/2024"));
+    QCOMPARE(total(l.Total_HT), QStringLiteral("100.00"));
+    QCOMPARE(total(l.Total_TVA), QStringLiteral("20.00"));
+    QCOMPARE(total(l.Total_TTC), QStringLiteral("150.00"));
+    QVERIFY(!m.a.jai_affecte_la_tva);
     // A zone whose right or bottom edge is 0 is not applied at all.
     carte_fournisseur d;
     d.Date = {139, 21, 0, 25};
@@ -520,6 +543,268 @@ void tst_zones_fournisseur::zone_sans_bord()
     n.a.applique_zones_fournisseur(true);
     QCOMPARE(n.a.resultat.ligne.Date_document, QStringLiteral("01/01/2024"));
     QCOMPARE(total(n.a.resultat.ligne.Total_HT), QStringLiteral("100.00"));
+}
+
+// A zone that reads nothing of its kind, or an amount of 0, leaves the
+// searched value as it is; forced or not.
+void tst_zones_fournisseur::zone_sans_valeur_data()
+{
+    QTest::addColumn<QString>("champ");
+    QTest::addColumn<zone_carte>("zone");
+    // Blank paper, far from any text.
+    const zone_carte vide{20, 100, 60, 110};
+    QTest::newRow("numéro, zone vide") << "numero" << vide;
+    QTest::newRow("numéro, libellé seul") << "numero" << zone_carte{109, 14, 126, 18};
+    QTest::newRow("date, zone vide") << "date" << vide;
+    QTest::newRow("date, libellé seul") << "date" << zone_carte{109, 21, 120, 25};
+    QTest::newRow("date, autre texte") << "date" << zone_carte{119, 246, 160, 250};
+    QTest::newRow("HT, zone vide") << "ht" << vide;
+    QTest::newRow("HT, libellé seul") << "ht" << zone_carte{119, 199, 140, 203};
+    QTest::newRow("HT à 0") << "ht" << zone_carte{164, 239, 174, 243};
+    QTest::newRow("TVA, zone vide") << "tva" << vide;
+    QTest::newRow("TVA à 0") << "tva" << zone_carte{164, 239, 174, 243};
+    QTest::newRow("TTC, zone vide") << "ttc" << vide;
+    QTest::newRow("TTC à 0") << "ttc" << zone_carte{164, 239, 174, 243};
+}
+
+void tst_zones_fournisseur::zone_sans_valeur()
+{
+    QFETCH(QString, champ);
+    QFETCH(zone_carte, zone);
+    page_texte p = facture();
+    p.a(240, 120, "Acompte versé").a(240, 166.5, "0,00");
+    p.a(247, 120, "Échéance : à réception");
+    carte_fournisseur c;
+    (champ == "numero" ? c.Num_fact : champ == "date" ? c.Date : champ == "ht" ? c.HT : champ == "tva" ? c.TVA : c.TTC) =
+        zone;
+    for (const bool force : {true, false}) {
+        for (const bool juste : {true, false}) {
+            montage m(p.elements(), c);
+            valeurs_page &l = m.a.resultat.ligne;
+            // Searched totals that add up, or that do not.
+            l = juste ? totaux(127.5, 25.5, 153) : totaux(100, 20, 150);
+            l.REF_document = "20240153";
+            l.Date_document = "15/03/2024";
+            const valeurs_page avant = l;
+            m.a.applique_zones_fournisseur(force);
+            QCOMPARE(l.REF_document, avant.REF_document);
+            QCOMPARE(l.Date_document, avant.Date_document);
+            QCOMPARE(total(l.Total_HT), total(avant.Total_HT));
+            QCOMPARE(total(l.Total_TVA), total(avant.Total_TVA));
+            QCOMPARE(total(l.Total_TTC), total(avant.Total_TTC));
+            QVERIFY(!m.a.jai_affecte_la_tva);
+        }
+        // Empty fields stay empty.
+        montage m(p.elements(), c);
+        m.a.applique_zones_fournisseur(force);
+        const valeurs_page &l = m.a.resultat.ligne;
+        QVERIFY(l.REF_document.isEmpty());
+        QVERIFY(l.Date_document.isEmpty());
+        for (const std::optional<double> &t : {l.Total_HT, l.Total_TVA, l.Total_TTC})
+            QCOMPARE(total(t), QStringLiteral("Null"));
+    }
+}
+
+// The amounts of the zones replace the searched ones only when the totals
+// they give add up where the searched ones do not; a zone amount fills an
+// empty field when the totals it gives do not contradict each other.
+void tst_zones_fournisseur::totaux_qui_tombent_juste_data()
+{
+    QTest::addColumn<QString>("cherche");   // HT|TVA|TTC searched, "-" for none
+    QTest::addColumn<QString>("imprime");   // HT|TVA|TTC printed in the zones, "-" for none
+    QTest::addColumn<QString>("attendu");   // HT|TVA|TTC of the row
+    QTest::addColumn<bool>("tva_de_zone");
+    QTest::newRow("recherche juste, zones autres") << "100|20|120" << "200|40|240" << "100|20|120" << false;
+    QTest::newRow("recherche juste, zones fausses") << "100|20|120" << "200|13|250" << "100|20|120" << false;
+    QTest::newRow("recherche fausse, zones justes") << "100|20|150" << "125|25|150" << "125|25|150" << true;
+    QTest::newRow("une zone corrige la TVA") << "100|13|120" << "-|20|-" << "100|20|120" << true;
+    QTest::newRow("une zone corrige le TTC") << "100|20|102" << "-|-|120" << "100|20|120" << false;
+    QTest::newRow("à 5,5 %") << "200|0|211" << "200|11|211" << "200|11|211" << true;
+    QTest::newRow("à un taux inconnu, rien") << "100|20|150" << "100|30|130" << "100|20|150" << false;
+    QTest::newRow("rien ne tombe juste") << "100|20|150" << "110|21|140" << "100|20|150" << false;
+    QTest::newRow("champ vide rempli") << "100|-|-" << "-|20|-" << "100|20|-" << true;
+    QTest::newRow("champ vide qui contredirait") << "100|-|120" << "-|35|-" << "100|-|120" << false;
+    QTest::newRow("champs vides, zones justes") << "-|-|-" << "100|20|120" << "100|20|120" << true;
+}
+
+void tst_zones_fournisseur::totaux_qui_tombent_juste()
+{
+    QFETCH(QString, cherche);
+    QFETCH(QString, imprime);
+    QFETCH(QString, attendu);
+    QFETCH(bool, tva_de_zone);
+    const QStringList c = cherche.split('|'), i = imprime.split('|'), e = attendu.split('|');
+    // A totals block of three lines 7 mm apart, amounts right-aligned.
+    page_texte p;
+    p.a(15, 20, "SOCIETE EXEMPLE SARL");
+    const char *libelles[] = {"Total HT", "TVA", "Total TTC"};
+    carte_fournisseur carte;
+    zone_carte *zones[] = {&carte.HT, &carte.TVA, &carte.TTC};
+    for (int k = 0; k < 3; ++k) {
+        const double y = 200 + 7 * k;
+        p.a(y, 120, libelles[k]);
+        *zones[k] = {150, int(y) - 1, 180, int(y) + 3};
+        if (i[k] != "-") {
+            const QString t = QString::number(i[k].toDouble(), 'f', 2).replace('.', ',');
+            p.a(y, 175 - 1.5 * t.size(), t);
+        }
+    }
+    montage m(p.elements(), carte);
+    valeurs_page &l = m.a.resultat.ligne;
+    std::optional<double> *colonnes[] = {&l.Total_HT, &l.Total_TVA, &l.Total_TTC};
+    for (int k = 0; k < 3; ++k)
+        if (c[k] != "-")
+            *colonnes[k] = c[k].toDouble();
+    m.a.applique_zones_fournisseur(true);
+    for (int k = 0; k < 3; ++k)
+        QCOMPARE(total(*colonnes[k]), e[k] == "-" ? QStringLiteral("Null") : QString::number(e[k].toDouble(), 'f', 2));
+    QCOMPARE(m.a.jai_affecte_la_tva, tva_de_zone);
+}
+
+// A scan shifted by a few millimetres: the zones drawn on the straight page
+// read the shifted block's own totals, number and date, never the
+// neighbouring lines'.
+void tst_zones_fournisseur::bloc_decale_data()
+{
+    QTest::addColumn<double>("dx");
+    QTest::addColumn<double>("dy");
+    QTest::newRow("droit") << 0.0 << 0.0;
+    QTest::newRow("3 mm plus bas") << 0.0 << 3.0;
+    QTest::newRow("4 mm plus bas") << 0.0 << 4.0;
+    QTest::newRow("4 mm plus haut") << 0.0 << -4.0;
+    QTest::newRow("3 mm à droite, 3 mm plus bas") << 3.0 << 3.0;
+    QTest::newRow("3 mm à gauche, 4 mm plus bas") << -3.0 << 4.0;
+    QTest::newRow("4 mm à droite") << 4.0 << 0.0;
+}
+
+void tst_zones_fournisseur::bloc_decale()
+{
+    QFETCH(double, dx);
+    QFETCH(double, dy);
+    {
+        // The searches found nothing: the zones fill every field.
+        montage m(facture(dx, dy).elements(), carte_facture());
+        m.a.applique_zones_fournisseur(true);
+        const valeurs_page &l = m.a.resultat.ligne;
+        QCOMPARE(l.REF_document, QStringLiteral("F20240153"));
+        QCOMPARE(l.Date_document, QStringLiteral("15/03/2024"));
+        QCOMPARE(total(l.Total_HT), QStringLiteral("115.00"));
+        QCOMPARE(total(l.Total_accessoire1), QStringLiteral("12.50"));
+        QCOMPARE(total(l.Total_TVA), QStringLiteral("25.50"));
+        QCOMPARE(total(l.Total_TTC), QStringLiteral("153.00"));
+    }
+    {
+        // Searched totals that do not add up are replaced by the block's.
+        montage m(facture(dx, dy).elements(), carte_facture());
+        m.a.resultat.ligne = totaux(100, 12.5, 999);
+        m.a.applique_zones_fournisseur(true);
+        const valeurs_page &l = m.a.resultat.ligne;
+        QCOMPARE(total(l.Total_HT), QStringLiteral("115.00"));
+        QCOMPARE(total(l.Total_TVA), QStringLiteral("25.50"));
+        QCOMPARE(total(l.Total_TTC), QStringLiteral("153.00"));
+    }
+}
+
+// A number zone that the shift fills with the next line's reference keeps
+// the number the search read beside it.
+void tst_zones_fournisseur::numero_voisin()
+{
+    page_texte p = facture(0, -5);
+    p.a(15, 110, "Client N°").a(15, 140, "C-0451");
+    carte_fournisseur c;
+    c.Num_fact = {139, 14, 156, 18};
+    montage m(p.elements(), c);
+    QCOMPARE(m.a.texte_dans_zone(139, 14, 156, 18), QStringLiteral("C-0451"));
+    m.a.resultat.ligne.REF_document = "F20240153";
+    m.a.applique_zones_fournisseur(true);
+    QCOMPARE(m.a.resultat.ligne.REF_document, QStringLiteral("F20240153"));
+    // Read elsewhere on the page: the zone's number replaces it.
+    m.a.resultat.ligne.REF_document = "2024";
+    m.a.applique_zones_fournisseur(true);
+    QCOMPARE(m.a.resultat.ligne.REF_document, QStringLiteral("C0451"));
+    // Cut by the zone's edge: the number read stays.
+    montage n(facture(-3, 0).elements(), c);
+    n.a.resultat.ligne.REF_document = "F20240153";
+    n.a.applique_zones_fournisseur(true);
+    QCOMPARE(n.a.resultat.ligne.REF_document, QStringLiteral("F20240153"));
+}
+
+// Dates in a zone read as the searches read them: figures, or a month's
+// name or abbreviation.
+void tst_zones_fournisseur::date_de_zone_data()
+{
+    QTest::addColumn<QString>("imprime");
+    QTest::addColumn<QString>("date");
+    QTest::newRow("chiffres") << "15/03/2024" << "15/03/2024";
+    QTest::newRow("points, année courte") << "15.03.24" << "15/03/2024";
+    QTest::newRow("sept. abrégé") << "17 sept. 2025" << "17/09/2025";
+    QTest::newRow("févr. abrégé") << "3 févr. 2025" << "03/02/2025";
+    QTest::newRow("avr. abrégé") << "28 avr. 2025" << "28/04/2025";
+    QTest::newRow("déc. abrégé") << "9 déc. 2025" << "09/12/2025";
+    QTest::newRow("1er") << "1er juillet 2024" << "01/07/2024";
+    QTest::newRow("mois entier") << "17 septembre 2025" << "17/09/2025";
+    QTest::newRow("libellé compris") << "Le 28 avr. 2025" << "28/04/2025";
+    QTest::newRow("date impossible") << "31/02/2025" << "";
+    QTest::newRow("pas de date") << "à réception" << "";
+}
+
+void tst_zones_fournisseur::date_de_zone()
+{
+    QFETCH(QString, imprime);
+    QFETCH(QString, date);
+    page_texte p;
+    p.a(15, 20, "SOCIETE EXEMPLE SARL").a(22, 110, "Date :").a(22, 130, imprime);
+    carte_fournisseur c;
+    c.Date = {129, 21, 175, 25};
+    for (const bool force : {true, false}) {
+        montage m(p.elements(), c);
+        m.a.applique_zones_fournisseur(force);
+        QCOMPARE(m.a.resultat.ligne.Date_document, date);
+        // A date the search read stays when the zone reads none; forced, the
+        // zone's date replaces another.
+        m.a.resultat.ligne.Date_document = "01/01/2025";
+        m.a.applique_zones_fournisseur(force);
+        QCOMPARE(m.a.resultat.ligne.Date_document,
+                 force && !date.isEmpty() ? date : QStringLiteral("01/01/2025"));
+    }
+}
+
+// Two VAT lines: the zone of the second rate's VAT adds to the first's.
+void tst_zones_fournisseur::deuxieme_taux()
+{
+    page_texte p;
+    p.a(15, 20, "EPICERIE FINE").a(200, 120, "Total HT").a(200, 165, "300,00");
+    p.a(207, 120, "TVA 5,5 %").a(207, 168, "5,50");
+    p.a(214, 120, "TVA 20 %").a(214, 166.5, "40,00");
+    p.a(221, 120, "Total TTC").a(221, 165, "345,50");
+    carte_fournisseur c;
+    c.HT = {160, 199, 180, 203};
+    c.TVA = {160, 206, 180, 210};
+    c.TVA2 = {160, 213, 180, 217};
+    c.TTC = {160, 220, 180, 224};
+    {
+        // The search read the first rate's VAT only.
+        montage m(p.elements(), c);
+        m.a.resultat.ligne = totaux(300, 5.5, 345.5);
+        m.a.applique_zones_fournisseur(true);
+        QCOMPARE(total(m.a.resultat.ligne.Total_TVA), QStringLiteral("45.50"));
+        QVERIFY(m.a.jai_affecte_la_tva);
+    }
+    {
+        // Nothing read: the zones give the whole VAT.
+        montage m(p.elements(), c);
+        m.a.applique_zones_fournisseur(true);
+        QCOMPARE(total(m.a.resultat.ligne.Total_HT), QStringLiteral("300.00"));
+        QCOMPARE(total(m.a.resultat.ligne.Total_TVA), QStringLiteral("45.50"));
+        QCOMPARE(total(m.a.resultat.ligne.Total_TTC), QStringLiteral("345.50"));
+    }
+    {
+        // The whole VAT read: it stays.
+        montage m(p.elements(), c);
+        m.a.resultat.ligne = totaux(300, 45.5, 345.5);
+        m.a.applique_zones_fournisseur(true);
+        QCOMPARE(total(m.a.resultat.ligne.Total_TVA), QStringLiteral("45.50"));
+    }
 }
 
 void tst_zones_fournisseur::affecte_tva_data()
@@ -583,9 +868,11 @@ void tst_zones_fournisseur::tva_de_la_zone()
     carte_fournisseur c;
     c.TVA = {164, 220, 174, 224};
     montage m(facture().elements(), c);
-    m.a.resultat.ligne = totaux(100, 0, 105.5);
+    // The zone's VAT gives totals that add up.
+    m.a.resultat.ligne = totaux(127.5, 0, 153);
     m.a.applique_zones_fournisseur(true);
     QVERIFY(m.a.jai_affecte_la_tva);
+    QCOMPARE(total(m.a.resultat.ligne.Total_TVA), QStringLiteral("25.50"));
     m.a.resultat.ligne.Total_TVA = 0.0;
     m.a.affecte_tva();
     QCOMPARE(total(m.a.resultat.ligne.Total_TVA), QStringLiteral("0.00"));

@@ -166,8 +166,9 @@ private:
     QString page(int p, const QVariantMap& champs, const QString& doree = QString());
     // A supplier card, with its zone template columns.
     QString carte(const QString& identification, const QString& nom, const QVariantMap& zones = {});
-    // The zone template of Martin's card: the number and, as the amount added
-    // to the HT, the amount of the second line of the invoice.
+    // The zone template of Martin's card: the number, the amount of the
+    // invoice's first line as the HT and, as the amount added to the HT, the
+    // amount of its second line.
     QVariantMap zones_martin() const;
 
     // Opens the batch window on the batch, runs `avant`, presses "Recalcul",
@@ -300,14 +301,20 @@ QVariantMap tst_recalcul::zones_martin() const
 {
     const QVector<element_page>& e = caracteres_lus().value(QStringLiteral("totaux_en_colonnes"));
     const zone numero = zone_autour(e, QRegularExpression(QStringLiteral("88001")));
-    // "Déplacement 1 240,00 240,00": the line's amount, the second one.
+    // "Réparation portail 2 300,00 600,00" and "Déplacement 1 240,00 240,00":
+    // the lines' amounts, the last ones.
+    const zone ht = zone_autour(e, QRegularExpression(QStringLiteral("600[,.]00")));
     const zone acc3 = zone_autour(e, QRegularExpression(QStringLiteral("240[,.]00")));
-    if (numero.vide() || acc3.vide())
+    if (numero.vide() || ht.vide() || acc3.vide())
         return {};
     return cols({{QStringLiteral("Num_fact_x"), numero.x},
                  {QStringLiteral("Num_fact_y"), numero.y},
                  {QStringLiteral("Num_fact_w"), numero.w},
                  {QStringLiteral("Num_fact_yb"), numero.yb},
+                 {QStringLiteral("HT_x"), ht.x},
+                 {QStringLiteral("HT_y"), ht.y},
+                 {QStringLiteral("HT_w"), ht.w},
+                 {QStringLiteral("HT_yb"), ht.yb},
                  {QStringLiteral("ACC3_x"), acc3.x},
                  {QStringLiteral("ACC3_y"), acc3.y},
                  {QStringLiteral("ACC3_w"), acc3.w},
@@ -498,8 +505,9 @@ void tst_recalcul::selon_la_reponse()
     QCOMPARE(v(3, QStringLiteral("Date_document")), QStringLiteral("2024-02-02"));
     QCOMPARE(montant(v(3, QStringLiteral("Total_TTC"))), 1008.0);
     QCOMPARE(montant(v(3, QStringLiteral("Total_TVA"))), 168.0);
-    // The line amount is added to the HT read on the page.
-    QCOMPARE(montant(v(3, QStringLiteral("Total_HT"))), 840.0 + 240.0);
+    // The zones' HT, the first line's amount with the second's added, is the
+    // HT read on the page.
+    QCOMPARE(montant(v(3, QStringLiteral("Total_HT"))), 600.0 + 240.0);
     QCOMPARE(v(3, QStringLiteral("traitee")), QStringLiteral("0"));
 
     // The complete page never saved by hand.
@@ -508,7 +516,7 @@ void tst_recalcul::selon_la_reponse()
     if (tous) {
         QCOMPARE(v(4, QStringLiteral("Date_document")), QStringLiteral("2024-02-02"));
         QCOMPARE(montant(v(4, QStringLiteral("Total_TTC"))), 1008.0);
-        QCOMPARE(montant(v(4, QStringLiteral("Total_HT"))), 1080.0);
+        QCOMPARE(montant(v(4, QStringLiteral("Total_HT"))), 840.0);
     } else {
         QCOMPARE(v(4, QStringLiteral("Date_document")), QStringLiteral("2024-05-10"));
         QCOMPARE(montant(v(4, QStringLiteral("Total_TTC"))), 120.0);
@@ -578,7 +586,8 @@ void tst_recalcul::nouvelle_carte()
     QCOMPARE(reste, QString());
     QCOMPARE(v(1, QStringLiteral("Nom_fournisseur")), nom_martin);
     QCOMPARE(v(1, QStringLiteral("REF_document")), QStringLiteral("88001"));
-    QCOMPARE(montant(v(1, QStringLiteral("Total_HT"))), 1080.0);
+    // The zones' HT fills the empty HT.
+    QCOMPARE(montant(v(1, QStringLiteral("Total_HT"))), 600.0 + 240.0);
     // No extraction: the date and the TTC the template has no zone for stay
     // empty.
     QCOMPARE(v(1, QStringLiteral("Date_document")), QStringLiteral("<NULL>"));
@@ -639,7 +648,7 @@ void tst_recalcul::modele_sur_la_page_suivante()
         recalcule(fond, QStringLiteral("No"));
         QCOMPARE(v(2, QStringLiteral("Nom_fournisseur")), nom_martin);
         QCOMPARE(v(2, QStringLiteral("REF_document")), QStringLiteral("88001"));
-        QCOMPARE(montant(v(2, QStringLiteral("Total_HT"))), 840.0 + 240.0);
+        QCOMPARE(montant(v(2, QStringLiteral("Total_HT"))), 600.0 + 240.0);
         QCOMPARE(montant(v(2, QStringLiteral("Total_TTC"))), 1008.0);
         // Page 1 balanced with the same amount: its numbers stay.
         QCOMPARE(montant(v(1, QStringLiteral("Total_HT"))), 1080.0);
