@@ -10,6 +10,7 @@
 
 #include <QPoint>
 #include <QRegularExpression>
+#include <QHash>
 #include <QSet>
 
 
@@ -291,24 +292,40 @@ public:
         caracteres_ = caracteres_zone(a);
     }
     // The text of the zone moved by `d` mm; empty for a zone without a left
-    // or top edge (it reads nothing, moved or not).
-    QString texte(const zone_carte &z, QPoint d = QPoint()) const
+    // or top edge (it reads nothing, moved or not). Moved, the zone reads the
+    // characters around it only.
+    QString texte(const zone_carte &z, QPoint d = QPoint(), int elargi = 0) const
     {
         if (!z.definie() || z.x == 0 || z.y == 0)
             return QString();
-        const int left = std::max(1, z.x + d.x());
+        const int left = std::max(1, z.x + d.x() - elargi);
         const int top = std::max(1, z.y + d.y());
-        const int right = z.w + d.x();
+        const int right = z.w + d.x() + elargi;
         const int bottom = z.yb + d.y();
         if (right < 1 || bottom < 1)
             return QString();
-        return sans_accents(a_.corrige_texte_ocr(lit_rectangle(caracteres_, left, top, right, bottom)), true)
-            .trimmed();
+        const QVector<caractere_zone> &cs = d.isNull() && elargi == 0 ? caracteres_ : autour_de(z);
+        return sans_accents(a_.corrige_texte_ocr(lit_rectangle(cs, left, top, right, bottom)), true).trimmed();
     }
 
 private:
+    const QVector<caractere_zone> &autour_de(const zone_carte &z) const
+    {
+        const QString cle = QStringLiteral("%1 %2 %3 %4").arg(z.x).arg(z.y).arg(z.w).arg(z.yb);
+        auto it = voisins_.find(cle);
+        if (it != voisins_.end())
+            return *it;
+        QVector<caractere_zone> v;
+        for (const caractere_zone &c : caracteres_)
+            if (c.x >= z.x - 2 * portee_mm && c.x <= z.w + 2 * portee_mm && c.y >= z.y - portee_mm
+                && c.b <= z.yb + portee_mm)
+                v.push_back(c);
+        return *voisins_.insert(cle, v);
+    }
+
     analyseur_page &a_;
     QVector<caractere_zone> caracteres_;
+    mutable QHash<QString, QVector<caractere_zone>> voisins_;
 };
 
 // --- Values of their kind ---
@@ -380,33 +397,57 @@ QString forme_date(const QString &d)
 }
 
 // A value a zone gives: read inside it (or inside it moved by the page's
-// own shift), or only near it; and the other values of its kind around it.
+// own shift), or only near it.
 struct valeur_zone {
     QString valeur;
     bool dedans = false;
 };
 
-// The value of kind `lit` of zone `z`: inside the zone, then inside the zone
-// moved by the page's shift `page`, then the nearest within reach.
+// Whether text `t` stands whole in `large` (the same reading widened on
+// both sides): no letter, figure or decimal sign goes on beside it.
+bool entier(const QString &t, const QString &large)
+{
+    if (t.isEmpty())
+        return false;
+    auto suite = [](QChar c) { return c.isLetterOrNumber() || c == u',' || c == u'.' || c == u'/' || c == u'-'; };
+    for (qsizetype p = large.indexOf(t); p >= 0; p = large.indexOf(t, p + 1)) {
+        const qsizetype f = p + t.size();
+        if ((p == 0 || !suite(large.at(p - 1))) && (f >= large.size() || !suite(large.at(f))))
+            return true;
+    }
+    return false;
+}
+
+// The value of kind `lit` of zone `z`: inside the zone moved by the page's
+// shift `page` when the totals block showed one, inside the zone, then the
+// nearest within reach that stands whole (a moved zone cutting a value
+// through does not read it). `complete`: a value the zone's edge cuts is
+// read whole (a number longer than the one the zone was drawn on).
 valeur_zone valeur_de_zone(const lecteur_zones &lz, const zone_carte &z, const std::optional<QPoint> &page,
-                           const std::function<QString(const QString &)> &lit)
+                           const std::function<QString(const QString &)> &lit, bool complete = false)
 {
     valeur_zone v;
-    v.valeur = lit(lz.texte(z));
-    v.dedans = !v.valeur.isEmpty();
-    if (v.dedans || !z.definie())
+    if (!z.definie())
         return v;
-    if (page) {
-        v.valeur = lit(lz.texte(z, *page));
-        v.dedans = !v.valeur.isEmpty();
-        if (v.dedans)
-            return v;
-    }
-    for (const QPoint &d : decalages()) {
+    auto en = [&](QPoint d) {
         v.valeur = lit(lz.texte(z, d));
-        if (!v.valeur.isEmpty())
+        if (!v.valeur.isEmpty() && complete) {
+            const QString large = lit(lz.texte(z, d, portee_mm));
+            if (large.size() > v.valeur.size() && large.contains(v.valeur))
+                v.valeur = large;
+        }
+        return !v.valeur.isEmpty();
+    };
+    v.dedans = (page && en(*page)) || en(QPoint());
+    if (v.dedans)
+        return v;
+    for (const QPoint &d : decalages()) {
+        const QString t = lz.texte(z, d);
+        v.valeur = lit(t);
+        if (!v.valeur.isEmpty() && entier(t, lz.texte(z, d, portee_mm)))
             return v;
     }
+    v.valeur.clear();
     return v;
 }
 
@@ -676,7 +717,7 @@ void analyseur_page::applique_zones_fournisseur(bool force)
 
     // Number.
     if (carte->Num_fact.definie()) {
-        const valeur_zone z = valeur_de_zone(lz, carte->Num_fact, decalage_page, numero_de_zone);
+        const valeur_zone z = valeur_de_zone(lz, carte->Num_fact, decalage_page, numero_de_zone, true);
         const QString s = garde_alphanum(l.REF_document);
         bool prend = false;
         if (z.valeur.isEmpty() || z.valeur == s)

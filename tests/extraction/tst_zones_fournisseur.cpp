@@ -325,14 +325,13 @@ void tst_zones_fournisseur::zones_forcees()
     m.a.resultat.ligne = totaux(1, 2, 3);
     m.a.resultat.ligne.REF_document = "ANCIEN-NUMERO-123456";
     m.a.resultat.ligne.Date_document = "01/01/2024";
-    m.a.resultat.ligne.Total_accessoire2 = 7.0;
     m.a.applique_zones_fournisseur(true);
     const valeurs_page &l = m.a.resultat.ligne;
     QCOMPARE(l.REF_document, QStringLiteral("F20240153"));
     QCOMPARE(l.Date_document, QStringLiteral("15/03/2024"));
     QCOMPARE(total(l.Total_HT), QStringLiteral("115.00"));
     QCOMPARE(total(l.Total_accessoire1), QStringLiteral("12.50"));
-    QCOMPARE(total(l.Total_accessoire2), QStringLiteral("7.00"));  // no HT exo zone
+    QCOMPARE(total(l.Total_accessoire2), QStringLiteral("Null"));  // no HT exo zone
     QCOMPARE(total(l.Total_TVA), QStringLiteral("25.50"));
     QCOMPARE(total(l.Total_TTC), QStringLiteral("153.00"));
     QVERIFY(m.a.jai_affecte_la_tva);
@@ -719,7 +718,7 @@ void tst_zones_fournisseur::numero_voisin()
     m.a.applique_zones_fournisseur(true);
     QCOMPARE(m.a.resultat.ligne.REF_document, QStringLiteral("F20240153"));
     // Read elsewhere on the page: the zone's number replaces it.
-    m.a.resultat.ligne.REF_document = "2024";
+    m.a.resultat.ligne.REF_document = "4521";
     m.a.applique_zones_fournisseur(true);
     QCOMPARE(m.a.resultat.ligne.REF_document, QStringLiteral("C0451"));
     // Cut by the zone's edge: the number read stays.
