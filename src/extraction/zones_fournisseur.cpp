@@ -458,7 +458,9 @@ bool autour(const lecteur_zones &lz, const zone_carte &z, const std::function<QS
             const std::function<bool(const QString &)> &pareil)
 {
     QSet<QString> vus;
-    for (const QPoint &d : decalages()) {
+    QVector<QPoint> ds{QPoint()};
+    ds += decalages();
+    for (const QPoint &d : std::as_const(ds)) {
         const QString v = lit(lz.texte(z, d));
         if (v.isEmpty() || vus.contains(v))
             continue;
@@ -667,7 +669,14 @@ void analyseur_page::applique_zones_fournisseur(bool force)
                         continue;
                     c = meilleur_choix(s, acc3_ligne, m, base_ht, avoir);
                     if (c.force > 0) {
-                        decalage_page = d;
+                        // The block moved as a whole tells the page's shift
+                        // when two of its totals at least are read there.
+                        const int lus = int(m.c[z_ht] != 0 && m.c[z_ht] + m.c[z_acc3] == c.v[c_ht])
+                                        + int(m.c[z_tva] != 0 && (m.c[z_tva] == c.v[c_tva]
+                                                                  || m.c[z_tva] + m.c[z_tva2] == c.v[c_tva]))
+                                        + int(m.c[z_ttc] != 0 && m.c[z_ttc] == c.v[c_ttc]);
+                        if (lus >= 2)
+                            decalage_page = d;
                         break;
                     }
                 }
