@@ -2,19 +2,31 @@
 // preparation, zoning, pictures made text, recognition; one TOCR job on the
 // page file) and of the bare `tesseract` command
 // (`tesseract page.png out -l fra --psm 3`) on invoice pages of varied layouts
-// drawn at 300 DPI, against the words drawn. Three sets: the ordinary pages
+// drawn at 300 DPI, against the words drawn. The sets: the ordinary pages
 // (a watermarked one among them);
 // modern pages whose labels and figures are printed in light grey or colour;
 // copies of the ordinary pages with all their print made light grey (#B0B0B0
-// and #C8C8C8). Then the light pages drawn into a PDF, read directly
-// (Ghostscript) and from the TIFF of the page rendered as the program renders
-// it. Prints each page's recalls and times, the words the command read that
-// the engine lost, and the totals of each set.
+// and #C8C8C8); copies of the ordinary pages whose print is made 72 % grey
+// (#B8B8B8) in wide bands beside bands left black, across the page and down
+// it. When the real invoices of ../shared/real-invoices/pdf are there, their
+// first pages rendered as the program renders a PDF (a page that several
+// files print alike read once), scored against the words of the PDF's own
+// text, and their copies in 72 % grey bands, made here at run time and kept
+// in the temporary folder only. Then the light pages drawn into
+// a PDF, read directly (Ghostscript) and from the TIFF of the page rendered as
+// the program renders it. Prints each page's recalls and times, the words the
+// command read that the engine lost, and the totals of each set.
 //
 // bench_engine_recall [pages per layout, default 2] [folder to keep the pages in]
 //                     [--baseline FOLDER]   also times and scores the libNSOCR.so
 //                                           of FOLDER/bin_64 (an earlier build),
-//                                           page by page in turn with this one
+//                                           page by page in turn with this one,
+//                                           and scores FOLDER/bin/libTOCR.so when
+//                                           it is there
+//                     [--sets LIST]         the sets to read, among ordinary, light,
+//                                           copies, bands, real, realbands, pdf
+//                                           (default: all)
+//                     [--real FOLDER]       where the real invoices are
 // bench_engine_recall page.png [--baseline FOLDER]   (the words read on one page file)
 
 #include "TOCRDllDYNAMIQUE.h"
@@ -42,6 +54,7 @@
 #include <QStringList>
 #include <QTemporaryDir>
 
+#include <algorithm>
 #include <cstdio>
 #include <cstring>
 #include <functional>
@@ -389,6 +402,65 @@ QImage lightened(const QImage& grey, int ink) {
     return out;
 }
 
+// Print made 72 % grey, as a copier or a printer short of toner leaves it.
+constexpr int BAND_INK = 0xB8;
+
+// A copy of a grey page whose print is made as light as BAND_INK in every
+// other band (the first one left black), `across` the page (bands of an
+// eighth of its height) or down it (a quarter of its width).
+QImage banded(const QImage& grey, bool across) {
+    QImage out = grey.copy();
+    const int band = across ? out.height() / 8 : out.width() / 4;
+    for (int y = 0; y < out.height(); ++y) {
+        uchar* line = out.scanLine(y);
+        for (int x = 0; x < out.width(); ++x)
+            if (((across ? y : x) / band) % 2 == 1)
+                line[x] = static_cast<uchar>(BAND_INK + line[x] * (255 - BAND_INK) / 255);
+    }
+    return out;
+}
+
+QVector<Page> banded_copies(const QVector<Page>& pages) {
+    QVector<Page> copies;
+    for (const Page& page : pages)
+        for (bool across : {true, false}) {
+            Page c = page;
+            c.name += across ? QStringLiteral("-across") : QStringLiteral("-down");
+            c.image = banded(page.image, across);
+            copies << c;
+        }
+    return copies;
+}
+
+QImage to_grey(const QImage& img);
+
+// The first page of each PDF of `folder` rendered at 300 DPI as the program
+// renders it into its TIFF, with the words of the page's own text. Pages
+// without text of their own (scans) are left out.
+QVector<Page> real_pages(const QString& folder) {
+    QVector<Page> pages;
+    const QStringList files = QDir(folder).entryList({QStringLiteral("*.pdf"), QStringLiteral("*.PDF")}, QDir::Files, QDir::Name);
+    for (const QString& f : files) {
+        std::unique_ptr<Poppler::Document> doc(Poppler::Document::load(QDir(folder).filePath(f)));
+        if (!doc || doc->isLocked() || doc->numPages() < 1) continue;
+        doc->setRenderHint(Poppler::Document::Antialiasing, true);
+        doc->setRenderHint(Poppler::Document::TextAntialiasing, true);
+        std::unique_ptr<Poppler::Page> page(doc->page(0));
+        if (!page) continue;
+        Page p;
+        p.name = QFileInfo(f).completeBaseName().left(16);
+        for (const auto& box : page->textList())
+            p.words += box->text().split(QRegularExpression(QStringLiteral("\\s+")), Qt::SkipEmptyParts);
+        if (p.words.size() < 20) continue;
+        // Files that differ only by what they embed print the same page: it is read once.
+        if (std::any_of(pages.begin(), pages.end(), [&](const Page& q) { return q.words == p.words; })) continue;
+        p.image = to_grey(page->renderToImage(300.0, 300.0));
+        if (p.image.isNull()) continue;
+        pages << p;
+    }
+    return pages;
+}
+
 // The light layouts, drawn on any device at 300 DPI.
 void draw_light(QPaintDevice* device, Page& page, int layout, int n) {
     rng.seed(7000 + 1000 * layout + n + 1);
@@ -529,7 +601,8 @@ struct Engine {
 // One TOCR job on a page file, with the options the program sets by default
 // (no deskew, lines removed, the page read as one block).
 struct TocrEngine {
-    TOCR4 lib{QStringLiteral(TALVANE_APP_DIR "/bin/libTOCR.so")};
+    explicit TocrEngine(const QString& library = QStringLiteral(TALVANE_APP_DIR "/bin/libTOCR.so")) : lib(library) {}
+    TOCR4 lib;
     QStringList words(const QString& file, std::int32_t type) {
         QStringList out;
         std::int32_t job = -1;
@@ -600,7 +673,7 @@ struct Score {
 struct Set {
     QString name;
     int words = 0, pages = 0;
-    Score engine, baseline, tocr, cli;
+    Score engine, baseline, tocr, tocr_baseline, cli;
 };
 
 double percent(int m, int n) { return n ? 100.0 * m / n : 0.0; }
@@ -624,11 +697,19 @@ int main(int argc, char** argv) {
     QGuiApplication app(argc, argv);
     QStringList args = app.arguments().mid(1);
     QString baseline_dir;
-    const int b = static_cast<int>(args.indexOf(QStringLiteral("--baseline")));
-    if (b >= 0 && b + 1 < args.size()) {
-        baseline_dir = args[b + 1];
-        args.remove(b, 2);
-    }
+    auto option = [&](const char* name, QString& value) {
+        const int at = static_cast<int>(args.indexOf(QString::fromLatin1(name)));
+        if (at >= 0 && at + 1 < args.size()) {
+            value = args[at + 1];
+            args.remove(at, 2);
+        }
+    };
+    option("--baseline", baseline_dir);
+    QString set_list = QStringLiteral("ordinary,light,copies,bands,real,realbands,pdf");
+    option("--sets", set_list);
+    QString real_dir = QStringLiteral(TALVANE_SOURCE_DIR "/../shared/real-invoices/pdf");
+    option("--real", real_dir);
+    const QStringList wanted = set_list.split(QLatin1Char(','), Qt::SkipEmptyParts);
     if (!args.isEmpty() && !QFileInfo(args[0]).isDir() && QFileInfo::exists(args[0])) {
         // One page file: the words the engine (and the baseline) read on it.
         prepare_engine_environment();
@@ -670,29 +751,62 @@ int main(int argc, char** argv) {
         std::fprintf(stderr, "libTOCR.so cannot be opened\n");
         return 1;
     }
+    // The baseline's TOCR, when its folder holds one (bin/libTOCR.so).
+    std::unique_ptr<TocrEngine> tocr_baseline;
+    if (baseline && QFileInfo::exists(QDir(baseline_dir).filePath(QStringLiteral("bin/libTOCR.so")))) {
+        tocr_baseline = std::make_unique<TocrEngine>(QDir(baseline_dir).filePath(QStringLiteral("bin/libTOCR.so")));
+        if (!tocr_baseline->lib.IsDllLoaded()) tocr_baseline.reset();
+    }
 
-    QVector<Page> ordinary = make_pages(per_layout);
-    QVector<Page> copies;
-    for (const Page& page : ordinary)
-        for (int ink : {0xB0, 0xC8}) {
-            Page c = page;
-            c.name += QStringLiteral("@%1").arg(ink, 2, 16).toUpper();
-            c.image = lightened(page.image, ink);
-            copies << c;
-        }
-    QVector<Set> sets(3);
-    sets[0].name = QStringLiteral("ordinary pages");
-    sets[1].name = QStringLiteral("light labels and figures");
-    sets[2].name = QStringLiteral("copies in light grey");
-    const QVector<QVector<Page>> pages_of = {ordinary, make_light_pages(per_layout), copies};
+    const QVector<Page> ordinary = make_pages(per_layout);
+    QVector<Set> sets;
+    QVector<QVector<Page>> pages_of;
+    auto add_set = [&](const char* key, const char* name, const std::function<QVector<Page>()>& make) {
+        if (!wanted.contains(QString::fromLatin1(key))) return;
+        QVector<Page> pages = make();
+        if (pages.isEmpty()) return;
+        Set set;
+        set.name = QString::fromLatin1(name);
+        sets << set;
+        pages_of << pages;
+    };
+    add_set("ordinary", "ordinary pages", [&] { return ordinary; });
+    add_set("light", "light labels and figures", [&] { return make_light_pages(per_layout); });
+    add_set("copies", "copies in light grey", [&] {
+        QVector<Page> copies;
+        for (const Page& page : ordinary)
+            for (int ink : {0xB0, 0xC8}) {
+                Page c = page;
+                c.name += QStringLiteral("@%1").arg(ink, 2, 16).toUpper();
+                c.image = lightened(page.image, ink);
+                copies << c;
+            }
+        return copies;
+    });
+    add_set("bands", "72 % grey bands", [&] { return banded_copies(ordinary); });
+    // The real pages are rendered into the temporary folder only, never kept.
+    QVector<Page> real;
+    if ((wanted.contains(QStringLiteral("real")) || wanted.contains(QStringLiteral("realbands"))) && QFileInfo(real_dir).isDir())
+        real = real_pages(real_dir);
+    for (Page& page : real) page.name.prepend(QStringLiteral("real:"));
+    add_set("real", "real pages", [&] { return real; });
+    add_set("realbands", "real pages, 72 % grey bands", [&] { return banded_copies(real); });
 
-    std::printf("%-16s %5s  %-16s %-16s %-16s %s\n", "page", "words", "engine % (ms)",
-                baseline ? "baseline % (ms)" : "", "TOCR % (ms)", "command % (ms)");
+    std::printf("%-30s %5s  %-16s %-16s %-16s %-7s  %s\n", "page", "words", "engine % (ms)",
+                baseline ? "baseline % (ms)" : "", "TOCR % (ms)", tocr_baseline ? "TOCR bl" : "", "command % (ms)");
     for (int k = 0; k < sets.size(); ++k) {
         Set& set = sets[k];
         for (const Page& page : pages_of[k]) {
-            const QString file = QDir(folder).filePath(page.name + QStringLiteral(".png"));
+            // A real page goes into the temporary folder only, and leaves it once read.
+            const bool is_real = page.name.startsWith(QStringLiteral("real:"));
+            const QString file = QDir(is_real ? tmp.path() : folder)
+                                     .filePath(QString(page.name).replace(QLatin1Char(':'), QLatin1Char('-')) + QStringLiteral(".png"));
             page.image.save(file);
+            struct Remove {
+                QString file;
+                bool on;
+                ~Remove() { if (on) QFile::remove(file); }
+            } remove{file, is_real};
             const QHash<QString, int> drawn = counts(page.words);
             QElapsedTimer t;
             auto timed = [&](const std::function<QStringList()>& read, Score& score) {
@@ -703,20 +817,22 @@ int main(int argc, char** argv) {
                 return std::make_pair(c, ms);
             };
             const int before_e = set.engine.matched, before_b = set.baseline.matched, before_t = set.tocr.matched,
-                      before_c = set.cli.matched;
+                      before_tb = set.tocr_baseline.matched, before_c = set.cli.matched;
             const auto ours = timed([&] { return engine.words(file); }, set.engine);
             qint64 base_ms = 0;
             if (baseline) base_ms = timed([&] { return baseline->words(file); }, set.baseline).second;
             const qint64 tocr_ms = timed([&] { return tocr.words(file, 1); }, set.tocr).second;
+            if (tocr_baseline) timed([&] { return tocr_baseline->words(file, 1); }, set.tocr_baseline);
             const auto cli = timed([&] { return cli_words(exe, file); }, set.cli);
             const int n = static_cast<int>(page.words.size());
             set.words += n;
             ++set.pages;
             const QString base_col = baseline ? QStringLiteral("%1 (%2)").arg(percent(set.baseline.matched - before_b, n), 6, 'f', 2).arg(base_ms) : QString();
-            std::printf("%-16s %5d  %6.2f (%5lld)   %-16s %6.2f (%5lld)   %6.2f (%5lld)\n", qPrintable(page.name), n,
+            const QString tocr_base_col = tocr_baseline ? QStringLiteral("%1").arg(percent(set.tocr_baseline.matched - before_tb, n), 6, 'f', 2) : QString();
+            std::printf("%-30s %5d  %6.2f (%5lld)   %-16s %6.2f (%5lld) %-7s  %6.2f (%5lld)\n", qPrintable(page.name), n,
                         percent(set.engine.matched - before_e, n), static_cast<long long>(ours.second),
                         qPrintable(base_col), percent(set.tocr.matched - before_t, n),
-                        static_cast<long long>(tocr_ms), percent(set.cli.matched - before_c, n),
+                        static_cast<long long>(tocr_ms), qPrintable(tocr_base_col), percent(set.cli.matched - before_c, n),
                         static_cast<long long>(cli.second));
             QStringList lost;
             for (auto it = drawn.begin(); it != drawn.end(); ++it) {
@@ -729,13 +845,14 @@ int main(int argc, char** argv) {
             std::fflush(stdout);
         }
     }
-    std::printf("\n%-26s %5s  %-14s %-14s %-14s %s\n", "set", "words", "engine", baseline ? "baseline" : "", "TOCR",
-                "command");
+    std::printf("\n%-30s %5s  %-14s %-14s %-14s %-14s %s\n", "set", "words", "engine", baseline ? "baseline" : "", "TOCR",
+                tocr_baseline ? "TOCR baseline" : "", "command");
     for (const Set& set : sets) {
         const QString base_col = baseline ? QStringLiteral("%1 %").arg(percent(set.baseline.matched, set.words), 6, 'f', 2) : QString();
-        std::printf("%-26s %5d  %6.2f %%       %-14s %6.2f %%       %6.2f %%\n", qPrintable(set.name), set.words,
+        const QString tocr_base_col = tocr_baseline ? QStringLiteral("%1 %").arg(percent(set.tocr_baseline.matched, set.words), 6, 'f', 2) : QString();
+        std::printf("%-30s %5d  %6.2f %%       %-14s %6.2f %%       %-14s %6.2f %%\n", qPrintable(set.name), set.words,
                     percent(set.engine.matched, set.words), qPrintable(base_col), percent(set.tocr.matched, set.words),
-                    percent(set.cli.matched, set.words));
+                    qPrintable(tocr_base_col), percent(set.cli.matched, set.words));
     }
     qint64 ms_engine = 0, ms_base = 0, ms_tocr = 0;
     int pages = 0;
@@ -752,7 +869,7 @@ int main(int argc, char** argv) {
     std::printf(", TOCR %lld ms\n", static_cast<long long>(ms_tocr / std::max(1, pages)));
     for (const Set& set : sets)
         if (baseline)
-            std::printf("  %-26s engine %lld ms, baseline %lld ms per page\n", qPrintable(set.name),
+            std::printf("  %-30s engine %lld ms, baseline %lld ms per page\n", qPrintable(set.name),
                         static_cast<long long>(set.engine.ms / std::max(1, set.pages)),
                         static_cast<long long>(set.baseline.ms / std::max(1, set.pages)));
     std::printf("preparation (load to zoning) per page: engine %lld ms", static_cast<long long>(engine.preparation_ms / std::max(1, pages)));
@@ -762,6 +879,7 @@ int main(int argc, char** argv) {
 
     // The light pages as PDF: read directly (Ghostscript) and from the page
     // rendered to a TIFF.
+    if (!wanted.contains(QStringLiteral("pdf"))) return 0;
     int pdf_words = 0, pdf_direct = 0, pdf_tiff = 0;
     for (int n = 0; n < per_layout; ++n)
         for (int layout = 0; layout < 2; ++layout) {

@@ -41,6 +41,15 @@ constexpr int LIGHT_INK = 14;
 constexpr int LIGHT_MAX_HEIGHT = 30;
 constexpr int LIGHT_TALL_REACH = 8;    // 2.7 mm
 constexpr int LIGHT_AREA = 21;         // a shaded area holds a square of 7 mm
+// A ruling line at a quarter of the resolution: runs of LIGHT_LINE pixels
+// (8.5 mm, as RULE_MIN_LENGTH) or more, across or down, no thicker than
+// LIGHT_LINE_THICKNESS pixels (1 mm), that make a line of LIGHT_RULE_LENGTH
+// pixels (20 mm) at least. The rules of a table printed light join the print
+// of its cells into one piece taller than print: a piece that is tall only
+// through its rules is not taken for a picture.
+constexpr int LIGHT_LINE = RULE_MIN_LENGTH / LIGHT_SCALE;
+constexpr int LIGHT_LINE_THICKNESS = 3;
+constexpr int LIGHT_RULE_LENGTH = 60;
 
 // Below these, the page is taken as straight (Leptonica's own deskew limits).
 constexpr double MIN_SKEW_DEGREES = 0.1;
@@ -120,6 +129,26 @@ PixPtr paper_level(PIX* grey, PixPtr& reduced) {
     return PixPtr(pixCloseGray(reduced.get(), LIGHT_REACH, LIGHT_REACH));
 }
 
+// The ruling lines of a binary image at a quarter of the resolution: a solid
+// area, or the glyphs of a word run together, are thicker than a line and
+// stay out, and so do the short slivers of their edges.
+PixPtr ruling_lines(PIX* mask) {
+    PixPtr lines(pixCreateTemplate(mask));
+    if (!lines) return nullptr;
+    for (bool across : {true, false}) {
+        PixPtr runs(pixOpenBrick(nullptr, mask, across ? LIGHT_LINE : 1, across ? 1 : LIGHT_LINE));
+        PixPtr thick(pixOpenBrick(nullptr, mask, across ? LIGHT_LINE : LIGHT_LINE_THICKNESS + 1,
+                                  across ? LIGHT_LINE_THICKNESS + 1 : LIGHT_LINE));
+        if (!runs || !thick) return nullptr;
+        pixSubtract(runs.get(), runs.get(), thick.get());
+        PixPtr long_runs(pixSelectBySize(runs.get(), LIGHT_RULE_LENGTH, LIGHT_RULE_LENGTH, 8,
+                                         across ? L_SELECT_WIDTH : L_SELECT_HEIGHT, L_SELECT_IF_GTE, nullptr));
+        if (!long_runs) return nullptr;
+        pixOr(lines.get(), lines.get(), long_runs.get());
+    }
+    return lines;
+}
+
 }  // namespace
 
 bool strengthen_light_print(PIX* grey, PIX* dark) {
@@ -139,9 +168,10 @@ bool strengthen_light_print(PIX* grey, PIX* dark) {
     // lighter than the dark print, in pieces no taller than print, with their
     // edges (shaded areas are paper there: what is printed on them stands out
     // of them). Left out: what lies beside anything lighter than the dark
-    // print and darker than the page's paper in one piece taller than print
-    // that holds no shaded area, the letters of a watermark (whose corners and
-    // accents stand out of the paper too) or a picture.
+    // print and darker than the page's paper in one piece taller than print,
+    // its ruling lines apart, that holds no shaded area, the letters of a
+    // watermark (whose corners and accents stand out of the paper too) or a
+    // picture; the rules of a table printed light make no such piece of it.
     int white = 255;
     {
         NUMA* histogram = pixGetGrayHistogram(paper.get(), 1);
@@ -164,7 +194,22 @@ bool strengthen_light_print(PIX* grey, PIX* dark) {
     PixPtr place(pieces ? pixDilateBrick(nullptr, pieces.get(), 3, 3) : nullptr);
     PixPtr low(pixSelectBySize(printed.get(), 0, LIGHT_MAX_HEIGHT, 8, L_SELECT_HEIGHT, L_SELECT_IF_LTE, nullptr));
     PixPtr tall(low ? pixSubtract(nullptr, printed.get(), low.get()) : nullptr);
-    PixPtr areas(tall ? pixOpenBrick(nullptr, tall.get(), LIGHT_AREA, LIGHT_AREA) : nullptr);
+    if (!tall) return false;
+    {
+        // The ruling lines are found on the whole print, where a line crossing
+        // a watermark or a picture is part of it; a tall piece that falls into
+        // pieces no taller than print once they are set aside is print.
+        PixPtr all(pixThresholdToBinary(reduced.get(), white - LIGHT_INK + 1));
+        PixPtr rules(all ? ruling_lines(all.get()) : nullptr);
+        PixPtr rest(rules ? pixSubtract(nullptr, tall.get(), rules.get()) : nullptr);
+        PixPtr rest_low(rest ? pixSelectBySize(rest.get(), 0, LIGHT_MAX_HEIGHT, 8, L_SELECT_HEIGHT, L_SELECT_IF_LTE, nullptr)
+                             : nullptr);
+        if (!rest_low) return false;
+        pixSubtract(rest.get(), rest.get(), rest_low.get());
+        tall.reset(pixSeedfillBinary(nullptr, rest.get(), tall.get(), 8));
+        if (!tall) return false;
+    }
+    PixPtr areas(pixOpenBrick(nullptr, tall.get(), LIGHT_AREA, LIGHT_AREA));
     PixPtr shaded(areas ? pixSeedfillBinary(nullptr, areas.get(), tall.get(), 8) : nullptr);
     if (!place || !shaded) return false;
     pixSubtract(tall.get(), tall.get(), shaded.get());

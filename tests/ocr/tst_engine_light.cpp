@@ -2,7 +2,9 @@
 // are printed in light grey, light blue and orange: every word is read, each
 // character box on its drawn glyph, from a grey or a colour image, a TIFF, a
 // bitmap, and from the PDF of the page read directly (Ghostscript) as from the
-// TIFF the program renders of it.
+// TIFF the program renders of it. And a page whose print is made 72 % grey in
+// wide bands beside bands left black, as a copier or a printer short of toner
+// leaves it: the words of the light bands are read where they stand.
 
 #include "TOCRDllDYNAMIQUE.h"
 #include "tst_engine_pages.h"
@@ -161,6 +163,120 @@ QString reading_fault(const Layout& layout, const QVector<ReadLine>& lines) {
     return {};
 }
 
+// A statement of account: a heading, address blocks, a ruled table of many
+// rows, totals and paragraphs of small print, spread over the whole page.
+Layout paint_statement(QPainter& p) {
+    Layout l;
+    p.setPen(Qt::black);
+    p.setRenderHint(QPainter::Antialiasing);
+    p.setRenderHint(QPainter::TextAntialiasing);
+    draw_line(p, 1.0, l, 200, 300, QStringLiteral("FACTURE N° F2024-0381"), 20, true);
+    const char* left[] = {"Imprimerie Moderne SAS", "45 avenue Jean Jaurès", "69007 Lyon", "SIRET 732 829 320 00074"};
+    const char* right[] = {"Garage du Centre", "7 impasse des Tilleuls", "44000 Nantes", "Client n° 004512"};
+    for (int i = 0; i < 4; ++i) {
+        draw_line(p, 1.0, l, 200, 530 + 62 * i, QString::fromUtf8(left[i]), 11);
+        draw_line(p, 1.0, l, 1400, 530 + 62 * i, QString::fromUtf8(right[i]), 11);
+    }
+    const char* items[] = {"Fourniture de papier", "Cartouches d'encre noire", "Maintenance annuelle",
+                           "Frais de port", "Location véhicule utilitaire", "Main d'oeuvre atelier",
+                           "Déplacement technicien", "Abonnement logiciel", "Vis inox 6 x 40",
+                           "Câble électrique souple", "Remise commerciale", "Prestation de conseil"};
+    const char* dates[] = {"03/01/2024", "11/01/2024", "19/01/2024", "02/02/2024", "14/02/2024", "27/02/2024",
+                           "06/03/2024", "13/03/2024", "21/03/2024", "04/04/2024", "16/04/2024", "29/04/2024"};
+    const int top = 900, row = 80, rows = 12;
+    const int bottom = top + row * (rows + 1);
+    for (int r = 0; r <= rows + 1; ++r) draw_rule(p, 1.0, l, 200, top + r * row, 2280, top + r * row, 3);
+    for (int x : {200, 600, 1840, 2280}) draw_rule(p, 1.0, l, x, top, x, bottom, 3);
+    draw_line(p, 1.0, l, 230, top + 55, QStringLiteral("Date"), 10, true);
+    draw_line(p, 1.0, l, 660, top + 55, QStringLiteral("Désignation"), 10, true);
+    draw_line(p, 1.0, l, 1900, top + 55, QStringLiteral("Montant HT"), 10, true);
+    for (int r = 0; r < rows; ++r) {
+        const int y = top + (r + 1) * row + 55;
+        draw_line(p, 1.0, l, 230, y, QString::fromLatin1(dates[r]), 10);
+        draw_line(p, 1.0, l, 660, y, QString::fromUtf8(items[r]), 10);
+        draw_line(p, 1.0, l, 1900, y, QStringLiteral("%1,%2").arg(120 + 37 * r).arg(10 + 7 * r), 10);
+    }
+    int y = bottom + 110;
+    for (const char* t : {"Total HT 2 816,50", "TVA 20% 563,30", "Total TTC 3 379,80"}) {
+        draw_line(p, 1.0, l, 1500, y, QString::fromUtf8(t), 11);
+        y += 70;
+    }
+    const char* small[] = {"Règlement à réception de facture par virement bancaire ou par chèque.",
+                           "Pénalités de retard au taux de trois fois le taux d'intérêt légal.",
+                           "Indemnité forfaitaire pour frais de recouvrement de quarante euros.",
+                           "Pas d'escompte pour paiement anticipé. Conditions générales au verso.",
+                           "Société par actions au capital de 40 000 euros. RCS Lyon 732 829 320.",
+                           "Numéro de TVA intracommunautaire FR 32 732 829 320."};
+    for (int k = 0; k < 2; ++k) {
+        y = k ? 3140 : 2260;
+        for (const char* t : small) {
+            draw_line(p, 1.0, l, 200, y, QString::fromUtf8(t), 9);
+            y += 50;
+        }
+    }
+    return l;
+}
+
+// Which way the light bands run: none (the page as drawn), across the page
+// (bands of an eighth of its height) or down it (a quarter of its width).
+enum class Bands { None, Across, Down };
+
+constexpr int BAND_INK = 0xB8;   // 72 % grey
+
+bool in_light_band(Bands bands, int x, int y) {
+    if (bands == Bands::None) return false;
+    const int band = bands == Bands::Across ? A4_H / 8 : A4_W / 4;
+    return ((bands == Bands::Across ? y : x) / band) % 2 == 1;
+}
+
+// The statement, its print made as light as BAND_INK in every other band
+// (the first band left black).
+QImage banded_statement(Bands bands, Layout* layout) {
+    QImage img(A4_W, A4_H, QImage::Format_RGB32);
+    img.fill(Qt::white);
+    {
+        QPainter p(&img);
+        *layout = paint_statement(p);
+    }
+    QImage grey = img.convertToFormat(QImage::Format_Grayscale8);
+    for (int y = 0; y < grey.height(); ++y) {
+        uchar* line = grey.scanLine(y);
+        for (int x = 0; x < grey.width(); ++x)
+            if (in_light_band(bands, x, y)) line[x] = static_cast<uchar>(BAND_INK + line[x] * (255 - BAND_INK) / 255);
+    }
+    grey.setDotsPerMeterX(11811);
+    grey.setDotsPerMeterY(11811);
+    return grey;
+}
+
+// The drawn words lying wholly in light bands (every word of the page when it
+// has none).
+QVector<DrawnWord> words_in(Bands bands, const Layout& layout) {
+    QVector<DrawnWord> out;
+    for (const DrawnWord& w : layout.words) {
+        const QRect r = w.box().toAlignedRect().adjusted(-3, -3, 3, 3);
+        if (bands == Bands::None || (in_light_band(bands, r.left(), r.top()) && in_light_band(bands, r.right(), r.bottom()) &&
+                                     in_light_band(bands, r.left(), r.bottom()) && in_light_band(bands, r.right(), r.top())))
+            out << w;
+    }
+    return out;
+}
+
+// How many of `words` are read with the same text on their own glyphs;
+// `missed` lists the others.
+int read_in_place(const QVector<DrawnWord>& words, const QVector<ReadLine>& lines, QStringList* missed) {
+    int n = 0;
+    for (const DrawnWord& drawn : words) {
+        const ReadWord* read = read_word(lines, drawn);
+        const QString fault = read ? box_fault(drawn, *read) : QStringLiteral("%1 not read").arg(drawn.text);
+        if (fault.isEmpty())
+            ++n;
+        else
+            *missed << fault;
+    }
+    return n;
+}
+
 }  // namespace
 
 class tst_engine_light : public QObject {
@@ -173,6 +289,8 @@ private slots:
     void tocrReadsLightPrint_data();
     void tocrReadsLightPrint();
     void pdfReadDirectlyAsItsTiff();
+    void lightBandsReadInPlace_data();
+    void lightBandsReadInPlace();
 
 private:
     QString path(const QString& name) const { return dir_.filePath(name); }
@@ -304,6 +422,56 @@ void tst_engine_light::pdfReadDirectlyAsItsTiff() {
     QVERIFY2(in_place[1] >= words - 1, qPrintable(QStringLiteral("TIFF: ") + missed[1].join(QLatin1String(" | "))));
     QVERIFY2(in_place[0] >= in_place[1] - 1,
              qPrintable(QStringLiteral("read directly: ") + missed[0].join(QLatin1String(" | "))));
+}
+
+void tst_engine_light::lightBandsReadInPlace_data() {
+    QTest::addColumn<int>("bands");
+    QTest::addColumn<bool>("tocr");
+    QTest::addColumn<double>("recall");
+    // The page as drawn reads whole, each character box on its glyph; in
+    // light bands nearly every word is read so, on both engines' roads.
+    QTest::newRow("NSOCR, no band") << int(Bands::None) << false << 1.0;
+    QTest::newRow("NSOCR, bands across") << int(Bands::Across) << false << 0.9;
+    QTest::newRow("NSOCR, bands down") << int(Bands::Down) << false << 0.9;
+    QTest::newRow("TOCR, no band") << int(Bands::None) << true << 1.0;
+    QTest::newRow("TOCR, bands across") << int(Bands::Across) << true << 0.9;
+    QTest::newRow("TOCR, bands down") << int(Bands::Down) << true << 0.9;
+}
+
+// A page whose print is made 72 % grey in wide bands beside black print: the
+// words of the light bands are read where they were drawn, as those of the
+// black bands; the same page without bands reads every word in place.
+void tst_engine_light::lightBandsReadInPlace() {
+    QFETCH(int, bands);
+    QFETCH(bool, tocr);
+    QFETCH(double, recall);
+    Layout layout;
+    const QImage page = banded_statement(Bands(bands), &layout);
+    const QString file = path(QStringLiteral("banded-%1.tif").arg(bands));
+    QVERIFY(write_tiff(file, {page}));
+    QVector<ReadLine> lines;
+    if (tocr) {
+        TOCR4 engine(tocr_path());
+        QVERIFY2(engine.IsDllLoaded(), qPrintable(tocr_path()));
+        QString job_fault;
+        lines = tocr_lines(engine, file, 0, &job_fault);
+        QVERIFY2(job_fault.isEmpty(), qPrintable(job_fault));
+    } else {
+        Session s;
+        QVERIFY(s.open());
+        QCOMPARE(s.lib.Img_LoadFile(s.img, file), 0);
+        QCOMPARE(s.recognise([&](int blk) {
+                     if (s.lib.Blk_GetType(blk) == BT_PICTURE) s.lib.Blk_SetType(blk, BT_TEXT);
+                 }),
+                 0);
+        lines = s.lines();
+    }
+    const QVector<DrawnWord> words = words_in(Bands(bands), layout);
+    QVERIFY2(words.size() >= 50, qPrintable(QString::number(words.size())));
+    QStringList missed;
+    const int read = read_in_place(words, lines, &missed);
+    QVERIFY2(read >= recall * words.size(),
+             qPrintable(QStringLiteral("%1 of %2 words read in place; %3").arg(read).arg(words.size()).arg(missed.join(QLatin1String(" | ")))));
 }
 
 QTEST_MAIN(tst_engine_light)
