@@ -12,6 +12,7 @@
 #include <QRegularExpression>
 #include <QHash>
 #include <QSet>
+#include <QVarLengthArray>
 
 
 #include <algorithm>
@@ -126,12 +127,12 @@ QString lit_rectangle(const QVector<caractere_zone> &cs, int left, int top, int 
 {
     QString t;
     // Characters taken, by place and code.
-    std::set<std::tuple<int, int, int>> pris;
+    QVarLengthArray<std::tuple<int, int, int>, 64> pris;
     bool une_ligne = false;
     int y_ligne = 0;
     for (const caractere_zone &c : cs) {
         if (c.y >= top && c.b <= bottom) {
-            if (c.x < left || c.x > right || pris.count({c.y, c.x, c.code}) != 0)
+            if (c.x < left || c.x > right || std::find(pris.begin(), pris.end(), std::tuple(c.y, c.x, c.code)) != pris.end())
                 continue;
             if (lettre_ou_chiffre(c.code) && (!une_ligne || c.y - y_ligne > 2)) {
                 if (une_ligne)
@@ -139,7 +140,7 @@ QString lit_rectangle(const QVector<caractere_zone> &cs, int left, int top, int 
                 une_ligne = true;
                 y_ligne = c.y;
             }
-            pris.insert({c.y, c.x, c.code});
+            pris.push_back({c.y, c.x, c.code});
             t += QChar(char16_t(c.code & 0xFFFF));
         } else if (c.b > bottom && !t.isEmpty()) {
             // Below the zone once something was taken: the rest of the page
@@ -283,6 +284,8 @@ const QVector<QPoint> &decalages()
     return d;
 }
 
+bool tient_un_montant(const QString &t);
+
 // The zones of one page, read on its characters placed once.
 class lecteur_zones {
 public:
@@ -305,7 +308,26 @@ public:
         if (right < 1 || bottom < 1)
             return QString();
         const QVector<caractere_zone> &cs = d.isNull() && elargi == 0 ? caracteres_ : autour_de(z);
-        return sans_accents(a_.corrige_texte_ocr(lit_rectangle(cs, left, top, right, bottom)), true).trimmed();
+        const QString t = lit_rectangle(cs, left, top, right, bottom);
+        if (t.isEmpty())
+            return t;
+        // Moved zones read the same lines again and again.
+        auto it = lus_.constFind(t);
+        if (it == lus_.constEnd())
+            it = lus_.insert(t, sans_accents(a_.corrige_texte_ocr(t), true).trimmed());
+        return *it;
+    }
+
+    // The amount a zone text holds, in cents with the sign rule; 0 when it
+    // holds none. Each text is read once.
+    long long montant(const QString &t, const QString &option1) const
+    {
+        if (t.isEmpty())
+            return 0;
+        auto it = montants_.constFind(t);
+        if (it == montants_.constEnd())
+            it = montants_.insert(t, tient_un_montant(t) ? champs::centimes(montant_zone(t, option1)) : 0);
+        return *it;
     }
 
 private:
@@ -326,6 +348,8 @@ private:
     analyseur_page &a_;
     QVector<caractere_zone> caracteres_;
     mutable QHash<QString, QVector<caractere_zone>> voisins_;
+    mutable QHash<QString, QString> lus_;
+    mutable QHash<QString, long long> montants_;
 };
 
 // --- Values of their kind ---
@@ -534,11 +558,8 @@ montants_zones lit_montants(const lecteur_zones &lz, const std::array<zone_carte
                             const QString &option1)
 {
     montants_zones m;
-    for (int i = 0; i < nb_zones; ++i) {
-        const QString t = lz.texte(z[i], d);
-        if (tient_un_montant(t))
-            m.c[i] = champs::centimes(montant_zone(t, option1));
-    }
+    for (int i = 0; i < nb_zones; ++i)
+        m.c[i] = lz.montant(lz.texte(z[i], d), option1);
     return m;
 }
 
@@ -655,7 +676,13 @@ void analyseur_page::applique_zones_fournisseur(bool force)
         const std::array<long long, nb_champs> s{cts(l.Total_HT), cts(l.Total_accessoire1), cts(l.Total_accessoire2),
                                                  cts(l.Total_TVA), cts(l.Total_TTC)};
         const long long acc3_ligne = cts(l.Total_accessoire3);
-        const long long base_ht = champs::centimes(ht_hors_acc3());
+        // The HT without the amount added to it (`ht_hors_acc3`).
+        long long base_ht = lz.montant(lz.texte(carte->HT), l.option1);
+        if (base_ht == 0) {
+            base_ht = champs::centimes(arrondi2(lht_recherche));
+            if (avoir)
+                base_ht = -std::llabs(base_ht);
+        }
         std::array<long long, nb_champs> v = s;
         std::array<bool, nb_champs> de_zone{};
         if (!recherche_juste(s[c_ht] + s[c_acc1] + s[c_acc2] + acc3_ligne, s[c_tva], s[c_ttc], avoir)) {
