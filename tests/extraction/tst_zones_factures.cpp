@@ -126,6 +126,24 @@ const QVector<fournisseur_f> &fournisseurs()
           facture(QStringLiteral("T5186"), QStringLiteral("06/06/2025"), QStringLiteral("06/06/2025"), 2, 275, 3, 3),
           facture(QStringLiteral("T5230"), QStringLiteral("27/06/2025"), QStringLiteral("27/06/2025"), 2, 298, -3,
                   -4)}},
+        // Labels the searches know little of: the number as a "Pièce", the
+        // totals as a base, a tax and a sum due; the layout does not move.
+        {QStringLiteral("libelles_rares"), QStringLiteral("94215106910004"),
+         [](page &p, const facture_f &x) {
+             p.vendeur(18, QStringLiteral("SCIERIE DES COMBES"), {QStringLiteral("Route des Combes"),
+                                                                   QStringLiteral("39200 Saint-Claude")});
+             p.client(50, client_siret);
+             p.t(15, 90, QStringLiteral("Pièce ") + x.numero, 12, true);
+             p.t(15, 97, QStringLiteral("Saint-Claude, ") + x.date_imprimee);
+             p.tableau(118, titres_std, x.articles);
+             p.totaux(200, {{QStringLiteral("Base"), fr(x.ht)},
+                            {QStringLiteral("Taxe"), fr(x.tva)},
+                            {QStringLiteral("Somme due"), fr(x.ttc)}});
+             p.pied(280, {QStringLiteral("SARL - SIRET 942 151 069 10004 - APE 1610A")});
+         },
+         {facture(QStringLiteral("SC-7710"), QStringLiteral("04/03/2025"), QStringLiteral("04/03/2025"), 2, 410),
+          facture(QStringLiteral("SC-7746"), QStringLiteral("18/03/2025"), QStringLiteral("18/03/2025"), 2, 385),
+          facture(QStringLiteral("SC-7803"), QStringLiteral("09/04/2025"), QStringLiteral("09/04/2025"), 2, 452.5)}},
         // Dates written with an abbreviated month.
         {QStringLiteral("mois_abrege"), QStringLiteral("87649752010009"),
          [](page &p, const facture_f &x) {
@@ -313,7 +331,8 @@ void tst_zones_factures::modele_du_premier_envoi_data()
     QTest::addColumn<int>("n");
     QTest::addColumn<bool>("fixe");
     for (int i = 0; i < fournisseurs().size(); ++i)
-        QTest::newRow(qPrintable(fournisseurs()[i].nom)) << i << (fournisseurs()[i].nom == QLatin1String("fixe"));
+        QTest::newRow(qPrintable(fournisseurs()[i].nom))
+            << i << (fournisseurs()[i].nom == QLatin1String("fixe") || fournisseurs()[i].nom == QLatin1String("libelles_rares"));
 }
 
 void tst_zones_factures::modele_du_premier_envoi()
