@@ -288,6 +288,16 @@ bool colonne_existe(const QString& connexion, const QString& table, const QStrin
 
 } // namespace
 
+QString fichier_dossier_local(const QString& emplacement, const QString& nom)
+{
+    if (!est_chemin_local(emplacement))
+        return QString();
+    try {
+        return fichier_dossier(emplacement, nom);
+    } catch (const echec_ouverture&) {
+        return QString();
+    }
+}
 
 namespace {
 

@@ -5,6 +5,7 @@
 #include "Utools.h"
 #include "cp1252.h"
 #include "ecriture_sure.h"
+#include "fichiers_programme.h"
 
 #include <QApplication>
 #include <QBuffer>
@@ -122,6 +123,12 @@ int compte_pages_memoire(const std::string& octets)
 // leaves `cible` as it was and gives the system's reason in `raison`.
 bool ecrit_pdf(QPDF& pdf, const QString& cible, int pages_attendues, QString* raison)
 {
+    // Whoever chose the name, no PDF goes over a dossier or a database.
+    if (const QString refus = refus_fichier_programme(cible, true); !refus.isEmpty()) {
+        if (raison)
+            *raison = refus;
+        return false;
+    }
     std::string octets;
     try {
         QPDFWriter ecriture(pdf);

@@ -1,6 +1,8 @@
 // The program's own files, which no file the user names is written over:
 // the open dossier's file (and the journal files SQLite keeps beside it),
-// the dossier catalogue and every file of the common data folder (word
+// the dossier catalogue, every file dossier the catalogue lists (whichever
+// dossier, of either kind, is open), any SQLite database (told by its
+// header, wherever it lies) and every file of the common data folder (word
 // corrections, document models, company directory). Every place where the
 // user names a file or a folder to write (accounting export, workbook and
 // page PDFs of the entries view, lists, history and consultation PDFs, body
@@ -29,6 +31,11 @@ std::optional<identite_fichier> identite_de(const QString& chemin);
 // device and inode where it exists, by its canonical path otherwise, so that
 // no other spelling, link or relative path gets through. A list of the
 // common folder saving its own file passes `liste_commune`: the common
-// folder is then its place, and only the dossier's file and the catalogue
-// are refused.
+// folder is then its place, and only the dossiers, the catalogue and the
+// databases are refused.
 QString refus_fichier_programme(const QString& chemin, bool liste_commune = false);
+
+// The file of the file dossier `nom` at the location `emplacement`, as its
+// opening names it; empty for a server location or a name the opening
+// refuses.
+QString fichier_dossier_local(const QString& emplacement, const QString& nom);

@@ -1,10 +1,14 @@
 // The program's own files under a name the user gives, on a real open
 // dossier: the dossier's file (by its own name, another spelling, a second
 // name of the same file, its journal), the catalogue and the files of the
-// common data folder are refused, with a message naming the file and why,
+// common data folder are refused; so are another client's dossier of the
+// catalogue (under any name that reaches its file), a copy of a dossier file
+// and any SQLite database, with either dossier kind open, and an ordinary
+// file is still written over. Each is refused with a message naming the file
+// and why,
 // before anything is written: through the export runner in every kind of
 // layout, the export dialog, the workbook and the page PDFs of the entries
-// view, and the lists. The dossier stays whole and readable, nothing of the
+// view, the lists and the PDFs. The dossier stays whole and readable, nothing of the
 // common folder changes, and no export is counted.
 
 #include "UOKexport.h"
@@ -18,6 +22,8 @@
 #include "groupe_radio.h"
 #include "images_export_pdf.h"
 #include "memtable.h"
+#include "Updf.h"
+#include "Utools.h"
 
 #include <QBuffer>
 #include <QDir>
@@ -28,6 +34,7 @@
 #include <QPainter>
 #include <QPushButton>
 #include <QRadioButton>
+#include <QSqlError>
 #include <QSqlQuery>
 #include <QTemporaryDir>
 #include <QTest>
@@ -69,6 +76,13 @@ QMap<QString, QByteArray> contenu(const QString& racine)
         }
     }
     return r;
+}
+
+void ecrit(const QString& chemin, const QByteArray& octets)
+{
+    QFile f(chemin);
+    QVERIFY(f.open(QIODevice::WriteOnly));
+    QCOMPARE(f.write(octets), octets.size());
 }
 
 void clique(QAbstractButton* b)
@@ -286,6 +300,206 @@ private Q_SLOTS:
         const QString propre = chemin_de(QStringLiteral("liste"));
         QVERIFY2(filtres->sauveDat(propre), qPrintable(filtres->lastError()));
         QVERIFY(QFileInfo(propre).isFile());
+    }
+
+    // Another client's dossier of the catalogue, a copy of a dossier file
+    // and any other SQLite database are refused under every name that
+    // reaches them, by every writer, whichever dossier kind is open; an
+    // ordinary file is still written over. Nothing of a refused target
+    // changes, no temporary is left beside it, no export is counted, and the
+    // other client's dossier still opens.
+    void dossiers_et_bases_data()
+    {
+        QTest::addColumn<bool>("serveur_dossier");
+        QTest::addColumn<QString>("ecrivain");
+        QTest::addColumn<QString>("cible");
+        QTest::addColumn<QString>("raison");  // empty: written
+        const QString dossier = QStringLiteral("C'est le dossier Client Martin du catalogue : il ne peut être remplacé.");
+        const QString base = QStringLiteral("C'est une base de données : elle ne peut être remplacée.");
+        for (const bool serveur_dossier : {false, true}) {
+            const char* sorte = serveur_dossier ? "server" : "file";
+            const auto ligne = [&](const char* ecrivain, const char* cible, const QString& raison) {
+                QTest::addRow("%s, %s, %s", sorte, ecrivain, cible)
+                    << serveur_dossier << QString::fromLatin1(ecrivain) << QString::fromLatin1(cible) << raison;
+            };
+            for (const char* cible : {"dossier", "autre graphie", "lien symbolique", "lien physique", "chemin relatif",
+                                      "journal"})
+                ligne("export CIEL", cible, dossier);
+            ligne("export CIEL", "copie du dossier", base);
+            ligne("export CIEL", "base", base);
+            ligne("export CIEL", "fichier ordinaire", QString());
+            for (const char* ecrivain : {"export SAGE", "dialogue", "classeur", "liste", "PDF"}) {
+                ligne(ecrivain, "lien physique", dossier);
+                ligne(ecrivain, "base", base);
+            }
+            for (const char* ecrivain : {"export SAGE", "classeur", "liste", "PDF"})
+                ligne(ecrivain, "fichier ordinaire", QString());
+        }
+    }
+    void dossiers_et_bases()
+    {
+        QFETCH(bool, serveur_dossier);
+        QFETCH(QString, ecrivain);
+        QFETCH(QString, cible);
+        QFETCH(QString, raison);
+        if (serveur_dossier)
+            BESOIN_MARIADB(serveur);
+        TDataModule1& dm = d_->dm();
+
+        // Another client's dossier file, recorded in the catalogue.
+        const QString lieu = dir_->filePath(QStringLiteral("clients"));
+        QVERIFY(QDir().mkpath(lieu));
+        const QString martin = lieu + QStringLiteral("/Client Martin.db");
+        dm.dossier_base_disconnect();
+        mode_tache_de_fond = true;
+        const bool cree = dm.dossier_base_connect(QStringLiteral("Client Martin"), lieu, 0, QString(), QString());
+        mode_tache_de_fond = false;
+        QVERIFY2(cree, qPrintable(liste_erreurs));
+        dm.dossier_base_disconnect();
+        QVERIFY(QFileInfo(martin).isFile());
+        dm.memorise_dossier_catalogue(QStringLiteral("Client Martin"), lieu, 0, QString(), QString());
+        OK(serveur_dossier ? d_->ouvre(serveur, serveur.nouvelle_base()) : d_->ouvre());
+        if (serveur_dossier)
+            for (int p = 1; p <= 8; ++p)
+                OK(d_->page(12, p, cols({{"Document", apercu(p)}}), QString()));
+
+        // The name the row gives.
+        const QString sorties = dir_->filePath(QStringLiteral("sorties"));
+        QVERIFY(QDir().mkpath(sorties));
+        QString chemin;
+        if (cible == QLatin1String("dossier")) {
+            chemin = martin;
+        } else if (cible == QLatin1String("autre graphie")) {
+            chemin = lieu + QStringLiteral("/../clients/./Client Martin.db");
+        } else if (cible == QLatin1String("lien symbolique")) {
+            chemin = sorties + QStringLiteral("/Ecritures.txt");
+            QVERIFY(QFile::link(martin, chemin));
+        } else if (cible == QLatin1String("lien physique")) {
+            chemin = sorties + QStringLiteral("/Ecritures.txt");
+            QCOMPARE(::link(QFile::encodeName(martin).constData(), QFile::encodeName(chemin).constData()), 0);
+        } else if (cible == QLatin1String("chemin relatif")) {
+            chemin = QDir::current().relativeFilePath(martin);
+            QVERIFY(QDir::isRelativePath(chemin));
+        } else if (cible == QLatin1String("journal")) {
+            chemin = martin + QStringLiteral("-journal");
+        } else if (cible == QLatin1String("copie du dossier")) {
+            chemin = sorties + QStringLiteral("/Ecritures.txt");
+            QVERIFY(QFile::copy(martin, chemin));
+        } else if (cible == QLatin1String("base")) {
+            chemin = sorties + QStringLiteral("/Ecritures.txt");
+            {
+                QSqlDatabase b = QSqlDatabase::addDatabase(QStringLiteral("QSQLITE"), QStringLiteral("autre_base"));
+                b.setDatabaseName(chemin);
+                QVERIFY(b.open());
+                QSqlQuery q(b);
+                QVERIFY(q.exec(QStringLiteral("create table notes (texte text)")));
+                QVERIFY(q.exec(QStringLiteral("insert into notes values ('à garder')")));
+                q.finish();
+                b.close();
+            }
+            QSqlDatabase::removeDatabase(QStringLiteral("autre_base"));
+        } else {
+            chemin = sorties + QStringLiteral("/Ecritures.txt");
+            ecrit(chemin, "ancien contenu\r\n");
+        }
+        const QByteArray avant = QFileInfo::exists(chemin) ? lit(chemin) : QByteArray();
+        const QByteArray avant_martin = lit(martin);
+        const QString dossier_cible = QFileInfo(chemin).absolutePath();
+        const QStringList voisins = QDir(dossier_cible).entryList(QDir::AllEntries | QDir::Hidden | QDir::NoDotAndDotDot);
+        const QMap<QString, QByteArray> avant_commun = contenu(commun());
+
+        // What the writer wrote, and what it told.
+        bool ecrit_ok = false;
+        QString message;
+        if (ecrivain.startsWith(QLatin1String("export"))) {
+            const int index = ecrivain == QLatin1String("export CIEL") ? int(export_index_ciel)
+                                                                         : int(export_index_sage_pnm);
+            const issue_export r = lance_export_dossier(index, table_coupure(12050), contexte(chemin), d_->db());
+            ecrit_ok = r.reussi;
+            message = r.message;
+            if (!r.reussi)
+                QVERIFY(!r.message.contains(QLatin1String("effectué")));
+        } else if (ecrivain == QLatin1String("dialogue")) {
+            OK(d_->execute(QStringLiteral("update identification_societe set RENS_02=?, RENS_16=?, CODE_JO=?"),
+                           {dir_->path(), QStringLiteral("AB"), QStringLiteral("HA")}));
+            d_->dm().reinit_societe();
+            const table_ecritures table = table_coupure(12050);
+            Repondeur repondeur;
+            TOKexport dlg(table);
+            dlg.cxfile->setText(QStringLiteral("Ecritures"));
+            dlg.show();
+            QVERIFY(QTest::qWaitForWindowExposed(&dlg));
+            clique(dlg.cxtype->findChild<QRadioButton*>(QStringLiteral("cxtype0")));
+            dlg.cxfile->setText(chemin);
+            clique(dlg.Okbtn);
+            QTRY_COMPARE(repondeur.textes.size(), 1);
+            message = repondeur.textes.at(0);
+            ecrit_ok = dlg.issue().reussi;
+            QVERIFY(dlg.isVisible());
+            QVERIFY(!QFileInfo::exists(dir_->filePath(QStringLiteral("type_export.param"))));
+            dlg.reject();
+        } else if (ecrivain == QLatin1String("classeur")) {
+            const auto fichier_defaut = TFecritures_comptables::choisit_fichier;
+            TFecritures_comptables::choisit_fichier = [&](QWidget*, const QString&, const QString&, const QString&,
+                                                          const QString&) { return chemin; };
+            const table_ecritures table = table_coupure(12050);
+            {
+                TFecritures_comptables v(table);
+                v.show();
+                QVERIFY(QTest::qWaitForWindowExposed(&v));
+                Repondeur repondeur;
+                clique(v.AdvGlowButton13);
+                if (!raison.isEmpty()) {
+                    QTRY_COMPARE(repondeur.textes.size(), 1);
+                    message = repondeur.textes.at(0);
+                } else {
+                    QTRY_VERIFY(v.jai_exporter);
+                }
+                ecrit_ok = v.jai_exporter;
+            }
+            TFecritures_comptables::choisit_fichier = fichier_defaut;
+        } else if (ecrivain == QLatin1String("liste")) {
+            MemTable* filtres = DataModule1->dxMemfiltres;
+            QVERIFY(filtres);
+            ecrit_ok = filtres->sauveCsv(chemin);
+            message = filtres->lastError();
+        } else {
+            message = pdf_d_image(apercu(1), chemin);
+            ecrit_ok = message.isEmpty();
+        }
+
+        if (raison.isEmpty()) {
+            QVERIFY2(ecrit_ok, qPrintable(message));
+            QVERIFY(lit(chemin) != avant);
+            QVERIFY(!lit(chemin).isEmpty());
+        } else {
+            QVERIFY(!ecrit_ok);
+            QVERIFY2(message.startsWith(QStringLiteral("Enregistrement impossible : ")), qPrintable(message));
+            QVERIFY2(message.contains(QFileInfo(chemin).fileName()), qPrintable(message));
+            QVERIFY2(message.contains(u'\r' + raison + u'\r'), qPrintable(message));
+            QCOMPARE(QFileInfo::exists(chemin), !avant.isEmpty());
+            if (!avant.isEmpty())
+                QCOMPARE(lit(chemin), avant);
+            QCOMPARE(QDir(dossier_cible).entryList(QDir::AllEntries | QDir::Hidden | QDir::NoDotAndDotDot), voisins);
+        }
+        QCOMPARE(lit(martin), avant_martin);
+        QVERIFY(contenu(commun()) == avant_commun);
+        QSqlQuery q(d_->db());
+        QVERIFY(q.exec(QStringLiteral("select count(*) from Batch_numerisation_page where OK_export_cpta = 'O'")));
+        QVERIFY(q.next());
+        QCOMPARE(q.value(0).toInt(), 0);
+        q.finish();
+
+        // The other client's dossier opens as before.
+        dm.dossier_base_disconnect();
+        mode_tache_de_fond = true;
+        const bool ouvert = dm.dossier_base_connect(QStringLiteral("Client Martin"), lieu, 0, QString(), QString());
+        mode_tache_de_fond = false;
+        QVERIFY2(ouvert, qPrintable(liste_erreurs));
+        QSqlQuery societe(d_->db());
+        QVERIFY(societe.exec(QStringLiteral("select count(*) from identification_societe")));
+        QVERIFY(societe.next());
+        QCOMPARE(societe.value(0).toInt(), 1);
     }
 
     // The folder of the files to write: refused inside the data folder
