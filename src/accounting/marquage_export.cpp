@@ -50,7 +50,7 @@ bool meme_page_pour_generation(const page_compta& a, const page_compta& b)
 
 QString issue_marquage::message() const
 {
-    if (deja_exportees.isEmpty() && modifiees.isEmpty())
+    if (deja_exportees.isEmpty() && modifiees.isEmpty() && supprimees.isEmpty())
         return QString();
     QString r = QStringLiteral("ATTENTION") + u'\r' + QString::number(pages) +
                 QStringLiteral(" document(s) marqué(s) exporté(s) en compta");
@@ -59,11 +59,17 @@ QString issue_marquage::message() const
                             "non marqué(s) une seconde fois :") +
              liste_pages(deja_exportees);
     if (!modifiees.isEmpty())
-        r += QStringLiteral("\r\rDocument(s) modifié(s) ou supprimé(s) par un autre poste depuis la génération "
+        r += QStringLiteral("\r\rDocument(s) modifié(s) par un autre poste depuis la génération "
                             "des écritures, non marqué(s) :") +
              liste_pages(modifiees) +
              QStringLiteral("\rVotre fichier contient les écritures générées avant la modification ; ces documents "
                             "restent à exporter et seront proposés au prochain export.");
+    if (!supprimees.isEmpty())
+        r += QStringLiteral("\r\rDocument(s) supprimé(s) par un autre poste depuis la génération "
+                            "des écritures, non marqué(s) :") +
+             liste_pages(supprimees) +
+             QStringLiteral("\rVotre fichier contient leurs écritures, mais ces documents n'existent plus dans "
+                            "le dossier.");
     return r;
 }
 
@@ -134,7 +140,7 @@ issue_marquage marque_pages_exportees(const QSqlDatabase& db, const table_ecritu
             if (!lit.next()) {
                 if (lit.lastError().isValid())
                     return abandonne(lit.lastError().text());
-                r.modifiees.append(cle);  // removed meanwhile
+                r.supprimees.append(cle);
                 continue;
             }
             const QSqlRecord ligne = lit.record();

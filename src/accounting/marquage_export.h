@@ -9,9 +9,10 @@
 // still holds what the generation read of it (totals, accounts, date,
 // identifiers and references); the row is locked, compared with what the
 // generation read and marked inside one transaction. The pages another
-// workstation exported or changed meanwhile stay as they are and are named
-// to the user: the export file holds what was generated, and a changed page
-// is offered again at the next export.
+// workstation exported, changed or removed meanwhile stay as they are and
+// are named to the user: the export file holds what was generated, a
+// changed page is offered again at the next export, and a removed page is
+// named as removed (its entries are in the file, the page is gone).
 #pragma once
 
 #include "ecritures.h"
@@ -27,9 +28,11 @@ struct issue_marquage {
     bool marque = false;  // the marking ran to its end (committed)
     int pages = 0;        // rows the marking changed
     // Pages left unmarked: exported meanwhile (by another workstation or
-    // another window), and changed or removed since the generation read them.
+    // another window), changed since the generation read them (or not read
+    // by it), and removed from the dossier since.
     QVector<std::pair<int, int>> deja_exportees;
     QVector<std::pair<int, int>> modifiees;
+    QVector<std::pair<int, int>> supprimees;
     QString erreur;  // the database's message when the marking failed
 
     // What the user is told when pages were left unmarked; empty otherwise

@@ -732,9 +732,10 @@ private Q_SLOTS:
                 const QString avis = m.message();
                 QVERIFY2(avis.startsWith(QStringLiteral("ATTENTION\r1 document(s) marqué(s) exporté(s) en compta")),
                          qPrintable(avis));
-                QVERIFY2(avis.contains(QStringLiteral("modifié(s) ou supprimé(s) par un autre poste depuis la "
+                QVERIFY2(avis.contains(QStringLiteral("\r\rDocument(s) modifié(s) par un autre poste depuis la "
                                                       "génération des écritures, non marqué(s) :\r  N° import 12 page 3\r")),
                          qPrintable(avis));
+                QVERIFY2(!avis.contains(QStringLiteral("supprimé")), qPrintable(avis));
                 QVERIFY2(avis.contains(QStringLiteral("seront proposés au prochain export")), qPrintable(avis));
                 QVERIFY2(!avis.contains(QStringLiteral("page 1")), qPrintable(avis));
                 QCOMPARE(marques(d), QStringLiteral("ONNN"));
@@ -744,6 +745,87 @@ private Q_SLOTS:
                 QCOMPARE(suivant.pages, 1);
                 QCOMPARE(suivant.deja_exportees, (QVector<std::pair<int, int>>{{12, 1}}));
                 QCOMPARE(marques(d), QStringLiteral("ONON"));
+            }
+        }
+        QSqlDatabase::removeDatabase(QStringLiteral("poste2"));
+    }
+
+    // Another workstation removes one page of the generated period and
+    // changes another before the marking: neither is marked; the removed page
+    // is named as removed (its entries are in the file, the page is gone),
+    // and only the changed one is offered again at the next export.
+    void page_supprimee_par_un_autre_poste_data()
+    {
+        QTest::addColumn<bool>("serveur_dossier");
+        QTest::addColumn<bool>("aussi_modifiee");
+        QTest::newRow("file, removed") << false << false;
+        QTest::newRow("file, removed and changed") << false << true;
+        QTest::newRow("server, removed") << true << false;
+        QTest::newRow("server, removed and changed") << true << true;
+    }
+    void page_supprimee_par_un_autre_poste()
+    {
+        QFETCH(bool, serveur_dossier);
+        QFETCH(bool, aussi_modifiee);
+        if (serveur_dossier)
+            BESOIN_MARIADB(serveur);
+        Dossier d;
+        QVERIFY(ouvre(d, serveur_dossier));
+        OK(remplit(d));
+        // Lines for pages 1, 2 and 3.
+        table_ecritures table = table_pages_1_3();
+        for (ligne_ecriture l : {table.at(0), table.at(1)}) {
+            l.NUM_PAGE = 2;
+            table.ajoute(l);
+        }
+        {
+            const QVector<page_compta> generees = lues(d.db());
+            QSqlDatabase poste2 = autre_poste(d, QStringLiteral("poste2"));
+            QVERIFY(poste2.isOpen());
+            QSqlQuery q(poste2);
+            QVERIFY2(q.exec(QStringLiteral("delete from Batch_numerisation_page where ID_BATCH = 12 and Page_BATCH = 3")),
+                     qPrintable(q.lastError().text()));
+            QCOMPARE(q.numRowsAffected(), 1);
+            if (aussi_modifiee) {
+                QVERIFY2(q.exec(QStringLiteral("update Batch_numerisation_page set Total_TTC = 130.5 "
+                                               "where ID_BATCH = 12 and Page_BATCH = 2")),
+                         qPrintable(q.lastError().text()));
+                QCOMPARE(q.numRowsAffected(), 1);
+            }
+            q.finish();
+
+            const issue_marquage m = marque_pages_exportees(d.db(), table, generees, true, true, true);
+            QVERIFY2(m.marque, qPrintable(m.erreur));
+            QVERIFY(m.deja_exportees.isEmpty());
+            QCOMPARE(m.supprimees, (QVector<std::pair<int, int>>{{12, 3}}));
+            using pages = QVector<std::pair<int, int>>;
+            const pages changees = aussi_modifiee ? pages{{12, 2}} : pages();
+            QCOMPARE(m.modifiees, changees);
+            QCOMPARE(m.pages, aussi_modifiee ? 1 : 2);
+            QCOMPARE(marques(d), aussi_modifiee ? QStringLiteral("ON<absent>N") : QStringLiteral("OO<absent>N"));
+
+            const QString avis = m.message();
+            const QString supprimee = QStringLiteral(
+                "\r\rDocument(s) supprimé(s) par un autre poste depuis la génération des écritures, non marqué(s) :"
+                "\r  N° import 12 page 3"
+                "\rVotre fichier contient leurs écritures, mais ces documents n'existent plus dans le dossier.");
+            QVERIFY2(avis.startsWith(QStringLiteral("ATTENTION\r") + QString::number(m.pages)
+                                     + QStringLiteral(" document(s) marqué(s) exporté(s) en compta")),
+                     qPrintable(avis));
+            QVERIFY2(avis.contains(supprimee), qPrintable(avis));
+            const QString prochain = QStringLiteral("seront proposés au prochain export.");
+            if (aussi_modifiee) {
+                const QString modifiee = QStringLiteral(
+                    "\r\rDocument(s) modifié(s) par un autre poste depuis la génération des écritures, "
+                    "non marqué(s) :\r  N° import 12 page 2\rVotre fichier contient les écritures générées avant "
+                    "la modification ; ces documents restent à exporter et ") + prochain;
+                QVERIFY2(avis.contains(modifiee), qPrintable(avis));
+                QCOMPARE(avis.count(prochain), 1);
+                QVERIFY2(!avis.contains(QStringLiteral("page 1")), qPrintable(avis));
+            } else {
+                QVERIFY2(!avis.contains(prochain), qPrintable(avis));
+                QVERIFY2(!avis.contains(QStringLiteral("modifié(s)")), qPrintable(avis));
+                QVERIFY2(!avis.contains(QStringLiteral("page 2")), qPrintable(avis));
             }
         }
         QSqlDatabase::removeDatabase(QStringLiteral("poste2"));
@@ -763,7 +845,8 @@ private Q_SLOTS:
             const issue_marquage m = marque_pages_exportees(d.db(), table, generees, true, true, true);
             QVERIFY2(m.marque, qPrintable(m.erreur));
             QCOMPARE(m.pages, 1);
-            QCOMPARE(m.modifiees, (QVector<std::pair<int, int>>{{12, 3}}));
+            QCOMPARE(m.supprimees, (QVector<std::pair<int, int>>{{12, 3}}));
+            QVERIFY(m.modifiees.isEmpty());
             QCOMPARE(d.valeur(12, 1, QStringLiteral("OK_export_cpta")), QStringLiteral("O"));
         }
         {

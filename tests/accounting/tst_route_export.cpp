@@ -345,7 +345,7 @@ private Q_SLOTS:
                           QStringLiteral("ATTENTION\r1 document(s) marqué(s) exporté(s) en compta\r\r"
                                          "Document(s) déja marqué(s) exporté(s) entre-temps par un autre poste, "
                                          "non marqué(s) une seconde fois :\r  N° import 1 page 4\r\r"
-                                         "Document(s) modifié(s) ou supprimé(s) par un autre poste depuis la "
+                                         "Document(s) modifié(s) par un autre poste depuis la "
                                          "génération des écritures, non marqué(s) :\r  N° import 1 page 3\r"
                                          "Votre fichier contient les écritures générées avant la modification")}});
         clic(f_->AdvGlowButton3);
