@@ -19,6 +19,8 @@
 #include <QProcess>
 #include <QProcessEnvironment>
 
+#include <utility>
+
 namespace export_test {
 
 // A page preview: `variante` moves its black square.
@@ -108,22 +110,34 @@ struct resultat_export {
     QString sortie;
 };
 
-// Runs the export program `programme` on `dossier` (a dossier file, or
-// "mysql:" and a database of the test server), killed at step `arret` of
-// its placing when it is above 0.
-inline resultat_export lance_programme(const QString& programme, const QString& dossier, int index,
-                                       const QString& fichier, centimes montant, int arret)
+// The environment of the export program: the placing's test switches
+// given (stop at step `arret`, pause at step `pause`, no hard links), every
+// other one of them removed.
+inline QProcessEnvironment environnement_pose(int arret, bool sans_liens, int pause = 0)
 {
-    QProcess p;
     QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
     env.insert(QStringLiteral("QT_QPA_PLATFORM"), QStringLiteral("offscreen"));
-    if (arret > 0)
-        env.insert(QStringLiteral("TALVANE_TEST_ARRET_POSE"), QString::number(arret));
-    else
-        env.remove(QStringLiteral("TALVANE_TEST_ARRET_POSE"));
-    env.remove(QStringLiteral("TALVANE_TEST_PAUSE_POSE"));
-    env.remove(QStringLiteral("TALVANE_TEST_SANS_LIEN_POSE"));
-    p.setProcessEnvironment(env);
+    const std::pair<const char*, int> switches[] = {{"TALVANE_TEST_ARRET_POSE", arret},
+                                                    {"TALVANE_TEST_PAUSE_POSE", pause},
+                                                    {"TALVANE_TEST_SANS_LIEN_POSE", sans_liens ? 1 : 0}};
+    for (const auto& [nom, valeur] : switches) {
+        if (valeur > 0)
+            env.insert(QString::fromLatin1(nom), QString::number(valeur));
+        else
+            env.remove(QString::fromLatin1(nom));
+    }
+    return env;
+}
+
+// Runs the export program `programme` on `dossier` (a dossier file, or
+// "mysql:" and a database of the test server), killed at step `arret` of
+// its placing when it is above 0; with `sans_liens` its disk has no hard
+// links.
+inline resultat_export lance_programme(const QString& programme, const QString& dossier, int index,
+                                       const QString& fichier, centimes montant, int arret, bool sans_liens = false)
+{
+    QProcess p;
+    p.setProcessEnvironment(environnement_pose(arret, sans_liens));
     p.start(programme, {dossier, QString::number(index), fichier, QString::number(montant)});
     resultat_export r;
     if (!p.waitForFinished(120000)) {

@@ -13,19 +13,17 @@
 // the second's files and the first's earlier file set aside and named.
 
 #include "Updf.h"
+#include "coupure_pose.h"
 #include "dossier_pages.h"
 #include "export_coupure.h"
 #include "format_export.h"
 #include "memoire_export.h"
 #include "pose_journal.h"
 
-#include <QBuffer>
 #include <QDir>
 #include <QDirIterator>
 #include <QFile>
-#include <QImage>
 #include <QMap>
-#include <QPainter>
 #include <QProcess>
 #include <QRegularExpression>
 #include <QTemporaryDir>
@@ -42,110 +40,11 @@ namespace {
 const QString stem = QStringLiteral("Ecritures comptables  DU 01032024 AU 31032024");
 const QDateTime heure_fixe(QDate(2024, 4, 2), QTime(9, 5, 7));
 
-QByteArray apercu(int page, int variante)
-{
-    QImage image(200 + 10 * page, 300, QImage::Format_RGB32);
-    image.fill(Qt::white);
-    QPainter p(&image);
-    p.fillRect(20 + 30 * variante, 20, 50, 50 + page, Qt::black);
-    p.end();
-    QByteArray jpeg;
-    QBuffer b(&jpeg);
-    b.open(QIODevice::WriteOnly);
-    image.save(&b, "JPEG", 85);
-    return jpeg;
-}
-
-using etat_disque = QMap<QString, QByteArray>;
-const QByteArray marque_dossier = "<dossier>";
-
-// Every entry under a folder, hidden ones included, with the bytes of each
-// file.
-etat_disque etat(const QString& racine, const QString& sous = QString())
-{
-    etat_disque r;
-    const QDir d(racine + u'/' + sous);
-    for (const QFileInfo& f : d.entryInfoList(QDir::AllEntries | QDir::NoDotAndDotDot | QDir::Hidden, QDir::Name)) {
-        const QString nom = sous.isEmpty() ? f.fileName() : sous + u'/' + f.fileName();
-        if (f.isDir()) {
-            r.insert(nom + u'/', marque_dossier);
-            r.insert(etat(racine, nom));
-        } else {
-            r.insert(nom, lit(f.absoluteFilePath()));
-        }
-    }
-    return r;
-}
-
-// Puts a folder back as `e` describes it.
-bool restaure(const QString& racine, const etat_disque& e)
-{
-    if (!QDir(racine).removeRecursively() || !QDir().mkpath(racine))
-        return false;
-    for (auto it = e.constBegin(); it != e.constEnd(); ++it) {
-        const QString chemin = racine + u'/' + it.key();
-        if (it.value() == marque_dossier) {
-            if (!QDir().mkpath(chemin))
-                return false;
-            continue;
-        }
-        QDir().mkpath(QFileInfo(chemin).absolutePath());
-        QFile f(chemin);
-        if (!f.open(QIODevice::WriteOnly) || f.write(it.value()) != it.value().size())
-            return false;
-    }
-    return true;
-}
-
-bool cache(const QString& nom)
-{
-    for (const QString& partie : nom.split(u'/', Qt::SkipEmptyParts))
-        if (partie.startsWith(u'.'))
-            return true;
-    return false;
-}
-
-struct resultat_export {
-    bool tue = false;
-    int code = -1;
-    QString sortie;
-};
-
-// The environment of the export program: the placing's test switches
-// given, every other one of them removed.
-QProcessEnvironment environnement(int arret, bool sans_liens, int pause = 0)
-{
-    QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
-    env.insert(QStringLiteral("QT_QPA_PLATFORM"), QStringLiteral("offscreen"));
-    const std::pair<const char*, int> switches[] = {
-        {"TALVANE_TEST_ARRET_POSE", arret}, {"TALVANE_TEST_PAUSE_POSE", pause}, {"TALVANE_TEST_SANS_LIEN_POSE", sans_liens ? 1 : 0}};
-    for (const auto& [nom, valeur] : switches) {
-        if (valeur > 0)
-            env.insert(QString::fromLatin1(nom), QString::number(valeur));
-        else
-            env.remove(QString::fromLatin1(nom));
-    }
-    return env;
-}
-
 resultat_export lance_programme(const QString& dossier, int index, const QString& fichier, centimes montant,
                                 int arret, bool sans_liens = false)
 {
-    QProcess p;
-    p.setProcessEnvironment(environnement(arret, sans_liens));
-    p.start(QStringLiteral(TALVANE_EXPORT_COUPURE),
-            {dossier, QString::number(index), fichier, QString::number(montant)});
-    resultat_export r;
-    if (!p.waitForFinished(120000)) {
-        p.kill();
-        p.waitForFinished();
-        r.sortie = QStringLiteral("<délai dépassé>");
-        return r;
-    }
-    r.tue = p.exitStatus() == QProcess::CrashExit;
-    r.code = p.exitCode();
-    r.sortie = QString::fromUtf8(p.readAllStandardOutput());
-    return r;
+    return export_test::lance_programme(QStringLiteral(TALVANE_EXPORT_COUPURE), dossier, index, fichier, montant,
+                                        arret, sans_liens);
 }
 
 }  // namespace
@@ -156,51 +55,6 @@ class tst_export_coupure : public banc_pages
 
 public:
     tst_export_coupure() : banc_pages(QStringLiteral("tst_export_coupure")) {}
-
-private:
-    // Batch 12, pages 1 to 8 with their previews; in the earlier export page
-    // 3 takes the two pages before it and page 5 the page after it.
-    static QString remplit(Dossier& d, int variante, bool liees)
-    {
-        for (int p = 1; p <= 8; ++p) {
-            const int n = !liees ? 0 : p == 3 ? 2 : p == 5 ? -1 : 0;
-            QString e = d.execute(QStringLiteral("delete from Batch_numerisation_page where ID_BATCH = 12 and Page_BATCH = ?"),
-                                  {p});
-            if (e.isEmpty())
-                e = d.page(12, p, cols({{"Document", apercu(p, variante)}, {"Page_document", n}}), QString());
-            if (!e.isEmpty())
-                return e;
-        }
-        return QString();
-    }
-
-    // What a folder holds after the new export, `nouveau` (made once by an
-    // export that ran to its end from `ancien`): the same names, the export
-    // file of the new export byte for byte, each page file of the new export
-    // a new PDF of the new page count, every other file as it was.
-    static QString ecart_nouveau(const QString& racine, const etat_disque& e, const QString& racine_ref,
-                                 const etat_disque& ancien, const etat_disque& nouveau, const QString& relatif)
-    {
-        if (e.keys() != nouveau.keys())
-            return QStringLiteral("names: ") + e.keys().join(u' ') + QStringLiteral(" / ") + nouveau.keys().join(u' ');
-        for (auto it = nouveau.constBegin(); it != nouveau.constEnd(); ++it) {
-            const QString& n = it.key();
-            const QByteArray& ref = it.value();
-            if (ref == marque_dossier)
-                continue;
-            if (n == relatif || (ancien.contains(n) && ancien.value(n) == ref)) {
-                if (e.value(n) != ref)
-                    return n + QStringLiteral(" differs");
-                continue;
-            }
-            if (ancien.contains(n) && e.value(n) == ancien.value(n))
-                return n + QStringLiteral(" is still the earlier file");
-            const int pages = nombre_pages_pdf(racine + u'/' + n, false);
-            if (pages < 1 || pages != nombre_pages_pdf(racine_ref + u'/' + n, false))
-                return n + QStringLiteral(" is no whole new page file");
-        }
-        return QString();
-    }
 
 private Q_SLOTS:
     void init() { fixe_heure_export(heure_fixe); }
@@ -229,7 +83,7 @@ private Q_SLOTS:
         QFETCH(bool, sans_liens);
         Dossier d;
         OK(d.ouvre());
-        OK(remplit(d, 0, true));
+        OK(remplit_pages(d, 0, true));
         const QString base = d.db().databaseName();
         QTemporaryDir dir;
         const QString racine = dir.filePath(QStringLiteral("export"));
@@ -253,7 +107,7 @@ private Q_SLOTS:
 
         // The new set: other previews, no linked pages, other amounts; made
         // once by an export that runs to its end.
-        OK(remplit(d, 1, false));
+        OK(remplit_pages(d, 1, false));
         QVERIFY(restaure(racine_ref, ancien));
         const QString fichier_ref = racine_ref + u'/' + relatif;
         const resultat_export r = lance_programme(base, index, fichier_ref, 99999, 0);
@@ -401,7 +255,7 @@ private Q_SLOTS:
         QFETCH(int, index);
         Dossier d;
         OK(d.ouvre());
-        OK(remplit(d, 0, true));
+        OK(remplit_pages(d, 0, true));
         const QString base = d.db().databaseName();
         QTemporaryDir dir;
         const QString home = dir.filePath(QStringLiteral("home"));
@@ -529,7 +383,7 @@ private Q_SLOTS:
         QFETCH(bool, par_l_export_suivant);
         Dossier d;
         OK(d.ouvre());
-        OK(remplit(d, 0, true));
+        OK(remplit_pages(d, 0, true));
         const QString base = d.db().databaseName();
         QTemporaryDir dir;
         const QString racine = dir.filePath(QStringLiteral("export"));
@@ -545,7 +399,7 @@ private Q_SLOTS:
 
         // A, stopped at step 3 (after its first file took its place).
         QProcess a;
-        a.setProcessEnvironment(environnement(0, false, 3));
+        a.setProcessEnvironment(environnement_pose(0, false, 3));
         a.start(QStringLiteral(TALVANE_EXPORT_COUPURE),
                 {base, QString::number(index), fichier, QString::number(33333)});
         QVERIFY(a.waitForStarted());
