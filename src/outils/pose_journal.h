@@ -1,35 +1,39 @@
 // Files that take their place in a folder together, whatever happens: a
 // crash, a kill or a power cut at any moment leaves either the earlier files
-// or the new ones, whole.
+// or the new ones, whole. The program removes, renames or replaces only what
+// it made.
 //
-// The new files are made in a hidden work folder of the program inside the
-// nearest existing folder of their destination (".talvane-export-" and the
-// placing's own random key), so that putting them in place is a rename on
-// the same disk. The program writes a mark into the work folder as soon as
-// it makes it (the program's name, the key, the host, the process, the
-// folder it was made in and the destination): only a marked work folder is
-// ever settled, and nothing else is removed, renamed or replaced because of
-// its name. When the files are all made, a journal of the placements is
-// written to the work folder, with the identity (device, inode, size, time)
-// of each new file and of the earlier file it replaces; then every file
-// takes its place, the earlier file of each name being kept in the work
-// folder (a second name, or a copy where the disk has no second names)
-// until the last one is placed; a mark then says the placing is over and
-// the work folder goes. A destination folder that does not exist yet is
+// The new files, and every temporary of a placing, are made in a hidden
+// work folder of the program (".talvane-export-" and the placing's own
+// random key) inside the destination, or inside the nearest folder above it
+// that exists when the placing begins, so that putting them in place is a
+// rename on the same disk. The program writes a mark into the work folder as
+// soon as it makes it (the program's name, the key, the host, the process,
+// the folder it was made in and the destination): only a marked work folder
+// is ever settled, and nothing outside one is removed, renamed or replaced
+// because of its name. When the files are all made, a journal of the
+// placements is written to the work folder, with the identity (device,
+// inode, size, time) of each new file and of the earlier file it replaces;
+// then every file takes its place, the earlier file of each name being kept
+// in the work folder (a second name, or a copy where the disk has no second
+// names) until the last one is placed; a mark then says the placing is over
+// and the work folder goes. A destination folder that does not exist yet is
 // made whole in the work folder and put in place in one rename, so that no
 // folder shows part of its files.
 //
-// A work folder left behind (the process was killed) is found by the next
-// placing into that folder, and by the program's start in the dossier's
-// export folders: without a journal nothing was placed and it goes; with a
-// journal and no end mark the placing is undone; with the end mark it only
-// goes. The undoing touches only what the journal names and only while the
-// name still holds this placing's own new file: an earlier file is put back
-// over it, a new file without an earlier one is removed. A name that a later
-// export (or the user) took keeps its file; the earlier file this placing
-// kept is then left aside beside it under a new name, and the user is told
-// where. A work folder in use by a running program is held by a lock (and,
-// on this host, by its live process) and left alone.
+// A work folder left behind (the process was killed) is settled only in the
+// folder where its placing made it: by the next placing there, and by the
+// dossier's opening on any workstation, for the folders the dossier records
+// of its exports being placed. Without a journal nothing was placed and it
+// goes; with a journal and no end mark the placing is undone; with the end
+// mark it only goes. The undoing touches only what the journal names, and a
+// name only while it still holds this placing's own new file (its device
+// and inode): an earlier file is put back over it, a new file without an
+// earlier one is removed. A name that a later export (or the user) took
+// keeps its file; the earlier file this placing kept is then left aside
+// beside it under a new name, and the user is told where. A work folder in
+// use by a running program is held by a lock (and, on this host, by its
+// live process) and left alone.
 #pragma once
 
 #include "ecriture_sure.h"
