@@ -435,6 +435,7 @@ void analyseur_page::charge_societe()
         return;
     const societe_analyse s = source_dossier->societe();
     siren_societe = s.SIREN;
+    sirens_societe = sirens_de_societe(s);
     per_debut = s.PER_DEBUT;
     per_fin = s.PER_FIN;
 }

@@ -155,6 +155,9 @@ struct etat_recherche {
 
     // Dossier values the searches read.
     QString siren_societe;   // the company's own SIREN; empty excludes nothing
+    // Every SIREN the company row names: its SIREN, its SIRET's and its VAT
+    // number's. None of them is ever the seller of a purchase.
+    QStringList sirens_societe;
     double Pos_debut_recherche_totaux_en_mm = 90.0;
 
     // Results.

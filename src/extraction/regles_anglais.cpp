@@ -10,6 +10,7 @@
 #include "Utools_dates.h"
 #include "Utools_texte.h"
 
+#include <QDate>
 #include <QHash>
 #include <QRegularExpression>
 
@@ -622,6 +623,76 @@ QString date_dans(const QString &texte, bool mois_d_abord)
     return QString();
 }
 
+// Which order the page's payment term shows: with a term printed in days
+// ("30 jours net", "balance at 30 days", "Net 45"), the due date lies from
+// the document's date to that term and the rest of a month after it. When
+// only one reading of the numeric dates puts another date of the page (its
+// due date) there, that reading is the page's. +1 month first, -1 day
+// first, 0 when the term shows nothing.
+int ordre_par_le_terme(const analyseur_page &page, const QVector<rangee> &r)
+{
+    if (page.ldate.size() != 10)
+        return 0;
+    static const QRegularExpression terme(
+        QStringLiteral("(?<![0-9.,])(\\d{1,3}) ?(?:JOURS?|DAYS?|J)\\b|\\bNET ?(\\d{2,3})\\b"));
+    QSet<int> termes;
+    QVector<std::pair<int, int>> autres;  // the other dates' two first parts and their year
+    QVector<int> annees;
+    const int j = page.ldate.left(2).toInt(), m = page.ldate.mid(3, 2).toInt(), a = page.ldate.right(4).toInt();
+    bool ecrite = false;
+    for (const rangee &l : r) {
+        QString t;
+        for (const case_rangee &c : l.cases)
+            t += c.brut + u' ';
+        auto it = terme.globalMatch(t);
+        while (it.hasNext()) {
+            const QRegularExpressionMatch x = it.next();
+            const int n = (x.captured(1).isEmpty() ? x.captured(2) : x.captured(1)).toInt();
+            if (n >= 7 && n <= 120)
+                termes.insert(n);
+        }
+        auto d = motif_date_chiffres().globalMatch(t);
+        while (d.hasNext()) {
+            const QRegularExpressionMatch x = d.next();
+            int y = x.captured(4).toInt();
+            if (y < 100)
+                y += 2000;
+            const int p = x.captured(1).toInt(), q = x.captured(3).toInt();
+            if ((p == j && q == m) || (p == m && q == j)) {
+                if (y == a)
+                    ecrite = true;
+                if (y == a)
+                    continue;
+            }
+            autres.push_back({p, q});
+            annees << y;
+        }
+    }
+    if (!ecrite || termes.isEmpty())
+        return 0;
+    // The document's date in each reading, and the gaps to the other dates
+    // read the same way.
+    const QDate jour_d_abord(a, m, j), mois_d_abord(a, j, m);
+    const int terme_max = *std::max_element(termes.begin(), termes.end()) + 31;
+    const auto dans_le_terme = [terme_max](const QDate &d, const QDate &e) {
+        if (!d.isValid() || !e.isValid())
+            return false;
+        const qint64 n = d.daysTo(e);
+        return n > 0 && n <= terme_max;
+    };
+    bool par_jour = false, par_mois = false;
+    for (int i = 0; i < autres.size(); ++i) {
+        const QDate e1(annees[i], autres[i].second, autres[i].first), e2(annees[i], autres[i].first, autres[i].second);
+        par_jour = par_jour || dans_le_terme(jour_d_abord, e1);
+        par_mois = par_mois || dans_le_terme(mois_d_abord, e2);
+    }
+    if (par_mois && !par_jour)
+        return 1;
+    if (par_jour && !par_mois)
+        return -1;
+    return 0;
+}
+
 // Whether the page writes its numeric dates month first: one of them can
 // only be read so (its second part above 12) and none only day first; or,
 // with English labels and no sign of a French company (its identifier, the
@@ -647,6 +718,8 @@ bool dates_mois_d_abord(const analyseur_page &page, const QVector<rangee> &r, bo
         return false;
     if (mois_d_abord > 0)
         return true;
+    if (const int ordre = ordre_par_le_terme(page, r); ordre != 0)
+        return ordre > 0;
     return anglais && page.lsiret.isEmpty();
 }
 

@@ -33,6 +33,12 @@ void regles_references(analyseur_page &page, const QVector<regles_pages::rangee>
 // reference's number gives way to the document's own, or to nothing; one
 // that opens a longer number the page prints becomes that number.
 void regles_numero_possible(analyseur_page &page, const QVector<regles_pages::rangee> &r);
+// The document's number as the page prints it: the digits the searches and
+// rules read become the printed number they come from, its letters,
+// separators (/ - . _) and leading zeros kept ("FA-2024-0118"), taken where
+// the page prints it after the document's own label, else at a place where a
+// number can stand.
+void regles_numero_imprime(analyseur_page &page, const QVector<regles_pages::rangee> &r);
 // Totals that add up (HT + TVA = TTC with a French rate), taken from the
 // page's total and tax lines, or its table's totals row, where the ones
 // found do not.

@@ -20,8 +20,8 @@ namespace {
 bool est_identifiant_client(const QString &texte)
 {
     static const QRegularExpression client(QStringLiteral(
-        "(?:CLIENT|ACHETEUR|DESTINATAIRE|VOTRE)\\W+(?:\\w+\\W+){0,3}?(?:SIRE|TVA|RCS|R\\.C\\.S|IDENTIFIANT|N ?°|NO\\b)"
-        "|(?:SIRE[NT]|TVA|RCS|R\\.C\\.S|IDENTIFIANT)\\W+(?:\\w+\\W+){0,2}?(?:CLIENT|ACHETEUR|DESTINATAIRE)"));
+        "(?:CLIENT|ACHETEUR|DESTINATAIRE|VOTRE|VOS|CUSTOMER|BUYER)\\W+(?:\\w+\\W+){0,3}?(?:SIRE|TVA|VAT|RCS|R\\.C\\.S|IDENTIFIANT|N ?°|NO\\b)"
+        "|(?:SIRE[NT]|TVA|VAT|RCS|R\\.C\\.S|IDENTIFIANT)\\W+(?:\\w+\\W+){0,2}?(?:CLIENT|ACHETEUR|DESTINATAIRE|CUSTOMER|BUYER)"));
     return client.match(texte).hasMatch();
 }
 
@@ -30,8 +30,9 @@ bool est_tete_bloc_client(const QString &texte)
 {
     static const QRegularExpression tete(QStringLiteral(
         "^(?:CLIENT|ACHETEUR|DESTINATAIRE|FACTURE A|FACTURER A|FACTURE AU NOM|ADRESSE DE FACTURATION|LIVRE A|"
-        "LIVRAISON|DOIT|ADRESSE DE LIVRAISON|EXPEDIE A|EXPEDIER A|VOS COORDONNEES|BENEFICIAIRE|"
-        "BILL TO|BILLED TO|SHIP TO|SOLD TO|INVOICE TO|CUSTOMER)\\b"));
+        "LIVRAISON|DOIT|ADRESSE DE LIVRAISON|ADRESSE CLIENT|EXPEDIE A|EXPEDIER A|VOS COORDONNEES|VOS IDENTIFIANTS|"
+        "BENEFICIAIRE|BILL TO|BILLED TO|SHIP TO|SOLD TO|INVOICE TO|CUSTOMER|BUYER|DELIVERY ADDRESS|BILLING ADDRESS|"
+        "INVOICE ADDRESS)\\b"));
     return tete.match(texte).hasMatch();
 }
 
@@ -230,12 +231,28 @@ bool chez_un_tiers(const QVector<morceau_page> &m, const QString &id, const QSet
     if (exclus.contains(siren))
         return true;
     bool a_droite = false, ailleurs = false;
-    for (const morceau_page &c : m) {
+    for (int i = 0; i < m.size(); ++i) {
+        const morceau_page &c = m[i];
         if (!garde_chiffres(c.texte).contains(siren))
             continue;
         if (est_ligne_mentions(c.texte))
             return false;
-        if (c.x_debut_mm >= 85.0 && c.y_mm <= 120.0 && !(c.bas_de_page && !c.entete))
+        const bool pied = c.bas_de_page && !c.entete;
+        if (c.x_debut_mm >= 85.0 && c.y_mm <= 120.0 && !pied) {
+            a_droite = true;
+            continue;
+        }
+        // The last lines of the addressee's block, below the window: the
+        // block is the cells one under the other (at most 10 mm apart)
+        // that a line in the window on the right opens.
+        int haut = i;
+        for (int pas = 0, k = i; pas < 12; ++pas) {
+            k = morceau_dessus(m, k, 10.0);
+            if (k < 0)
+                break;
+            haut = k;
+        }
+        if (!pied && c.x_debut_mm >= 85.0 && m[haut].x_debut_mm >= 85.0 && m[haut].y_mm >= 30.0 && m[haut].y_mm <= 120.0)
             a_droite = true;
         else
             ailleurs = true;
@@ -247,7 +264,13 @@ bool chez_un_tiers(const QVector<morceau_page> &m, const QString &id, const QSet
 
 void regles_mentions_legales(analyseur_page &page, const QVector<morceau_page> &m)
 {
-    const QString propre = page.siren_societe.left(9);
+    // Every SIREN the company row names is the company's own.
+    QSet<QString> propres;
+    if (!page.siren_societe.trimmed().isEmpty())
+        propres.insert(page.siren_societe.trimmed().left(9));
+    for (const QString &s : page.sirens_societe)
+        propres.insert(s.left(9));
+    const bool lu_propre = !page.lsiret.isEmpty() && propres.contains(page.lsiret.left(9));
     const textes_mentions t = textes_a_lire(m);
     // The company's own identifier and every identifier the customer's block
     // prints are never taken for the supplier's.
@@ -264,24 +287,21 @@ void regles_mentions_legales(analyseur_page &page, const QVector<morceau_page> &
             client.insert(m.captured(1) + m.captured(2) + m.captured(3));
         }
     }
-    client.remove(propre);
+    for (const QString &p : std::as_const(propres))
+        client.remove(p);
     QSet<QString> exclus = client;
-    if (!propre.isEmpty())
-        exclus.insert(propre);
+    exclus.unite(propres);
     // The searches' identifier stands, unless it is the company's own or the
     // page's legal mentions name another seller: on a purchase invoice an
     // identifier printed in another party's block is that party's, while the
     // line of the share capital, the trade register or the activity code is
     // the seller's own.
-    if (!page.lsiret.isEmpty() && (propre.isEmpty() || !page.lsiret.startsWith(propre))) {
+    if (!page.lsiret.isEmpty() && !lu_propre) {
         const QString vendeur = identifiant_des_mentions(t.fournisseur, exclus);
-        if (vendeur.isEmpty()) {
-            // Only the customer's labelled block prints it: no seller's
-            // identifier on the page.
-            if (client.contains(page.lsiret.left(9)))
-                page.lsiret = page.lsiret2 = QString();
+        // Printed only in the customer's block, it is still the one
+        // identifier the page gives: it stays, as evidence, not a veto.
+        if (vendeur.isEmpty())
             return;
-        }
         if (vendeur.left(9) == page.lsiret.left(9) || !chez_un_tiers(m, page.lsiret, exclus))
             return;
         page.lsiret = page.lsiret2 = siret_du_vendeur(t.fournisseur, vendeur);
@@ -301,4 +321,11 @@ void regles_mentions_legales(analyseur_page &page, const QVector<morceau_page> &
     for (const QString &texte : t.fournisseur)
         if (accepte(sirens_tva(texte)))
             return;
+    // A labelled SIRET or SIREN outside the customer's block.
+    for (const QString &texte : t.fournisseur)
+        if (!est_autre_numero(texte) && accepte(identifiants_libelles(texte)))
+            return;
+    // The company's own identifier is never the seller of a purchase.
+    if (lu_propre)
+        page.lsiret = page.lsiret2 = QString();
 }

@@ -22,6 +22,7 @@ void applique_regles_reelles(analyseur_page &page)
     regles_numero_possible(page, r);
     regles_tableaux(page, r);
     regles_totaux_justes(page, r);
+    regles_numero_imprime(page, r);
 }
 
 QVector<morceau_page> morceaux_page(const analyseur_page &page)

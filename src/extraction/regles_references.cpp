@@ -74,7 +74,8 @@ const QRegularExpression &autre_reference()
         "\\b(?:CLIENT|CLIENTS|COMMANDE|COMMANDES|CDE|BC|LIVRAISON|LIVRAISONS|BL|BON|CONTRAT|TRANSACTION|GLN|TVA|"
         "SIRET|SIREN|TEL|TELEPHONE|FAX|MOBILE|PORTABLE|DOSSIER|COMPTE|AFFAIRE|DEVIS|ADHERENT|ABONNE|ABONNEMENT|"
         "POLICE|LOT|IBAN|BIC|RIB|ORDER|CUSTOMER|DELIVERY|CONTRACT|VAT|PHONE|PO|PROJET|CHANTIER|MANDAT|RUM|"
-        "EXPEDITION|TIERS|CODE|IDENTIFIANT|REFERENCE CLIENT|PAGE)\\b"));
+        "EXPEDITION|TIERS|CODE|IDENTIFIANT|REFERENCE CLIENT|PAGE|VOS REF(?:ERENCES?)?|VOTRE REF(?:ERENCE)?|"
+        "YOUR REF(?:ERENCE)?)\\b"));
     return r;
 }
 
@@ -87,7 +88,7 @@ const QRegularExpression &autre_date()
         "IMPRESSION|IMPRIME|IMPRIMEE|EDITE|EDITEE|EDITION|TIRAGE|DEVIS|BL|PRESTATION|INTERVENTION|PRELEVEMENT|"
         "VERSEMENT|VIREMENT|ENVOI|RECEPTION|DEPART|ARRIVEE|NAISSANCE|DEBUT|FIN|DEPUIS|CONTRAT|SOUSCRIPTION|"
         "ORDER|DELIVERY|DUE|PAYMENT|PRINTED|PERIOD|SHIPPING|SHIPPED|EXPIRY|VALUE|SERVICE|ORIGINE|OUVERTURE|"
-        "RELEVE|CONSOMMATION)\\b"));
+        "RELEVE|CONSOMMATION|ASSOCIEE|ASSOCIE|INITIALE|PRECEDENTE|CORRIGEE|RECTIFIEE|ANNULEE)\\b"));
     return r;
 }
 
@@ -624,6 +625,24 @@ bool date_d_une_autre(const QVector<date_libellee> &dates, const QString &valeur
     return (b.min.isValid() && v < b.min) || (b.max.isValid() && v > b.max);
 }
 
+// A date whose separator the recognition lost, at the start of a value
+// that a date label heads: "03/0717" or "0307/17" (day, month and year in
+// pairs, or the year whole, one of the two separators left).
+QString date_abimee(const QString &t)
+{
+    static const QRegularExpression e(QStringLiteral(
+        "^[ :.]*(?:(\\d{2})[/.\\-](\\d{2})(\\d{4}|\\d{2})|(\\d{2})(\\d{2})[/.\\-](\\d{4}|\\d{2}))(?![\\d/.\\-])"));
+    const QRegularExpressionMatch m = e.match(t);
+    if (!m.hasMatch())
+        return QString();
+    const int o = m.captured(1).isEmpty() ? 3 : 0;
+    int a = m.captured(o + 3).toInt();
+    if (a < 100)
+        a += 2000;
+    const QString d = QStringLiteral("%1/%2/%3").arg(m.captured(o + 1), m.captured(o + 2)).arg(a, 4, 10, QLatin1Char('0'));
+    return date_valide(d) ? d : QString();
+}
+
 // The document's date: on the line of its number, else under or after a
 // label naming it, else after a bare "Date" (`*nue` then says so).
 QString cherche_date_propre(const QVector<rangee> &r, const numero_propre &n, bool *nue)
@@ -646,6 +665,10 @@ QString cherche_date_propre(const QVector<rangee> &r, const numero_propre &n, bo
                 if (!m.hasMatch())
                     continue;
                 const QString apres = c.brut.mid(m.capturedEnd());
+                // The date of the invoice a document relates to ("Date de
+                // facture associée", "Date de la facture d'origine").
+                if (niveau == 0 && qualifie_autre_document(c.brut.left(m.capturedStart()), apres))
+                    continue;
                 // A bare "Date" qualified by the words after it ("Date de
                 // commande", "Date d'échéance") is another date.
                 if (niveau == 1) {
@@ -667,6 +690,8 @@ QString cherche_date_propre(const QVector<rangee> &r, const numero_propre &n, bo
                     const QVector<date_lue> d = dates_de(r[k].cases[i + 1].brut);
                     if (!d.isEmpty() && d.first().debut <= 2)
                         return d.first().date;
+                    if (const QString a = date_abimee(r[k].cases[i + 1].brut); !a.isEmpty())
+                        return a;
                 }
                 int j = -1;
                 const std::pair<int, int> x = etendue(c, int(m.capturedStart()), int(m.capturedEnd()));
@@ -674,6 +699,8 @@ QString cherche_date_propre(const QVector<rangee> &r, const numero_propre &n, bo
                     const QVector<date_lue> dd = dates_de(partie_sous(*d, x));
                     if (!dd.isEmpty() && dd.first().debut <= 2)
                         return dd.first().date;
+                    if (const QString a = date_abimee(partie_sous(*d, x)); !a.isEmpty())
+                        return a;
                 }
                 // The label under its date.
                 if (const case_rangee *d = dessus(r, k, {c.x0, c.x1}, 8.0)) {
@@ -922,4 +949,139 @@ QStringList dates_du_texte(const QString &texte)
     for (const date_lue &d : dates_de(texte))
         r << d.date;
     return r;
+}
+
+namespace {
+
+// A printed number that gives the digits read, with where it stands.
+struct numero_ecrit {
+    QString texte;
+    int rang = 3;  // 0: after the document's own label; 1: a place a number can stand; 2: elsewhere
+};
+
+// Whether the text just before a value ends with the document's own number
+// label ("Facture n°", "N° d'avoir", "Invoice No.") or its bare title
+// ("FACTURE FA-…"), nothing but separators after it.
+bool apres_libelle_propre(const QString &avant)
+{
+    static const QRegularExpression fin(QStringLiteral("[ :#.°\\-]*$"));
+    static const QRegularExpression libelles[] = {
+        libelle_propre(QStringLiteral("(?:") + motif_facture + QStringLiteral("|PIECE|DOCUMENT)")),
+        libelle_propre(motif_avoir),
+        QRegularExpression(QStringLiteral("(?:^|[^A-Z])(?:") + motif_facture + QStringLiteral("|") + motif_avoir
+                           + QStringLiteral(")$"))};
+    const QString t = avant.right(40);
+    const QString sans_fin = t.left(t.size() - int(fin.match(t).capturedLength()));
+    for (const QRegularExpression &e : libelles) {
+        auto it = e.globalMatch(sans_fin);
+        QRegularExpressionMatch dernier;
+        while (it.hasNext())
+            dernier = it.next();
+        if (dernier.hasMatch() && dernier.capturedEnd() == sans_fin.size())
+            return true;
+    }
+    return false;
+}
+
+}  // namespace
+
+void regles_numero_imprime(analyseur_page &page, const QVector<rangee> &r)
+{
+    const QString d = page.lfacture;
+    // Only digits are completed; a number a rule already read whole stays.
+    if (d.isEmpty() || garde_chiffres(d) != d)
+        return;
+    // A label glued before the number ("N°FA-118") is no part of it; signs
+    // other than the separators of a number end it.
+    static const QRegularExpression tete(
+        QStringLiteral("^(?:(?:N ?[°º*'\"^]|N[O0]\\.?(?=[0-9])|#)[ :.\\-]*)?[:#°]*"));
+    static const QRegularExpression mot(QStringLiteral("^[A-Z0-9][A-Z0-9/_.\\-]*$"));
+    numero_ecrit meilleur;
+    for (int k = 0; k < r.size() && meilleur.rang > 0; ++k) {
+        QString avant_rangee;
+        for (int ci = 0; ci < r[k].cases.size() && meilleur.rang > 0; ++ci) {
+            const QString &b = r[k].cases[ci].brut;
+            const QString suite_rangee = ci + 1 < r[k].cases.size() ? r[k].cases[ci + 1].brut : QString();
+            QVector<std::pair<int, int>> mots;
+            for (int i = 0; i < b.size();) {
+                while (i < b.size() && b.at(i) == u' ')
+                    ++i;
+                const int debut = i;
+                while (i < b.size() && b.at(i) != u' ')
+                    ++i;
+                if (i > debut)
+                    mots.push_back({debut, i});
+            }
+            for (int s = 0; s < mots.size(); ++s) {
+                QString acc, texte;
+                int debut = mots[s].first;
+                for (int e = s; e < mots.size(); ++e) {
+                    QString w = b.mid(mots[e].first, mots[e].second - mots[e].first);
+                    if (e == s) {
+                        const int l = int(tete.match(w).capturedLength());
+                        w = w.mid(l);
+                        debut += l;
+                    }
+                    // A hyphen or a slash standing alone between two parts.
+                    if (e > s && (w == QLatin1String("-") || w == QLatin1String("/")) && e + 1 < mots.size()
+                        && b.at(mots[e + 1].first).isDigit()) {
+                        texte += w;
+                        continue;
+                    }
+                    while (!w.isEmpty() && QStringLiteral(".-/:,_").contains(w.back()))
+                        w.chop(1);
+                    if (w.isEmpty() || !mot.match(w).hasMatch() || (e > s && !w.front().isDigit()))
+                        break;
+                    const QString c = garde_chiffres(w);
+                    if (c.isEmpty())
+                        break;
+                    acc += c;
+                    if (!texte.isEmpty() && !texte.endsWith(u'-') && !texte.endsWith(u'/'))
+                        texte += u' ';
+                    texte += w;
+                    if (acc.size() < d.size() && d.startsWith(acc))
+                        continue;
+                    if (acc != d)
+                        break;
+                    // Where it stands: after the document's own label on its
+                    // cell or the cell before it, else a place a number can
+                    // stand (no date, amount, postcode, telephone, account,
+                    // identifier or other reference's number).
+                    const int fin = mots[e].second;
+                    numero_ecrit n;
+                    // A short prefix in letters standing apart ("FA 2024
+                    // 0118", "AV 2024-0031") is the number's, not a label.
+                    if (s > 0 && texte.front().isDigit()) {
+                        static const QRegularExpression prefixe(QStringLiteral("^[A-Z]{1,4}$"));
+                        static const QSet<QString> libelles = {"N", "NO", "NR", "NUM", "REF", "DU", "DE", "LE", "LA",
+                                                               "AU", "D", "L", "DES", "FACT", "DATE", "CODE", "PAGE",
+                                                               "TVA", "BON", "CDE", "BL", "BC", "ET", "EN", "SUR", "PAR"};
+                        const QString p = b.mid(mots[s - 1].first, mots[s - 1].second - mots[s - 1].first);
+                        if (prefixe.match(p).hasMatch() && !libelles.contains(p)) {
+                            texte = p + u' ' + texte;
+                            debut = mots[s - 1].first;
+                        }
+                    }
+                    n.texte = texte;
+                    const QString avant = debut > 0 ? b.left(debut) : (ci > 0 ? r[k].cases[ci - 1].brut : QString());
+                    if (apres_libelle_propre(avant))
+                        n.rang = 0;
+                    else if (!place_impossible(b, debut, fin, avant_rangee + u' ' + b.left(debut),
+                                               b.mid(fin) + u' ' + suite_rangee))
+                        n.rang = 1;
+                    else
+                        n.rang = 2;
+                    if (n.rang < meilleur.rang)
+                        meilleur = n;
+                    break;
+                }
+            }
+            avant_rangee += u' ' + b;
+            avant_rangee = avant_rangee.right(60);
+        }
+    }
+    // The printed number replaces its digits where it stands as a number
+    // and fits the stored field.
+    if (meilleur.rang <= 1 && meilleur.texte.size() <= 40)
+        page.lfacture = meilleur.texte;
 }

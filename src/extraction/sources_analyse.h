@@ -42,9 +42,36 @@ public:
 struct societe_analyse {
     QString SIREN;      // empty when the company has none
     QString SIRET;
+    QString NUM_CEE;    // its intra-community VAT number
     QString PER_DEBUT;  // work period
     QString PER_FIN;
 };
+
+// The SIRENs the company row names, its own first: the SIREN, the SIRET's
+// first nine digits and the nine digits of its VAT number ("FR" and a key of
+// two before them); each at most once, a value without its nine digits left
+// out.
+inline QStringList sirens_de_societe(const societe_analyse &s)
+{
+    QStringList r;
+    auto ajoute = [&r](const QString &siren) {
+        if (siren.size() == 9 && !r.contains(siren))
+            r << siren;
+    };
+    auto chiffres = [](const QString &t) {
+        QString c;
+        for (const QChar x : t)
+            if (x.isDigit())
+                c += x;
+        return c;
+    };
+    const QString siren = chiffres(s.SIREN), siret = chiffres(s.SIRET), tva = chiffres(s.NUM_CEE);
+    ajoute(siren.left(9));
+    ajoute(siret.left(9));
+    if (tva.size() == 11)
+        ajoute(tva.mid(2));
+    return r;
+}
 
 class source_societe {
 public:

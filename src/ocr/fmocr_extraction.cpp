@@ -258,6 +258,7 @@ analyseur_fenetre& fenetre_ocr::analyseur_pret()
     // first 9 digits.
     const societe_analyse soc = a.societe.societe();
     a.siren_societe = !soc.SIREN.isEmpty() ? soc.SIREN : soc.SIRET.size() >= 9 ? soc.SIRET.left(9) : QString();
+    a.sirens_societe = sirens_de_societe(soc);
     a.per_debut = per_debut.isEmpty() ? soc.PER_DEBUT : per_debut;
     a.per_fin = per_fin.isEmpty() ? soc.PER_FIN : per_fin;
     a.Pos_debut_recherche_totaux_en_mm = Pos_debut_recherche_totaux_en_mm;

@@ -135,7 +135,7 @@ void tst_regles_anglais::pages_data()
     QTest::newRow("societe francaise aux libelles anglais")
         << QStringList{"15, 15, 4: ATELIER NUMERIQUE SAS", "22, 15: SIRET 626 018 154 90834",
                        "80, 15: Invoice No.: 2024-0117", "86, 15: Invoice Date: 05/09/2024"}
-        << lu{"20240117", "05/09/2024", "", "", ""};
+        << lu{"2024-0117", "05/09/2024", "", "", ""};
     QTest::newRow("mentions legales francaises")
         << avec(vendeur_en, {"80, 15: Invoice # 7715", "86, 15: Date: 03/08/2024", "280, 40: SAS au capital de 5 000 EUR - RCS Lyon"})
         << lu{"7715", "03/08/2024", "", "", ""};
@@ -150,7 +150,7 @@ void tst_regles_anglais::pages_data()
         << lu{"10482", "14/03/2024", "980.00", "196.00", "1176.00"};
     QTest::newRow("date iso")
         << avec(vendeur_en, {"80, 130: Invoice ID: INV-58213", "86, 130: Issue date: 2024-05-16"})
-        << lu{"58213", "16/05/2024", "", "", ""};
+        << lu{"INV-58213", "16/05/2024", "", "", ""};
     QTest::newRow("mois en lettres avant le jour")
         << avec(vendeur_en, {"80, 15: Invoice No: 3391", "86, 15: Date: April 10, 2024"})
         << lu{"3391", "10/04/2024", "", "", ""};
@@ -160,7 +160,7 @@ void tst_regles_anglais::pages_data()
     QTest::newRow("avoir anglais")
         << avec(vendeur_en, {"80, 15: CREDIT NOTE No. CN-2207", "86, 15: Date: 14/03/2024",
                              "92, 15: Refers to Invoice No. 10482"})
-        << lu{"2207", "14/03/2024", "", "", ""};
+        << lu{"CN-2207", "14/03/2024", "", "", ""};
     // Totals in a table: each amount in its header's column, whatever the
     // order of the columns.
     QTest::newRow("colonnes dans le desordre")

@@ -6,6 +6,7 @@
 #include "analyseur_page.h"
 #include "page_fixture.h"
 #include "regles_reelles.h"
+#include "sources_analyse.h"
 
 #include <QTest>
 
@@ -35,9 +36,11 @@ struct lecture {
     QString lfacture;
     bool avoir = false;
     double lttc = 0;
+    QString ldate;
+    QString ref_document;
 };
 
-lecture lit(const QStringList &lignes, const QString &siren = siren_dossier)
+lecture lit(const QStringList &lignes, const QString &siren = siren_dossier, const QStringList &sirens = {})
 {
     page_texte p;
     QString erreur;
@@ -48,9 +51,23 @@ lecture lit(const QStringList &lignes, const QString &siren = siren_dossier)
     a.options.corps = false;
     a.page.Resolution_PPP = 300;
     a.siren_societe = siren;
+    a.sirens_societe = sirens;
     a.table_element = p.elements();
     const resultat_page &r = a.analyse_page(true);
-    return {r.ligne.REF_fournisseur, a.lfacture, r.avoir, a.lttc};
+    return {r.ligne.REF_fournisseur, a.lfacture, r.avoir, a.lttc, a.ldate, r.ligne.REF_document};
+}
+
+// An invoice to another company than the dossier's (the dossier's company
+// is not on the page): the seller's letterhead on the left, the addressee's
+// block in the window on the right, the legal mentions in the footer.
+QStringList facture_a_un_tiers(const QStringList &client, const QStringList &pied)
+{
+    QStringList l{"15, 15, 4: HOTEL DES TILLEULS", "22, 15: 2 rue de la Gare", "27, 15: 75010 Paris",
+                  "20, 150, 4: FACTURE", "27, 150: N° 2024-118", "32, 150: 14/05/2024",
+                  "100, 15: Désignation", "100, 150: Montant HT", "110, 15: Nuitées", "110, 150: 125,00",
+                  "180, 130: Total HT", "180, 180: 125,00", "187, 130: TVA 10 %", "187, 180: 12,50",
+                  "194, 130: Total TTC", "194, 180: 137,50"};
+    return l + client + pied;
 }
 
 }  // namespace
@@ -64,6 +81,13 @@ private slots:
     void identifiant_lu_par_les_recherches_garde();
     void avoirs_data();
     void avoirs();
+    void vendeur_par_la_structure_data();
+    void vendeur_par_la_structure();
+    void identifiants_de_la_societe();
+    void numero_imprime_data();
+    void numero_imprime();
+    void date_du_document_data();
+    void date_du_document();
     void totaux_scannes_data();
     void totaux_scannes();
     void morceaux_et_positions();
@@ -72,9 +96,10 @@ private slots:
 void tst_regles_reelles::mentions_legales_data()
 {
     // Where the page prints no other identifier, the identifier search
-    // returns the dossier's own (a document the company issued carries it):
-    // the rules leave that as it is, and never take the customer's instead.
-    const QString propre = siren_dossier + QStringLiteral("00012");
+    // returns the dossier's own, printed in the customer's address: the
+    // company's own identifier is never the seller of a purchase, and the
+    // customer's is never taken instead.
+    const QString propre;
     QTest::addColumn<QStringList>("lignes");
     QTest::addColumn<QString>("attendu");
 
@@ -153,6 +178,146 @@ void tst_regles_reelles::identifiant_lu_par_les_recherches_garde()
     QCOMPARE(lit(l).lsiret, QStringLiteral("52601815590833"));
 }
 
+void tst_regles_reelles::vendeur_par_la_structure_data()
+{
+    QTest::addColumn<QStringList>("lignes");
+    QTest::addColumn<QString>("attendu");
+    const QStringList adresse{"60, 120: ATELIERS BERTIN SARL", "67, 120: 27 rue de Bassano", "73, 120: 75008 Paris",
+                              "79, 120: France"};
+    const QStringList mentions{"280, 30, 2: SASU au capital de 20 000 € - SIRET 938 817 384 90607 - RCS Paris - APE 5510Z"};
+    // The addressee's identifiers close its block below the window; the
+    // identifier search reads them first.
+    QTest::newRow("addressee's identifiers below the window, seller's in the footer")
+        << facture_a_un_tiers(adresse + QStringList{"90, 120: TVA : FR34720557297", "97, 120: SIRET : 72055729701232"},
+                              mentions)
+        << "93881738490607";
+    QTest::newRow("addressee's identifiers in the window")
+        << facture_a_un_tiers({"45, 120: ATELIERS BERTIN SARL", "51, 120: 75008 Paris", "57, 120: SIRET : 72055729701232"},
+                              mentions)
+        << "93881738490607";
+    QTest::newRow("customer's labelled SIRET, seller's in the footer")
+        << facture_a_un_tiers(adresse + QStringList{"86, 120: Votre SIRET : 72055729701232"}, mentions)
+        << "93881738490607";
+    // Evidence, not a veto: the one identifier the page prints stays, even
+    // in the customer's block, as long as it is not the dossier's own.
+    QTest::newRow("single identifier, in the customer's block")
+        << facture_a_un_tiers(adresse + QStringList{"86, 120: SIRET : 72055729701232"}, {}) << "72055729701232";
+    QTest::newRow("single identifier, labelled as the customer's")
+        << facture_a_un_tiers(adresse + QStringList{"86, 120: N° TVA client : FR34720557297"},
+                              {"280, 30, 2: SIRET client 720 557 297 01232"})
+        << "72055729701232";
+    QTest::newRow("seller's SIRET in the letterhead stays")
+        << facture_a_un_tiers(QStringList{"32, 15: SIRET 942 151 069 07026"} + adresse
+                                  + QStringList{"86, 120: SIRET : 72055729701232"},
+                              {})
+        << "94215106907026";
+}
+
+// The seller is told from the other parties by where they stand and what
+// labels them: the letterhead and the legal mentions are the seller's, the
+// addressee's block and the customer's labelled identifiers are not.
+void tst_regles_reelles::vendeur_par_la_structure()
+{
+    QFETCH(QStringList, lignes);
+    QFETCH(QString, attendu);
+    QCOMPARE(lit(lignes, QString()).lsiret, attendu);
+}
+
+// The company row's SIRET and VAT number are the company's own as well as
+// its SIREN: printed as the customer's, they are never the seller.
+void tst_regles_reelles::identifiants_de_la_societe()
+{
+    const QStringList adresse{"45, 120: DEMO CONSEIL SAS", "51, 120: 21000 Dijon"};
+    // Known only by its VAT number: the footer's register names the seller.
+    const QStringList l = facture_a_un_tiers(adresse + QStringList{"57, 120: SIRET : 42364328760095"},
+                                             {"280, 30, 2: SASU au capital de 20 000 € - RCS Paris B 938 817 384"});
+    QCOMPARE(lit(l, QString(), {QStringLiteral("423643287")}).lsiret, QStringLiteral("938817384"));
+    // Nothing but the company's own on the page: no seller.
+    const QStringList seul = facture_a_un_tiers(adresse + QStringList{"57, 120: SIRET : 42364328760095"}, {});
+    QCOMPARE(lit(seul, QString(), {QStringLiteral("423643287")}).lsiret, QString());
+    QCOMPARE(lit(seul, QString()).lsiret, QStringLiteral("42364328760095"));
+    // Its VAT number in the company row gives its SIREN.
+    societe_analyse s;
+    s.NUM_CEE = QStringLiteral("FR 80 423 643 287");
+    s.SIRET = QStringLiteral("384 729 158 00012");
+    QCOMPARE(sirens_de_societe(s), (QStringList{QStringLiteral("384729158"), QStringLiteral("423643287")}));
+    QCOMPARE(sirens_de_societe(societe_analyse{}), QStringList());
+}
+
+void tst_regles_reelles::numero_imprime_data()
+{
+    QTest::addColumn<QStringList>("lignes");
+    QTest::addColumn<QString>("numero");
+    QTest::newRow("letters, hyphens and year") << facture({}, "FACTURE N° FA-2024-0118") << "FA-2024-0118";
+    QTest::newRow("leading zeros") << facture({}, "Facture n° 000457") << "000457";
+    QTest::newRow("slash") << facture({}, "N° de facture : 2024/118") << "2024/118";
+    QTest::newRow("underscore and point") << facture({}, "FACTURE N° FAC_2023.0042") << "FAC_2023.0042";
+    QTest::newRow("label glued to the number") << facture({}, "Facture N°F20180023") << "F20180023";
+    QTest::newRow("number under its label") << facture({"81, 15: FC500512"}, "N° de facture") << "FC500512";
+    // The same digits printed as the customer's number first: the
+    // document's own label's place is taken.
+    QTest::newRow("customer number with the same digits")
+        << facture({"62, 15: Client n° CL-24031"}, "FACTURE N° F-24031") << "F-24031";
+    QTest::newRow("digits only stay digits") << facture({}) << "24031";
+    QTest::newRow("telephone elsewhere")
+        << facture({"30, 15: Tél. 04 73 12 34 56"}, "FACTURE N° 0473-12") << "0473-12";
+}
+
+// The number is stored as the page prints it, letters, separators and
+// leading zeros kept; never another reference's number.
+void tst_regles_reelles::numero_imprime()
+{
+    QFETCH(QStringList, lignes);
+    QFETCH(QString, numero);
+    const lecture l = lit(lignes);
+    QCOMPARE(l.lfacture, numero);
+    QCOMPARE(l.ref_document, numero);
+}
+
+void tst_regles_reelles::date_du_document_data()
+{
+    QTest::addColumn<QStringList>("lignes");
+    QTest::addColumn<QString>("date");
+    auto page = [](const QString &date, const QStringList &en_plus) {
+        QStringList l = facture(en_plus);
+        l.removeAll(QStringLiteral("83, 15: Date : 12/03/2024"));
+        if (!date.isEmpty())
+            l << QStringLiteral("83, 15: ") + date;
+        return l;
+    };
+    QTest::newRow("sept.") << page("Date : 17 sept. 2025", {}) << "17/09/2025";
+    QTest::newRow("janv.") << page("Date : 3 janv. 2024", {}) << "03/01/2024";
+    QTest::newRow("févr.") << page("Date : 12 févr. 2024", {}) << "12/02/2024";
+    QTest::newRow("avr.") << page("Date de facture : 3 avr. 2024", {}) << "03/04/2024";
+    QTest::newRow("déc.") << page("Paris, le 5 déc. 2023", {}) << "05/12/2023";
+    // Day first unless the page shows otherwise.
+    QTest::newRow("day first, due date within the term")
+        << page("Date : 05/03/2024", {"88, 15: Échéance : 04/04/2024", "93, 15: Paiement à 30 jours"}) << "05/03/2024";
+    QTest::newRow("month first by the due date and the term")
+        << page("Invoice Date 11/03/2017", {"88, 15: Payment terms: balance at 30 days", "93, 15: Due Date 12/08/2017"})
+        << "03/11/2017";
+    QTest::newRow("the term alone shows nothing")
+        << page("Date : 11/03/2017", {"88, 15: Paiement à 30 jours"}) << "11/03/2017";
+    // A date under the document's date label whose separator was lost, the
+    // customer's reference date beside it.
+    QTest::newRow("separator lost under the date label")
+        << page(QString(), {"60, 15: Client", "60, 45: Date", "60, 75: Numéro", "65, 15: W8G067", "65, 45: 03/0717",
+                            "65, 75: 500512", "90, 15: Vos réf. 30/06/17 717526203"})
+        << "03/07/2017";
+    // The date of the invoice a credit note relates to is not its own.
+    QTest::newRow("associated invoice's date")
+        << page("Date : 31/01/2026", {"90, 15: Date de facture associée : 01/01/2026"}) << "31/01/2026";
+}
+
+// The document's date: day first, abbreviated month names read, the page's
+// payment term settling the order, the label's own date kept.
+void tst_regles_reelles::date_du_document()
+{
+    QFETCH(QStringList, lignes);
+    QFETCH(QString, date);
+    QCOMPARE(lit(lignes).ldate, date);
+}
+
 void tst_regles_reelles::avoirs_data()
 {
     QTest::addColumn<QStringList>("lignes");
@@ -163,7 +328,7 @@ void tst_regles_reelles::avoirs_data()
         << facture({"90, 15: Sur facture n° 59980 du 12/12/2023"}, "AVOIR N° 60012") << "60012" << true;
     QTest::newRow("origin invoice before the own number")
         << facture({"62, 15: Facture d'origine : 2024-0117", "67, 15: Numéro d'avoir : AV-2024-0031"}, "AVOIR")
-        << "20240031" << true;
+        << "AV-2024-0031" << true;
     QTest::newRow("title alone, number under its label")
         << facture({"88, 15: Réf. facture : 8841", "93, 15: N° : 1207"}, "AVOIR") << "1207" << true;
     QTest::newRow("note de crédit")
@@ -173,7 +338,7 @@ void tst_regles_reelles::avoirs_data()
     QTest::newRow("apostrophes and colons read as blanks, number in words of digits")
         << facture({"62, 15: Facture d origine   FA 2024 0117", "67, 15: Numero d avoir", "67, 60: AV 2024 0031"},
                    "AVOIR")
-        << "20240031" << true;
+        << "AV 2024 0031" << true;
     QTest::newRow("title, own number and referenced number in separate cells")
         << facture({"75, 90, 4: 4410 sur facture n°", "75, 150, 4: 4398"}, "FACTURE D AVOIR N°") << "4410" << true;
     QTest::newRow("own number followed by its date")
@@ -182,7 +347,7 @@ void tst_regles_reelles::avoirs_data()
         << facture({"62, 15: Facture d'origine : FA-2024-0117", "67, 15: N° client : 41187",
                     "72, 15: Numéro d'avoir : AV-2024-0031"},
                    "Retour de marchandise")
-        << "20240031" << true;
+        << "AV-2024-0031" << true;
     QTest::newRow("English credit note")
         << facture({"90, 15: Original invoice: 8790"}, "CREDIT NOTE No. 8812") << "8812" << true;
     QTest::newRow("only the referenced invoice's number")

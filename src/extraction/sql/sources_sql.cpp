@@ -98,11 +98,12 @@ societe_analyse societe_sql::societe()
     societe_analyse s;
     QSqlQuery q(QSqlDatabase::database(connexion_, false));
     q.setForwardOnly(true);
-    if (q.exec(QStringLiteral("SELECT SIREN, SIRET, PER_DEBUT, PER_FIN FROM identification_societe")) && q.next()) {
+    if (q.exec(QStringLiteral("SELECT SIREN, SIRET, PER_DEBUT, PER_FIN, NUM_CEE FROM identification_societe")) && q.next()) {
         s.SIREN = q.value(0).toString().trimmed();
         s.SIRET = q.value(1).toString().trimmed();
         s.PER_DEBUT = date_colonne_en_texte(q.value(2));
         s.PER_FIN = date_colonne_en_texte(q.value(3));
+        s.NUM_CEE = q.value(4).toString().trimmed();
     }
     return s;
 }
