@@ -123,6 +123,32 @@ int morceau_dessus(const QVector<morceau_page> &m, int i, double ecart_mm)
     return -1;
 }
 
+// A line of the legal mentions: the share capital, the trade register, the
+// activity code.
+bool est_ligne_mentions(const QString &texte)
+{
+    static const QRegularExpression mentions(QStringLiteral("\\bCAPITAL\\b|") + motif_rcs + QStringLiteral("|\\bAPE\\b|\\bNAF\\b|CODE APE|REGISTRE|\\bRM\\b|REPERTOIRE DES METIERS"));
+    return mentions.match(texte).hasMatch();
+}
+
+// Whether cell i belongs to the addressee's block: the cells one under the
+// other (at most 10 mm apart) that a line in the envelope's window opens,
+// on the right of the page, above the body. A legal-mention line is the
+// seller's wherever it stands.
+bool dans_la_fenetre(const QVector<morceau_page> &m, int i)
+{
+    if (m[i].x_debut_mm < 85.0 || (m[i].bas_de_page && !m[i].entete) || m[i].y_mm > 140.0)
+        return false;
+    int haut = i;
+    for (int pas = 0, k = i; pas < 12; ++pas) {
+        k = morceau_dessus(m, k, 10.0);
+        if (k < 0)
+            break;
+        haut = k;
+    }
+    return m[haut].x_debut_mm >= 85.0 && m[haut].y_mm >= 35.0 && m[haut].y_mm <= 120.0;
+}
+
 textes_mentions textes_a_lire(const QVector<morceau_page> &m)
 {
     textes_mentions t;
@@ -138,7 +164,8 @@ textes_mentions textes_a_lire(const QVector<morceau_page> &m)
         // such a label.
         // (A page without a body has every line in both parts.)
         const bool pied = m[i].bas_de_page && !m[i].entete;
-        bool client = est_identifiant_client(texte) || (!pied && est_tete_bloc_client(texte));
+        bool client = est_identifiant_client(texte) || (!pied && est_tete_bloc_client(texte))
+                      || (!est_ligne_mentions(texte) && dans_la_fenetre(m, i));
         for (int k = i, pas = 0; !client && !pied && k >= 0 && pas < 8; ++pas) {
             k = morceau_dessus(m, k, 8.0);
             client = k >= 0 && est_tete_bloc_client(m[k].texte);
@@ -158,13 +185,6 @@ textes_mentions textes_a_lire(const QVector<morceau_page> &m)
     return t;
 }
 
-// A line of the legal mentions: the share capital, the trade register, the
-// activity code.
-bool est_ligne_mentions(const QString &texte)
-{
-    static const QRegularExpression mentions(QStringLiteral("\\bCAPITAL\\b|") + motif_rcs + QStringLiteral("|\\bAPE\\b|\\bNAF\\b|CODE APE|REGISTRE|\\bRM\\b|REPERTOIRE DES METIERS"));
-    return mentions.match(texte).hasMatch();
-}
 
 // The identifiers a label gives on a line ("SIRET : 512 345 678 00014",
 // "SIREN 512345678").

@@ -931,6 +931,17 @@ QStringList valeurs_lues(const QVector<element_page> &elements, QString *lignes)
 
 bool champ_juste(int champ, const QString &attendu, const QString &lu)
 {
+    // The number is stored as printed; the set knows its digits.
+    if (champ == 1) {
+        auto chiffres = [](const QString &t) {
+            QString c;
+            for (const QChar x : t)
+                if (x.isDigit())
+                    c += x;
+            return c;
+        };
+        return chiffres(attendu) == chiffres(lu) && attendu.isEmpty() == lu.isEmpty();
+    }
     if (champ >= 3 && champ <= 5)
         return std::llround(std::fabs(attendu.toDouble()) * 100) == std::llround(std::fabs(lu.toDouble()) * 100);
     return attendu == lu;

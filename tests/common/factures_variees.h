@@ -61,7 +61,8 @@ QStringList valeurs_attendues(const attendu &f);
 QStringList valeurs_lues(const QVector<element_page> &elements, QString *lignes = nullptr);
 
 // One field compared: amounts by their size (a credit note's amounts may be
-// read with or without their sign), the others as texts.
+// read with or without their sign), the number by its digits (it is read as
+// printed), the others as texts.
 bool champ_juste(int champ, const QString &attendu, const QString &lu);
 
 // The table of the fields expected and read, invoice by invoice, each miss

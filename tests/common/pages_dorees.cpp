@@ -80,7 +80,7 @@ struct modele {
 const QVector<modele> &modeles()
 {
     static const QVector<modele> m = {
-        {{"bloc_bas_droite", "73282932000074", "20240153", "15/03/2024", 1250.0, 250.0, 1500.0},
+        {{"bloc_bas_droite", "73282932000074", "2024-0153", "15/03/2024", 1250.0, 250.0, 1500.0},
          [](dessin &d) {
              d.emetteur(QStringLiteral("SOCIÉTÉ EXEMPLE SARL"), QStringLiteral("SIRET : 732 829 320 00074"));
              d.texte(120, 50, QStringLiteral("FACTURE N° 2024-0153"), 14, true);

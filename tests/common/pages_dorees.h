@@ -16,7 +16,7 @@ struct page_doree {
     QString nom;
     // What is printed on the page (and what the analysis should read).
     QString lsiret;
-    QString lfacture;  // the digits of the number
+    QString lfacture;  // the number as printed
     QString ldate;     // DD/MM/YYYY
     double lht = 0;
     double ltva = 0;

@@ -151,7 +151,7 @@ void tst_extraction_dump::une_ligne_par_page()
     QCOMPARE(s.code, 0);
     QCOMPARE(s.lignes.size(), 4);
     QCOMPARE(s.lignes[0].section(';', 0, 1), QStringLiteral("1;1"));
-    QCOMPARE(s.lignes[0].section(';', 3), QStringLiteral("20240153;15/03/2024;1250.00;250.00;1500.00;0"));
+    QCOMPARE(s.lignes[0].section(';', 3), QStringLiteral("2024-0153;15/03/2024;1250.00;250.00;1500.00;0"));
     QCOMPARE(s.lignes[1], QStringLiteral("1;2;;;;;;;0"));
     // A ";" read on a page does not add a field.
     QCOMPARE(s.lignes[2].split(';').size(), 9);
@@ -172,7 +172,7 @@ void tst_extraction_dump::page_choisie_en_detail()
 {
     const sortie s = lance({dossier_, "--batch", "1", "--page", "1", "--verbose", "--resolution", "300"});
     QCOMPARE(s.code, 0);
-    QCOMPARE(s.lignes.last().section(';', 3), QStringLiteral("20240153;15/03/2024;1250.00;250.00;1500.00;0"));
+    QCOMPARE(s.lignes.last().section(';', 3), QStringLiteral("2024-0153;15/03/2024;1250.00;250.00;1500.00;0"));
     QCOMPARE(s.lignes.first(), QStringLiteral("# page 1;1"));
     QStringList cellules, lignes, recherche;
     for (const QString &l : s.lignes) {
@@ -202,7 +202,7 @@ void tst_extraction_dump::identifiant_du_pied_de_page()
     // The SIRET printed in groups at the foot of the page.
     const sortie s = lance({dossier_, "--batch", "1", "--page", "1"});
     QCOMPARE(s.code, 0);
-    QCOMPARE(s.lignes.value(0), QStringLiteral("1;1;73282932000074;20240153;15/03/2024;1250.00;250.00;1500.00;0"));
+    QCOMPARE(s.lignes.value(0), QStringLiteral("1;1;73282932000074;2024-0153;15/03/2024;1250.00;250.00;1500.00;0"));
 }
 
 void tst_extraction_dump::arguments()

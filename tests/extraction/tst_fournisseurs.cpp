@@ -387,7 +387,7 @@ void tst_fournisseurs::analyse_avec_carte_refusee()
     QVERIFY(r.edition_ouverte);
     QCOMPARE(r.ligne.REF_fournisseur, siret);
     QVERIFY(r.ligne.Nom_fournisseur.isEmpty());
-    QCOMPARE(r.ligne.REF_document, QStringLiteral("20240153"));
+    QCOMPARE(r.ligne.REF_document, QStringLiteral("2024-0153"));
     QCOMPARE(r.ligne.Total_TTC.value_or(0), 120.0);
     QCOMPARE(f.cartes.size(), 1);
     // Looked up twice in the run, written once.

@@ -7,6 +7,7 @@
 // the bad pages: amounts that add up by chance, no number, no identifier.
 #include "analyseur_page.h"
 #include "page_fixture.h"
+#include "Utools_texte.h"
 
 #include <QLocale>
 #include <QTest>
@@ -393,7 +394,7 @@ void tst_regles_justes::numero_et_date_data()
     QTest::newRow("customer number above the invoice's")
         << QStringList{"75, 15, 4: FACTURE", "83, 15: N° client : 41187", "88, 15: N° facture : FA-2024-0118",
                        "93, 15: Date : 12/03/2024"}
-        << "20240118" << "12/03/2024";
+        << "FA-2024-0118" << "12/03/2024";
     QTest::newRow("order number and date printed first")
         << QStringList{"75, 15: Commande n° 55671 du 01/03/2024", "83, 15, 4: Facture n° 8841 du 12/03/2024"}
         << "8841" << "12/03/2024";
@@ -401,7 +402,7 @@ void tst_regles_justes::numero_et_date_data()
         << QStringList{"75, 15, 4: FACTURE", "85, 15: N° client", "85, 55: Numéro de facture", "85, 105: Date",
                        "85, 140: N° commande", "91, 15: C41187", "91, 55: 2024-118", "91, 105: 12/03/2024",
                        "91, 140: 55671"}
-        << "2024118" << "12/03/2024";
+        << "2024-118" << "12/03/2024";
     QTest::newRow("order and due dates around the invoice date")
         << QStringList{"75, 15, 4: FACTURE N° 8841", "83, 15: Date de commande : 01/03/2024",
                        "88, 15: Date d'échéance : 11/04/2024", "93, 15: Date de facture : 12/03/2024"}
@@ -420,7 +421,7 @@ void tst_regles_justes::numero_et_date_data()
     QTest::newRow("prefix apart from the number, date written year first")
         << QStringList{"75, 15, 4: FACTURE", "83, 15: N° client : 41187", "88, 15: Facture n° FA 2024-0118",
                        "93, 15: Date de facture : 2024-03-12"}
-        << "20240118" << "12/03/2024";
+        << "FA 2024-0118" << "12/03/2024";
     QTest::newRow("degree sign read as an asterisk")
         << QStringList{"75, 15, 4: FACTURE", "83, 15: Commande N* 55671", "88, 15: N* facture 8841",
                        "93, 15: Date : 12/03/2024"}
@@ -437,7 +438,7 @@ void tst_regles_justes::numero_et_date_data()
         << "8841" << "12/03/2024";
     QTest::newRow("number's parts set apart by a hyphen")
         << QStringList{"75, 15, 4: FACTURE", "83, 15: Facture N° : 2024 - 0118", "88, 15: Date : 12/03/2024"}
-        << "20240118" << "12/03/2024";
+        << "2024-0118" << "12/03/2024";
     QTest::newRow("number label after the word")
         << QStringList{"75, 15: N° TVA : FR 21 362 096 638", "80, 15: Facture numéro 30117",
                        "85, 15: émise le 12/03/2024"}
@@ -497,7 +498,7 @@ void tst_regles_justes::numero_et_date_data()
     QTest::newRow("number after a postcode and a telephone")
         << QStringList{"75, 15: 63000 Clermont-Ferrand", "80, 15: 04 73 12 34 56", "85, 15, 4: FACTURE",
                        "85, 60: 2022-708", "93, 15: Date : 12/03/2024"}
-        << "2022708" << "12/03/2024";
+        << "2022-708" << "12/03/2024";
 }
 
 // The number labelled as the document's own, and the date on its line or
@@ -585,7 +586,9 @@ void tst_regles_justes::libelles_du_numero()
     const QStringList totaux{"190, 130: Total HT", "190, 175: 250,00",    "196, 130: TVA 20 %",
                              "196, 175: 50,00",    "202, 130: Total TTC", "202, 175: 300,00"};
     const lecture l = lit(tete(references) + articles + totaux + mentions);
-    QCOMPARE(l.lfacture, QStringLiteral("24118"));
+    // The number as printed ("FA24118" keeps its letters).
+    QCOMPARE(garde_chiffres(l.lfacture), QStringLiteral("24118"));
+    QVERIFY2(references.join(u' ').toUpper().contains(l.lfacture), qPrintable(l.lfacture));
     QCOMPARE(l.ldate, QStringLiteral("12/03/2024"));
 }
 
@@ -678,7 +681,7 @@ void tst_regles_justes::avoirs_data()
 
     QTest::newRow("title with its number, corrected invoice labelled in another way")
         << QStringList{"75, 15, 4: AVOIR N° AV-1207", "83, 15: Facture rectifiée n° 8841 du 02/03/2024"}
-        << "1207" << true;
+        << "AV-1207" << true;
     QTest::newRow("invoice number printed first, own label after")
         << QStringList{"70, 15: Facture n° 8841", "75, 15, 4: AVOIR", "83, 15: N° d'avoir : 1207"} << "1207" << true;
     QTest::newRow("cancels the invoice, own number after the title")
@@ -728,11 +731,13 @@ void tst_regles_justes::identifiant_vendeur_data()
     QStringList client = tete() + articles + totaux;
     client.insert(3, "35, 115: Client :");
     client << "276, 30, 2: Tél. 04 73 12 34 56 - IBAN FR76 3000 6000 0112 3456 7890 189";
-    QTest::newRow("only the customer's identifier, in its labelled block") << client << "";
+    // The one identifier the page prints stays, even in the customer's
+    // block: a rank, not a veto.
+    QTest::newRow("only the customer's identifier, in its labelled block") << client << "76465649200015";
 }
 
 // The seller's identifier comes from its legal mentions before another
-// party's block; with none but another party's, the field stays empty.
+// party's block; with none but another party's, that one stays.
 void tst_regles_justes::identifiant_vendeur()
 {
     QFETCH(QStringList, lignes);

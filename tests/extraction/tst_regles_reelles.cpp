@@ -64,9 +64,9 @@ QStringList facture_a_un_tiers(const QStringList &client, const QStringList &pie
 {
     QStringList l{"15, 15, 4: HOTEL DES TILLEULS", "22, 15: 2 rue de la Gare", "27, 15: 75010 Paris",
                   "20, 150, 4: FACTURE", "27, 150: N° 2024-118", "32, 150: 14/05/2024",
-                  "100, 15: Désignation", "100, 150: Montant HT", "110, 15: Nuitées", "110, 150: 125,00",
-                  "180, 130: Total HT", "180, 180: 125,00", "187, 130: TVA 10 %", "187, 180: 12,50",
-                  "194, 130: Total TTC", "194, 180: 137,50"};
+                  "150, 15: Désignation", "150, 150: Montant HT", "160, 15: Nuitées", "160, 150: 125,00",
+                  "200, 130: Total HT", "200, 180: 125,00", "207, 130: TVA 10 %", "207, 180: 12,50",
+                  "214, 130: Total TTC", "214, 180: 137,50"};
     return l + client + pied;
 }
 
@@ -182,13 +182,13 @@ void tst_regles_reelles::vendeur_par_la_structure_data()
 {
     QTest::addColumn<QStringList>("lignes");
     QTest::addColumn<QString>("attendu");
-    const QStringList adresse{"60, 120: ATELIERS BERTIN SARL", "67, 120: 27 rue de Bassano", "73, 120: 75008 Paris",
-                              "79, 120: France"};
+    const QStringList adresse{"95, 120: ATELIERS BERTIN SARL", "102, 120: 27 rue de Bassano", "105, 120: 75008 Paris",
+                              "111, 120: France"};
     const QStringList mentions{"280, 30, 2: SASU au capital de 20 000 € - SIRET 938 817 384 90607 - RCS Paris - APE 5510Z"};
     // The addressee's identifiers close its block below the window; the
     // identifier search reads them first.
     QTest::newRow("addressee's identifiers below the window, seller's in the footer")
-        << facture_a_un_tiers(adresse + QStringList{"90, 120: TVA : FR34720557297", "97, 120: SIRET : 72055729701232"},
+        << facture_a_un_tiers(adresse + QStringList{"120, 120: TVA : FR34720557297", "125, 120: SIRET : 72055729701232"},
                               mentions)
         << "93881738490607";
     QTest::newRow("addressee's identifiers in the window")
@@ -196,19 +196,19 @@ void tst_regles_reelles::vendeur_par_la_structure_data()
                               mentions)
         << "93881738490607";
     QTest::newRow("customer's labelled SIRET, seller's in the footer")
-        << facture_a_un_tiers(adresse + QStringList{"86, 120: Votre SIRET : 72055729701232"}, mentions)
+        << facture_a_un_tiers(adresse + QStringList{"118, 120: Votre SIRET : 72055729701232"}, mentions)
         << "93881738490607";
     // Evidence, not a veto: the one identifier the page prints stays, even
     // in the customer's block, as long as it is not the dossier's own.
     QTest::newRow("single identifier, in the customer's block")
-        << facture_a_un_tiers(adresse + QStringList{"86, 120: SIRET : 72055729701232"}, {}) << "72055729701232";
+        << facture_a_un_tiers(adresse + QStringList{"118, 120: SIRET : 72055729701232"}, {}) << "72055729701232";
     QTest::newRow("single identifier, labelled as the customer's")
-        << facture_a_un_tiers(adresse + QStringList{"86, 120: N° TVA client : FR34720557297"},
+        << facture_a_un_tiers(adresse + QStringList{"118, 120: N° TVA client : FR34720557297"},
                               {"280, 30, 2: SIRET client 720 557 297 01232"})
         << "72055729701232";
     QTest::newRow("seller's SIRET in the letterhead stays")
         << facture_a_un_tiers(QStringList{"32, 15: SIRET 942 151 069 07026"} + adresse
-                                  + QStringList{"86, 120: SIRET : 72055729701232"},
+                                  + QStringList{"118, 120: SIRET : 72055729701232"},
                               {})
         << "94215106907026";
 }
@@ -253,7 +253,8 @@ void tst_regles_reelles::numero_imprime_data()
     QTest::newRow("slash") << facture({}, "N° de facture : 2024/118") << "2024/118";
     QTest::newRow("underscore and point") << facture({}, "FACTURE N° FAC_2023.0042") << "FAC_2023.0042";
     QTest::newRow("label glued to the number") << facture({}, "Facture N°F20180023") << "F20180023";
-    QTest::newRow("number under its label") << facture({"81, 15: FC500512"}, "N° de facture") << "FC500512";
+    QTest::newRow("number under its label")
+        << facture({"88, 15: N° de facture", "93, 15: FC500512"}, "FACTURE") << "FC500512";
     // The same digits printed as the customer's number first: the
     // document's own label's place is taken.
     QTest::newRow("customer number with the same digits")

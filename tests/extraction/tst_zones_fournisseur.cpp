@@ -914,7 +914,7 @@ void tst_zones_fournisseur::analyse_avec_modele()
     b.page.Resolution_PPP = 300;
     b.table_element = p.elements();
     b.analyse_page(true);
-    QCOMPARE(b.resultat.ligne.REF_document, QStringLiteral("20240153"));
+    QCOMPARE(b.resultat.ligne.REF_document, QStringLiteral("F2024-0153"));
     QCOMPARE(total(b.resultat.ligne.Total_accessoire1), QStringLiteral("Null"));
 }
 
