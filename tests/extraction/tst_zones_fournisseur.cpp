@@ -900,7 +900,8 @@ void tst_zones_fournisseur::analyse_avec_modele()
     const resultat_page &r = a.analyse_page(true);
     QCOMPARE(r.ligne.REF_fournisseur, siret);
     QCOMPARE(r.ligne.Nom_fournisseur, QStringLiteral("SOCIETE EXEMPLE"));
-    QCOMPARE(r.ligne.REF_document, QStringLiteral("F20240153"));
+    // The number zone holds the number the search read, as printed: it stays.
+    QCOMPARE(r.ligne.REF_document, QStringLiteral("F2024-0153"));
     QCOMPARE(r.ligne.Date_document, QStringLiteral("15/03/2024"));
     QCOMPARE(total(r.ligne.Total_HT), QStringLiteral("115.00"));
     QCOMPARE(total(r.ligne.Total_accessoire1), QStringLiteral("12.50"));
