@@ -17,18 +17,30 @@
 // one transaction) and N2 more invoices (default 10) are run: printed, the
 // time per file then, against the time per file of the first run.
 //
-//   QT_QPA_PLATFORM=offscreen <build>/bench/bench_unattended pages [N | file.pdf]
+//   QT_QPA_PLATFORM=offscreen <build>/bench/bench_unattended pages [N | file.pdf | folder]
 //
 // Multi-page mode: N drawn invoice pages (default 40) as one PDF and as a
-// folder of N one-page PDFs (or only the PDF given), each through the
-// unattended task with "Reconnaissances simultanées" = 1 and = the number of
-// cores, against the bare tools page after page and, when it is installed,
-// `ocrmypdf -j <cores>` (on each file of the folder in turn), all in one run.
-// Printed: where the time goes per page (rendering, recognition, storage of
-// characters and previews, analysis, second pass), the peak memory of the
-// program, the run's wall time (from its start to its last batch stored, the
-// idle looks of the end left out) beside the bench's own window (from the
-// first file moved into "TRAITES"), their ratios, and the machine's load.
+// folder of N one-page PDFs; or only the PDF given; or the PDFs of a folder
+// (real documents, for instance ../shared/real-invoices/pdf), copied into
+// the bench's temporary folder, with all their pages joined there into one
+// PDF by qpdf. Each goes through the unattended task of the program folder
+// as the build lays it out (the TOCR edition: TOCR reads each page, NSOCR
+// reads again a page whose fields look wrong) and of the same folder
+// without TOCR (NSOCR alone), with "Reconnaissances simultanées" = 1 and =
+// the number of cores, against the bare tools page after page and, when it
+// is installed, `ocrmypdf -j <cores>` (on each file of the folder in turn),
+// all in one run. Printed: where the time goes per page (rendering,
+// recognition, storage of characters and previews, analysis, second pass,
+// the page loop's waits for the readings), the peak memory of the program
+// (its VmHWM, and getrusage of the bench's children), the run's wall time
+// (from its start to its last batch stored, the idle looks of the end left
+// out) beside the bench's own window (from the first file moved into
+// "TRAITES"), their ratios, and the machine's load. The run of the TOCR
+// edition on every core is let end by itself: printed too, how long the
+// program takes after its last batch and how much of it the idle looks
+// that end the task take.
+// TALVANE_BANC_PROGRAMME=<folder> runs another program folder than the
+// build's (an earlier build, to compare).
 #include "Udatamodule1.h"
 #include "Utools.h"
 #include "Utools_fichiers.h"
@@ -56,6 +68,8 @@
 #include <cstdio>
 #include <algorithm>
 #include <map>
+
+#include <sys/resource.h>
 
 #ifndef TALVANE_APP_DIR
 #error "TALVANE_APP_DIR must name the build's program folder"
@@ -247,7 +261,16 @@ struct mesure
     int fichiers = 0;
     int code = -1;
     qint64 pic_memoire_ko = 0;  // peak resident memory of the program
+    qint64 pic_enfants_ko = 0;  // largest peak of the bench's children so far (getrusage)
+    double apres_dernier = -1;  // last batch stored to the program's end, when it was let end
 };
+
+// The largest peak resident memory of the children waited for so far, in kB.
+qint64 pic_enfants()
+{
+    struct rusage u{};
+    return getrusage(RUSAGE_CHILDREN, &u) == 0 ? qint64(u.ru_maxrss) : 0;
+}
 
 // Peak resident memory of a running process (VmHWM), in kB.
 qint64 pic_memoire(qint64 pid)
@@ -328,6 +351,9 @@ mesure lance_programme(const QString& programme, const QString& scans, const QSt
     }
     m.code = p.exitCode();
     m.fichiers = notices;
+    m.pic_enfants_ko = pic_enfants();
+    if (fin >= 0 && !arrete_apres)
+        m.apres_dernier = (horloge.nsecsElapsed() - fin) / 1e9;
     if (debut >= 0 && fin >= 0) {
         m.ok = notices >= attendus;
         m.secondes = (fin - debut) / 1e9;
@@ -416,6 +442,8 @@ struct temps_lus
     double conversion = 0;
     std::map<QString, double> fichiers;               // steps of the task per file: seconds in all
     int nombre_fichiers = 0;
+    int regards_vides = 0;            // idle looks of the end
+    double avant_premier_regard = 0;  // last file checked to the first idle look
 };
 
 temps_lus lit_temps(const QString& fichier)
@@ -444,33 +472,48 @@ temps_lus lit_temps(const QString& fichier)
                 t.fichiers[etape] += v[QStringLiteral("secondes")];
                 if (etape == QLatin1String("prise_fichier"))
                     ++t.nombre_fichiers;
+                if (etape == QLatin1String("regard_vide"))
+                    ++t.regards_vides;
+                if (etape == QLatin1String("avant_regard"))
+                    t.avant_premier_regard = v[QStringLiteral("secondes")];
             }
         }
     }
     return t;
 }
 
+double valeur(const std::map<QString, double>& v, const char* cle)
+{
+    const auto it = v.find(QString::fromLatin1(cle));
+    return it == v.end() ? 0.0 : it->second;
+}
+
 void affiche_temps(const temps_lus& t, bool detail)
 {
-    static const char* const etapes[] = {"rendu", "reconnaissance", "stockage", "analyse", "deuxieme", "total"};
+    static const char* const etapes[] = {"rendu",    "reconnaissance", "stockage", "analyse",
+                                         "deuxieme", "attente",        "attente_deuxieme", "total"};
     auto& o = sortie();
     if (t.pages.empty()) {
         o << "  (aucun temps de page relevé)\n";
         return;
     }
     if (detail) {
-        o << "  page   rendu  reconn.  stockage  analyse  2e passe   total  (s)\n";
+        o << "  page   rendu  reconn.  stockage  analyse  2e passe  attente  att. 2e   total  (s)\n";
         for (const auto& [page, v] : t.pages) {
             o << QStringLiteral("  %1").arg(page % 100000, 4);
             for (const char* e : etapes)
-                o << QStringLiteral(" %1").arg(v.at(QString::fromLatin1(e)), 8, 'f', 3);
+                o << QStringLiteral(" %1").arg(valeur(v, e), 8, 'f', 3);
             o << "\n";
         }
     }
     std::map<QString, double> somme;
-    for (const auto& [page, v] : t.pages)
+    int deuxiemes = 0;
+    for (const auto& [page, v] : t.pages) {
         for (const char* e : etapes)
-            somme[QString::fromLatin1(e)] += v.at(QString::fromLatin1(e));
+            somme[QString::fromLatin1(e)] += valeur(v, e);
+        if (valeur(v, "deuxieme") > 0)
+            ++deuxiemes;
+    }
     const double n = double(t.pages.size());
     o << QStringLiteral("  moyenne par page : conversion TIFF %1 s, prise de page %2 s, reconnaissance %3 s, "
                         "stockage %4 s, analyse %5 s, 2e passe %6 s, tour de page %7 s\n")
@@ -481,15 +524,37 @@ void affiche_temps(const temps_lus& t, bool detail)
              .arg(somme[QStringLiteral("analyse")] / n, 0, 'f', 3)
              .arg(somme[QStringLiteral("deuxieme")] / n, 0, 'f', 3)
              .arg(somme[QStringLiteral("total")] / n, 0, 'f', 3);
+    o << QStringLiteral("  boucle des pages, en tout : %1 page(s) dont %2 relue(s) en 2e passe ; attente des "
+                        "lectures %3 s, 2e passes %4 s (dont attente de la 2e lecture %5 s), stockage %6 s, "
+                        "analyse %7 s\n")
+             .arg(t.pages.size())
+             .arg(deuxiemes)
+             .arg(somme[QStringLiteral("attente")], 0, 'f', 1)
+             .arg(somme[QStringLiteral("deuxieme")], 0, 'f', 1)
+             .arg(somme[QStringLiteral("attente_deuxieme")], 0, 'f', 1)
+             .arg(somme[QStringLiteral("stockage")], 0, 'f', 1)
+             .arg(somme[QStringLiteral("analyse")], 0, 'f', 1);
+    auto etape = [&t](const char* e) {
+        const auto it = t.fichiers.find(QString::fromLatin1(e));
+        return it == t.fichiers.end() ? 0.0 : it->second;
+    };
     if (t.nombre_fichiers > 0) {
         const double f = t.nombre_fichiers;
         o << QStringLiteral("  moyenne par fichier : prise dans le dossier %1 s, lecture en avance (tour) %2 s, "
                             "fenêtre de fond %3 s, contrôle après import %4 s\n")
-                 .arg(t.fichiers.count(QStringLiteral("prise_fichier")) ? t.fichiers.at(QStringLiteral("prise_fichier")) / f : 0.0, 0, 'f', 3)
-                 .arg(t.fichiers.count(QStringLiteral("lecture_en_avance")) ? t.fichiers.at(QStringLiteral("lecture_en_avance")) / f : 0.0, 0, 'f', 3)
-                 .arg(t.fichiers.count(QStringLiteral("fenetre_fond")) ? t.fichiers.at(QStringLiteral("fenetre_fond")) / f : 0.0, 0, 'f', 3)
-                 .arg(t.fichiers.count(QStringLiteral("controle_import")) ? t.fichiers.at(QStringLiteral("controle_import")) / f : 0.0, 0, 'f', 3);
+                 .arg(etape("prise_fichier") / f, 0, 'f', 3)
+                 .arg(etape("lecture_en_avance") / f, 0, 'f', 3)
+                 .arg(etape("fenetre_fond") / f, 0, 'f', 3)
+                 .arg(etape("controle_import") / f, 0, 'f', 3);
     }
+    if (t.regards_vides > 0 || etape("fin_tache") > 0 || etape("fermeture") > 0)
+        o << QStringLiteral("  fin : %1 regard(s) à vide %2 s (le premier %3 s après le dernier batch), fin de la "
+                            "tache %4 s, fermeture du programme %5 s\n")
+                 .arg(t.regards_vides)
+                 .arg(etape("regard_vide"), 0, 'f', 1)
+                 .arg(t.avant_premier_regard, 0, 'f', 3)
+                 .arg(etape("fin_tache"), 0, 'f', 3)
+                 .arg(etape("fermeture"), 0, 'f', 3);
 }
 
 // ocrmypdf on each file of `fichiers`, one after the other, as a loop over
@@ -516,39 +581,99 @@ QString charge_machine()
     return QString::fromUtf8(charge.readAll()).section(QLatin1Char(' '), 0, 2);
 }
 
+int pages_pdf(const QString& pdf)
+{
+    QProcess q;
+    q.start(QStringLiteral("pdfinfo"), {pdf});
+    q.waitForFinished(-1);
+    for (const QString& l : QString::fromUtf8(q.readAllStandardOutput()).split(QLatin1Char('\n')))
+        if (l.startsWith(QLatin1String("Pages:")))
+            return l.mid(6).trimmed().toInt();
+    return 0;
+}
+
+// The edition of the program folder: the TOCR edition when its folder
+// "bin" (libTOCR.so) is there, as the build lays it out; NSOCR alone when
+// it is set aside.
+bool choisit_edition(const QString& programme, bool tocr)
+{
+    const QString avec = programme + QStringLiteral("/bin");
+    const QString sans = programme + QStringLiteral("/bin.sans_tocr");
+    if (tocr == QFileInfo::exists(avec))
+        return true;
+    return tocr ? QDir().rename(sans, avec) : QDir().rename(avec, sans);
+}
+
 // Multi-page mode: the same pages as one PDF and as a folder of one-page
-// PDFs, each through the program with 1 and with every core, against the
-// bare tools page after page and `ocrmypdf -j <cores>`, all in one run.
-int banc_lot(const QString& programme, const QString& scans, const QString& racine, const QString& donne, int pages)
+// PDFs, each through the program in both editions with 1 and with every
+// core, against the bare tools page after page and `ocrmypdf -j <cores>`,
+// all in one run.
+int banc_lot(const QString& programme, const QString& scans, const QString& racine, const QString& donne, int pages,
+             bool avec_tocr)
 {
     const int coeurs = qMax(1, QThread::idealThreadCount());
     const QString travail = racine + QStringLiteral("/lot");
     QDir().mkpath(travail);
     QString pdf = QDir(travail).filePath(QStringLiteral("lot.pdf"));
-    if (!donne.isEmpty()) {
+    const QString une_page = QDir(travail).filePath(QStringLiteral("fichiers"));
+    QStringList fichiers;
+    QString source = QStringLiteral("dessinées");
+    if (!donne.isEmpty() && QFileInfo(donne).isDir()) {
+        // A folder of real documents: copies of its PDFs in the bench's
+        // temporary folder, and all their pages joined into one PDF there.
+        QDir().mkpath(une_page);
+        QStringList entrees;
+        pages = 0;
+        for (const QFileInfo& fi :
+             QDir(donne).entryInfoList({QStringLiteral("*.pdf"), QStringLiteral("*.PDF")}, QDir::Files, QDir::Name)) {
+            const QString nom = QStringLiteral("doc_%1.pdf").arg(fichiers.size() + 1, 3, 10, QLatin1Char('0'));
+            const QString copie = QDir(une_page).filePath(nom);
+            if (!QFile::copy(fi.absoluteFilePath(), copie)) {
+                sortie() << "copie impossible : " << fi.absoluteFilePath() << "\n";
+                return 1;
+            }
+            const int n = pages_pdf(copie);
+            if (n < 1) {
+                sortie() << "nombre de pages inconnu : " << fi.absoluteFilePath() << "\n";
+                return 1;
+            }
+            pages += n;
+            fichiers << nom;
+            entrees << copie;
+        }
+        if (fichiers.isEmpty()) {
+            sortie() << "aucun PDF dans " << donne << "\n";
+            return 1;
+        }
+        // qpdf ends with 3 when it repaired a damaged file as it read it.
+        QProcess q;
+        q.setProcessChannelMode(QProcess::MergedChannels);
+        q.start(QStringLiteral("qpdf"), QStringList{QStringLiteral("--empty"), QStringLiteral("--pages")} + entrees +
+                                            QStringList{QStringLiteral("--"), pdf});
+        if (!q.waitForFinished(-1) || (q.exitCode() != 0 && q.exitCode() != 3) || pages_pdf(pdf) != pages) {
+            sortie() << "qpdf n'a pas joint les documents : " << q.readAll() << "\n";
+            return 1;
+        }
+        for (const QString& f : fichiers)
+            vieillit(QDir(une_page).filePath(f));
+        source = QStringLiteral("%1 documents de %2").arg(fichiers.size()).arg(donne);
+    } else if (!donne.isEmpty()) {
         if (!QFile::copy(donne, pdf)) {
             sortie() << "PDF illisible : " << donne << "\n";
             return 1;
         }
-        QProcess q;
-        q.start(QStringLiteral("pdfinfo"), {pdf});
-        q.waitForFinished(-1);
-        for (const QString& l : QString::fromUtf8(q.readAllStandardOutput()).split(QLatin1Char('\n')))
-            if (l.startsWith(QLatin1String("Pages:")))
-                pages = l.mid(6).trimmed().toInt();
+        pages = pages_pdf(pdf);
         if (pages < 1) {
             sortie() << "nombre de pages inconnu : " << donne << "\n";
             return 1;
         }
-    } else if (!ecrit_lot(pdf, pages)) {
-        sortie() << "lot non écrit\n";
-        return 1;
-    }
-    vieillit(pdf);
-    // The same invoices, one file each (a drawn batch only).
-    const QString une_page = QDir(travail).filePath(QStringLiteral("fichiers"));
-    QStringList fichiers;
-    if (donne.isEmpty()) {
+        source = donne;
+    } else {
+        if (!ecrit_lot(pdf, pages)) {
+            sortie() << "lot non écrit\n";
+            return 1;
+        }
+        // The same invoices, one file each.
         QDir().mkpath(une_page);
         for (int i = 0; i < pages; ++i) {
             const QString nom = QStringLiteral("page_%1.pdf").arg(i + 1, 3, 10, QLatin1Char('0'));
@@ -559,13 +684,15 @@ int banc_lot(const QString& programme, const QString& scans, const QString& raci
             fichiers << nom;
         }
     }
+    vieillit(pdf);
     sortie() << "Dossier du banc : " << racine << "\n";
-    sortie() << pages << " page(s) : " << (donne.isEmpty() ? QStringLiteral("dessinées") : donne) << ", " << coeurs
-             << " coeur(s), charge au départ : " << charge_machine() << "\n";
+    sortie() << pages << " page(s) : " << source << ", " << coeurs << " coeur(s), charge au départ : "
+             << charge_machine() << "\n";
     sortie().flush();
 
     struct essai
     {
+        bool tocr;
         int moteurs;
         mesure m;
         temps_lus t;
@@ -580,58 +707,95 @@ int banc_lot(const QString& programme, const QString& scans, const QString& raci
     };
     std::vector<entree> entrees;
     if (!fichiers.isEmpty())
-        entrees.push_back({QStringLiteral("Dossier de %1 fichiers d'une page").arg(pages), true, {}, -1, -1, {}});
+        entrees.push_back({QStringLiteral("Dossier de %1 fichiers").arg(fichiers.size()), true, {}, -1, -1, {}});
     entrees.push_back({QStringLiteral("Lot de %1 pages en un PDF").arg(pages), false, {}, -1, -1, {}});
+    std::vector<bool> editions;
+    if (avec_tocr)
+        editions.push_back(true);
+    editions.push_back(false);
+    auto nom_edition = [](bool tocr) {
+        return tocr ? QStringLiteral("deux moteurs (édition TOCR, le dossier du programme tel que la construction "
+                                     "le pose)")
+                    : QStringLiteral("NSOCR seul");
+    };
 
     for (entree& en : entrees) {
         sortie() << en.titre << " :\n";
         en.charge = charge_machine();
-        for (int moteurs : {1, coeurs}) {
-            if (moteurs == 1 && coeurs == 1 && !en.essais.empty())
-                break;
-            if (!ecrit_reglage(programme, moteurs)) {
-                sortie() << "réglage non écrit\n";
+        for (bool tocr : editions) {
+            if (!choisit_edition(programme, tocr)) {
+                sortie() << "édition non choisie\n";
                 return 1;
             }
-            const QString prefixe = QStringLiteral("%1_%2_").arg(en.dossier ? QStringLiteral("d") : QStringLiteral("l")).arg(moteurs);
-            int attendus = 1;
-            if (en.dossier) {
-                attendus = fichiers.size();
-                for (const QString& f : fichiers) {
-                    const QString cible = QDir(scans).filePath(prefixe + f);
-                    if (!QFile::copy(QDir(une_page).filePath(f), cible))
+            std::vector<int> reglages{1};
+            if (coeurs > 1)
+                reglages.push_back(coeurs);
+            for (int moteurs : reglages) {
+                if (!ecrit_reglage(programme, moteurs)) {
+                    sortie() << "réglage non écrit\n";
+                    return 1;
+                }
+                const QString prefixe = QStringLiteral("%1%2_%3_")
+                                            .arg(en.dossier ? QStringLiteral("d") : QStringLiteral("l"))
+                                            .arg(tocr ? QStringLiteral("t") : QStringLiteral("n"))
+                                            .arg(moteurs);
+                int attendus = 1;
+                if (en.dossier) {
+                    attendus = fichiers.size();
+                    for (const QString& f : fichiers) {
+                        const QString cible = QDir(scans).filePath(prefixe + f);
+                        if (!QFile::copy(QDir(une_page).filePath(f), cible))
+                            return 1;
+                        vieillit(cible);
+                    }
+                } else {
+                    const QString cible = QDir(scans).filePath(prefixe + QStringLiteral("lot.pdf"));
+                    if (!QFile::copy(pdf, cible))
                         return 1;
                     vieillit(cible);
                 }
-            } else {
-                const QString cible = QDir(scans).filePath(prefixe + QStringLiteral("lot.pdf"));
-                if (!QFile::copy(pdf, cible))
+                QThread::msleep(2500);
+                const QString temps = QDir(travail).filePath(QStringLiteral("temps_%1.txt").arg(prefixe));
+                // The run with every core of the two engines is let end by
+                // itself: where its end goes is measured too.
+                const bool jusqu_au_bout = moteurs == coeurs && tocr == editions.front();
+                sortie() << "  " << nom_edition(tocr) << ", Reconnaissances simultanées = " << moteurs
+                         << (jusqu_au_bout ? " (jusqu'à la fin du programme)" : "") << "...\n";
+                sortie().flush();
+                essai e{tocr, moteurs,
+                        lance_programme(programme, scans, QDir(travail).filePath(QStringLiteral("histo_") + prefixe),
+                                        attendus, temps, !jusqu_au_bout),
+                        {}};
+                if (!e.m.ok) {
+                    sortie() << "  mesure impossible : " << e.m.fichiers << " batch(s) terminé(s) sur " << attendus
+                             << ", code " << e.m.code << "\n";
                     return 1;
-                vieillit(cible);
+                }
+                e.t = lit_temps(temps);
+                affiche_temps(e.t, false);
+                sortie() << QStringLiteral("  exécution %1 s (fenêtre du banc %2 s ; avant le premier fichier pris, "
+                                           "démarrage et test d'écriture en cours compris, %3 s), pic mémoire %4 Mo "
+                                           "(getrusage des enfants : %5 Mo)\n")
+                                .arg(e.m.execution, 0, 'f', 1)
+                                .arg(e.m.secondes, 0, 'f', 1)
+                                .arg(e.m.execution - e.m.secondes, 0, 'f', 1)
+                                .arg(e.m.pic_memoire_ko / 1024.0, 0, 'f', 0)
+                                .arg(e.m.pic_enfants_ko / 1024.0, 0, 'f', 0);
+                if (e.m.apres_dernier >= 0)
+                    sortie() << QStringLiteral("  fin du programme %1 s après le dernier batch stocké, dont %2 s de "
+                                               "regards à vide ; hors regards à vide : %3 s\n")
+                                    .arg(e.m.apres_dernier, 0, 'f', 1)
+                                    .arg(e.t.fichiers.count(QStringLiteral("regard_vide"))
+                                             ? e.t.fichiers.at(QStringLiteral("regard_vide"))
+                                             : 0.0,
+                                         0, 'f', 1)
+                                    .arg(e.m.apres_dernier - (e.t.fichiers.count(QStringLiteral("regard_vide"))
+                                                                  ? e.t.fichiers.at(QStringLiteral("regard_vide"))
+                                                                  : 0.0),
+                                         0, 'f', 1);
+                sortie().flush();
+                en.essais.push_back(e);
             }
-            QThread::msleep(2500);
-            const QString temps = QDir(travail).filePath(QStringLiteral("temps_%1.txt").arg(prefixe));
-            sortie() << "  tache de fond, Reconnaissances simultanées = " << moteurs << "...\n";
-            sortie().flush();
-            essai e{moteurs,
-                    lance_programme(programme, scans, QDir(travail).filePath(QStringLiteral("histo_") + prefixe),
-                                    attendus, temps, true),
-                    {}};
-            if (!e.m.ok) {
-                sortie() << "  mesure impossible : " << e.m.fichiers << " batch(s) terminé(s) sur " << attendus
-                         << ", code " << e.m.code << "\n";
-                return 1;
-            }
-            e.t = lit_temps(temps);
-            affiche_temps(e.t, false);
-            sortie() << QStringLiteral("  exécution %1 s (fenêtre du banc %2 s ; avant le premier fichier pris, "
-                                       "démarrage et test d'écriture en cours compris, %3 s), pic mémoire %4 Mo\n")
-                            .arg(e.m.execution, 0, 'f', 1)
-                            .arg(e.m.secondes, 0, 'f', 1)
-                            .arg(e.m.execution - e.m.secondes, 0, 'f', 1)
-                            .arg(e.m.pic_memoire_ko / 1024.0, 0, 'f', 0);
-            sortie().flush();
-            en.essais.push_back(e);
         }
         sortie() << "  outils nus page après page (pdftoppm -r 300 -gray + tesseract -l fra --psm 3)...\n";
         sortie().flush();
@@ -654,14 +818,16 @@ int banc_lot(const QString& programme, const QString& scans, const QString& raci
             sortie() << QStringLiteral("  durée %1 s\n").arg(en.ocrmypdf, 0, 'f', 1);
         sortie().flush();
     }
+    choisit_edition(programme, avec_tocr);
 
-    sortie() << "Résultat (" << pages << " pages, " << coeurs << " coeurs, charge à la fin : " << charge_machine()
-             << ") :\n";
+    sortie() << "Résultat (" << pages << " pages, " << source << ", " << coeurs
+             << " coeurs, charge à la fin : " << charge_machine() << ") :\n";
     for (const entree& en : entrees) {
         sortie() << "  " << en.titre << " (charge au départ " << en.charge << ") :\n";
         for (const essai& e : en.essais) {
-            sortie() << QStringLiteral("    programme, %1 reconnaissance(s) simultanée(s) : exécution %2 s, %3 x les "
+            sortie() << QStringLiteral("    %1, %2 reconnaissance(s) simultanée(s) : exécution %3 s, %4 x les "
                                        "outils nus")
+                            .arg(nom_edition(e.tocr).section(QLatin1Char(' '), 0, 1))
                             .arg(e.moteurs)
                             .arg(e.m.execution, 0, 'f', 1)
                             .arg(e.m.execution / en.nus, 0, 'f', 2);
@@ -680,8 +846,9 @@ int banc_lot(const QString& programme, const QString& scans, const QString& raci
                             .arg(en.ocrmypdf / en.nus, 0, 'f', 2);
         sortie() << "\n";
     }
-    sortie() << "  objectifs (exécution, sur 8 coeurs) : 1 reconnaissance <= 1.1 x les outils nus ; " << coeurs
-             << " reconnaissances <= 0.35 x les outils nus et devant ocrmypdf -j " << coeurs << "\n";
+    sortie() << "  objectifs (exécution hors regards à vide de la fin, sur 8 coeurs, deux moteurs) : 1 reconnaissance "
+                "<= 1.1 x les outils nus ; "
+             << coeurs << " reconnaissances <= 0.30 x les outils nus\n";
     return 0;
 }
 
@@ -730,10 +897,20 @@ int main(int argc, char** argv)
     const QString pages = racine + QStringLiteral("/pages");
     QDir().mkpath(pages);
     qputenv("XDG_RUNTIME_DIR", QFile::encodeName(racine));
-    // The program and its NSOCR engine only: no TOCR library, so the
-    // STANDARD edition (no second pass).
-    const QString app_dir = QStringLiteral(TALVANE_APP_DIR);
+    // TALVANE_BANC_PROGRAMME names another program folder than the build's
+    // (an earlier build, for a before-and-after measure).
+    const QString app_dir = qEnvironmentVariableIsSet("TALVANE_BANC_PROGRAMME")
+                                ? qEnvironmentVariable("TALVANE_BANC_PROGRAMME")
+                                : QStringLiteral(TALVANE_APP_DIR);
+    // Multi-page mode runs the program folder as the build lays it out (the
+    // TOCR edition, both engines) and NSOCR alone; the other modes NSOCR
+    // alone (the STANDARD edition, no second pass).
+    const bool mode_lot_tocr = mode_lot && QFileInfo::exists(app_dir + QStringLiteral("/bin/libTOCR.so"));
     QDir().mkpath(programme + QStringLiteral("/datas"));
+    if (mode_lot_tocr && !copie_dossier(app_dir + QStringLiteral("/bin"), programme + QStringLiteral("/bin"))) {
+        sortie() << "copie de bin impossible\n";
+        return 1;
+    }
     for (const char* d : {"sql", "SQL_sqlite", "bin_64"}) {
         if (!copie_dossier(app_dir + QLatin1Char('/') + QLatin1String(d), programme + QLatin1Char('/') + QLatin1String(d))) {
             sortie() << "copie de " << d << " impossible\n";
@@ -757,7 +934,7 @@ int main(int argc, char** argv)
         bool nombre = false;
         const int pages = arg.isEmpty() ? 40 : arg.toInt(&nombre);
         return banc_lot(programme, scans, racine, nombre || arg.isEmpty() ? QString() : QFileInfo(arg).absoluteFilePath(),
-                        nombre || arg.isEmpty() ? qMax(1, pages) : 0);
+                        nombre || arg.isEmpty() ? qMax(1, pages) : 0, mode_lot_tocr);
     }
 
     // 1. N invoices, the program against the bare tools.

@@ -593,6 +593,9 @@ public:
     // The reading of page xpage (of `pages`), waited for with the wait
     // dialog; null when no instance read it (the window reads it itself).
     std::unique_ptr<page_lue> attends_page(class source_pages& lecteur, int xpage, int pages);
+    // The second reading of page xpage by the run's engine instances, waited
+    // for likewise; null when none could read it.
+    std::unique_ptr<page_lue> attends_relecture(class source_pages& lecteur, int xpage, int pages);
     // Preview size of a page: a third of its pixel size each way, rounded.
     static QSize taille_apercu(int largeur, int hauteur);
     // The preview as stored: greyscale JPEG, quality 50.
@@ -748,6 +751,11 @@ private:
     // Writes the failed step of a TOCR job to the error log.
     void journal_echec_tocr(const QString& etape, int code);
     int page_traitee_ = 0;  // page being processed by traitementocr_page, 0 otherwise
+    // The engine instances of the page loop in progress and its page count:
+    // they read the second passes too.
+    class source_pages* lecteur_en_cours_ = nullptr;
+    int pages_en_cours_ = 0;
+    double attente_page_ = 0;  // the page loop's wait for the page's reading, seconds
     temps_page temps_;      // where the time of the page being processed goes
     bool ecrit_bitmap_travail();
     int resolution_page();

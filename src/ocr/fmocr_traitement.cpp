@@ -15,6 +15,10 @@
 #include <QThread>
 #include <QWidget>
 
+#include <functional>
+
+#include <csignal>
+
 #include "UOKmessage.h"
 #include "Udatamodule1.h"
 #include "dataset.h"
@@ -36,6 +40,18 @@ const char* const champs_comptes[] = {"CPTE_TTC", "CPTE_HT", "CPTE_AC1", "CPTE_A
 
 // Above this many characters a page is not recognised a second time.
 constexpr int limite_deuxieme_passage = 7500;
+
+// The test switch of the second pass, so that a test sees what a crash in
+// the middle of a page leaves: TALVANE_TEST_ARRET_DEUXIEME=k kills the
+// process once the k-th second pass of the run is stored, before its page
+// is written whole.
+void arret_d_essai_deuxieme_passage()
+{
+    static const int arret = qEnvironmentVariableIntValue("TALVANE_TEST_ARRET_DEUXIEME");
+    static int passages = 0;
+    if (arret > 0 && ++passages == arret)
+        ::raise(SIGKILL);
+}
 
 // Removes the pages of batch `id` that were never exported, with their
 // characters, ruling lines and body lines, all or nothing.
@@ -213,11 +229,25 @@ void fenetre_ocr::initialise_pages(bool xreset, int option_passage, bool xverbos
     // While a page is stored and analysed, other engine instances recognise
     // the following ones; the pages are still stored one after the other.
     std::unique_ptr<source_pages> lecteur = cree_lecteur(a_lire, n);
+    struct lecteur_de_la_boucle
+    {
+        fenetre_ocr& f;
+        lecteur_de_la_boucle(fenetre_ocr& fenetre, source_pages* l, int pages) : f(fenetre)
+        {
+            f.lecteur_en_cours_ = l;
+            f.pages_en_cours_ = pages;
+        }
+        ~lecteur_de_la_boucle() { f.lecteur_en_cours_ = nullptr; }
+    } boucle(*this, lecteur.get(), n);
     int traitees = 0;
     for (int p : a_lire) {
         std::unique_ptr<page_lue> lue;
+        QElapsedTimer attente;
+        if (temps_pages_actifs())
+            attente.start();
         if (lecteur)
             lue = attends_page(*lecteur, p, n);
+        attente_page_ = secondes_depuis(attente);
         if (traitementocr_page(p, lue.get())) {
             ++traitees;
             if (politique.tache_de_fond && UniTablebatch_page->locate(QStringLiteral("Page_BATCH"), p) &&
@@ -233,6 +263,7 @@ void fenetre_ocr::initialise_pages(bool xreset, int option_passage, bool xverbos
         }
         if (traitement_annule) {
             // The pages read ahead are dropped: a later run reads them.
+            lecteur_en_cours_ = nullptr;
             lecteur.reset();
             traitement_annule = false;
             cest_le_deuxieme_passage = false;
@@ -258,6 +289,7 @@ void fenetre_ocr::initialise_pages(bool xreset, int option_passage, bool xverbos
         }
     }
 
+    marque_fin_pages();
     if (traitees > 0 && !UniTablebatch->isEmpty()) {
         if (politique.tache_de_fond)
             avis(QStringLiteral("Importation batch  n° ") + QString::number(id) + QStringLiteral(" terminé ") +
@@ -296,28 +328,45 @@ std::unique_ptr<source_pages> fenetre_ocr::cree_lecteur(const QVector<int>& a_li
                                            limite_reconnaissance);
 }
 
+namespace {
+
+// The wait dialog, with its "Annuler", until `prete` holds.
+void attend_lecture(int xpage, int pages, const std::function<bool()>& prete, const std::function<int()>& progression)
+{
+    if (prete())
+        return;
+    if (!fmWait)
+        fmWait = new TfmWait();
+    TfmWait* f = fmWait;
+    f->setWindowTitle(QStringLiteral("Chargment page n° ") + QString::number(xpage) + QStringLiteral(" sur ") +
+                      QString::number(pages));
+    f->ypage = xpage;
+    f->termine_externe = prete;
+    f->progression_externe = progression;
+    f->exec();
+    f->termine_externe = nullptr;
+    f->progression_externe = nullptr;
+    while (!prete()) {
+        QCoreApplication::processEvents(QEventLoop::ExcludeUserInputEvents);
+        QThread::msleep(5);
+    }
+}
+
+}  // namespace
+
+std::unique_ptr<page_lue> fenetre_ocr::attends_relecture(source_pages& lecteur, int xpage, int pages)
+{
+    attend_lecture(xpage, pages, [&lecteur, xpage] { return lecteur.relue(xpage); }, [] { return 0; });
+    return lecteur.prend_relue(xpage);
+}
+
 std::unique_ptr<page_lue> fenetre_ocr::attends_page(source_pages& lecteur, int xpage, int pages)
 {
     if (!lecteur.prevue(xpage))
         return nullptr;
-    if (!lecteur.prete(xpage)) {
-        // The wait dialog, with its "Annuler", while the page is read.
-        if (!fmWait)
-            fmWait = new TfmWait();
-        TfmWait* f = fmWait;
-        f->setWindowTitle(QStringLiteral("Chargment page n° ") + QString::number(xpage) + QStringLiteral(" sur ") +
-                          QString::number(pages));
-        f->ypage = xpage;
-        f->termine_externe = [&lecteur, xpage] { return lecteur.prete(xpage); };
-        f->progression_externe = [&lecteur, xpage] { return lecteur.progression(xpage); };
-        f->exec();
-        f->termine_externe = nullptr;
-        f->progression_externe = nullptr;
-        while (!lecteur.prete(xpage)) {
-            QCoreApplication::processEvents(QEventLoop::ExcludeUserInputEvents);
-            QThread::msleep(5);
-        }
-    }
+    // The wait dialog, with its "Annuler", while the page is read.
+    attend_lecture(xpage, pages, [&lecteur, xpage] { return lecteur.prete(xpage); },
+                   [&lecteur, xpage] { return lecteur.progression(xpage); });
     return lecteur.prend(xpage);
 }
 
@@ -326,6 +375,8 @@ bool fenetre_ocr::traitementocr_page(int xpage, const page_lue* lue)
     texte_total_du_scan.clear();
     // The page's turn, measured for the benchmarks.
     temps_ = temps_page{};
+    temps_.attente = attente_page_;
+    attente_page_ = 0;
     temps_.batch = ID_batch_selection;
     temps_.page = xpage;
     struct mesure_tour
@@ -484,14 +535,6 @@ bool fenetre_ocr::traitementocr_page(int xpage, const page_lue* lue)
         // The characters read above are stored, then the fields extracted.
         stocke_elements();
         cest_tres_degrade = false;
-        if (ecriture_page.ouverte() && !ecriture_page.valide()) {
-            if (DataModule1)
-                DataModule1->ecriteverreur(QStringLiteral("Batch ") + QString::number(ID_batch_selection) +
-                                           QStringLiteral(" page ") + QString::number(xpage) + QStringLiteral(" : ") +
-                                           ecriture_page.erreur());
-            page->refresh();
-            return false;
-        }
         temps_.stockage += secondes_depuis(etape) - temps_.analyse;
 
         page->locate(cle, xpage);
@@ -509,13 +552,33 @@ bool fenetre_ocr::traitementocr_page(int xpage, const page_lue* lue)
             if (tableresultocr && tableresultocr->recordCount() < limite_deuxieme_passage) {
                 Checkpro->setChecked(false);
                 cest_le_deuxieme_passage = true;
-                // The page read by another instance is prepared on the
-                // window's own engine first.
-                if (lue)
-                    traitement_image_initial(xpage);
+                // The page read by another instance is read again by the
+                // next free one while the others go on with the pages
+                // after it; without one, on the window's own engine.
+                std::unique_ptr<page_lue> relue;
+                if (lue && lecteur_en_cours_ && lecteur_en_cours_->relit(xpage, reglages_courants())) {
+                    QElapsedTimer attente;
+                    if (temps_pages_actifs())
+                        attente.start();
+                    relue = attends_relecture(*lecteur_en_cours_, xpage, pages_en_cours_);
+                    temps_.attente_deuxieme += secondes_depuis(attente);
+                }
                 // A failed second reading stores nothing: the first pass's
                 // characters and fields stay.
-                traitement_ocr();
+                if (relue) {
+                    travail garde(*this);
+                    for (const erreur_moteur& e : relue->erreurs_preparation)
+                        ShowError(e.fonction, e.code);
+                    if (reconnait_page(relue.get()))
+                        stocke_elements();
+                    cest_tres_degrade = false;
+                } else {
+                    // Prepared on the window's own engine first.
+                    if (lue)
+                        traitement_image_initial(xpage);
+                    traitement_ocr();
+                }
+                arret_d_essai_deuxieme_passage();
             }
             if (cbBlur)
                 cbBlur->setChecked(false);
@@ -524,6 +587,16 @@ bool fenetre_ocr::traitementocr_page(int xpage, const page_lue* lue)
             config_options();
             temps_.deuxieme += secondes_depuis(passage);
             temps_.analyse = analyse_premier;
+        }
+        // The page is written whole once its second pass is: a run stopped
+        // before leaves no row of it, and the next run reads it again.
+        if (ecriture_page.ouverte() && !ecriture_page.valide()) {
+            if (DataModule1)
+                DataModule1->ecriteverreur(QStringLiteral("Batch ") + QString::number(ID_batch_selection) +
+                                           QStringLiteral(" page ") + QString::number(xpage) + QStringLiteral(" : ") +
+                                           ecriture_page.erreur());
+            page->refresh();
+            return false;
         }
     }
     if (ecriture_page.ouverte())

@@ -187,6 +187,36 @@ void lecteur_pages::reprend_apres(int page, const reglages_lecture& reglages)
     change_.notify_all();
 }
 
+bool lecteur_pages::relit(int page, const reglages_lecture& reglages)
+{
+    {
+        std::lock_guard<std::mutex> garde(verrou_);
+        if (arret_ || !pages_.contains(page) || (demarres_ >= moteurs_ && actifs_ == 0))
+            return false;
+        relues_.erase(page);
+        relectures_.emplace_back(page, reglages);
+    }
+    change_.notify_all();
+    return true;
+}
+
+bool lecteur_pages::relue(int page)
+{
+    std::lock_guard<std::mutex> garde(verrou_);
+    return relues_.count(page) > 0 || (demarres_ >= moteurs_ && actifs_ == 0);
+}
+
+std::unique_ptr<page_lue> lecteur_pages::prend_relue(int page)
+{
+    std::lock_guard<std::mutex> garde(verrou_);
+    const auto it = relues_.find(page);
+    if (it == relues_.end())
+        return nullptr;
+    std::unique_ptr<page_lue> r = std::move(it->second);
+    relues_.erase(it);
+    return r;
+}
+
 void lecteur_pages::travaille(int numero)
 {
     reglages_lecture reglages;
@@ -217,22 +247,42 @@ void lecteur_pages::travaille(int numero)
     for (;;) {
         int page = 0;
         int generation = 0;
+        std::unique_ptr<reglages_lecture> seconde;
         {
             std::unique_lock<std::mutex> garde(verrou_);
-            change_.wait(garde, [this] { return arret_ || (suivante_ < pages_.size() && en_vol_ < moteurs_); });
+            change_.wait(garde, [this] {
+                return arret_ || !relectures_.empty() || (suivante_ < pages_.size() && en_vol_ < moteurs_);
+            });
             if (arret_)
                 break;
-            page = pages_.at(suivante_++);
             generation = generation_;
             if (m.generation != generation) {
                 reglages = reglages_;
                 m.generation = generation;
                 m.applique(reglages);
             }
-            ++en_vol_;
-            pic_en_vol_ = qMax(pic_en_vol_, en_vol_);
-            pris_.push_back(page);
-            progression_[page] = m.img;
+            if (!relectures_.empty()) {
+                // A second reading first: the page loop waits for it.
+                page = relectures_.front().first;
+                seconde = std::make_unique<reglages_lecture>(relectures_.front().second);
+                relectures_.pop_front();
+            } else {
+                page = pages_.at(suivante_++);
+                ++en_vol_;
+                pic_en_vol_ = qMax(pic_en_vol_, en_vol_);
+                pris_.push_back(page);
+                progression_[page] = m.img;
+            }
+        }
+        if (seconde) {
+            std::unique_ptr<page_lue> r = relit_page_moteur(m, tocr_, page - 1, page, *seconde, reglages);
+            {
+                std::lock_guard<std::mutex> garde(verrou_);
+                if (!arret_)
+                    relues_[page] = std::move(r);
+            }
+            change_.notify_all();
+            continue;
         }
         std::unique_ptr<page_lue> r = lit_page_moteur(m, tocr_, page - 1, page, reglages);
         {
@@ -256,8 +306,22 @@ void lecteur_pages::travaille(int numero)
     change_.notify_all();
 }
 
+std::unique_ptr<page_lue> relit_page_moteur(moteur_travail& m, TOCR4* tocr, int index, int page,
+                                            const reglages_lecture& pour, const reglages_lecture& tient)
+{
+    reglages_lecture r = pour;
+    r.document = tient.document;
+    const bool autres = r.options != tient.options;
+    if (autres)
+        m.applique(r);
+    std::unique_ptr<page_lue> lue = lit_page_moteur(m, tocr, index, page, r, true);
+    if (autres)
+        m.applique(tient);
+    return lue;
+}
+
 std::unique_ptr<page_lue> lit_page_moteur(moteur_travail& m, TOCR4* tocr_, int index, int page,
-                                          const reglages_lecture& reglages)
+                                          const reglages_lecture& reglages, bool seconde)
 {
     auto r = std::make_unique<page_lue>();
     r->page = page;
@@ -299,7 +363,7 @@ std::unique_ptr<page_lue> lit_page_moteur(moteur_travail& m, TOCR4* tocr_, int i
         return r;
     }
     // Its pixel lines, for the ruling lines.
-    const int n = ns.Img_GetPixLineCnt(m.img);
+    const int n = seconde ? 0 : ns.Img_GetPixLineCnt(m.img);
     if (nsocr_error(n)) {
         r->erreur_compte_lignes = true;
         r->erreur_lignes = erreur_moteur{QStringLiteral("Img_GetPixLineCnt"), n};
@@ -315,11 +379,13 @@ std::unique_ptr<page_lue> lit_page_moteur(moteur_travail& m, TOCR4* tocr_, int i
         }
     }
     // Its preview.
-    const QSize apercu = fenetre_ocr::taille_apercu(w, h);
-    r->apercu = QImage(apercu, QImage::Format_Grayscale8);
-    r->apercu.fill(255);
-    ns.Img_DrawToDC(m.img, r->apercu, 0, 0, apercu.width(), apercu.height(), 0);
-    r->apercu_jpeg = fenetre_ocr::jpeg_apercu(r->apercu);
+    if (!seconde) {
+        const QSize apercu = fenetre_ocr::taille_apercu(w, h);
+        r->apercu = QImage(apercu, QImage::Format_Grayscale8);
+        r->apercu.fill(255);
+        ns.Img_DrawToDC(m.img, r->apercu, 0, 0, apercu.width(), apercu.height(), 0);
+        r->apercu_jpeg = fenetre_ocr::jpeg_apercu(r->apercu);
+    }
     // Its recognition.
     r->tentee = true;
     if (!reglages.tocr) {

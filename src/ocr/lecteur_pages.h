@@ -15,6 +15,7 @@
 
 #include <algorithm>
 #include <condition_variable>
+#include <deque>
 #include <map>
 #include <memory>
 #include <mutex>
@@ -104,9 +105,15 @@ public:
 // Page `page` of the run read on the worker's engine: the page at `index`
 // (from 0) of the document the image object holds, which is
 // `reglages.document`, prepared, measured, its lines, preview and
-// recognition, as the window's own reading gives them.
+// recognition, as the window's own reading gives them. A second reading
+// (`seconde`) is the page prepared and recognised again only: its lines and
+// preview are those of the first.
 std::unique_ptr<page_lue> lit_page_moteur(moteur_travail& m, TOCR4* tocr, int index, int page,
-                                          const reglages_lecture& reglages);
+                                          const reglages_lecture& reglages, bool seconde = false);
+// The worker's engine reads a second reading with `pour` (its NSOCR options
+// set when they differ from those it holds); `tient` are given back after.
+std::unique_ptr<page_lue> relit_page_moteur(moteur_travail& m, TOCR4* tocr, int index, int page,
+                                            const reglages_lecture& pour, const reglages_lecture& tient);
 
 // Where the page loop of a window takes the pages read by other engine
 // instances: the pages of one document (lecteur_pages) or the pages of the
@@ -131,6 +138,15 @@ public:
     virtual void reprend_apres(int page, const reglages_lecture& reglages) = 0;
     // The settings the pages are read with (the document aside).
     virtual bool meme_lecture(const reglages_lecture& reglages) const = 0;
+    // The page, taken and not yet let go, read again with `reglages` (its
+    // second pass) by the next engine instance that is free, before any
+    // page not yet begun; the other pages go on meanwhile. False when no
+    // instance can read it (the window reads it itself).
+    virtual bool relit(int page, const reglages_lecture& reglages) = 0;
+    // That second reading is done (or no worker is left to do it).
+    virtual bool relue(int page) = 0;
+    // The second reading, once `relue`; null when no worker did it.
+    virtual std::unique_ptr<page_lue> prend_relue(int page) = 0;
 };
 
 // The same reading settings, whatever document each one names.
@@ -166,6 +182,9 @@ public:
     // after `page` are read again with the new ones.
     void reprend_apres(int page, const reglages_lecture& reglages) override;
     bool meme_lecture(const reglages_lecture& reglages) const override { return reglages == reglages_; }
+    bool relit(int page, const reglages_lecture& reglages) override;
+    bool relue(int page) override;
+    std::unique_ptr<page_lue> prend_relue(int page) override;
     const reglages_lecture& reglages() const { return reglages_; }
     // Most pages in flight at once, for the benchmarks.
     int pic_en_vol() const { return pic_en_vol_; }
@@ -191,6 +210,8 @@ private:
     int demarres_ = 0;                    // workers that tried to start
     bool arret_ = false;
     std::map<int, std::unique_ptr<page_lue>> lues_;
+    std::deque<std::pair<int, reglages_lecture>> relectures_;  // second readings asked for, in order
+    std::map<int, std::unique_ptr<page_lue>> relues_;
     std::map<int, int> progression_;      // page being read -> image handle of its worker
     std::vector<int> pris_;               // pages in flight
     std::vector<std::thread> threads_;

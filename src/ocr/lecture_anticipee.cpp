@@ -78,6 +78,11 @@ struct lecture_anticipee::page
     double t_rendu = 0;
     std::unique_ptr<page_lue> lecture;
     bool liberer_apres = false;  // let go while its reading runs: let go once read
+    // Its second reading, asked for by the page loop while it holds the page.
+    enum relecture_t { sans, demandee, en_relecture, relue };
+    relecture_t relecture = sans;
+    reglages_lecture reglages_relecture;
+    std::unique_ptr<page_lue> seconde;
     bool en_vol() const { return etat == en_lecture || etat == lue || etat == prise; }
 };
 
@@ -104,7 +109,7 @@ struct lecture_anticipee::document
 
 struct lecture_anticipee::travail
 {
-    enum genre_t { aucun, preparer, rendre, lire, assembler };
+    enum genre_t { aucun, preparer, rendre, lire, relire, assembler };
     genre_t genre = aucun;
     std::shared_ptr<document> d;
     int i = 0;
@@ -197,8 +202,52 @@ public:
         std::lock_guard<std::mutex> garde(l_.verrou_);
         return ::meme_lecture(l_.reglages_, reglages);
     }
+    bool relit(int p, const reglages_lecture& reglages) override
+    {
+        {
+            std::lock_guard<std::mutex> garde(l_.verrou_);
+            if (p < 1 || p > int(d_->pages.size()) || d_->abandonne ||
+                d_->etat != lecture_anticipee::document::pret || !lecteur_possible())
+                return false;
+            lecture_anticipee::page& pg = d_->pages[size_t(p - 1)];
+            if (pg.fichier.isEmpty() || pg.etat == lecture_anticipee::page::refusee ||
+                pg.etat == lecture_anticipee::page::liberee)
+                return false;
+            pg.seconde.reset();
+            pg.reglages_relecture = reglages;
+            pg.relecture = lecture_anticipee::page::demandee;
+        }
+        l_.change_.notify_all();
+        return true;
+    }
+    bool relue(int p) override
+    {
+        std::lock_guard<std::mutex> garde(l_.verrou_);
+        if (p < 1 || p > int(d_->pages.size()))
+            return true;
+        const auto r = d_->pages[size_t(p - 1)].relecture;
+        return r == lecture_anticipee::page::relue || r == lecture_anticipee::page::sans || d_->abandonne ||
+               !lecteur_possible();
+    }
+    std::unique_ptr<page_lue> prend_relue(int p) override
+    {
+        std::lock_guard<std::mutex> garde(l_.verrou_);
+        if (p < 1 || p > int(d_->pages.size()))
+            return nullptr;
+        lecture_anticipee::page& pg = d_->pages[size_t(p - 1)];
+        if (pg.relecture != lecture_anticipee::page::relue)
+            return nullptr;
+        pg.relecture = lecture_anticipee::page::sans;
+        return std::move(pg.seconde);
+    }
 
 private:
+    // A worker has, or may still get, an engine (under the lock).
+    bool lecteur_possible() const
+    {
+        return l_.nsocr_ != nullptr && !(l_.demarres_ >= l_.moteurs_ && l_.lecteurs_ == 0);
+    }
+
     lecture_anticipee& l_;
     std::shared_ptr<lecture_anticipee::document> d_;
 };
@@ -503,8 +552,10 @@ int lecture_anticipee::documents_relus() const
 void lecture_anticipee::abandonne(std::shared_ptr<document> d)
 {
     d->abandonne = true;
-    for (page& p : d->pages)
+    for (page& p : d->pages) {
         p.lecture.reset();
+        p.seconde.reset();
+    }
     for (auto it = documents_.begin(); it != documents_.end(); ++it) {
         if (*it == d) {
             documents_.erase(it);
@@ -543,6 +594,23 @@ void lecture_anticipee::oublie_lectures()
 // `moteurs_` pages further.
 bool lecture_anticipee::choisit(travail& t, bool lecteur)
 {
+    // A second reading the page loop waits for comes before anything.
+    if (lecteur)
+        for (const auto& d : documents_) {
+            if (!d->adopte || d->abandonne)
+                continue;
+            for (size_t i = 0; i < d->pages.size(); ++i) {
+                page& p = d->pages[i];
+                if (p.relecture != page::demandee)
+                    continue;
+                p.relecture = page::en_relecture;
+                t.genre = travail::relire;
+                t.d = d;
+                t.i = int(i);
+                ++d->utilisateurs;
+                return true;
+            }
+        }
     int rang = 0;
     bool premier = true;
     for (const auto& d : documents_) {
@@ -705,6 +773,29 @@ void lecture_anticipee::travaille(int numero)
             } else {
                 p.lecture = std::move(r);
                 p.etat = page::lue;
+            }
+            break;
+        }
+        case travail::relire: {
+            QString fichier;
+            reglages_lecture pour;
+            {
+                std::lock_guard<std::mutex> garde(verrou_);
+                fichier = d.pages[size_t(t.i)].fichier;
+                pour = d.pages[size_t(t.i)].reglages_relecture;
+            }
+            std::unique_ptr<page_lue> r;
+            if (m->charge(fichier)) {
+                reglages_lecture tient = reglages;
+                tient.document = fichier;
+                r = relit_page_moteur(*m, tocr_, 0, t.i + 1, pour, tient);
+            }
+            std::lock_guard<std::mutex> garde(verrou_);
+            page& p = d.pages[size_t(t.i)];
+            if (p.relecture == page::en_relecture) {
+                if (!d.abandonne)
+                    p.seconde = std::move(r);
+                p.relecture = page::relue;
             }
             break;
         }

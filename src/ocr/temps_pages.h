@@ -17,6 +17,8 @@ struct temps_page
     double stockage = 0;        // page row, preview, ruling lines, characters
     double analyse = 0;         // field extraction
     double deuxieme = 0;        // second pass
+    double attente = 0;         // the page loop waiting for the page's reading by another instance
+    double attente_deuxieme = 0;  // and for its second reading
     double total = 0;           // the page's whole turn in the page loop
 };
 
@@ -24,6 +26,10 @@ bool temps_pages_actifs();
 void note_temps_page(const temps_page& t);
 // A step of a whole document (the rendering of a PDF into its TIFF).
 void note_temps_document(const QString& etape, int pages, double secondes, int moteurs);
+// The end of the last page loop, and the seconds since (0 when measuring
+// is off or no loop ended yet).
+void marque_fin_pages();
+double secondes_depuis_fin_pages();
 
 // Seconds since `depuis` was started, 0 when measuring is off.
 inline double secondes_depuis(const QElapsedTimer& depuis)

@@ -14,9 +14,11 @@
 #include "UOKcherche_batch.h"
 #include <QSpinBox>
 #include "memtable.h"
+#include "temps_pages.h"
 
 #include <QApplication>
 #include <QCloseEvent>
+#include <QElapsedTimer>
 #include <QEventLoop>
 #include <QFile>
 #include <QFileInfo>
@@ -786,16 +788,27 @@ void TFmain::closeEvent(QCloseEvent* event)
 
 void TFmain::FormClose()
 {
+    QElapsedTimer fermeture;
+    if (temps_pages_actifs())
+        fermeture.start();
     okfermer = true;
     DataModule1->dossier_base_disconnect();
     DataModule1->ecritev(QStringLiteral("Fermeture TALVANE") + ExeInfo1.FileVersion);
     DataModule1->ecritev(QString());
-    if (erreurs_signalees) {
-        QMessageBox notice(QMessageBox::Critical, QStringLiteral("TALVANE"),
-                           QStringLiteral("Voir les erreurs dans le fichier TALVANE ERREURS log"), QMessageBox::Ok,
-                           this);
+    const QString texte = QStringLiteral("Voir les erreurs dans le fichier TALVANE ERREURS log");
+    if (erreurs_signalees && mode_tache_de_fond) {
+        // An unattended run is not held by it: the notice closes by itself
+        // and the program ends meanwhile.
+        auto* notice = new QMessageBox(QMessageBox::Critical, QStringLiteral("TALVANE"), texte, QMessageBox::Ok, this);
+        notice->setObjectName(QStringLiteral("AdvTaskDialog1"));
+        notice->setAttribute(Qt::WA_DeleteOnClose);
+        QTimer::singleShot(4500, Qt::PreciseTimer, notice, &QMessageBox::accept);
+        notice->show();
+    } else if (erreurs_signalees) {
+        QMessageBox notice(QMessageBox::Critical, QStringLiteral("TALVANE"), texte, QMessageBox::Ok, this);
         notice.setObjectName(QStringLiteral("AdvTaskDialog1"));
         QTimer::singleShot(4500, Qt::PreciseTimer, &notice, &QMessageBox::accept);
         notice.exec();
     }
+    note_temps_document(QStringLiteral("fermeture"), 0, secondes_depuis(fermeture), 1);
 }

@@ -306,7 +306,14 @@ void TFmain::dxBarLargeButton11Click()
         complete_batchs_incomplets(dossier);
 
     bool erreur = false;
+    // Where the time of the idle looks goes, for the benchmarks: the first
+    // after a file is timed from the end of its page loop.
+    bool apres_fichier = false;
     while (!okfermer) {
+        QElapsedTimer regard;
+        if (temps_pages_actifs())
+            regard.start();
+        const double depuis_pages = secondes_depuis_fin_pages();
         try {
             ++inactif;
             Labeltemps->setText(mode_tache_de_fond ? QString::number(21 - inactif) : QString());
@@ -356,6 +363,14 @@ void TFmain::dxBarLargeButton11Click()
                 QCoreApplication::processEvents();
                 attend(intervalle_surveillance_ms, okfermer);
             }
+            if (inactif == 0) {
+                apres_fichier = true;
+            } else {
+                if (apres_fichier)
+                    note_temps_document(QStringLiteral("avant_regard"), 0, depuis_pages, 1);
+                apres_fichier = false;
+                note_temps_document(QStringLiteral("regard_vide"), 0, secondes_depuis(regard), 1);
+            }
             if (mode_tache_de_fond && inactif > 20) {
                 okfermer = true;
                 Paneltraitementfond->hide();
@@ -388,6 +403,14 @@ void TFmain::dxBarLargeButton11Click()
     }
 
     tache_en_cours_ = false;
+    QElapsedTimer fin;
+    if (temps_pages_actifs())
+        fin.start();
+    struct mesure_fin
+    {
+        QElapsedTimer& t;
+        ~mesure_fin() { note_temps_document(QStringLiteral("fin_tache"), 0, secondes_depuis(t), 1); }
+    } mesure{fin};
     Paneltraitementfond->hide();
     DataModule1->ecritev(QStringLiteral("Fin de la tache de fond"));
     if (TFnombre_batch > 0) {

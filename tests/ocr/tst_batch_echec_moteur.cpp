@@ -11,6 +11,7 @@
 
 #include <QCheckBox>
 #include <QSaveFile>
+#include <QTemporaryDir>
 #include <QRegularExpression>
 
 #include "dataset.h"
@@ -155,6 +156,7 @@ private slots:
     void pages_non_lues_sans_ligne();
     void relecture_en_echec_garde_la_page();
     void fond_en_echec_arrete_sans_ligne();
+    void deuxieme_passage_en_echec_garde_le_premier_data();
     void deuxieme_passage_en_echec_garde_le_premier();
     void travail_tocr_en_echec_sans_ligne();
     void nombre_de_lignes_en_echec_garde_les_regles();
@@ -173,10 +175,13 @@ private:
     std::unique_ptr<pages_test::Dossier> dossier_;
     ocr_hote_simple hote_;
     QString scans_;
+    QTemporaryDir temps_;
 };
 
 void tst_batch_echec_moteur::initTestCase()
 {
+    // The time of each page tells where its second reading was done.
+    qputenv("TALVANE_TEMPS_PAGES", QFile::encodeName(temps_.filePath(QStringLiteral("temps.txt"))));
     serveur_.connecte();
     hote_ocr = &hote_;
     if (!OKmessage)
@@ -384,15 +389,26 @@ void tst_batch_echec_moteur::fond_en_echec_arrete_sans_ligne()
     QVERIFY(nombre(QStringLiteral("Batch_numerisation_element"), QStringLiteral("ID_PAGE"), id) > 50);
 }
 
+void tst_batch_echec_moteur::deuxieme_passage_en_echec_garde_le_premier_data()
+{
+    // One page is read on the window's own engines; pages of a batch are
+    // read, and read again, by the engine instances of the run.
+    QTest::addColumn<int>("pages");
+    QTest::newRow("une page, moteurs de la fenêtre") << 1;
+    QTest::newRow("trois pages, instances de la lecture") << 3;
+}
+
 void tst_batch_echec_moteur::deuxieme_passage_en_echec_garde_le_premier()
 {
+    QFETCH(int, pages);
     // TOCR reads (its language data is the system's), NSOCR does not.
     const QString e = prepare(false, false, true);
     QVERIFY2(e.isEmpty(), qPrintable(e));
-    const QString fichier = QStringLiteral("deux_passages.pdf");
+    const QString fichier = QStringLiteral("deux_passages_%1.pdf").arg(pages);
     // A page of terms names no supplier, number or date: it has an error
     // mark and is read a second time.
-    QVERIFY(ecrit_pdf(scans_ + QLatin1Char('/') + fichier, 1, false).isEmpty());
+    QVERIFY(ecrit_pdf(scans_ + QLatin1Char('/') + fichier, pages, false).isEmpty());
+    QFile::remove(temps_.filePath(QStringLiteral("temps.txt")));
 
     bool pro = false, pro_apres = false, passage_apres = true;
     releve_au_message releve(fichier, 1);
@@ -411,17 +427,36 @@ void tst_batch_echec_moteur::deuxieme_passage_en_echec_garde_le_premier()
         });
     }
     QVERIFY2(pro, "édition PRO attendue");
-    // The second reading failed and said so.
-    QCOMPARE(boites.textes, QStringList{erreur_zonage});
+    // Every second reading failed and said so.
+    QCOMPARE(boites.textes, QStringList(pages, erreur_zonage));
     const int id = id_batch(fichier);
-    QCOMPARE(pages_du_batch(id), QList<int>{1});
+    QList<int> toutes;
+    for (int p = 1; p <= pages; ++p)
+        toutes << p;
+    QCOMPARE(pages_du_batch(id), toutes);
     // What the first pass stored is what the page holds.
-    QCOMPARE(releve.releves.size(), 1);
+    QCOMPARE(releve.releves.size(), pages);
     const etat_page premier = releve.releves.first();
     QVERIFY2(premier.caracteres.size() > 50, qPrintable(QString::number(premier.caracteres.size())));
     const etat_page apres = etat(id, 1);
     QCOMPARE(apres.caracteres, premier.caracteres);
     QCOMPARE(apres.ligne, premier.ligne);
+    // Each page keeps TOCR's reading (NSOCR's characters carry 100).
+    for (int p = 1; p <= pages; ++p)
+        QVERIFY(valeur(QStringLiteral("select count(*) from Batch_numerisation_element where ID_BATCH = ? and ID_PAGE = ? "
+                                      "and Qualite <> 100"),
+                       {id, p})
+                    .toInt()
+                > 20);
+    // Read again by the instances of the run when there were several pages:
+    // the page loop waited for their second readings.
+    QFile temps(temps_.filePath(QStringLiteral("temps.txt")));
+    QVERIFY(temps.open(QIODevice::ReadOnly));
+    int relues_ailleurs = 0;
+    for (const QByteArray& l : temps.readAll().split('\n'))
+        if (l.startsWith("page ") && !l.contains(" attente_deuxieme=0.0000"))
+            ++relues_ailleurs;
+    QCOMPARE(relues_ailleurs, pages > 1 ? pages : 0);
     QVERIFY(pro_apres);
     QVERIFY(!passage_apres);
 }

@@ -13,6 +13,7 @@
 #include <QGroupBox>
 #include <QLabel>
 #include <QMessageBox>
+#include <QPointer>
 #include <QPushButton>
 #include <QTemporaryDir>
 #include <QTextEdit>
@@ -419,19 +420,29 @@ private Q_SLOTS:
         erreurs_signalees = false;
     }
 
+    // After errors the close shows its notice, which closes by itself; an
+    // unattended run is not held by it: the program ends meanwhile.
+    void close_notice_after_errors_closes_by_itself_data()
+    {
+        QTest::addColumn<bool>("tache_de_fond");
+        QTest::newRow("interactif") << false;
+        QTest::newRow("tache de fond") << true;
+    }
     void close_notice_after_errors_closes_by_itself()
     {
+        QFETCH(bool, tache_de_fond);
         TFmain w({QStringLiteral("log=") + tmp_.path() + QStringLiteral("/notice")});
         w.show();
         w.Timerlance->stop();  // no catalogue here
         QVERIFY(QTest::qWaitForWindowExposed(&w));
         erreurs_signalees = true;
+        mode_tache_de_fond = tache_de_fond;
+        const QString texte = QStringLiteral("Voir les erreurs dans le fichier TALVANE ERREURS log");
         bool seen = false;
         QTimer probe;
         connect(&probe, &QTimer::timeout, this, [&] {
             if (auto* box = qobject_cast<QMessageBox*>(QApplication::activeModalWidget())) {
-                seen = box->text() == QStringLiteral("Voir les erreurs dans le fichier TALVANE ERREURS log")
-                       && box->windowTitle() == QStringLiteral("TALVANE");
+                seen = box->text() == texte && box->windowTitle() == QStringLiteral("TALVANE");
             }
         });
         probe.start(200);
@@ -439,8 +450,22 @@ private Q_SLOTS:
         t.start();
         w.close();
         const qint64 ms = t.elapsed();
-        QVERIFY(seen);
-        QVERIFY2(ms >= 4400 && ms < 8000, qPrintable(QString::number(ms)));
+        mode_tache_de_fond = false;
+        if (!tache_de_fond) {
+            QVERIFY(seen);
+            QVERIFY2(ms >= 4400 && ms < 8000, qPrintable(QString::number(ms)));
+            erreurs_signalees = false;
+            return;
+        }
+        QVERIFY2(ms < 2000, qPrintable(QString::number(ms)));
+        QPointer<QMessageBox> notice;
+        for (QMessageBox* box : w.findChildren<QMessageBox*>())
+            if (box->text() == texte && box->windowTitle() == QStringLiteral("TALVANE") && box->isVisible())
+                notice = box;
+        QVERIFY2(notice, "the notice was not shown");
+        QTRY_VERIFY_WITH_TIMEOUT(notice.isNull() || !notice->isVisible(), 8000);
+        QVERIFY2(t.elapsed() >= 4400, qPrintable(QString::number(t.elapsed())));
+        erreurs_signalees = false;
     }
 };
 

@@ -1,16 +1,20 @@
 // The unattended task of the real program reading ahead across the files of
 // the watched folder (several engines, or one engine with its pages drawn
-// meanwhile) against the same folder read one file at a time at its turn, as
+// meanwhile; NSOCR alone, or the program folder as the build lays it out,
+// TOCR reading each page and NSOCR reading again a page whose fields look
+// wrong) against the same folder read one file at a time at its turn, as
 // without reading ahead. Both folders hold one-page
-// invoices and, among them, a file that is no PDF, an encrypted PDF (its
-// failure stops the run), a duplicate of a file already in "TRAITES", and a
-// file replaced by another invoice after it was read ahead. After the run
-// that stops and the next one, both dossiers hold the same rows, characters
-// in order, ruling lines and fields, both logs say the same, and the folders
-// hold the same files. A run killed while it reads ahead, or stopped by the
-// dossier's disk filling up or by a full disk under the watched folder,
-// leaves every file it had not taken in the watched folder and no page half
-// stored; the next run completes the rest.
+// invoices and, among them, a page of terms (its fields are missing, so the
+// TOCR edition reads it a second time), a file that is no PDF, an encrypted
+// PDF (its failure stops the run), a duplicate of a file already in
+// "TRAITES", and a file replaced by another invoice after it was read ahead.
+// After the run that stops and the next one, both dossiers hold the same
+// rows, characters in order, ruling lines and fields, both logs say the
+// same, and the folders hold the same files. A run killed while it reads
+// ahead, or in the middle of a second pass, or stopped by the dossier's disk
+// filling up or by a full disk under the watched folder, leaves every file it
+// had not taken in the watched folder and no page half stored; the next run
+// completes the rest, each page once.
 #include "disque_plein.h"
 #include "programme_test.h"
 
@@ -110,6 +114,24 @@ bool facture(const QString& chemin, int n)
     auto mm = [](double v) { return qRound(v * 300.0 / 25.4); };
     p.fillRect(QRect(mm(160), mm(80), 4, mm(200 + n) - mm(80)), Qt::black);
     p.fillRect(QRect(mm(170), mm(100), 4, mm(250) - mm(100)), Qt::black);
+    return p.end();
+}
+
+// A page of terms: no supplier, number, date or total, so its fields are
+// missing and the TOCR edition reads it a second time.
+bool conditions_generales(const QString& chemin)
+{
+    QPdfWriter w(chemin);
+    w.setPageSize(QPageSize(QPageSize::A4));
+    w.setPageMargins(QMarginsF(0, 0, 0, 0));
+    w.setResolution(300);
+    QPainter p(&w);
+    p.setPen(Qt::black);
+    p.setFont(police(16, true));
+    p.drawText(300, 330, QStringLiteral("CONDITIONS GÉNÉRALES DE VENTE"));
+    p.setFont(police(11));
+    p.drawText(300, 600, QStringLiteral("Paiement à 30 jours, pénalités de retard au taux légal."));
+    p.drawText(300, 700, QStringLiteral("Indemnité forfaitaire pour frais de recouvrement : 40 euros."));
     return p.end();
 }
 
@@ -244,6 +266,16 @@ int pages_sans_caracteres(const QString& fichier_db)
                                                      "p.ID_BATCH and e.ID_PAGE = p.Page_BATCH)"));
 }
 
+// Pages whose characters were all read by NSOCR (quality 100) in a dossier
+// of the TOCR edition, which reads every page first with TOCR (its own
+// confidence): pages read a second time.
+int pages_relues(const QString& fichier_db)
+{
+    return requete_entier(fichier_db, QStringLiteral("select count(*) from (select ID_BATCH, ID_PAGE from "
+                                                     "Batch_numerisation_element group by ID_BATCH, ID_PAGE having "
+                                                     "min(Qualite) = 100 and max(Qualite) = 100)"));
+}
+
 // Batch rows naming the file `nom` of the watched folder.
 int batchs_nommant(const QString& fichier_db, const QString& nom)
 {
@@ -303,18 +335,20 @@ struct cas_tache
 
 // The invoices and bad inputs of the folder, by name: the number drawn, or
 // a negative kind.
-const int pas_un_pdf = -1, protege = -2;
+const int pas_un_pdf = -1, protege = -2, conditions = -3;
 const QList<QPair<QString, int>> entrees{
     {QStringLiteral("0_protege.pdf"), protege}, {QStringLiteral("a.pdf"), 1},   {QStringLiteral("b.pdf"), 2},
     {QStringLiteral("c_double.pdf"), 3},        {QStringLiteral("d_illisible.pdf"), pas_un_pdf},
     {QStringLiteral("e.pdf"), 5},               {QStringLiteral("f.pdf"), 6},   {QStringLiteral("G.pdf"), 7},
-    {QStringLiteral("h.pdf"), 8},               {QStringLiteral("k.pdf"), 11},  {QStringLiteral("z_remplace.pdf"), 9}};
+    {QStringLiteral("h.pdf"), 8},               {QStringLiteral("j_conditions.pdf"), conditions},
+    {QStringLiteral("k.pdf"), 11},              {QStringLiteral("z_remplace.pdf"), 9}};
 const int remplacant = 19;  // the invoice z_remplace.pdf becomes
 // The files the first run leaves: every one but the encrypted document and
 // the file that is no PDF (its look set it aside).
 const QStringList apres_arret{QStringLiteral("G.pdf"), QStringLiteral("a.pdf"), QStringLiteral("b.pdf"),
                               QStringLiteral("c_double.pdf"), QStringLiteral("e.pdf"), QStringLiteral("f.pdf"),
-                              QStringLiteral("h.pdf"), QStringLiteral("k.pdf"), QStringLiteral("z_remplace.pdf")};
+                              QStringLiteral("h.pdf"), QStringLiteral("j_conditions.pdf"), QStringLiteral("k.pdf"),
+                              QStringLiteral("z_remplace.pdf")};
 
 }  // namespace
 
@@ -324,14 +358,16 @@ class TstTacheAnticipation : public QObject
 
     QTemporaryDir tmp;
 
-    QString prepare(cas_tache& c, const QString& nom, int moteurs)
+    // With `tocr`, the program folder as the build lays it out (both
+    // engines: the TOCR edition); else NSOCR alone.
+    QString prepare(cas_tache& c, const QString& nom, int moteurs, bool tocr = false)
     {
         const QString racine = tmp.path() + QLatin1Char('/') + nom;
         c.racine = racine;
         c.prog = racine + QStringLiteral("/programme");
         c.surveille = racine + QStringLiteral("/scans");
         c.log = racine + QStringLiteral("/run");
-        if (!copie_programme_construit(c.prog, false))
+        if (!copie_programme_construit(c.prog, tocr))
             return QStringLiteral("copie du programme");
         if (!QDir().mkpath(c.surveille))
             return QStringLiteral("dossier surveillé");
@@ -350,17 +386,22 @@ private Q_SLOTS:
     void read_ahead_gives_the_serial_dossier_data()
     {
         QTest::addColumn<int>("moteurs");
-        QTest::newRow("quatre moteurs") << 4;
-        QTest::newRow("un moteur") << 1;
+        QTest::addColumn<bool>("tocr");
+        QTest::newRow("quatre moteurs") << 4 << false;
+        QTest::newRow("un moteur") << 1 << false;
+        // Both engines: first readings and second passes on the four
+        // instances of the reading ahead.
+        QTest::newRow("edition TOCR") << 4 << true;
     }
     void read_ahead_gives_the_serial_dossier()
     {
         QFETCH(int, moteurs);
-        const QString cas = QStringLiteral("_%1").arg(moteurs);
+        QFETCH(bool, tocr);
+        const QString cas = QStringLiteral("_%1%2").arg(moteurs).arg(tocr ? QStringLiteral("_tocr") : QString());
         cas_tache serie, avance;
-        QString e = prepare(serie, QStringLiteral("serie") + cas, 1);
+        QString e = prepare(serie, QStringLiteral("serie") + cas, 1, tocr);
         QVERIFY2(e.isEmpty(), qPrintable(e));
-        e = prepare(avance, QStringLiteral("avance") + cas, moteurs);
+        e = prepare(avance, QStringLiteral("avance") + cas, moteurs, tocr);
         QVERIFY2(e.isEmpty(), qPrintable(e));
         const QString modeles = tmp.path() + QStringLiteral("/modeles") + cas;
         QVERIFY(QDir().mkpath(modeles));
@@ -368,6 +409,8 @@ private Q_SLOTS:
             const QString f = QDir(modeles).filePath(nom);
             if (n == pas_un_pdf)
                 QVERIFY(ecrit_octets(f, QByteArray("Ceci n'est pas un document.\n").repeated(20)));
+            else if (n == conditions)
+                QVERIFY(conditions_generales(f));
             else if (n == protege)
                 QVERIFY(pdf_protege(f, 10));
             else
@@ -474,11 +517,17 @@ private Q_SLOTS:
         QCOMPARE(obtenu.size(), attendu.size());
         for (int i = 0; i < attendu.size(); ++i)
             QCOMPARE(obtenu.at(i), attendu.at(i));
-        // Eight invoices stored, one page each (the replacing invoice as the
-        // serial run, which only ever saw it, stored it).
-        QCOMPARE(requete_entier(avance.db(), QStringLiteral("select count(*) from Batch_numerisation")), 8);
-        QCOMPARE(requete_entier(avance.db(), QStringLiteral("select count(*) from Batch_numerisation_page")), 8);
+        // Eight invoices and the terms stored, one page each (the replacing
+        // invoice as the serial run, which only ever saw it, stored it).
+        QCOMPARE(requete_entier(avance.db(), QStringLiteral("select count(*) from Batch_numerisation")), 9);
+        QCOMPARE(requete_entier(avance.db(), QStringLiteral("select count(*) from Batch_numerisation_page")), 9);
         QCOMPARE(pages_sans_caracteres(avance.db()), 0);
+        // The TOCR edition read the terms a second time, with NSOCR, and
+        // kept TOCR's reading of the other pages.
+        if (tocr) {
+            const int relues = pages_relues(avance.db());
+            QVERIFY2(relues >= 1 && relues < 9, qPrintable(QString::number(relues)));
+        }
 
         // The same folders.
         for (const QString& sous : {QString(), QStringLiteral("/TRAITES")})
@@ -501,8 +550,73 @@ private Q_SLOTS:
                 QCOMPARE(b.at(i), a.at(i));
         }
         const QString h2 = lit(avance.log + QStringLiteral("_2.log"));
-        QVERIFY2(h2.contains(QStringLiteral("Ajout batch(s) en TACHE DE FOND : 8")), qPrintable(h2));
-        QVERIFY2(h2.contains(QStringLiteral("Ajout document(s) : 8")), qPrintable(h2));
+        QVERIFY2(h2.contains(QStringLiteral("Ajout batch(s) en TACHE DE FOND : 9")), qPrintable(h2));
+        QVERIFY2(h2.contains(QStringLiteral("Ajout document(s) : 9")), qPrintable(h2));
+    }
+
+    // The TOCR edition killed once the first second pass of the run is
+    // stored, before its page is written whole: that page has no row, no
+    // page is half stored, the files not taken are still in the watched
+    // folder; the next run reads the page again, second pass included, and
+    // stores it once.
+    void a_kill_during_a_second_pass_leaves_no_half_page()
+    {
+        cas_tache c;
+        const QString e = prepare(c, QStringLiteral("tue_deuxieme"), 4, true);
+        QVERIFY2(e.isEmpty(), qPrintable(e));
+        QStringList noms = depose_factures(c.surveille, 4);
+        QVERIFY(!noms.isEmpty());
+        const QString termes = QDir(c.surveille).filePath(QStringLiteral("scan_02c.pdf"));
+        QVERIFY(conditions_generales(termes));
+        vieillit(termes);
+        noms << QStringLiteral("scan_02c.pdf");
+
+        qputenv("TALVANE_TEST_ARRET_DEUXIEME", "1");
+        auto p = demarre(c.prog, c.log);
+        qunsetenv("TALVANE_TEST_ARRET_DEUXIEME");
+        QVERIFY(p->waitForStarted(10000));
+        const fin_programme fin = termine(*p, 600000);
+        QVERIFY2(fin.fini, "the run did not end");
+        QVERIFY2(fin.statut == QProcess::CrashExit, "the run ended without a second pass");
+
+        // The batch of the page cut short holds no page; every page stored
+        // is whole.
+        QCOMPARE(pages_sans_caracteres(c.db()), 0);
+        const int coupe = requete_entier(c.db(), QStringLiteral("select min(ID) from Batch_numerisation b where not "
+                                                                "exists (select 1 from Batch_numerisation_page p "
+                                                                "where p.ID_BATCH = b.ID)"));
+        QVERIFY2(coupe > 0, "no batch was left without its page");
+        QCOMPARE(requete_entier(c.db(), QStringLiteral("select count(*) from Batch_numerisation b where not exists "
+                                                       "(select 1 from Batch_numerisation_page p where p.ID_BATCH = "
+                                                       "b.ID)")),
+                 1);
+        const QStringList restants = fichiers(c.surveille);
+        for (const QString& n : restants)
+            QCOMPARE(batchs_nommant(c.db(), n), 0);
+
+        auto suivant = demarre(c.prog, c.log + QStringLiteral("_2"));
+        QVERIFY(suivant->waitForStarted(10000));
+        const fin_programme fin2 = termine(*suivant, 600000);
+        QVERIFY2(fin2.fini, "the next run did not end by itself");
+        QCOMPARE(fin2.statut, QProcess::NormalExit);
+        QCOMPARE(fin2.code, 0);
+        QVERIFY(fichiers(c.surveille).isEmpty());
+        QCOMPARE(requete_entier(c.db(), QStringLiteral("select count(*) from Batch_numerisation")), noms.size());
+        QCOMPARE(requete_entier(c.db(), QStringLiteral("select count(*) from Batch_numerisation_page")), noms.size());
+        QCOMPARE(pages_sans_caracteres(c.db()), 0);
+        // The page cut short, once, with its second reading.
+        QCOMPARE(requete_entier(c.db(), QStringLiteral("select count(*) from Batch_numerisation_page where ID_BATCH = %1")
+                                            .arg(coupe)),
+                 1);
+        QCOMPARE(requete_entier(c.db(), QStringLiteral("select count(*) from Batch_numerisation_element where ID_BATCH = "
+                                                       "%1 and Qualite <> 100")
+                                            .arg(coupe)),
+                 0);
+        QVERIFY(requete_entier(c.db(), QStringLiteral("select count(*) from Batch_numerisation_element where ID_BATCH = %1")
+                                           .arg(coupe))
+                > 20);
+        QVERIFY(fichiers(c.surveille + QStringLiteral("/ERREURS OU DOUBLONS")).isEmpty());
+        QVERIFY(!QFileInfo::exists(c.surveille + QStringLiteral("/TRAITES/") + dossier_travail));
     }
 
     // kill -9 while the files after the first are read ahead: what was not
