@@ -68,8 +68,14 @@
 #include <cstdio>
 #include <algorithm>
 #include <map>
+#include <memory>
+#include <vector>
 
 #include <sys/resource.h>
+
+#include <qpdf/QPDF.hh>
+#include <qpdf/QPDFPageDocumentHelper.hh>
+#include <qpdf/QPDFWriter.hh>
 
 #ifndef TALVANE_APP_DIR
 #error "TALVANE_APP_DIR must name the build's program folder"
@@ -581,6 +587,31 @@ QString charge_machine()
     return QString::fromUtf8(charge.readAll()).section(QLatin1Char(' '), 0, 2);
 }
 
+// Every page of `pdfs`, in order, as one PDF written by qpdf (a damaged
+// file is repaired as it is read); empty when written, else why not.
+QString joint_pdf(const QStringList& pdfs, const QString& cible)
+{
+    try {
+        QPDF sortie_pdf;
+        sortie_pdf.emptyPDF();
+        QPDFPageDocumentHelper pages_sortie(sortie_pdf);
+        std::vector<std::unique_ptr<QPDF>> sources;
+        for (const QString& f : pdfs) {
+            auto q = std::make_unique<QPDF>();
+            q->setSuppressWarnings(true);
+            q->processFile(QFile::encodeName(f).constData());
+            for (QPDFPageObjectHelper& page : QPDFPageDocumentHelper(*q).getAllPages())
+                pages_sortie.addPage(page, false);
+            sources.push_back(std::move(q));
+        }
+        QPDFWriter w(sortie_pdf, QFile::encodeName(cible).constData());
+        w.write();
+    } catch (const std::exception& e) {
+        return QString::fromUtf8(e.what());
+    }
+    return QString();
+}
+
 int pages_pdf(const QString& pdf)
 {
     QProcess q;
@@ -645,13 +676,9 @@ int banc_lot(const QString& programme, const QString& scans, const QString& raci
             sortie() << "aucun PDF dans " << donne << "\n";
             return 1;
         }
-        // qpdf ends with 3 when it repaired a damaged file as it read it.
-        QProcess q;
-        q.setProcessChannelMode(QProcess::MergedChannels);
-        q.start(QStringLiteral("qpdf"), QStringList{QStringLiteral("--empty"), QStringLiteral("--pages")} + entrees +
-                                            QStringList{QStringLiteral("--"), pdf});
-        if (!q.waitForFinished(-1) || (q.exitCode() != 0 && q.exitCode() != 3) || pages_pdf(pdf) != pages) {
-            sortie() << "qpdf n'a pas joint les documents : " << q.readAll() << "\n";
+        const QString jointure = joint_pdf(entrees, pdf);
+        if (!jointure.isEmpty() || pages_pdf(pdf) != pages) {
+            sortie() << "qpdf n'a pas joint les documents : " << jointure << "\n";
             return 1;
         }
         for (const QString& f : fichiers)
@@ -705,14 +732,19 @@ int banc_lot(const QString& programme, const QString& scans, const QString& raci
         double nus = -1, ocrmypdf = -1;
         QString charge;
     };
+    // TALVANE_BANC_COURT=1: the folder (else the PDF) with the first edition
+    // on every core only, without the bare tools, to compare two builds.
+    const bool court = qEnvironmentVariableIntValue("TALVANE_BANC_COURT") > 0;
     std::vector<entree> entrees;
     if (!fichiers.isEmpty())
         entrees.push_back({QStringLiteral("Dossier de %1 fichiers").arg(fichiers.size()), true, {}, -1, -1, {}});
-    entrees.push_back({QStringLiteral("Lot de %1 pages en un PDF").arg(pages), false, {}, -1, -1, {}});
+    if (!court || entrees.empty())
+        entrees.push_back({QStringLiteral("Lot de %1 pages en un PDF").arg(pages), false, {}, -1, -1, {}});
     std::vector<bool> editions;
     if (avec_tocr)
         editions.push_back(true);
-    editions.push_back(false);
+    if (!court || editions.empty())
+        editions.push_back(false);
     auto nom_edition = [](bool tocr) {
         return tocr ? QStringLiteral("deux moteurs (édition TOCR, le dossier du programme tel que la construction "
                                      "le pose)")
@@ -727,7 +759,9 @@ int banc_lot(const QString& programme, const QString& scans, const QString& raci
                 sortie() << "édition non choisie\n";
                 return 1;
             }
-            std::vector<int> reglages{1};
+            std::vector<int> reglages;
+            if (!court || coeurs == 1)
+                reglages.push_back(1);
             if (coeurs > 1)
                 reglages.push_back(coeurs);
             for (int moteurs : reglages) {
@@ -796,6 +830,10 @@ int banc_lot(const QString& programme, const QString& scans, const QString& raci
                 sortie().flush();
                 en.essais.push_back(e);
             }
+        }
+        if (court) {
+            en.nus = 1;
+            continue;
         }
         sortie() << "  outils nus page après page (pdftoppm -r 300 -gray + tesseract -l fra --psm 3)...\n";
         sortie().flush();
