@@ -449,6 +449,7 @@ struct temps_lus
     std::map<QString, double> fichiers;               // steps of the task per file: seconds in all
     int nombre_fichiers = 0;
     int regards_vides = 0;            // idle looks of the end
+    double regards_fin = 0;           // their seconds
     double avant_premier_regard = 0;  // last file checked to the first idle look
 };
 
@@ -478,10 +479,16 @@ temps_lus lit_temps(const QString& fichier)
                 t.fichiers[etape] += v[QStringLiteral("secondes")];
                 if (etape == QLatin1String("prise_fichier"))
                     ++t.nombre_fichiers;
-                if (etape == QLatin1String("regard_vide"))
+                // The idle looks of the end: those after the last file.
+                if (etape == QLatin1String("regard_vide")) {
                     ++t.regards_vides;
-                if (etape == QLatin1String("avant_regard"))
+                    t.regards_fin += v[QStringLiteral("secondes")];
+                }
+                if (etape == QLatin1String("avant_regard")) {
                     t.avant_premier_regard = v[QStringLiteral("secondes")];
+                    t.regards_vides = 0;
+                    t.regards_fin = 0;
+                }
             }
         }
     }
@@ -513,12 +520,14 @@ void affiche_temps(const temps_lus& t, bool detail)
         }
     }
     std::map<QString, double> somme;
-    int deuxiemes = 0;
+    int deuxiemes = 0, ailleurs = 0;
     for (const auto& [page, v] : t.pages) {
         for (const char* e : etapes)
             somme[QString::fromLatin1(e)] += valeur(v, e);
         if (valeur(v, "deuxieme") > 0)
             ++deuxiemes;
+        if (valeur(v, "relue_ailleurs") > 0)
+            ++ailleurs;
     }
     const double n = double(t.pages.size());
     o << QStringLiteral("  moyenne par page : conversion TIFF %1 s, prise de page %2 s, reconnaissance %3 s, "
@@ -530,16 +539,17 @@ void affiche_temps(const temps_lus& t, bool detail)
              .arg(somme[QStringLiteral("analyse")] / n, 0, 'f', 3)
              .arg(somme[QStringLiteral("deuxieme")] / n, 0, 'f', 3)
              .arg(somme[QStringLiteral("total")] / n, 0, 'f', 3);
-    o << QStringLiteral("  boucle des pages, en tout : %1 page(s) dont %2 relue(s) en 2e passe ; attente des "
-                        "lectures %3 s, 2e passes %4 s (dont attente de la 2e lecture %5 s), stockage %6 s, "
-                        "analyse %7 s\n")
+    o << QStringLiteral("  boucle des pages, en tout : %1 page(s) dont %2 relue(s) en 2e passe (%8 par les "
+                        "instances de la lecture) ; attente des lectures %3 s, 2e passes %4 s (dont attente de la 2e "
+                        "lecture %5 s), stockage %6 s, analyse %7 s\n")
              .arg(t.pages.size())
              .arg(deuxiemes)
              .arg(somme[QStringLiteral("attente")], 0, 'f', 1)
              .arg(somme[QStringLiteral("deuxieme")], 0, 'f', 1)
              .arg(somme[QStringLiteral("attente_deuxieme")], 0, 'f', 1)
              .arg(somme[QStringLiteral("stockage")], 0, 'f', 1)
-             .arg(somme[QStringLiteral("analyse")], 0, 'f', 1);
+             .arg(somme[QStringLiteral("analyse")], 0, 'f', 1)
+             .arg(ailleurs);
     auto etape = [&t](const char* e) {
         const auto it = t.fichiers.find(QString::fromLatin1(e));
         return it == t.fichiers.end() ? 0.0 : it->second;
@@ -557,7 +567,7 @@ void affiche_temps(const temps_lus& t, bool detail)
         o << QStringLiteral("  fin : %1 regard(s) à vide %2 s (le premier %3 s après le dernier batch), fin de la "
                             "tache %4 s, fermeture du programme %5 s\n")
                  .arg(t.regards_vides)
-                 .arg(etape("regard_vide"), 0, 'f', 1)
+                 .arg(t.regards_fin, 0, 'f', 1)
                  .arg(t.avant_premier_regard, 0, 'f', 3)
                  .arg(etape("fin_tache"), 0, 'f', 3)
                  .arg(etape("fermeture"), 0, 'f', 3);
@@ -733,8 +743,10 @@ int banc_lot(const QString& programme, const QString& scans, const QString& raci
         QString charge;
     };
     // TALVANE_BANC_COURT=1: the folder (else the PDF) with the first edition
-    // on every core only, without the bare tools, to compare two builds.
-    const bool court = qEnvironmentVariableIntValue("TALVANE_BANC_COURT") > 0;
+    // on every core only, without the bare tools, to compare two builds; 2:
+    // the same, stopped at its last batch stored.
+    const int mode_court = qEnvironmentVariableIntValue("TALVANE_BANC_COURT");
+    const bool court = mode_court > 0;
     std::vector<entree> entrees;
     if (!fichiers.isEmpty())
         entrees.push_back({QStringLiteral("Dossier de %1 fichiers").arg(fichiers.size()), true, {}, -1, -1, {}});
@@ -792,7 +804,7 @@ int banc_lot(const QString& programme, const QString& scans, const QString& raci
                 const QString temps = QDir(travail).filePath(QStringLiteral("temps_%1.txt").arg(prefixe));
                 // The run with every core of the two engines is let end by
                 // itself: where its end goes is measured too.
-                const bool jusqu_au_bout = moteurs == coeurs && tocr == editions.front();
+                const bool jusqu_au_bout = moteurs == coeurs && tocr == editions.front() && mode_court != 2;
                 sortie() << "  " << nom_edition(tocr) << ", Reconnaissances simultanées = " << moteurs
                          << (jusqu_au_bout ? " (jusqu'à la fin du programme)" : "") << "...\n";
                 sortie().flush();
@@ -819,14 +831,8 @@ int banc_lot(const QString& programme, const QString& scans, const QString& raci
                     sortie() << QStringLiteral("  fin du programme %1 s après le dernier batch stocké, dont %2 s de "
                                                "regards à vide ; hors regards à vide : %3 s\n")
                                     .arg(e.m.apres_dernier, 0, 'f', 1)
-                                    .arg(e.t.fichiers.count(QStringLiteral("regard_vide"))
-                                             ? e.t.fichiers.at(QStringLiteral("regard_vide"))
-                                             : 0.0,
-                                         0, 'f', 1)
-                                    .arg(e.m.apres_dernier - (e.t.fichiers.count(QStringLiteral("regard_vide"))
-                                                                  ? e.t.fichiers.at(QStringLiteral("regard_vide"))
-                                                                  : 0.0),
-                                         0, 'f', 1);
+                                    .arg(e.t.regards_fin, 0, 'f', 1)
+                                    .arg(e.m.apres_dernier - e.t.regards_fin, 0, 'f', 1);
                 sortie().flush();
                 en.essais.push_back(e);
             }
@@ -857,6 +863,18 @@ int banc_lot(const QString& programme, const QString& scans, const QString& raci
         sortie().flush();
     }
     choisit_edition(programme, avec_tocr);
+    if (court) {
+        for (const entree& en : entrees)
+            for (const essai& e : en.essais)
+                sortie() << QStringLiteral("Résultat court : %1, %2 reconnaissance(s) : exécution %3 s, fenêtre du "
+                                           "banc %4 s, pic mémoire %5 Mo\n")
+                                .arg(nom_edition(e.tocr).section(QLatin1Char(' '), 0, 1))
+                                .arg(e.moteurs)
+                                .arg(e.m.execution, 0, 'f', 1)
+                                .arg(e.m.secondes, 0, 'f', 1)
+                                .arg(e.m.pic_memoire_ko / 1024.0, 0, 'f', 0);
+        return 0;
+    }
 
     sortie() << "Résultat (" << pages << " pages, " << source << ", " << coeurs
              << " coeurs, charge à la fin : " << charge_machine() << ") :\n";

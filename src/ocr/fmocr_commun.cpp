@@ -630,6 +630,7 @@ reglages_lecture fenetre_ocr::reglages_courants() const
     r.tocr_options.filtrage_zones = Checkcorrectzone->isChecked();
     r.tocr_options.vide_resultat_brut = politique.vide_resultat_brut;
     r.nom_bitmap = (DataModule1 ? texte_nom_fichier(DataModule1->fusername) : QString()) + QStringLiteral("AA.BMP");
+    r.seconde_lecture = r.tocr && Check2passages && Check2passages->isChecked();
     return r;
 }
 

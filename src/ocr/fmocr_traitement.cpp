@@ -566,6 +566,7 @@ bool fenetre_ocr::traitementocr_page(int xpage, const page_lue* lue)
                 // A failed second reading stores nothing: the first pass's
                 // characters and fields stay.
                 if (relue) {
+                    temps_.relue_ailleurs = true;
                     travail garde(*this);
                     for (const erreur_moteur& e : relue->erreurs_preparation)
                         ShowError(e.fonction, e.code);

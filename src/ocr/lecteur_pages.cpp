@@ -67,6 +67,19 @@ void moteur_travail::applique(const reglages_lecture& r)
         ns.Cfg_SetOption(cfg, 0, chemin, valeur);
 }
 
+bool meme_seconde_lecture(const reglages_lecture& faite, const reglages_lecture& voulue)
+{
+    return faite.options == voulue.options && faite.marge_mm == voulue.marge_mm && !voulue.tocr;
+}
+
+reglages_lecture reglages_seconde(const reglages_lecture& r)
+{
+    reglages_lecture s = r;
+    s.tocr = false;
+    s.seconde_lecture = false;
+    return s;
+}
+
 bool meme_lecture(const reglages_lecture& a, const reglages_lecture& b)
 {
     reglages_lecture c = b;
@@ -157,6 +170,7 @@ void lecteur_pages::libere(int page)
 {
     {
         std::lock_guard<std::mutex> garde(verrou_);
+        d_avance_.erase(page);
         const auto it = std::find(pris_.begin(), pris_.end(), page);
         if (it == pris_.end())
             return;
@@ -166,12 +180,25 @@ void lecteur_pages::libere(int page)
     change_.notify_all();
 }
 
+// The first page read by TOCR, not yet taken, whose second reading an idle
+// engine may make ahead.
+int lecteur_pages::page_a_relire_d_avance() const
+{
+    if (!reglages_.tocr || !reglages_.seconde_lecture)
+        return 0;
+    for (const auto& [page, lue] : lues_)
+        if (lue && lue->lue && d_avance_.count(page) == 0 && en_avance_.count(page) == 0)
+            return page;
+    return 0;
+}
+
 void lecteur_pages::reprend_apres(int page, const reglages_lecture& reglages)
 {
     {
         std::lock_guard<std::mutex> garde(verrou_);
         reglages_ = reglages;
         ++generation_;
+        d_avance_.clear();
         for (auto it = lues_.begin(); it != lues_.end();) {
             if (it->first > page) {
                 pris_.erase(std::remove(pris_.begin(), pris_.end(), it->first), pris_.end());
@@ -194,6 +221,21 @@ bool lecteur_pages::relit(int page, const reglages_lecture& reglages)
         if (arret_ || !pages_.contains(page) || (demarres_ >= moteurs_ && actifs_ == 0))
             return false;
         relues_.erase(page);
+        const auto fait = d_avance_.find(page);
+        if (fait != d_avance_.end() && fait->second.first == generation_ &&
+            meme_seconde_lecture(reglages_seconde(reglages_), reglages)) {
+            // Already read again while an engine was idle.
+            relues_[page] = std::move(fait->second.second);
+            d_avance_.erase(fait);
+            return true;
+        }
+        if (fait != d_avance_.end())
+            d_avance_.erase(fait);
+        const auto en_cours = en_avance_.find(page);
+        if (en_cours != en_avance_.end() && meme_seconde_lecture(reglages_seconde(reglages_), reglages)) {
+            en_cours->second = true;
+            return true;
+        }
         relectures_.emplace_back(page, reglages);
     }
     change_.notify_all();
@@ -248,10 +290,12 @@ void lecteur_pages::travaille(int numero)
         int page = 0;
         int generation = 0;
         std::unique_ptr<reglages_lecture> seconde;
+        bool d_avance = false;
         {
             std::unique_lock<std::mutex> garde(verrou_);
             change_.wait(garde, [this] {
-                return arret_ || !relectures_.empty() || (suivante_ < pages_.size() && en_vol_ < moteurs_);
+                return arret_ || !relectures_.empty() || (suivante_ < pages_.size() && en_vol_ < moteurs_) ||
+                       page_a_relire_d_avance() != 0;
             });
             if (arret_)
                 break;
@@ -266,20 +310,38 @@ void lecteur_pages::travaille(int numero)
                 page = relectures_.front().first;
                 seconde = std::make_unique<reglages_lecture>(relectures_.front().second);
                 relectures_.pop_front();
-            } else {
+            } else if (suivante_ < pages_.size() && en_vol_ < moteurs_) {
                 page = pages_.at(suivante_++);
                 ++en_vol_;
                 pic_en_vol_ = qMax(pic_en_vol_, en_vol_);
                 pris_.push_back(page);
                 progression_[page] = m.img;
+            } else {
+                // Nothing else to read: the second reading of a page the
+                // loop has not reached, in case its fields look wrong.
+                page = page_a_relire_d_avance();
+                seconde = std::make_unique<reglages_lecture>(reglages_seconde(reglages_));
+                en_avance_[page] = false;
+                d_avance = true;
             }
         }
         if (seconde) {
             std::unique_ptr<page_lue> r = relit_page_moteur(m, tocr_, page - 1, page, *seconde, reglages);
             {
                 std::lock_guard<std::mutex> garde(verrou_);
-                if (!arret_)
+                if (d_avance) {
+                    const bool voulue = en_avance_[page];
+                    en_avance_.erase(page);
+                    if (arret_) {
+                    } else if (voulue) {
+                        relues_[page] = std::move(r);
+                    } else if (generation == generation_ &&
+                               std::find(pris_.begin(), pris_.end(), page) != pris_.end()) {
+                        d_avance_[page] = {generation, std::move(r)};
+                    }
+                } else if (!arret_) {
                     relues_[page] = std::move(r);
+                }
             }
             change_.notify_all();
             continue;

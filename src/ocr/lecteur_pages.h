@@ -37,8 +37,14 @@ struct reglages_lecture
     bool tocr = false;                                  // recognised by TOCR, else NSOCR
     options_tocr tocr_options;
     QString nom_bitmap;                                 // file name of the TOCR work bitmap
+    bool seconde_lecture = false;                       // a page read by TOCR may be read again by NSOCR
     bool operator==(const reglages_lecture&) const = default;
 };
+
+// A second reading made with `faite` serves one asked for with `voulue`.
+bool meme_seconde_lecture(const reglages_lecture& faite, const reglages_lecture& voulue);
+// The settings of the second reading of a page read with `r`: NSOCR.
+reglages_lecture reglages_seconde(const reglages_lecture& r);
 
 // An engine call that failed, reported by the window as its own.
 struct erreur_moteur
@@ -212,6 +218,11 @@ private:
     std::map<int, std::unique_ptr<page_lue>> lues_;
     std::deque<std::pair<int, reglages_lecture>> relectures_;  // second readings asked for, in order
     std::map<int, std::unique_ptr<page_lue>> relues_;
+    // Second readings an engine left idle made ahead, before the page loop
+    // asks for them (settings of their generation); pages being read so.
+    std::map<int, std::pair<int, std::unique_ptr<page_lue>>> d_avance_;
+    std::map<int, bool> en_avance_;                            // page -> asked for meanwhile
+    int page_a_relire_d_avance() const;                        // under verrou_; 0: none
     std::map<int, int> progression_;      // page being read -> image handle of its worker
     std::vector<int> pris_;               // pages in flight
     std::vector<std::thread> threads_;

@@ -81,6 +81,7 @@ struct lecture_anticipee::page
     // Its second reading, asked for by the page loop while it holds the page.
     enum relecture_t { sans, demandee, en_relecture, relue };
     relecture_t relecture = sans;
+    bool d_avance = false;  // read again by an idle engine before the loop asked
     reglages_lecture reglages_relecture;
     std::unique_ptr<page_lue> seconde;
     bool en_vol() const { return etat == en_lecture || etat == lue || etat == prise; }
@@ -184,6 +185,7 @@ public:
                 pg.etat = lecture_anticipee::page::liberee;
                 pg.lecture.reset();
             }
+            pg.seconde.reset();
         }
         l_.change_.notify_all();
     }
@@ -213,7 +215,18 @@ public:
             if (pg.fichier.isEmpty() || pg.etat == lecture_anticipee::page::refusee ||
                 pg.etat == lecture_anticipee::page::liberee)
                 return false;
+            const bool meme = meme_seconde_lecture(pg.reglages_relecture, reglages);
+            if (pg.relecture == lecture_anticipee::page::relue && pg.d_avance && meme) {
+                // Already read again while an engine was idle.
+                pg.d_avance = false;
+                return true;
+            }
+            if (pg.relecture == lecture_anticipee::page::en_relecture) {
+                pg.d_avance = false;
+                return meme;
+            }
             pg.seconde.reset();
+            pg.d_avance = false;
             pg.reglages_relecture = reglages;
             pg.relecture = lecture_anticipee::page::demandee;
         }
@@ -580,11 +593,45 @@ void lecture_anticipee::enleve_dossiers()
 void lecture_anticipee::oublie_lectures()
 {
     for (const auto& d : documents_)
-        for (page& p : d->pages)
+        for (page& p : d->pages) {
             if (p.etat == page::lue) {
                 p.lecture.reset();
                 p.etat = page::rendue;
             }
+            if (p.d_avance && p.relecture == page::relue) {
+                p.seconde.reset();
+                p.relecture = page::sans;
+                p.d_avance = false;
+            }
+        }
+}
+
+// Nothing else to do: the second reading of a page read by TOCR that the
+// loop has not taken yet, in case its fields look wrong.
+bool lecture_anticipee::choisit_d_avance(travail& t)
+{
+    if (!reglages_.tocr || !reglages_.seconde_lecture)
+        return false;
+    for (const auto& d : documents_) {
+        if (d->abandonne || d->etat != document::pret)
+            continue;
+        for (size_t i = 0; i < d->pages.size(); ++i) {
+            page& p = d->pages[i];
+            if (p.etat != page::lue || p.relecture != page::sans || !p.lecture || !p.lecture->lue ||
+                p.fichier.isEmpty())
+                continue;
+            p.relecture = page::en_relecture;
+            p.d_avance = true;
+            p.reglages_relecture = reglages_seconde(reglages_);
+            t.genre = travail::relire;
+            t.d = d;
+            t.i = int(i);
+            t.generation = generation_;
+            ++d->utilisateurs;
+            return true;
+        }
+    }
+    return false;
 }
 
 // The next job, in the order of the turns: the pages of the first document
@@ -688,7 +735,7 @@ void lecture_anticipee::travaille(int numero)
                     return true;
                 liberer = m && (!nsocr_ || armement_vu != armement_);
                 creer = lecteur && !m && nsocr_ && armement_vu != armement_;
-                return liberer || creer || choisit(t, m != nullptr);
+                return liberer || creer || choisit(t, m != nullptr) || (m && choisit_d_avance(t));
             });
             if (liberer) {
                 // released below, outside the lock
@@ -793,9 +840,13 @@ void lecture_anticipee::travaille(int numero)
             std::lock_guard<std::mutex> garde(verrou_);
             page& p = d.pages[size_t(t.i)];
             if (p.relecture == page::en_relecture) {
-                if (!d.abandonne)
+                if (d.abandonne || (p.d_avance && t.generation != generation_)) {
+                    p.relecture = page::sans;
+                    p.d_avance = false;
+                } else {
                     p.seconde = std::move(r);
-                p.relecture = page::relue;
+                    p.relecture = page::relue;
+                }
             }
             break;
         }

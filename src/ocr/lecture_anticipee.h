@@ -98,6 +98,7 @@ private:
     struct travail;
     void travaille(int numero);
     bool choisit(travail& t, bool lecteur);
+    bool choisit_d_avance(travail& t);
     void prepare(document& d);
     void rend(document& d, int i, std::unique_ptr<Poppler::Document>& pdf, QString& pdf_ouvert);
     void assemble(document& d);

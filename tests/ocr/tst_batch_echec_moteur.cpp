@@ -448,13 +448,12 @@ void tst_batch_echec_moteur::deuxieme_passage_en_echec_garde_le_premier()
                        {id, p})
                     .toInt()
                 > 20);
-    // Read again by the instances of the run when there were several pages:
-    // the page loop waited for their second readings.
+    // Read again by the instances of the run when there were several pages.
     QFile temps(temps_.filePath(QStringLiteral("temps.txt")));
     QVERIFY(temps.open(QIODevice::ReadOnly));
     int relues_ailleurs = 0;
     for (const QByteArray& l : temps.readAll().split('\n'))
-        if (l.startsWith("page ") && !l.contains(" attente_deuxieme=0.0000"))
+        if (l.startsWith("page ") && l.contains(" relue_ailleurs=1"))
             ++relues_ailleurs;
     QCOMPARE(relues_ailleurs, pages > 1 ? pages : 0);
     QVERIFY(pro_apres);
