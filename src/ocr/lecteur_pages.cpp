@@ -180,15 +180,20 @@ void lecteur_pages::libere(int page)
     change_.notify_all();
 }
 
-// The first page read by TOCR, not yet taken, whose second reading an idle
-// engine may make ahead.
+// One of the next pages read by TOCR, not yet taken, whose second reading
+// an idle engine may make ahead.
 int lecteur_pages::page_a_relire_d_avance() const
 {
     if (!reglages_.tocr || !reglages_.seconde_lecture)
         return 0;
-    for (const auto& [page, lue] : lues_)
+    // The next two pages the loop will take.
+    int rang = 0;
+    for (const auto& [page, lue] : lues_) {
+        if (++rang > 2)
+            break;
         if (lue && lue->lue && d_avance_.count(page) == 0 && en_avance_.count(page) == 0)
             return page;
+    }
     return 0;
 }
 

@@ -280,7 +280,9 @@ lecture_anticipee::lecture_anticipee(const QString& traites, int moteurs, qint64
     // The workers draw from the start; they recognise once the window has
     // given them its engines. A single engine would stand idle while its
     // pages are drawn: one more worker only draws, beside it.
-    const int travailleurs = moteurs_ == 1 ? 2 : moteurs_;
+    // One more reads the second passes.
+    const int travailleurs = (moteurs_ == 1 ? 2 : moteurs_) + 1;
+    relecteur_ = travailleurs - 1;
     threads_.reserve(size_t(travailleurs));
     for (int i = 0; i < travailleurs; ++i)
         threads_.emplace_back([this, i] { travaille(i); });
@@ -606,17 +608,38 @@ void lecture_anticipee::oublie_lectures()
         }
 }
 
-// Nothing else to do: the second reading of a page read by TOCR that the
-// loop has not taken yet, in case its fields look wrong.
-bool lecture_anticipee::choisit_d_avance(travail& t)
+// A second reading the page loop asks for; else, with `d_avance`, the second
+// reading of one of the next pages read by TOCR that the loop has not taken
+// yet, in case its fields look wrong.
+bool lecture_anticipee::choisit_relecture(travail& t, bool d_avance)
 {
-    if (!reglages_.tocr || !reglages_.seconde_lecture)
-        return false;
     for (const auto& d : documents_) {
-        if (d->abandonne || d->etat != document::pret)
+        if (!d->adopte || d->abandonne)
             continue;
         for (size_t i = 0; i < d->pages.size(); ++i) {
             page& p = d->pages[i];
+            if (p.relecture != page::demandee)
+                continue;
+            p.relecture = page::en_relecture;
+            t.genre = travail::relire;
+            t.d = d;
+            t.i = int(i);
+            ++d->utilisateurs;
+            return true;
+        }
+    }
+    if (!d_avance || !reglages_.tocr || !reglages_.seconde_lecture)
+        return false;
+    // The pages the loop will take next: the one it holds and two more.
+    int rang = 0;
+    for (const auto& d : documents_) {
+        if (d->abandonne || d->etat != document::pret)
+            continue;
+        for (size_t i = 0; i < d->pages.size() && rang < 3; ++i) {
+            page& p = d->pages[i];
+            if (p.etat == page::liberee || p.etat == page::refusee)
+                continue;
+            ++rang;
             if (p.etat != page::lue || p.relecture != page::sans || !p.lecture || !p.lecture->lue ||
                 p.fichier.isEmpty())
                 continue;
@@ -642,22 +665,8 @@ bool lecture_anticipee::choisit_d_avance(travail& t)
 bool lecture_anticipee::choisit(travail& t, bool lecteur)
 {
     // A second reading the page loop waits for comes before anything.
-    if (lecteur)
-        for (const auto& d : documents_) {
-            if (!d->adopte || d->abandonne)
-                continue;
-            for (size_t i = 0; i < d->pages.size(); ++i) {
-                page& p = d->pages[i];
-                if (p.relecture != page::demandee)
-                    continue;
-                p.relecture = page::en_relecture;
-                t.genre = travail::relire;
-                t.d = d;
-                t.i = int(i);
-                ++d->utilisateurs;
-                return true;
-            }
-        }
+    if (lecteur && choisit_relecture(t, false))
+        return true;
     int rang = 0;
     bool premier = true;
     for (const auto& d : documents_) {
@@ -717,7 +726,8 @@ bool lecture_anticipee::choisit(travail& t, bool lecteur)
 void lecture_anticipee::travaille(int numero)
 {
     // The workers past the engines' count only draw.
-    const bool lecteur = numero < moteurs_;
+    const bool relecteur = numero == relecteur_;
+    const bool lecteur = numero < moteurs_ || relecteur;
     reglages_lecture reglages;
     std::unique_ptr<moteur_travail> m;
     int armement_vu = 0;  // the arming the worker's engine belongs to (or was tried for)
@@ -735,7 +745,9 @@ void lecture_anticipee::travaille(int numero)
                     return true;
                 liberer = m && (!nsocr_ || armement_vu != armement_);
                 creer = lecteur && !m && nsocr_ && armement_vu != armement_;
-                return liberer || creer || choisit(t, m != nullptr) || (m && choisit_d_avance(t));
+                if (liberer || creer)
+                    return true;
+                return relecteur ? m && choisit_relecture(t, true) : choisit(t, m != nullptr);
             });
             if (liberer) {
                 // released below, outside the lock

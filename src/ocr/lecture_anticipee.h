@@ -12,7 +12,11 @@
 // not yet stored by the window), and at most `moteurs` are recognised at
 // once; rendering runs at most twice `moteurs` pages ahead of the
 // recognition, except for the document of the turn, which the window waits
-// for whole.
+// for whole. The second passes of the TOCR edition (a page whose fields look
+// wrong read again with NSOCR) are read by one more engine instance of its
+// own, at once, while the others go on; when it has none to read, it reads
+// again ahead the next pages read by TOCR, so that the second pass the page
+// loop asks for is often ready.
 #pragma once
 
 #include <QByteArray>
@@ -98,7 +102,7 @@ private:
     struct travail;
     void travaille(int numero);
     bool choisit(travail& t, bool lecteur);
-    bool choisit_d_avance(travail& t);
+    bool choisit_relecture(travail& t, bool d_avance);
     void prepare(document& d);
     void rend(document& d, int i, std::unique_ptr<Poppler::Document>& pdf, QString& pdf_ouvert);
     void assemble(document& d);
@@ -119,6 +123,7 @@ private:
     reglages_lecture reglages_;
     int generation_ = 0;
     const int moteurs_;
+    int relecteur_ = -1;  // the worker that reads the second passes (and nothing else)
     int limite_ms_ = 0;
     const qint64 limite_taille_;
     bool fin_ = false;
