@@ -795,17 +795,12 @@ void TFmain::FormClose()
     DataModule1->dossier_base_disconnect();
     DataModule1->ecritev(QStringLiteral("Fermeture TALVANE") + ExeInfo1.FileVersion);
     DataModule1->ecritev(QString());
-    const QString texte = QStringLiteral("Voir les erreurs dans le fichier TALVANE ERREURS log");
-    if (erreurs_signalees && mode_tache_de_fond) {
-        // An unattended run is not held by it: the notice closes by itself
-        // and the program ends meanwhile.
-        auto* notice = new QMessageBox(QMessageBox::Critical, QStringLiteral("TALVANE"), texte, QMessageBox::Ok, this);
-        notice->setObjectName(QStringLiteral("AdvTaskDialog1"));
-        notice->setAttribute(Qt::WA_DeleteOnClose);
-        QTimer::singleShot(4500, Qt::PreciseTimer, notice, &QMessageBox::accept);
-        notice->show();
-    } else if (erreurs_signalees) {
-        QMessageBox notice(QMessageBox::Critical, QStringLiteral("TALVANE"), texte, QMessageBox::Ok, this);
+    // An unattended run is not held by the notice: the error log it points
+    // to is written, and the program ends at once.
+    if (erreurs_signalees && !mode_tache_de_fond) {
+        QMessageBox notice(QMessageBox::Critical, QStringLiteral("TALVANE"),
+                           QStringLiteral("Voir les erreurs dans le fichier TALVANE ERREURS log"), QMessageBox::Ok,
+                           this);
         notice.setObjectName(QStringLiteral("AdvTaskDialog1"));
         QTimer::singleShot(4500, Qt::PreciseTimer, &notice, &QMessageBox::accept);
         notice.exec();

@@ -183,7 +183,9 @@ std::unique_ptr<QProcess> demarre_avec(const QString& prog, const QStringList& a
 fin_programme termine(QProcess& p, int ms)
 {
     fin_programme r;
-    r.fini = p.waitForFinished(ms);
+    // A run that ended before this call (its end already seen by an event
+    // loop meanwhile) has ended by itself too.
+    r.fini = p.waitForFinished(ms) || p.state() == QProcess::NotRunning;
     if (!r.fini) {
         p.kill();
         p.waitForFinished(5000);

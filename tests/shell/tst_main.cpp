@@ -421,7 +421,7 @@ private Q_SLOTS:
     }
 
     // After errors the close shows its notice, which closes by itself; an
-    // unattended run is not held by it: the program ends meanwhile.
+    // unattended run is not held by it: the program ends at once.
     void close_notice_after_errors_closes_by_itself_data()
     {
         QTest::addColumn<bool>("tache_de_fond");
@@ -458,13 +458,8 @@ private Q_SLOTS:
             return;
         }
         QVERIFY2(ms < 2000, qPrintable(QString::number(ms)));
-        QPointer<QMessageBox> notice;
-        for (QMessageBox* box : w.findChildren<QMessageBox*>())
-            if (box->text() == texte && box->windowTitle() == QStringLiteral("TALVANE") && box->isVisible())
-                notice = box;
-        QVERIFY2(notice, "the notice was not shown");
-        QTRY_VERIFY_WITH_TIMEOUT(notice.isNull() || !notice->isVisible(), 8000);
-        QVERIFY2(t.elapsed() >= 4400, qPrintable(QString::number(t.elapsed())));
+        QVERIFY(!seen);
+        QVERIFY(!w.isVisible());
         erreurs_signalees = false;
     }
 };
