@@ -131,6 +131,20 @@ bool est_ligne_mentions(const QString &texte)
     return mentions.match(texte).hasMatch();
 }
 
+// The top cell of the block cell i stands in: the cells one under the other,
+// at most 10 mm apart.
+int haut_du_bloc(const QVector<morceau_page> &m, int i)
+{
+    int haut = i;
+    for (int pas = 0, k = i; pas < 12; ++pas) {
+        k = morceau_dessus(m, k, 10.0);
+        if (k < 0)
+            break;
+        haut = k;
+    }
+    return haut;
+}
+
 // Whether cell i belongs to the addressee's block: the cells one under the
 // other (at most 10 mm apart) that a line in the envelope's window opens,
 // on the right of the page, above the body. A legal-mention line is the
@@ -139,13 +153,7 @@ bool dans_la_fenetre(const QVector<morceau_page> &m, int i)
 {
     if (m[i].x_debut_mm < 85.0 || (m[i].bas_de_page && !m[i].entete) || m[i].y_mm > 140.0)
         return false;
-    int haut = i;
-    for (int pas = 0, k = i; pas < 12; ++pas) {
-        k = morceau_dessus(m, k, 10.0);
-        if (k < 0)
-            break;
-        haut = k;
-    }
+    const int haut = haut_du_bloc(m, i);
     return m[haut].x_debut_mm >= 85.0 && m[haut].y_mm >= 35.0 && m[haut].y_mm <= 120.0;
 }
 
@@ -265,13 +273,7 @@ bool chez_un_tiers(const QVector<morceau_page> &m, const QString &id, const QSet
         // The last lines of the addressee's block, below the window: the
         // block is the cells one under the other (at most 10 mm apart)
         // that a line in the window on the right opens.
-        int haut = i;
-        for (int pas = 0, k = i; pas < 12; ++pas) {
-            k = morceau_dessus(m, k, 10.0);
-            if (k < 0)
-                break;
-            haut = k;
-        }
+        const int haut = haut_du_bloc(m, i);
         if (!pied && c.x_debut_mm >= 85.0 && m[haut].x_debut_mm >= 85.0 && m[haut].y_mm >= 30.0 && m[haut].y_mm <= 120.0)
             a_droite = true;
         else

@@ -252,9 +252,10 @@ private Q_SLOTS:
         }
         QVERIFY(debit > 0);
         QCOMPARE(qRound64(debit * 100), qRound64(credit * 100));
-        // The name goes out in Windows-1252, one byte a letter; chart labels
-        // go out in capitals without accents.
-        QVERIFY2(contenu.contains("SOCI\xC9T\xC9 EXEMPLE"), contenu.constData());
+        // The name goes out in Windows-1252, one byte a letter (cut where the
+        // label leaves room beside the number as printed); chart labels go
+        // out in capitals without accents.
+        QVERIFY2(contenu.contains("SOCI\xC9T\xC9 EXEMPL:2024-0153"), contenu.constData());
         QVERIFY2(contenu.contains("ACHATS ETE  "), contenu.constData());
 
         QCOMPARE(exporte(1), confirme ? QStringLiteral("O") : QStringLiteral("N"));
