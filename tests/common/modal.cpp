@@ -1,6 +1,7 @@
 #include "modal.h"
 
 #include <QAbstractButton>
+#include <QDialog>
 #include <QApplication>
 #include <QDeadlineTimer>
 #include <QEvent>
@@ -11,6 +12,9 @@
 namespace {
 
 constexpr int poll_ms = 20;
+// How long the scripted answers wait for their next dialog: a step may be a
+// whole export or recognition on a loaded two-core machine.
+constexpr int attente_etape_ms = 60000;
 
 QString plain_caption(QString caption)
 {
@@ -115,7 +119,7 @@ std::shared_ptr<ModalReply> answer_modal(const QString& button, int after_ms,
 
 Reponses::Reponses(const QList<Etape>& etapes) : etapes_(etapes)
 {
-    echeance_ = QDeadlineTimer(20000);
+    echeance_ = QDeadlineTimer(attente_etape_ms);
     connect(&minuterie_, &QTimer::timeout, this, &Reponses::tic);
     minuterie_.start(20);
 }
@@ -149,8 +153,27 @@ bool Reponses::eventFilter(QObject* o, QEvent* e)
 
 void Reponses::tic()
 {
-    if (finies() || echeance_.hasExpired()) {
+    if (finies()) {
         minuterie_.stop();
+        return;
+    }
+    if (echeance_.hasExpired()) {
+        // Given up: a dialog left up now would hold the test until its
+        // program is killed, so it is closed and the test fails on its own.
+        minuterie_.stop();
+        QWidget* w = QApplication::activeModalWidget();
+        if (w && w->isVisible() && !(w == derniere_ && !partie_)) {
+            textes << texte_de(w);
+            erreurs_ << QStringLiteral("step %1 of %2 not answered within %3 s: closed \"%4\"")
+                            .arg(suivante_ + 1)
+                            .arg(etapes_.size())
+                            .arg(attente_etape_ms / 1000)
+                            .arg(texte_de(w));
+            if (auto* d = qobject_cast<QDialog*>(w))
+                d->reject();
+            else
+                w->close();
+        }
         return;
     }
     QWidget* w = QApplication::activeModalWidget();
@@ -162,6 +185,7 @@ void Reponses::tic()
     if (!w || !w->isVisible() || (w == derniere_ && !partie_))
         return;
     const Etape& e = etapes_[suivante_++];
+    echeance_ = QDeadlineTimer(attente_etape_ms);
     const QString texte = texte_de(w);
     textes << texte;
     QString attendu = e.contient;
