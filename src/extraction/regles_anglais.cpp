@@ -624,7 +624,7 @@ QString date_dans(const QString &texte, bool mois_d_abord)
 }
 
 // Which order the page's payment term shows: with a term printed in days
-// ("30 jours net", "balance at 30 days", "Net 45"), the due date lies from
+// ("30 jours net", "payment within 30 days", "Net 45"), the due date lies from
 // the document's date to that term and the rest of a month after it. When
 // only one reading of the numeric dates puts another date of the page (its
 // due date) there, that reading is the page's. +1 month first, -1 day

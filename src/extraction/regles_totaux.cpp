@@ -165,7 +165,7 @@ bool devise_seule(const QString &forme)
 
 // A label that ends on the word of a VAT rate ("TVA", "TVA à", "Taux",
 // "Tx TVA"): a figure after it that is a French rate is the rate, written
-// without its "%" ("TVA 20,00 payée sur les débits 2,17").
+// without its "%" ("TVA 20,00 due sur les encaissements 50,00").
 bool annonce_un_taux(const QString &forme)
 {
     static const QRegularExpression fin(QStringLiteral("(?:^| )(?:TVA|T V A|VAT|TAUX|TX|TAUX TVA|TVA A|TVA DE|TAUX DE)$"));

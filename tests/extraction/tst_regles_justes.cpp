@@ -190,10 +190,10 @@ void tst_regles_justes::totaux_data()
     // VAT named by their labels, the total a cent off their sum.
     QTest::newRow("total a cent off the sum of its rounded parts")
         << tete() + articles
-               + QStringList{"190, 130: Total HT", "190, 175: 10,83", "196, 130: TVA 20 %", "196, 175: 2,17",
-                             "202, 130: Total TTC", "202, 175: 12,99"}
+               + QStringList{"190, 130: Total HT", "190, 175: 20,83", "196, 130: TVA 20 %", "196, 175: 4,17",
+                             "202, 130: Total TTC", "202, 175: 24,99"}
                + mentions
-        << 10.83 << 2.17 << 12.99;
+        << 20.83 << 4.17 << 24.99;
     // A cell of currency words between a label and its amount.
     QTest::newRow("currency cell between the labels and their amounts")
         << tete() + articles
@@ -205,9 +205,9 @@ void tst_regles_justes::totaux_data()
     // "TVA 20,00" and "à une TVA à 20,00": the rate without its "%".
     QTest::newRow("rate written as a figure after the VAT label")
         << tete() + articles
-               + QStringList{"185, 20: Montant de la facture soumis à TVA", "185, 130: 250,00", "185, 175: 300,00",
-                             "191, 20: TVA 20,00", "191, 45: payée sur les débits", "191, 175: 50,00",
-                             "197, 20: Montant hors TVA soumis à une TVA à 20,00", "197, 175: 250,00"}
+               + QStringList{"185, 20: Base assujettie à la TVA", "185, 130: 250,00", "185, 175: 300,00",
+                             "191, 20: TVA 20,00", "191, 45: due sur les encaissements", "191, 175: 50,00",
+                             "197, 20: Total hors TVA au taux de 20,00", "197, 175: 250,00"}
                + mentions
         << 250.0 << 50.0 << 300.0;
     // The VAT line's amount misread (a digit off): the total before tax and

@@ -182,9 +182,9 @@ void tst_regles_reelles::vendeur_par_la_structure_data()
 {
     QTest::addColumn<QStringList>("lignes");
     QTest::addColumn<QString>("attendu");
-    const QStringList adresse{"95, 120: ATELIERS BERTIN SARL", "102, 120: 27 rue de Bassano", "105, 120: 75008 Paris",
+    const QStringList adresse{"95, 120: ATELIERS BERTIN SARL", "102, 120: 8 avenue Carnot", "105, 120: 21000 Dijon",
                               "111, 120: France"};
-    const QStringList mentions{"280, 30, 2: SASU au capital de 20 000 € - SIRET 938 817 384 90607 - RCS Paris - APE 5510Z"};
+    const QStringList mentions{"280, 30, 2: SARL au capital de 8 000 euros. RCS Nantes 938 817 384. Siret 938 817 384 90607. NAF 4332A"};
     // The addressee's identifiers close its block below the window; the
     // identifier search reads them first.
     QTest::newRow("addressee's identifiers below the window, seller's in the footer")
@@ -192,7 +192,7 @@ void tst_regles_reelles::vendeur_par_la_structure_data()
                               mentions)
         << "93881738490607";
     QTest::newRow("addressee's identifiers in the window")
-        << facture_a_un_tiers({"45, 120: ATELIERS BERTIN SARL", "51, 120: 75008 Paris", "57, 120: SIRET : 72055729701232"},
+        << facture_a_un_tiers({"45, 120: ATELIERS BERTIN SARL", "51, 120: 21000 Dijon", "57, 120: SIRET : 72055729701232"},
                               mentions)
         << "93881738490607";
     QTest::newRow("customer's labelled SIRET, seller's in the footer")
@@ -230,7 +230,7 @@ void tst_regles_reelles::identifiants_de_la_societe()
     const QStringList adresse{"45, 120: DEMO CONSEIL SAS", "51, 120: 21000 Dijon"};
     // Known only by its VAT number: the footer's register names the seller.
     const QStringList l = facture_a_un_tiers(adresse + QStringList{"57, 120: SIRET : 42364328760095"},
-                                             {"280, 30, 2: SASU au capital de 20 000 € - RCS Paris B 938 817 384"});
+                                             {"280, 30, 2: SARL au capital de 8 000 euros. RCS Nantes 938 817 384"});
     QCOMPARE(lit(l, QString(), {QStringLiteral("423643287")}).lsiret, QStringLiteral("938817384"));
     // Nothing but the company's own on the page: no seller.
     const QStringList seul = facture_a_un_tiers(adresse + QStringList{"57, 120: SIRET : 42364328760095"}, {});
@@ -254,7 +254,7 @@ void tst_regles_reelles::numero_imprime_data()
     QTest::newRow("underscore and point") << facture({}, "FACTURE N° FAC_2023.0042") << "FAC_2023.0042";
     QTest::newRow("label glued to the number") << facture({}, "Facture N°F20180023") << "F20180023";
     QTest::newRow("number under its label")
-        << facture({"88, 15: N° de facture", "93, 15: FC500512"}, "FACTURE") << "FC500512";
+        << facture({"88, 15: N° de facture", "93, 15: FV482107"}, "FACTURE") << "FV482107";
     // The same digits printed as the customer's number first: the
     // document's own label's place is taken.
     QTest::newRow("customer number with the same digits")
@@ -295,19 +295,19 @@ void tst_regles_reelles::date_du_document_data()
     QTest::newRow("day first, due date within the term")
         << page("Date : 05/03/2024", {"88, 15: Échéance : 04/04/2024", "93, 15: Paiement à 30 jours"}) << "05/03/2024";
     QTest::newRow("month first by the due date and the term")
-        << page("Invoice Date 11/03/2017", {"88, 15: Payment terms: balance at 30 days", "93, 15: Due Date 12/08/2017"})
-        << "03/11/2017";
+        << page("Invoice Date 10/04/2019", {"88, 15: Terms: 30 days net", "93, 15: Due Date 11/03/2019"})
+        << "04/10/2019";
     QTest::newRow("the term alone shows nothing")
-        << page("Date : 11/03/2017", {"88, 15: Paiement à 30 jours"}) << "11/03/2017";
+        << page("Date : 10/04/2019", {"88, 15: Paiement à 30 jours"}) << "10/04/2019";
     // A date under the document's date label whose separator was lost, the
     // customer's reference date beside it.
     QTest::newRow("separator lost under the date label")
-        << page(QString(), {"60, 15: Client", "60, 45: Date", "60, 75: Numéro", "65, 15: W8G067", "65, 45: 03/0717",
-                            "65, 75: 500512", "90, 15: Vos réf. 30/06/17 717526203"})
-        << "03/07/2017";
+        << page(QString(), {"60, 15: Client", "60, 45: Date", "60, 75: Numéro", "65, 15: K4T219", "65, 45: 14/0919",
+                            "65, 75: 731904", "90, 15: Vos réf. 02/09/19 842215607"})
+        << "14/09/2019";
     // The date of the invoice a credit note relates to is not its own.
     QTest::newRow("associated invoice's date")
-        << page("Date : 31/01/2026", {"90, 15: Date de facture associée : 01/01/2026"}) << "31/01/2026";
+        << page("Date : 18/02/2025", {"90, 15: Date de la facture initiale : 27/01/2025"}) << "18/02/2025";
 }
 
 // The document's date: day first, abbreviated month names read, the page's
