@@ -39,3 +39,25 @@ configure_and_build() {
   [ $# -gt 0 ] && targets=(--target "$@")
   cmake --build "$BUILD" -j "$(nproc)" "${targets[@]}"
 }
+
+# A temporary folder with a program folder of its own (the build's program,
+# scripts and shared data, so that its catalogue and dossiers stay out of the
+# build's) and a private runtime folder: sets WORK, PROG and SCANS. The folder
+# is removed on exit unless KEEP is set.
+make_work_folder() {
+  WORK="$(mktemp -d "${TMPDIR:-/tmp}/$1.XXXXXX")"
+  if [ -z "${KEEP:-}" ]; then
+    trap 'rm -rf "$WORK"' EXIT
+  fi
+  mkdir -m 700 "$WORK/run"
+  export XDG_RUNTIME_DIR="$WORK/run"
+  PROG="$WORK/programme"
+  SCANS="$WORK/scans"
+  mkdir -p "$PROG/datas"
+  local d
+  for d in talvane sql SQL_sqlite bin_64 bin; do
+    [ -e "$BUILD/app/$d" ] && cp -a "$BUILD/app/$d" "$PROG/"
+  done
+  [ -d "$BUILD/app/datas/commun" ] && cp -a "$BUILD/app/datas/commun" "$PROG/datas/"
+  return 0
+}

@@ -17,23 +17,8 @@ cmake --build "$BUILD" -j "${JOBS:-$(nproc)}" --target talvane talvane_demo
 
 export QT_QPA_PLATFORM=offscreen
 OUTIL="$BUILD/tests/tools/talvane_demo"
-WORK="$(mktemp -d "${TMPDIR:-/tmp}/talvane-demo.XXXXXX")"
-if [ -z "${KEEP:-}" ]; then
-  trap 'rm -rf "$WORK"' EXIT
-fi
-mkdir -m 700 "$WORK/run"
-export XDG_RUNTIME_DIR="$WORK/run"
-PROG="$WORK/programme"
-SCANS="$WORK/scans"
+make_work_folder talvane-demo
 LOG="$WORK/demo"
-
-# A program folder of its own, so that the demonstration's catalogue and
-# dossier stay out of the build's.
-mkdir -p "$PROG/datas"
-for d in talvane sql SQL_sqlite bin_64 bin; do
-  [ -e "$BUILD/app/$d" ] && cp -a "$BUILD/app/$d" "$PROG/"
-done
-[ -d "$BUILD/app/datas/commun" ] && cp -a "$BUILD/app/datas/commun" "$PROG/datas/"
 
 echo "== Dossier"
 "$OUTIL" dossier "$PROG" Demo "$SCANS"

@@ -38,19 +38,7 @@ fi
 
 cmake --build "$BUILD" -j "${JOBS:-$(nproc)}" --target talvane talvane_demo talvane_extraction_dump
 
-WORK="$(mktemp -d "${TMPDIR:-/tmp}/talvane-reelles.XXXXXX")"
-if [ -z "${KEEP:-}" ]; then
-  trap 'rm -rf "$WORK"' EXIT
-fi
-mkdir -m 700 "$WORK/run"
-export XDG_RUNTIME_DIR="$WORK/run"
-PROG="$WORK/programme"
-SCANS="$WORK/scans"
-mkdir -p "$PROG/datas"
-for d in talvane sql SQL_sqlite bin_64 bin; do
-  [ -e "$BUILD/app/$d" ] && cp -a "$BUILD/app/$d" "$PROG/"
-done
-[ -d "$BUILD/app/datas/commun" ] && cp -a "$BUILD/app/datas/commun" "$PROG/datas/"
+make_work_folder talvane-reelles
 
 "$OUTILS/talvane_demo" dossier "$PROG" Reelles "$SCANS" >/dev/null
 DB="$PROG/datas/dossiers/Reelles.db"

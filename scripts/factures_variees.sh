@@ -21,19 +21,7 @@ cmake --build "$BUILD" -j "${JOBS:-$(nproc)}" --target talvane talvane_demo talv
 
 export QT_QPA_PLATFORM=offscreen
 OUTILS="$BUILD/tests/tools"
-WORK="$(mktemp -d "${TMPDIR:-/tmp}/talvane-factures.XXXXXX")"
-if [ -z "${KEEP:-}" ]; then
-  trap 'rm -rf "$WORK"' EXIT
-fi
-mkdir -m 700 "$WORK/run"
-export XDG_RUNTIME_DIR="$WORK/run"
-PROG="$WORK/programme"
-SCANS="$WORK/scans"
-mkdir -p "$PROG/datas"
-for d in talvane sql SQL_sqlite bin_64 bin; do
-  [ -e "$BUILD/app/$d" ] && cp -a "$BUILD/app/$d" "$PROG/"
-done
-[ -d "$BUILD/app/datas/commun" ] && cp -a "$BUILD/app/datas/commun" "$PROG/datas/"
+make_work_folder talvane-factures
 
 ROUTE="${ROUTE:-les deux}"
 if [ "$ROUTE" != tache ]; then
