@@ -15,6 +15,9 @@ constexpr int poll_ms = 20;
 // How long the scripted answers wait for their next dialog: a step may be a
 // whole export or recognition on a loaded two-core machine.
 constexpr int attente_etape_ms = 60000;
+// How long a dialog uncovered by the one above it must stay up to count as
+// the next step when it does not show what the step expects.
+constexpr int attente_revue_ms = 1000;
 
 QString plain_caption(QString caption)
 {
@@ -120,6 +123,7 @@ std::shared_ptr<ModalReply> answer_modal(const QString& button, int after_ms,
 Reponses::Reponses(const QList<Etape>& etapes) : etapes_(etapes)
 {
     echeance_ = QDeadlineTimer(attente_etape_ms);
+    echeance_derniere_ = QDeadlineTimer(3 * attente_etape_ms);
     connect(&minuterie_, &QTimer::timeout, this, &Reponses::tic);
     minuterie_.start(20);
 }
@@ -146,57 +150,106 @@ QString Reponses::texte_de(QWidget* w)
 
 bool Reponses::eventFilter(QObject* o, QEvent* e)
 {
-    if (o == derniere_ && e->type() == QEvent::Hide)
-        partie_ = true;
+    if (e->type() == QEvent::Hide) {
+        if (o == derniere_)
+            partie_ = true;
+        // Shown again later, it is a new dialog.
+        vues_.removeAll(static_cast<QWidget*>(o));
+        o->removeEventFilter(this);
+    }
     return false;
+}
+
+void Reponses::ferme(QWidget* w, const QString& pourquoi)
+{
+    textes << texte_de(w);
+    erreurs_ << pourquoi.arg(texte_de(w));
+    if (auto* d = qobject_cast<QDialog*>(w))
+        d->reject();
+    else
+        w->close();
 }
 
 void Reponses::tic()
 {
-    if (finies()) {
-        minuterie_.stop();
-        return;
-    }
-    if (echeance_.hasExpired()) {
-        // Given up: a dialog left up now would hold the test until its
-        // program is killed, so it is closed and the test fails on its own.
-        minuterie_.stop();
-        QWidget* w = QApplication::activeModalWidget();
-        if (w && w->isVisible() && !(w == derniere_ && !partie_)) {
-            textes << texte_de(w);
-            erreurs_ << QStringLiteral("step %1 of %2 not answered within %3 s: closed \"%4\"")
-                            .arg(suivante_ + 1)
-                            .arg(etapes_.size())
-                            .arg(attente_etape_ms / 1000)
-                            .arg(texte_de(w));
-            if (auto* d = qobject_cast<QDialog*>(w))
-                d->reject();
-            else
-                w->close();
-        }
-        return;
-    }
     QWidget* w = QApplication::activeModalWidget();
+    if (w && !w->isVisible())
+        w = nullptr;
     // A progress window comes and goes with the work; it is never a step.
     if (w && w->inherits("TFormprogresswexo"))
         return;
     if (derniere_ && w != derniere_)
         partie_ = true;
-    if (!w || !w->isVisible() || (w == derniere_ && !partie_))
+
+    // Once the steps are over or given up, a dialog left up would hold the
+    // test in its event loop until the test program is killed: whatever
+    // stays up that long is closed, and the test fails on its own.
+    if (finies() || abandon_) {
+        if (w != attardee_) {
+            attardee_ = w;
+            attardee_depuis_ = QDeadlineTimer(abandon_ ? 0 : attente_etape_ms);
+        }
+        if (w && attardee_depuis_.hasExpired()) {
+            attardee_ = nullptr;
+            ferme(w, abandon_ ? QStringLiteral("dialog left up after the steps were given up: closed \"%1\"")
+                              : QStringLiteral("dialog left up after the last step: closed \"%1\""));
+        }
         return;
+    }
+    if (echeance_.hasExpired()) {
+        // The dialog last answered may still be at work (a long export
+        // under its progress window): it gets a longer while before it is
+        // closed.
+        if (w && w == derniere_ && !partie_ && !echeance_derniere_.hasExpired())
+            return;
+        abandon_ = true;
+        erreurs_ << QStringLiteral("step %1 of %2 not answered within %3 s")
+                        .arg(suivante_ + 1)
+                        .arg(etapes_.size())
+                        .arg(attente_etape_ms / 1000);
+        if (w) {
+            attardee_ = nullptr;
+            ferme(w, QStringLiteral("closed \"%1\""));
+        }
+        return;
+    }
+    if (!w || (w == derniere_ && !partie_)) {
+        revue_ = nullptr;
+        return;
+    }
+    // A dialog answered earlier that shows again without having been hidden
+    // is only uncovered: the dialog above it closed and the code that opened
+    // that one goes on (it may close this one too). It is the next step when
+    // it shows what the step expects, or once it has stayed up a while.
+    if (vues_.contains(w)) {
+        QString attendu = etapes_[suivante_].contient;
+        attendu.replace(QLatin1Char('\r'), QLatin1Char('\n'));
+        if (attendu.isEmpty() || !texte_de(w).contains(attendu)) {
+            if (revue_ != w) {
+                revue_ = w;
+                revue_depuis_ = QDeadlineTimer(attente_revue_ms);
+                return;
+            }
+            if (!revue_depuis_.hasExpired())
+                return;
+        }
+    }
+    revue_ = nullptr;
     const Etape& e = etapes_[suivante_++];
     echeance_ = QDeadlineTimer(attente_etape_ms);
+    echeance_derniere_ = QDeadlineTimer(3 * attente_etape_ms);
     const QString texte = texte_de(w);
     textes << texte;
     QString attendu = e.contient;
     attendu.replace(QLatin1Char('\r'), QLatin1Char('\n'));
     if (!attendu.isEmpty() && !texte.contains(attendu))
         erreurs_ << QStringLiteral("step %1: expected \"%2\" in \"%3\"").arg(suivante_).arg(attendu, texte);
-    if (derniere_)
-        derniere_->removeEventFilter(this);
     derniere_ = w;
     partie_ = false;
-    w->installEventFilter(this);
+    if (!vues_.contains(w)) {
+        vues_ << w;
+        w->installEventFilter(this);
+    }
     if (e.action) {
         e.action(w);
         return;

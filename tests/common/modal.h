@@ -54,7 +54,9 @@ bool press_button(QWidget* dialog, const QString& button);
 // shown again counts as a new one), checks the text it shows and presses a
 // button, or hands the widget to an action. Presses are deferred to the
 // event loop, so that a dialog opened by the press is answered by the next
-// step. The steps are given up 20 s after the answers were armed.
+// step. A step is given up when its dialog has not come 60 s after the
+// one before; a dialog then left up, or still up 60 s after the last step,
+// is closed so that the test fails instead of hanging.
 //
 //     auto r = repond({{"Oui", "Confirmer la création"}, {"OK"}});
 //     clique(fenetre.BitBtn1);
@@ -88,11 +90,19 @@ protected:
 
 private:
     void tic();
+    void ferme(QWidget* w, const QString& pourquoi);
 
     QList<Etape> etapes_;
     int suivante_ = 0;
     QTimer minuterie_;
     QDeadlineTimer echeance_;
+    QDeadlineTimer echeance_derniere_;
+    bool abandon_ = false;  // a step never came: nothing more is answered
+    QList<QPointer<QWidget>> vues_;  // answered, and not hidden since
+    QPointer<QWidget> revue_;  // uncovered again, waiting to be a step
+    QDeadlineTimer revue_depuis_;
+    QPointer<QWidget> attardee_;  // the dialog up since the steps ended
+    QDeadlineTimer attardee_depuis_;
     QPointer<QWidget> derniere_;
     bool partie_ = false;
     QStringList erreurs_;
