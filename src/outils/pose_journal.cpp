@@ -736,6 +736,8 @@ void reprend_dans(const QString& dossier, bool sous_dossiers, reprise_poses& r)
     }
 }
 
+}  // namespace
+
 void ajoute_reprise(reprise_poses& total, const reprise_poses& p)
 {
     total.annulees += p.annulees;
@@ -746,8 +748,6 @@ void ajoute_reprise(reprise_poses& total, const reprise_poses& p)
     total.exports_termines += p.exports_termines;
     total.conserves += p.conserves;
 }
-
-}  // namespace
 
 bool nom_de_travail(const QString& nom)
 {

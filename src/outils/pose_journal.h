@@ -58,6 +58,9 @@ struct reprise_poses {
     QStringList conserves;
 };
 
+// Adds what `p` settled to `total`.
+void ajoute_reprise(reprise_poses& total, const reprise_poses& p);
+
 class chantier_pose
 {
 public:

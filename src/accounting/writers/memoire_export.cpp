@@ -83,15 +83,7 @@ reprise_poses reprend_exports_du_dossier(const societe_compta& societe)
     const QString chemin = lit_chemin_export(principal);
     if (!chemin.isEmpty() && QDir::cleanPath(chemin) != QDir::cleanPath(principal))
         dossiers.append(chemin);
-    for (const QString& d : std::as_const(dossiers)) {
-        const reprise_poses p = reprend_poses_interrompues(d, true);
-        r.annulees += p.annulees;
-        r.terminees += p.terminees;
-        r.nettoyes += p.nettoyes;
-        r.erreurs += p.erreurs;
-        r.exports_annules += p.exports_annules;
-        r.exports_termines += p.exports_termines;
-        r.conserves += p.conserves;
-    }
+    for (const QString& d : std::as_const(dossiers))
+        ajoute_reprise(r, reprend_poses_interrompues(d, true));
     return r;
 }
