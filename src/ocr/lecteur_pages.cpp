@@ -236,9 +236,13 @@ bool lecteur_pages::relit(int page, const reglages_lecture& reglages)
         }
         if (fait != d_avance_.end())
             d_avance_.erase(fait);
+        // A reading ahead under way counts only when it was begun with
+        // today's settings: begun before they changed, it is let go when it
+        // ends and the page is read again.
         const auto en_cours = en_avance_.find(page);
-        if (en_cours != en_avance_.end() && meme_seconde_lecture(reglages_seconde(reglages_), reglages)) {
-            en_cours->second = true;
+        if (en_cours != en_avance_.end() && en_cours->second.generation == generation_ &&
+            meme_seconde_lecture(reglages_seconde(reglages_), reglages)) {
+            en_cours->second.voulue = true;
             return true;
         }
         relectures_.emplace_back(page, reglages);
@@ -326,7 +330,7 @@ void lecteur_pages::travaille(int numero)
                 // loop has not reached, in case its fields look wrong.
                 page = page_a_relire_d_avance();
                 seconde = std::make_unique<reglages_lecture>(reglages_seconde(reglages_));
-                en_avance_[page] = false;
+                en_avance_[page] = {generation, false};
                 d_avance = true;
             }
         }
@@ -335,7 +339,7 @@ void lecteur_pages::travaille(int numero)
             {
                 std::lock_guard<std::mutex> garde(verrou_);
                 if (d_avance) {
-                    const bool voulue = en_avance_[page];
+                    const bool voulue = en_avance_[page].voulue;
                     en_avance_.erase(page);
                     if (arret_) {
                     } else if (voulue) {

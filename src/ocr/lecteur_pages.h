@@ -221,7 +221,13 @@ private:
     // Second readings an engine left idle made ahead, before the page loop
     // asks for them (settings of their generation); pages being read so.
     std::map<int, std::pair<int, std::unique_ptr<page_lue>>> d_avance_;
-    std::map<int, bool> en_avance_;                            // page -> asked for meanwhile
+    // Second readings ahead under way: the settings' generation they began
+    // under, and whether the loop asked for them meanwhile.
+    struct lecture_en_avance {
+        int generation = 0;
+        bool voulue = false;
+    };
+    std::map<int, lecture_en_avance> en_avance_;
     int page_a_relire_d_avance() const;                        // under verrou_; 0: none
     std::map<int, int> progression_;      // page being read -> image handle of its worker
     std::vector<int> pris_;               // pages in flight
