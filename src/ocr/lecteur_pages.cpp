@@ -16,6 +16,17 @@ int nombre_ok(int n)
     return nsocr_error(n) || n < 0 ? 0 : n;
 }
 
+// The reading of `page` taken out of `lectures`; null when there is none.
+std::unique_ptr<page_lue> retire(std::map<int, std::unique_ptr<page_lue>>& lectures, int page)
+{
+    const auto it = lectures.find(page);
+    if (it == lectures.end())
+        return nullptr;
+    std::unique_ptr<page_lue> r = std::move(it->second);
+    lectures.erase(it);
+    return r;
+}
+
 }  // namespace
 
 moteur_travail::moteur_travail(NsocrLibrary& nsocr, const QString& bitmap) : ns(nsocr), bitmap(bitmap) {}
@@ -158,12 +169,7 @@ int lecteur_pages::progression(int page)
 std::unique_ptr<page_lue> lecteur_pages::prend(int page)
 {
     std::lock_guard<std::mutex> garde(verrou_);
-    const auto it = lues_.find(page);
-    if (it == lues_.end())
-        return nullptr;
-    std::unique_ptr<page_lue> r = std::move(it->second);
-    lues_.erase(it);
-    return r;
+    return retire(lues_, page);
 }
 
 void lecteur_pages::libere(int page)
@@ -226,9 +232,10 @@ bool lecteur_pages::relit(int page, const reglages_lecture& reglages)
         if (arret_ || !pages_.contains(page) || (demarres_ >= moteurs_ && actifs_ == 0))
             return false;
         relues_.erase(page);
+        // What a reading ahead is made with serves what the loop asks for.
+        const bool comme_d_avance = meme_seconde_lecture(reglages_seconde(reglages_), reglages);
         const auto fait = d_avance_.find(page);
-        if (fait != d_avance_.end() && fait->second.first == generation_ &&
-            meme_seconde_lecture(reglages_seconde(reglages_), reglages)) {
+        if (fait != d_avance_.end() && fait->second.first == generation_ && comme_d_avance) {
             // Already read again while an engine was idle.
             relues_[page] = std::move(fait->second.second);
             d_avance_.erase(fait);
@@ -240,8 +247,7 @@ bool lecteur_pages::relit(int page, const reglages_lecture& reglages)
         // today's settings: begun before they changed, it is let go when it
         // ends and the page is read again.
         const auto en_cours = en_avance_.find(page);
-        if (en_cours != en_avance_.end() && en_cours->second.generation == generation_ &&
-            meme_seconde_lecture(reglages_seconde(reglages_), reglages)) {
+        if (en_cours != en_avance_.end() && en_cours->second.generation == generation_ && comme_d_avance) {
             en_cours->second.voulue = true;
             return true;
         }
@@ -260,12 +266,7 @@ bool lecteur_pages::relue(int page)
 std::unique_ptr<page_lue> lecteur_pages::prend_relue(int page)
 {
     std::lock_guard<std::mutex> garde(verrou_);
-    const auto it = relues_.find(page);
-    if (it == relues_.end())
-        return nullptr;
-    std::unique_ptr<page_lue> r = std::move(it->second);
-    relues_.erase(it);
-    return r;
+    return retire(relues_, page);
 }
 
 void lecteur_pages::travaille(int numero)

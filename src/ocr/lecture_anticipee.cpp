@@ -140,19 +140,19 @@ public:
     bool prevue(int p) const override
     {
         std::lock_guard<std::mutex> garde(l_.verrou_);
-        return p >= 1 && p <= int(d_->pages.size()) && d_->etat == lecture_anticipee::document::pret &&
-               d_->pages[size_t(p - 1)].etat != lecture_anticipee::page::refusee;
+        const lecture_anticipee::page* pg = page_de(p);
+        return pg && d_->etat == lecture_anticipee::document::pret && pg->etat != lecture_anticipee::page::refusee;
     }
     bool prete(int p) override
     {
         std::lock_guard<std::mutex> garde(l_.verrou_);
-        if (p < 1 || p > int(d_->pages.size()))
+        const lecture_anticipee::page* pg = page_de(p);
+        if (!pg)
             return true;
-        const auto e = d_->pages[size_t(p - 1)].etat;
+        const auto e = pg->etat;
         return e == lecture_anticipee::page::lue || e == lecture_anticipee::page::prise ||
                e == lecture_anticipee::page::liberee || d_->abandonne ||
-               d_->etat != lecture_anticipee::document::pret || l_.nsocr_ == nullptr ||
-               (l_.demarres_ >= l_.moteurs_ && l_.lecteurs_ == 0);
+               d_->etat != lecture_anticipee::document::pret || !lecteur_possible();
     }
     int progression(int) override { return 0; }
     std::unique_ptr<page_lue> prend(int p) override
@@ -160,14 +160,14 @@ public:
         std::unique_ptr<page_lue> r;
         {
             std::lock_guard<std::mutex> garde(l_.verrou_);
-            if (p < 1 || p > int(d_->pages.size()))
+            lecture_anticipee::page* pg = page_de(p);
+            if (!pg)
                 return r;
-            lecture_anticipee::page& pg = d_->pages[size_t(p - 1)];
-            if (pg.etat == lecture_anticipee::page::lue)
-                r = std::move(pg.lecture);
-            if (pg.etat != lecture_anticipee::page::liberee && pg.etat != lecture_anticipee::page::refusee &&
-                pg.etat != lecture_anticipee::page::en_lecture)
-                pg.etat = lecture_anticipee::page::prise;
+            if (pg->etat == lecture_anticipee::page::lue)
+                r = std::move(pg->lecture);
+            if (pg->etat != lecture_anticipee::page::liberee && pg->etat != lecture_anticipee::page::refusee &&
+                pg->etat != lecture_anticipee::page::en_lecture)
+                pg->etat = lecture_anticipee::page::prise;
         }
         l_.change_.notify_all();
         return r;
@@ -176,16 +176,16 @@ public:
     {
         {
             std::lock_guard<std::mutex> garde(l_.verrou_);
-            if (p < 1 || p > int(d_->pages.size()))
+            lecture_anticipee::page* pg = page_de(p);
+            if (!pg)
                 return;
-            lecture_anticipee::page& pg = d_->pages[size_t(p - 1)];
-            if (pg.etat == lecture_anticipee::page::en_lecture) {
-                pg.liberer_apres = true;
-            } else if (pg.etat != lecture_anticipee::page::refusee) {
-                pg.etat = lecture_anticipee::page::liberee;
-                pg.lecture.reset();
+            if (pg->etat == lecture_anticipee::page::en_lecture) {
+                pg->liberer_apres = true;
+            } else if (pg->etat != lecture_anticipee::page::refusee) {
+                pg->etat = lecture_anticipee::page::liberee;
+                pg->lecture.reset();
             }
-            pg.seconde.reset();
+            pg->seconde.reset();
         }
         l_.change_.notify_all();
     }
@@ -208,10 +208,10 @@ public:
     {
         {
             std::lock_guard<std::mutex> garde(l_.verrou_);
-            if (p < 1 || p > int(d_->pages.size()) || d_->abandonne ||
-                d_->etat != lecture_anticipee::document::pret || !lecteur_possible())
+            lecture_anticipee::page* trouvee = page_de(p);
+            if (!trouvee || d_->abandonne || d_->etat != lecture_anticipee::document::pret || !lecteur_possible())
                 return false;
-            lecture_anticipee::page& pg = d_->pages[size_t(p - 1)];
+            lecture_anticipee::page& pg = *trouvee;
             if (pg.fichier.isEmpty() || pg.etat == lecture_anticipee::page::refusee ||
                 pg.etat == lecture_anticipee::page::liberee)
                 return false;
@@ -236,25 +236,29 @@ public:
     bool relue(int p) override
     {
         std::lock_guard<std::mutex> garde(l_.verrou_);
-        if (p < 1 || p > int(d_->pages.size()))
+        const lecture_anticipee::page* pg = page_de(p);
+        if (!pg)
             return true;
-        const auto r = d_->pages[size_t(p - 1)].relecture;
+        const auto r = pg->relecture;
         return r == lecture_anticipee::page::relue || r == lecture_anticipee::page::sans || d_->abandonne ||
                !lecteur_possible();
     }
     std::unique_ptr<page_lue> prend_relue(int p) override
     {
         std::lock_guard<std::mutex> garde(l_.verrou_);
-        if (p < 1 || p > int(d_->pages.size()))
+        lecture_anticipee::page* pg = page_de(p);
+        if (!pg || pg->relecture != lecture_anticipee::page::relue)
             return nullptr;
-        lecture_anticipee::page& pg = d_->pages[size_t(p - 1)];
-        if (pg.relecture != lecture_anticipee::page::relue)
-            return nullptr;
-        pg.relecture = lecture_anticipee::page::sans;
-        return std::move(pg.seconde);
+        pg->relecture = lecture_anticipee::page::sans;
+        return std::move(pg->seconde);
     }
 
 private:
+    // Page p of the document (from 1), null past its pages (under the lock).
+    lecture_anticipee::page* page_de(int p) const
+    {
+        return p >= 1 && p <= int(d_->pages.size()) ? &d_->pages[size_t(p - 1)] : nullptr;
+    }
     // A worker has, or may still get, an engine (under the lock).
     bool lecteur_possible() const
     {
