@@ -333,6 +333,24 @@ struct cas_tache
     QString db() const { return prog + QStringLiteral("/datas/dossiers/Dupont.db"); }
 };
 
+// The next run on the same folders: it ends by itself and without error,
+// and takes every file of the watched folder. Empty when it did.
+QString la_suite_prend_tout(const cas_tache& c)
+{
+    auto suivant = demarre(c.prog, c.log + QStringLiteral("_2"));
+    if (!suivant->waitForStarted(10000))
+        return QStringLiteral("the next run did not start");
+    const fin_programme fin = termine(*suivant, 600000);
+    if (!fin.fini)
+        return QStringLiteral("the next run did not end by itself");
+    if (fin.statut != QProcess::NormalExit || fin.code != 0)
+        return QStringLiteral("the next run ended with status %1, code %2").arg(int(fin.statut)).arg(fin.code);
+    const QStringList restants = fichiers(c.surveille);
+    if (!restants.isEmpty())
+        return QStringLiteral("left in the watched folder: ") + restants.join(QStringLiteral(", "));
+    return QString();
+}
+
 // The invoices and bad inputs of the folder, by name: the number drawn, or
 // a negative kind.
 const int pas_un_pdf = -1, protege = -2, conditions = -3;
@@ -594,13 +612,8 @@ private Q_SLOTS:
         for (const QString& n : restants)
             QCOMPARE(batchs_nommant(c.db(), n), 0);
 
-        auto suivant = demarre(c.prog, c.log + QStringLiteral("_2"));
-        QVERIFY(suivant->waitForStarted(10000));
-        const fin_programme fin2 = termine(*suivant, 600000);
-        QVERIFY2(fin2.fini, "the next run did not end by itself");
-        QCOMPARE(fin2.statut, QProcess::NormalExit);
-        QCOMPARE(fin2.code, 0);
-        QVERIFY(fichiers(c.surveille).isEmpty());
+        const QString suite = la_suite_prend_tout(c);
+        QVERIFY2(suite.isEmpty(), qPrintable(suite));
         QCOMPARE(requete_entier(c.db(), QStringLiteral("select count(*) from Batch_numerisation")), noms.size());
         QCOMPARE(requete_entier(c.db(), QStringLiteral("select count(*) from Batch_numerisation_page")), noms.size());
         QCOMPARE(pages_sans_caracteres(c.db()), 0);
@@ -654,13 +667,8 @@ private Q_SLOTS:
         }
         QCOMPARE(pages_sans_caracteres(c.db()), 0);
 
-        auto suivant = demarre(c.prog, c.log + QStringLiteral("_2"));
-        QVERIFY(suivant->waitForStarted(10000));
-        const fin_programme fin = termine(*suivant, 600000);
-        QVERIFY2(fin.fini, "the next run did not end by itself");
-        QCOMPARE(fin.statut, QProcess::NormalExit);
-        QCOMPARE(fin.code, 0);
-        QVERIFY(fichiers(c.surveille).isEmpty());
+        const QString suite = la_suite_prend_tout(c);
+        QVERIFY2(suite.isEmpty(), qPrintable(suite));
         QCOMPARE(requete_entier(c.db(), QStringLiteral("select count(*) from Batch_numerisation")), noms.size());
         QCOMPARE(requete_entier(c.db(), QStringLiteral("select count(*) from Batch_numerisation_page")), noms.size());
         QCOMPARE(requete_entier(c.db(), QStringLiteral("select count(distinct ID_BATCH) from Batch_numerisation_element")),
@@ -729,13 +737,8 @@ private Q_SLOTS:
 
         // Room given back: the next run stores the rest.
         disque.libere();
-        auto suivant = demarre(c.prog, c.log + QStringLiteral("_2"));
-        QVERIFY(suivant->waitForStarted(10000));
-        const fin_programme fin2 = termine(*suivant, 600000);
-        QVERIFY2(fin2.fini, "the next run did not end by itself");
-        QCOMPARE(fin2.statut, QProcess::NormalExit);
-        QCOMPARE(fin2.code, 0);
-        QVERIFY(fichiers(c.surveille).isEmpty());
+        const QString suite = la_suite_prend_tout(c);
+        QVERIFY2(suite.isEmpty(), qPrintable(suite));
         QCOMPARE(fichiers(c.surveille + QStringLiteral("/ERREURS OU DOUBLONS"), true), ecartes);
         const int stockes = noms.size() - int(ecartes.size());
         QCOMPARE(requete_entier(c.db(), QStringLiteral("select count(*) from Batch_numerisation")), stockes);
@@ -780,12 +783,8 @@ private Q_SLOTS:
         QCOMPARE(requete_entier(c.db(), QStringLiteral("select count(*) from Batch_numerisation")), 0);
 
         disque.libere();
-        auto suivant = demarre(c.prog, c.log + QStringLiteral("_2"));
-        QVERIFY(suivant->waitForStarted(10000));
-        const fin_programme fin2 = termine(*suivant, 600000);
-        QVERIFY2(fin2.fini, "the next run did not end by itself");
-        QCOMPARE(fin2.code, 0);
-        QVERIFY(fichiers(c.surveille).isEmpty());
+        const QString suite = la_suite_prend_tout(c);
+        QVERIFY2(suite.isEmpty(), qPrintable(suite));
         QCOMPARE(requete_entier(c.db(), QStringLiteral("select count(*) from Batch_numerisation_page")), noms.size());
     }
 };
