@@ -744,7 +744,8 @@ int banc_lot(const QString& programme, const QString& scans, const QString& raci
     };
     // TALVANE_BANC_COURT=1: the folder (else the PDF) with the first edition
     // on every core only, without the bare tools, to compare two builds; 2:
-    // the same, stopped at its last batch stored.
+    // the same, stopped at its last batch stored. TALVANE_BANC_MOTEURS=<n>
+    // runs it with n recognitions at once instead.
     const int mode_court = qEnvironmentVariableIntValue("TALVANE_BANC_COURT");
     const bool court = mode_court > 0;
     std::vector<entree> entrees;
@@ -772,10 +773,14 @@ int banc_lot(const QString& programme, const QString& scans, const QString& raci
                 return 1;
             }
             std::vector<int> reglages;
-            if (!court || coeurs == 1)
-                reglages.push_back(1);
-            if (coeurs > 1)
-                reglages.push_back(coeurs);
+            if (court && qEnvironmentVariableIntValue("TALVANE_BANC_MOTEURS") > 0) {
+                reglages.push_back(qEnvironmentVariableIntValue("TALVANE_BANC_MOTEURS"));
+            } else {
+                if (!court || coeurs == 1)
+                    reglages.push_back(1);
+                if (coeurs > 1)
+                    reglages.push_back(coeurs);
+            }
             for (int moteurs : reglages) {
                 if (!ecrit_reglage(programme, moteurs)) {
                     sortie() << "réglage non écrit\n";

@@ -100,8 +100,9 @@ bool meme_lecture(const reglages_lecture& a, const reglages_lecture& b)
 
 lecteur_pages::lecteur_pages(NsocrLibrary& nsocr, TOCR4* tocr, const reglages_lecture& reglages, int moteurs,
                              const QVector<int>& pages, int limite_ms)
-    : nsocr_(nsocr), tocr_(tocr), moteurs_(qMax(1, moteurs)), limite_ms_(limite_ms), pages_(pages),
-      reglages_(reglages)
+    : nsocr_(nsocr), tocr_(tocr), moteurs_(qMax(1, moteurs)),
+      fenetre_(reglages.tocr && reglages.seconde_lecture ? 2 * moteurs_ : moteurs_), limite_ms_(limite_ms),
+      pages_(pages), reglages_(reglages)
 {
     if (reglages.tocr) {
         // The work bitmaps of the workers, in a folder only this user reads.
@@ -304,7 +305,7 @@ void lecteur_pages::travaille(int numero)
         {
             std::unique_lock<std::mutex> garde(verrou_);
             change_.wait(garde, [this] {
-                return arret_ || !relectures_.empty() || (suivante_ < pages_.size() && en_vol_ < moteurs_) ||
+                return arret_ || !relectures_.empty() || (suivante_ < pages_.size() && en_vol_ < fenetre_) ||
                        page_a_relire_d_avance() != 0;
             });
             if (arret_)
@@ -320,7 +321,7 @@ void lecteur_pages::travaille(int numero)
                 page = relectures_.front().first;
                 seconde = std::make_unique<reglages_lecture>(relectures_.front().second);
                 relectures_.pop_front();
-            } else if (suivante_ < pages_.size() && en_vol_ < moteurs_) {
+            } else if (suivante_ < pages_.size() && en_vol_ < fenetre_) {
                 page = pages_.at(suivante_++);
                 ++en_vol_;
                 pic_en_vol_ = qMax(pic_en_vol_, en_vol_);

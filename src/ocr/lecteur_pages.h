@@ -5,7 +5,9 @@
 // measures it, draws its preview, reads its ruling lines and recognises it;
 // the window then stores and analyses the pages in page order, as the
 // serial loop does, from what the workers read. At most `moteurs` pages are
-// in flight (taken by a worker and not yet stored by the window).
+// in flight (taken by a worker and not yet stored by the window), twice as
+// many on the TOCR edition, whose page loop holds a page while it is read
+// again.
 #pragma once
 
 #include <QByteArray>
@@ -201,6 +203,9 @@ private:
     NsocrLibrary& nsocr_;
     TOCR4* tocr_;
     const int moteurs_;
+    // Pages in flight at most: twice the engines when the page loop may
+    // hold one for its second reading, so that the others go on meanwhile.
+    const int fenetre_;
     const int limite_ms_;
     QVector<int> pages_;
     QString dossier_bitmaps_;

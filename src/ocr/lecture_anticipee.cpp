@@ -612,10 +612,10 @@ void lecture_anticipee::oublie_lectures()
         }
 }
 
-// A second reading the page loop asks for; else, with `d_avance`, the second
-// reading of one of the next pages read by TOCR that the loop has not taken
-// yet, in case its fields look wrong.
-bool lecture_anticipee::choisit_relecture(travail& t, bool d_avance)
+// A second reading the page loop asks for; else the second reading of one
+// of the next `d_avance` pages read by TOCR (the one the loop holds first)
+// that the loop has not asked for yet, in case its fields look wrong.
+bool lecture_anticipee::choisit_relecture(travail& t, int d_avance)
 {
     for (const auto& d : documents_) {
         if (!d->adopte || d->abandonne)
@@ -632,14 +632,13 @@ bool lecture_anticipee::choisit_relecture(travail& t, bool d_avance)
             return true;
         }
     }
-    if (!d_avance || !reglages_.tocr || !reglages_.seconde_lecture)
+    if (d_avance <= 0 || !reglages_.tocr || !reglages_.seconde_lecture)
         return false;
-    // The pages the loop will take next: the one it holds and two more.
     int rang = 0;
     for (const auto& d : documents_) {
         if (d->abandonne || d->etat != document::pret)
             continue;
-        for (size_t i = 0; i < d->pages.size() && rang < 3; ++i) {
+        for (size_t i = 0; i < d->pages.size() && rang < d_avance; ++i) {
             page& p = d->pages[i];
             if (p.etat == page::liberee || p.etat == page::refusee)
                 continue;
@@ -661,23 +660,33 @@ bool lecture_anticipee::choisit_relecture(travail& t, bool d_avance)
     return false;
 }
 
+// How many of the pages not yet stored may be recognised. When the page
+// loop may ask for second readings it holds a page while one is made: the
+// engines then go on with as many pages again instead of waiting with it.
+int lecture_anticipee::fenetre_lecture() const
+{
+    return reglages_.tocr && reglages_.seconde_lecture ? 2 * moteurs_ : moteurs_;
+}
+
 // The next job, in the order of the turns: the pages of the first document
 // first, a page recognised before a later one is drawn. Only the first
-// `moteurs_` pages not yet stored may be recognised, so the page the window
-// waits for always finds an engine; the other documents are drawn at most
-// `moteurs_` pages further.
+// pages not yet stored (`fenetre_lecture`) may be recognised, taken in page
+// order, so the page the window waits for always finds an engine first; the
+// other documents are drawn at most `moteurs_` pages further.
 bool lecture_anticipee::choisit(travail& t, bool lecteur)
 {
     // A second reading the page loop waits for comes before anything.
-    if (lecteur && choisit_relecture(t, false))
+    if (lecteur && choisit_relecture(t, 0))
         return true;
+    const int lecture = fenetre_lecture();
+    const int rendu = lecture + moteurs_;
     int rang = 0;
     bool premier = true;
     for (const auto& d : documents_) {
         if (d->etat == document::echec)
             continue;
         if (d->etat == document::a_preparer) {
-            if (!premier && rang >= 2 * moteurs_)
+            if (!premier && rang >= rendu)
                 return false;
             d->etat = document::en_preparation;
             t.genre = travail::preparer;
@@ -698,7 +707,7 @@ bool lecture_anticipee::choisit(travail& t, bool lecteur)
             page& p = d->pages[i];
             if (p.etat == page::liberee || p.etat == page::refusee)
                 continue;
-            if (p.etat == page::rendue && lecteur && rang < moteurs_) {
+            if (p.etat == page::rendue && lecteur && rang < lecture) {
                 p.etat = page::en_lecture;
                 t.genre = travail::lire;
                 t.d = d;
@@ -712,7 +721,7 @@ bool lecture_anticipee::choisit(travail& t, bool lecteur)
                 pic_en_vol_ = qMax(pic_en_vol_, vol);
                 return true;
             }
-            if (p.etat == page::a_rendre && (premier || rang < 2 * moteurs_)) {
+            if (p.etat == page::a_rendre && (premier || rang < rendu)) {
                 p.etat = page::en_rendu;
                 t.genre = travail::rendre;
                 t.d = d;
@@ -724,7 +733,9 @@ bool lecture_anticipee::choisit(travail& t, bool lecteur)
         }
         premier = false;
     }
-    return false;
+    // An engine with nothing to read reads again ahead a page it may have
+    // to read again anyway.
+    return lecteur && choisit_relecture(t, lecture);
 }
 
 void lecture_anticipee::travaille(int numero)
@@ -751,7 +762,7 @@ void lecture_anticipee::travaille(int numero)
                 creer = lecteur && !m && nsocr_ && armement_vu != armement_;
                 if (liberer || creer)
                     return true;
-                return relecteur ? m && choisit_relecture(t, true) : choisit(t, m != nullptr);
+                return relecteur ? m && choisit_relecture(t, 3) : choisit(t, m != nullptr);
             });
             if (liberer) {
                 // released below, outside the lock

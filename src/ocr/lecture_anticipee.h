@@ -9,10 +9,11 @@
 // engine at once and each page is recognised as soon as it is drawn.
 //
 // At most `moteurs` pages are in flight (being recognised, or recognised and
-// not yet stored by the window), and at most `moteurs` are recognised at
-// once; rendering runs at most twice `moteurs` pages ahead of the
-// recognition, except for the document of the turn, which the window waits
-// for whole. The second passes of the TOCR edition (a page whose fields look
+// not yet stored by the window), twice as many on the TOCR edition, whose
+// page loop holds a page while it is read again; at most `moteurs` are
+// recognised at once; rendering runs at most `moteurs` pages ahead of the
+// pages that may be recognised, except for the document of the turn, which
+// the window waits for whole. The second passes of the TOCR edition (a page whose fields look
 // wrong read again with NSOCR) are read by one more engine instance of its
 // own, at once, while the others go on; when it has none to read, it reads
 // again ahead the next pages read by TOCR, so that the second pass the page
@@ -102,7 +103,8 @@ private:
     struct travail;
     void travaille(int numero);
     bool choisit(travail& t, bool lecteur);
-    bool choisit_relecture(travail& t, bool d_avance);
+    int fenetre_lecture() const;  // under verrou_
+    bool choisit_relecture(travail& t, int d_avance);
     void prepare(document& d);
     void rend(document& d, int i, std::unique_ptr<Poppler::Document>& pdf, QString& pdf_ouvert);
     void assemble(document& d);
