@@ -562,6 +562,12 @@ void affiche_temps(const temps_lus& t, bool detail)
                  .arg(etape("lecture_en_avance") / f, 0, 'f', 3)
                  .arg(etape("fenetre_fond") / f, 0, 'f', 3)
                  .arg(etape("controle_import") / f, 0, 'f', 3);
+        o << QStringLiteral("  dans la fenêtre de fond, par fichier : ouverture du batch %1 s, du document %2 s, "
+                            "traitement du batch %3 s (boucle des pages comprise), fermeture %4 s\n")
+                 .arg(etape("ouverture_batch") / f, 0, 'f', 3)
+                 .arg(etape("ouverture_document") / f, 0, 'f', 3)
+                 .arg(etape("traitement_batch") / f, 0, 'f', 3)
+                 .arg(etape("fermeture_fenetre") / f, 0, 'f', 3);
     }
     if (t.regards_vides > 0 || etape("fin_tache") > 0 || etape("fermeture") > 0)
         o << QStringLiteral("  fin : %1 regard(s) à vide %2 s (le premier %3 s après le dernier batch), fin de la "

@@ -10,6 +10,7 @@
 #include "Udatamodule1.h"
 #include "dataset.h"
 #include "ocr_hote.h"
+#include "temps_pages.h"
 
 void TfmVURK_engine::avis(const QString& texte)
 {
@@ -20,6 +21,14 @@ void TfmVURK_engine::avis(const QString& texte)
 void TfmVURK_engine::timerlanceTimer()
 {
     timerlance->stop();
+    QElapsedTimer etape;
+    if (temps_pages_actifs())
+        etape.start();
+    auto note = [&etape](const char* nom) {
+        note_temps_document(QString::fromLatin1(nom), 0, secondes_depuis(etape), 1);
+        if (etape.isValid())
+            etape.restart();
+    };
     if (!ouvrir_batch()) {
         const QString texte = QStringLiteral("Erreur pendant l'ouverture de la base de données");
         politique_arret({texte}, true, texte + QStringLiteral("\r\n"));
@@ -28,11 +37,15 @@ void TfmVURK_engine::timerlanceTimer()
     // On the latest batch, found by its key: no count or walk of a table that
     // grows with the dossier.
     dernier_batch();
+    note("ouverture_batch");
     const QString fichier = hote().nom_batch_a_traiter_fond();
     // A file that cannot be loaded has already started the close through
     // the stop policy.
-    if (!fichier.isEmpty() && ouvrir_document(fichier)) {
+    const bool ouvert = !fichier.isEmpty() && ouvrir_document(fichier);
+    note("ouverture_document");
+    if (ouvert) {
         traitement_batch(false);
+        note("traitement_batch");
         en_traitement = false;
         // The batch row read again as stored.
         const QVariant id = UniTablebatch->active() && !UniTablebatch->isEmpty()
@@ -41,6 +54,7 @@ void TfmVURK_engine::timerlanceTimer()
         if (id.isValid() && !id.isNull())
             UniTablebatch->locateKey({id});
         close();
+        note("fermeture_fenetre");
     }
 }
 

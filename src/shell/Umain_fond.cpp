@@ -16,6 +16,7 @@
 #include "pdf_repare.h"
 
 #include <dirent.h>
+#include <algorithm>
 
 #include <QApplication>
 #include <QDateTime>
@@ -542,8 +543,14 @@ QString TFmain::prochain_scan_fond(const QString& dossier, const QString& traite
         Membatch_fond->close();
         Membatch_fond->open();
         Membatch_fond->emptyTable();
-        const QFileInfoList entrees = QDir(dossier).entryInfoList({QStringLiteral("*.Pdf")}, QDir::Files | QDir::Hidden,
-                                                                  QDir::Name | QDir::IgnoreCase);
+        QFileInfoList entrees = QDir(dossier).entryInfoList({QStringLiteral("*.Pdf")}, QDir::Files | QDir::Hidden,
+                                                            QDir::Name | QDir::IgnoreCase);
+        // In the order the files are taken: the first one found fit is
+        // taken, the files after it are read when their turn comes.
+        std::stable_sort(entrees.begin(), entrees.end(), [](const QFileInfo& a, const QFileInfo& b) {
+            return QString::compare(a.absoluteFilePath(), b.absoluteFilePath(), Qt::CaseInsensitive) < 0;
+        });
+        bool trouve = false;
         for (const QFileInfo& fi : entrees) {
             QString chemin = fi.absoluteFilePath();
             if (!chemin.toUpper().contains(QLatin1String("PDF")) || fichiers_ecartes_.contains(chemin))
@@ -552,8 +559,9 @@ QString TFmain::prochain_scan_fond(const QString& dossier, const QString& traite
             if (nom_inutilisable(fi.fileName(), chemin))
                 continue;
             // A scanner or a copy may still be writing it: it waits until
-            // two looks saw it unchanged.
-            if (!fichier_stable(chemin))
+            // two looks saw it unchanged. Every file is looked at, so that
+            // each is seen unchanged by the time its turn comes.
+            if (!fichier_stable(chemin) || trouve)
                 continue;
             // Once stable, only a file that cannot be read even repaired,
             // as a PDF reader repairs it, is set aside. A protected document
@@ -578,6 +586,7 @@ QString TFmain::prochain_scan_fond(const QString& dossier, const QString& traite
             Membatch_fond->append();
             Membatch_fond->fieldByName(QStringLiteral("xfile")).set(chemin);
             Membatch_fond->post();
+            trouve = true;
         }
         if (Membatch_fond->isEmpty())
             break;

@@ -361,10 +361,11 @@ const QList<QPair<QString, int>> entrees{
     {QStringLiteral("h.pdf"), 8},               {QStringLiteral("j_conditions.pdf"), conditions},
     {QStringLiteral("k.pdf"), 11},              {QStringLiteral("z_remplace.pdf"), 9}};
 const int remplacant = 19;  // the invoice z_remplace.pdf becomes
-// The files the first run leaves: every one but the encrypted document and
-// the file that is no PDF (its look set it aside).
+// The files the first run leaves: every one but the encrypted document (the
+// file that is no PDF is set aside when its turn comes, by the next run).
 const QStringList apres_arret{QStringLiteral("G.pdf"), QStringLiteral("a.pdf"), QStringLiteral("b.pdf"),
-                              QStringLiteral("c_double.pdf"), QStringLiteral("e.pdf"), QStringLiteral("f.pdf"),
+                              QStringLiteral("c_double.pdf"), QStringLiteral("d_illisible.pdf"),
+                              QStringLiteral("e.pdf"), QStringLiteral("f.pdf"),
                               QStringLiteral("h.pdf"), QStringLiteral("j_conditions.pdf"), QStringLiteral("k.pdf"),
                               QStringLiteral("z_remplace.pdf")};
 
