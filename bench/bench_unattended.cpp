@@ -520,7 +520,7 @@ void affiche_temps(const temps_lus& t, bool detail)
         }
     }
     std::map<QString, double> somme;
-    int deuxiemes = 0, ailleurs = 0;
+    int deuxiemes = 0, ailleurs = 0, prevues = 0, prevues_justes = 0;
     for (const auto& [page, v] : t.pages) {
         for (const char* e : etapes)
             somme[QString::fromLatin1(e)] += valeur(v, e);
@@ -528,6 +528,11 @@ void affiche_temps(const temps_lus& t, bool detail)
             ++deuxiemes;
         if (valeur(v, "relue_ailleurs") > 0)
             ++ailleurs;
+        if (valeur(v, "seconde_prevue") > 0) {
+            ++prevues;
+            if (valeur(v, "deuxieme") > 0)
+                ++prevues_justes;
+        }
     }
     const double n = double(t.pages.size());
     o << QStringLiteral("  moyenne par page : conversion TIFF %1 s, prise de page %2 s, reconnaissance %3 s, "
@@ -550,6 +555,9 @@ void affiche_temps(const temps_lus& t, bool detail)
              .arg(somme[QStringLiteral("stockage")], 0, 'f', 1)
              .arg(somme[QStringLiteral("analyse")], 0, 'f', 1)
              .arg(ailleurs);
+    o << QStringLiteral("  2e passes devinées d'après la première lecture : %1 page(s), dont %2 relue(s) en 2e passe\n")
+             .arg(prevues)
+             .arg(prevues_justes);
     auto etape = [&t](const char* e) {
         const auto it = t.fichiers.find(QString::fromLatin1(e));
         return it == t.fichiers.end() ? 0.0 : it->second;

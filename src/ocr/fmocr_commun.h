@@ -26,6 +26,7 @@
 #include "nsocr_binding.h"
 #include "temps_pages.h"
 
+struct contexte_prevision;
 class QCheckBox;
 class QDockWidget;
 class QFrame;
@@ -352,6 +353,9 @@ public:
     // What the engine instances that read the pages of a run need of the
     // window's settings.
     reglages_lecture reglages_courants() const;
+    // What the engines' threads analyse the first readings with, to tell
+    // the pages the second pass will read again; null when no page gets one.
+    std::shared_ptr<const contexte_prevision> contexte_prevision_courant();
     // Reports a failed NSOCR call: function name + " Error #" + 8 hex digits.
     virtual void ShowError(const QString& FuncName, int err);
     void ShowHelp(const QString& section);

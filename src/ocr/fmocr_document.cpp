@@ -340,7 +340,8 @@ QString fenetre_ocr::prepare_fichier_image(const QString& name)
     if (politique.tache_de_fond && NSOCR)
         if (lecture_anticipee* avance = lecture_anticipee::courante()) {
             if (!avance->armee())
-                avance->arme(*NSOCR, OCR4.get(), reglages_courants(), limite_reconnaissance);
+                avance->arme(*NSOCR, OCR4.get(), reglages_courants(), limite_reconnaissance,
+                             contexte_prevision_courant());
             if (avance->fournit_tiff(name, tiff, pages_non_rendues)) {
                 note_temps_document(QStringLiteral("conversion"), 0, secondes_depuis(rendu), 1);
                 restaure_curseur();

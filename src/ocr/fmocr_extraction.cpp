@@ -5,6 +5,8 @@
 // write what it found into the page row.
 #include "fmocr_batch.h"
 #include "fmocr_engine.h"
+#include "lecteur_pages.h"
+#include "prevision_passage.h"
 
 #include <QApplication>
 #include <QCheckBox>
@@ -29,6 +31,8 @@
 #include "Udatamodule1.h"
 #include "Utools_nombres.h"
 #include "analyse_fenetre.h"
+#include "lecteur_pages.h"
+#include "prevision_passage.h"
 #include "dataset.h"
 #include "gridmodel.h"
 #include "memtable.h"
@@ -268,6 +272,24 @@ analyseur_fenetre& fenetre_ocr::analyseur_pret()
     a.page = page_fenetre();
     a.jai_affecte_la_tva = jai_affecte_la_tva;
     return a;
+}
+
+std::shared_ptr<const contexte_prevision> fenetre_ocr::contexte_prevision_courant()
+{
+    const reglages_lecture r = reglages_courants();
+    // Pages kept out of the accounts are never read again.
+    if (!r.seconde_lecture || (Checkcompta && !Checkcompta->isChecked()))
+        return nullptr;
+    analyseur_fenetre& a = analyseur_pret();
+    auto c = std::make_shared<contexte_prevision>();
+    c->siren_societe = a.siren_societe;
+    c->sirens_societe = a.sirens_societe;
+    c->per_debut = a.per_debut;
+    c->per_fin = a.per_fin;
+    c->Pos_debut_recherche_totaux_en_mm = a.Pos_debut_recherche_totaux_en_mm;
+    if (a.source_filtres)
+        c->corrections = a.source_filtres->corrections();
+    return c;
 }
 
 page_courante fenetre_ocr::page_fenetre()

@@ -27,6 +27,7 @@
 #include "lecture_anticipee.h"
 #include "memtable.h"
 #include "ocr_hote.h"
+#include "prevision_passage.h"
 #include "transaction_dossier.h"
 
 namespace {
@@ -37,9 +38,6 @@ const char* const champs_resultat[] = {"Nom_fournisseur",   "REF_fournisseur",  
                                        "Total_accessoire1", "Total_accessoire2", "Total_accessoire3",
                                        "Total_TTC"};
 const char* const champs_comptes[] = {"CPTE_TTC", "CPTE_HT", "CPTE_AC1", "CPTE_AC2"};
-
-// Above this many characters a page is not recognised a second time.
-constexpr int limite_deuxieme_passage = 7500;
 
 // The test switch of the second pass, so that a test sees what a crash in
 // the middle of a page leaves: TALVANE_TEST_ARRET_DEUXIEME=k kills the
@@ -325,7 +323,7 @@ std::unique_ptr<source_pages> fenetre_ocr::cree_lecteur(const QVector<int>& a_li
     if (moteurs < 2 || pages.size() < 2)
         return nullptr;
     return std::make_unique<lecteur_pages>(*NSOCR, OCR4.get(), reglages_courants(), moteurs, pages,
-                                           limite_reconnaissance);
+                                           limite_reconnaissance, contexte_prevision_courant());
 }
 
 namespace {
@@ -416,6 +414,7 @@ bool fenetre_ocr::traitementocr_page(int xpage, const page_lue* lue)
         // What the preparation of the page gave on its engine instance.
         temps_.moteurs = reconnaissances_simultanees();
         temps_.rendu += lue->t_rendu;
+        temps_.seconde_prevue = lue->seconde_probable;
         for (const erreur_moteur& e : lue->erreurs_preparation)
             ShowError(e.fonction, e.code);
         if (lue->mesuree) {

@@ -1,4 +1,5 @@
 #include "lecteur_pages.h"
+#include "prevision_passage.h"
 
 #include <QDir>
 #include <QElapsedTimer>
@@ -99,10 +100,11 @@ bool meme_lecture(const reglages_lecture& a, const reglages_lecture& b)
 }
 
 lecteur_pages::lecteur_pages(NsocrLibrary& nsocr, TOCR4* tocr, const reglages_lecture& reglages, int moteurs,
-                             const QVector<int>& pages, int limite_ms)
+                             const QVector<int>& pages, int limite_ms,
+                             std::shared_ptr<const contexte_prevision> prevision)
     : nsocr_(nsocr), tocr_(tocr), moteurs_(qMax(1, moteurs)),
       fenetre_(reglages.tocr && reglages.seconde_lecture ? 2 * moteurs_ : moteurs_), limite_ms_(limite_ms),
-      pages_(pages), reglages_(reglages)
+      pages_(pages), reglages_(reglages), prevision_(std::move(prevision))
 {
     if (reglages.tocr) {
         // The work bitmaps of the workers, in a folder only this user reads.
@@ -188,17 +190,21 @@ void lecteur_pages::libere(int page)
 }
 
 // One of the next pages read by TOCR, not yet taken, whose second reading
-// an idle engine may make ahead.
-int lecteur_pages::page_a_relire_d_avance() const
+// an engine may make ahead: with `probables`, the first of those whose
+// first reading looks like one the loop will read again; else, for an idle
+// engine, one of the next two the loop will take.
+int lecteur_pages::page_a_relire_d_avance(bool probables) const
 {
-    if (!reglages_.tocr || !reglages_.seconde_lecture)
+    // Where the first readings are guessed, the other pages are read again
+    // only when the loop asks: every core goes to the readings it waits for.
+    if (!reglages_.tocr || !reglages_.seconde_lecture || (!probables && prevision_))
         return 0;
-    // The next two pages the loop will take.
     int rang = 0;
     for (const auto& [page, lue] : lues_) {
-        if (++rang > 2)
+        if (!probables && ++rang > 2)
             break;
-        if (lue && lue->lue && d_avance_.count(page) == 0 && en_avance_.count(page) == 0)
+        if (lue && lue->lue && (!probables || lue->seconde_probable) && d_avance_.count(page) == 0 &&
+            en_avance_.count(page) == 0)
             return page;
     }
     return 0;
@@ -306,7 +312,7 @@ void lecteur_pages::travaille(int numero)
             std::unique_lock<std::mutex> garde(verrou_);
             change_.wait(garde, [this] {
                 return arret_ || !relectures_.empty() || (suivante_ < pages_.size() && en_vol_ < fenetre_) ||
-                       page_a_relire_d_avance() != 0;
+                       page_a_relire_d_avance(false) != 0 || page_a_relire_d_avance(true) != 0;
             });
             if (arret_)
                 break;
@@ -316,12 +322,21 @@ void lecteur_pages::travaille(int numero)
                 m.generation = generation;
                 m.applique(reglages);
             }
+            const bool premiere = suivante_ < pages_.size() && en_vol_ < fenetre_;
+            const int probable = relectures_.empty() && !premiere ? page_a_relire_d_avance(true) : 0;
             if (!relectures_.empty()) {
                 // A second reading first: the page loop waits for it.
                 page = relectures_.front().first;
                 seconde = std::make_unique<reglages_lecture>(relectures_.front().second);
                 relectures_.pop_front();
-            } else if (suivante_ < pages_.size() && en_vol_ < fenetre_) {
+            } else if (probable != 0) {
+                // Else, once no page is left to read first, one the loop
+                // will most likely wait for.
+                page = probable;
+                seconde = std::make_unique<reglages_lecture>(reglages_seconde(reglages_));
+                en_avance_[page] = {generation, false};
+                d_avance = true;
+            } else if (premiere) {
                 page = pages_.at(suivante_++);
                 ++en_vol_;
                 pic_en_vol_ = qMax(pic_en_vol_, en_vol_);
@@ -330,7 +345,7 @@ void lecteur_pages::travaille(int numero)
             } else {
                 // Nothing else to read: the second reading of a page the
                 // loop has not reached, in case its fields look wrong.
-                page = page_a_relire_d_avance();
+                page = page_a_relire_d_avance(false);
                 seconde = std::make_unique<reglages_lecture>(reglages_seconde(reglages_));
                 en_avance_[page] = {generation, false};
                 d_avance = true;
@@ -358,6 +373,8 @@ void lecteur_pages::travaille(int numero)
             continue;
         }
         std::unique_ptr<page_lue> r = lit_page_moteur(m, tocr_, page - 1, page, reglages);
+        if (prevision_ && reglages.tocr && reglages.seconde_lecture)
+            r->seconde_probable = seconde_probable(*r, *prevision_);
         {
             std::lock_guard<std::mutex> garde(verrou_);
             progression_.erase(page);

@@ -29,6 +29,7 @@
 #include "fmocr_commun.h"
 
 class NsocrLibrary;
+struct contexte_prevision;
 
 // What a worker needs to read the pages of a run like the window would.
 struct reglages_lecture
@@ -81,6 +82,10 @@ struct page_lue
     TTOCRResultsHeader entete{};
     T_ByteArray brut;
     bool resultat_tocr = false;                  // a TOCR result came back
+    // Its first reading, analysed on the engine's thread, looks like one the
+    // page loop will read again (TOCR edition): its second reading is made
+    // ahead before the other pages'.
+    bool seconde_probable = false;
     // Times, seconds.
     double t_rendu = 0, t_reconnaissance = 0;
 };
@@ -165,8 +170,11 @@ class lecteur_pages : public source_pages
 public:
     // Starts `moteurs` workers on `pages` (in that order). The NSOCR engine
     // must be initialised; `tocr` may be null (STANDARD edition).
+    // `prevision`: what the first readings are analysed with, to tell the
+    // pages whose second reading to make first (none: no guess).
     lecteur_pages(NsocrLibrary& nsocr, TOCR4* tocr, const reglages_lecture& reglages, int moteurs,
-                  const QVector<int>& pages, int limite_ms);
+                  const QVector<int>& pages, int limite_ms,
+                  std::shared_ptr<const contexte_prevision> prevision = nullptr);
     // Stops the workers: pages not started are dropped, pages being read
     // are finished and dropped, the engines released, the threads joined.
     ~lecteur_pages() override;
@@ -233,7 +241,10 @@ private:
         bool voulue = false;
     };
     std::map<int, lecture_en_avance> en_avance_;
-    int page_a_relire_d_avance() const;                        // under verrou_; 0: none
+    // Under verrou_; 0: none. With `probables`, any page read and not taken
+    // whose second reading looks wanted; else one of the next two.
+    int page_a_relire_d_avance(bool probables) const;
+    std::shared_ptr<const contexte_prevision> prevision_;
     std::map<int, int> progression_;      // page being read -> image handle of its worker
     std::vector<int> pris_;               // pages in flight
     std::vector<std::thread> threads_;

@@ -1,4 +1,5 @@
 #include "lecture_anticipee.h"
+#include "prevision_passage.h"
 
 #include <QCoreApplication>
 #include <QCryptographicHash>
@@ -336,7 +337,8 @@ bool lecture_anticipee::armee() const
     return nsocr_ != nullptr;
 }
 
-void lecture_anticipee::arme(NsocrLibrary& nsocr, TOCR4* tocr, const reglages_lecture& reglages, int limite_ms)
+void lecture_anticipee::arme(NsocrLibrary& nsocr, TOCR4* tocr, const reglages_lecture& reglages, int limite_ms,
+                             std::shared_ptr<const contexte_prevision> prevision)
 {
     if (reglages.tocr && dossier_bitmaps_.isEmpty()) {
         // The TOCR work bitmaps of the workers, in a folder only this user reads.
@@ -353,6 +355,7 @@ void lecture_anticipee::arme(NsocrLibrary& nsocr, TOCR4* tocr, const reglages_le
             return;
         nsocr_ = &nsocr;
         tocr_ = tocr;
+        prevision_ = std::move(prevision);
         if (!::meme_lecture(reglages_, reglages)) {
             reglages_ = reglages;
             ++generation_;
@@ -612,10 +615,12 @@ void lecture_anticipee::oublie_lectures()
         }
 }
 
-// A second reading the page loop asks for; else the second reading of one
-// of the next `d_avance` pages read by TOCR (the one the loop holds first)
-// that the loop has not asked for yet, in case its fields look wrong.
-bool lecture_anticipee::choisit_relecture(travail& t, int d_avance)
+// A second reading the page loop asks for; else, with `probables`, the
+// second reading of a page read by TOCR that the loop has not taken yet: one
+// whose first reading looks like one the loop will read again, or one of the
+// next `d_avance` pages (the one the loop holds first), in case its fields
+// look wrong.
+bool lecture_anticipee::choisit_relecture(travail& t, bool probables, int d_avance)
 {
     for (const auto& d : documents_) {
         if (!d->adopte || d->abandonne)
@@ -632,7 +637,34 @@ bool lecture_anticipee::choisit_relecture(travail& t, int d_avance)
             return true;
         }
     }
-    if (d_avance <= 0 || !reglages_.tocr || !reglages_.seconde_lecture)
+    if (!reglages_.tocr || !reglages_.seconde_lecture || !probables)
+        return false;
+    auto relit_d_avance = [&](const std::shared_ptr<document>& d, size_t i) {
+        page& p = d->pages[i];
+        p.relecture = page::en_relecture;
+        p.d_avance = true;
+        p.reglages_relecture = reglages_seconde(reglages_);
+        t.genre = travail::relire;
+        t.d = d;
+        t.i = int(i);
+        t.generation = generation_;
+        ++d->utilisateurs;
+        return true;
+    };
+    auto a_relire = [](const page& p) {
+        return p.etat == page::lue && p.relecture == page::sans && p.lecture && p.lecture->lue && !p.fichier.isEmpty();
+    };
+    // A page whose first reading looks like one the loop will read again.
+    for (const auto& d : documents_) {
+        if (d->abandonne || d->etat != document::pret)
+            continue;
+        for (size_t i = 0; i < d->pages.size(); ++i)
+            if (a_relire(d->pages[i]) && d->pages[i].lecture->seconde_probable)
+                return relit_d_avance(d, i);
+    }
+    // Where the first readings are guessed, the other pages are read again
+    // only when the loop asks: every core goes to the readings it waits for.
+    if (d_avance <= 0 || prevision_)
         return false;
     int rang = 0;
     for (const auto& d : documents_) {
@@ -643,18 +675,8 @@ bool lecture_anticipee::choisit_relecture(travail& t, int d_avance)
             if (p.etat == page::liberee || p.etat == page::refusee)
                 continue;
             ++rang;
-            if (p.etat != page::lue || p.relecture != page::sans || !p.lecture || !p.lecture->lue ||
-                p.fichier.isEmpty())
-                continue;
-            p.relecture = page::en_relecture;
-            p.d_avance = true;
-            p.reglages_relecture = reglages_seconde(reglages_);
-            t.genre = travail::relire;
-            t.d = d;
-            t.i = int(i);
-            t.generation = generation_;
-            ++d->utilisateurs;
-            return true;
+            if (a_relire(p))
+                return relit_d_avance(d, i);
         }
     }
     return false;
@@ -675,8 +697,10 @@ int lecture_anticipee::fenetre_lecture() const
 // other documents are drawn at most `moteurs_` pages further.
 bool lecture_anticipee::choisit(travail& t, bool lecteur)
 {
-    // A second reading the page loop waits for comes before anything.
-    if (lecteur && choisit_relecture(t, 0))
+    // A second reading the page loop waits for comes before anything, when
+    // the instance that reads them is busy (free, it takes it itself and
+    // this one goes on with the first readings).
+    if (lecteur && !relecteur_attend_ && choisit_relecture(t, false, 0))
         return true;
     const int lecture = fenetre_lecture();
     const int rendu = lecture + moteurs_;
@@ -735,7 +759,7 @@ bool lecture_anticipee::choisit(travail& t, bool lecteur)
     }
     // An engine with nothing to read reads again ahead a page it may have
     // to read again anyway.
-    return lecteur && choisit_relecture(t, lecture);
+    return lecteur && choisit_relecture(t, true, lecture);
 }
 
 void lecture_anticipee::travaille(int numero)
@@ -762,7 +786,11 @@ void lecture_anticipee::travaille(int numero)
                 creer = lecteur && !m && nsocr_ && armement_vu != armement_;
                 if (liberer || creer)
                     return true;
-                return relecteur ? m && choisit_relecture(t, 3) : choisit(t, m != nullptr);
+                if (relecteur) {
+                    relecteur_attend_ = m && !choisit_relecture(t, true, 3);
+                    return m && !relecteur_attend_;
+                }
+                return choisit(t, m != nullptr);
             });
             if (liberer) {
                 // released below, outside the lock
@@ -783,6 +811,8 @@ void lecture_anticipee::travaille(int numero)
         if (liberer) {
             m.reset();
             std::lock_guard<std::mutex> garde(verrou_);
+            if (relecteur)
+                relecteur_attend_ = false;
             --moteurs_vivants_;
             --lecteurs_;
             change_.notify_all();
@@ -825,10 +855,12 @@ void lecture_anticipee::travaille(int numero)
         case travail::lire: {
             QString fichier;
             double t_rendu = 0;
+            std::shared_ptr<const contexte_prevision> prevision;
             {
                 std::lock_guard<std::mutex> garde(verrou_);
                 fichier = d.pages[size_t(t.i)].fichier;
                 t_rendu = d.pages[size_t(t.i)].t_rendu;
+                prevision = prevision_;
             }
             std::unique_ptr<page_lue> r;
             if (m->charge(fichier)) {
@@ -836,6 +868,8 @@ void lecture_anticipee::travaille(int numero)
                 lr.document = fichier;
                 r = lit_page_moteur(*m, tocr_, 0, t.i + 1, lr);
                 r->t_rendu += t_rendu;
+                if (prevision && reglages.tocr && reglages.seconde_lecture)
+                    r->seconde_probable = seconde_probable(*r, *prevision);
             }
             std::lock_guard<std::mutex> garde(verrou_);
             page& p = d.pages[size_t(t.i)];
@@ -893,6 +927,10 @@ void lecture_anticipee::travaille(int numero)
         std::lock_guard<std::mutex> garde(verrou_);
         --moteurs_vivants_;
         --lecteurs_;
+    }
+    if (relecteur) {
+        std::lock_guard<std::mutex> garde(verrou_);
+        relecteur_attend_ = false;
     }
     change_.notify_all();
 }

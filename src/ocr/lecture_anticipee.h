@@ -15,9 +15,12 @@
 // pages that may be recognised, except for the document of the turn, which
 // the window waits for whole. The second passes of the TOCR edition (a page whose fields look
 // wrong read again with NSOCR) are read by one more engine instance of its
-// own, at once, while the others go on; when it has none to read, it reads
-// again ahead the next pages read by TOCR, so that the second pass the page
-// loop asks for is often ready.
+// own, at once, while the others go on. Each first reading is analysed on
+// its engine's thread: a page that looks like one the page loop will read
+// again is read again ahead, before any other page, by that instance or
+// the next free one; when it has none to read, it reads again ahead the
+// next pages read by TOCR, so that the second pass the page loop asks for
+// is often ready.
 #pragma once
 
 #include <QByteArray>
@@ -76,7 +79,10 @@ public:
     // engine instance on them and recognises the pages it drew. Until then
     // the workers only copy and draw.
     bool armee() const;
-    void arme(NsocrLibrary& nsocr, TOCR4* tocr, const reglages_lecture& reglages, int limite_ms);
+    // `prevision`: what the first readings of the TOCR edition are analysed
+    // with, to tell the pages whose second reading to make first.
+    void arme(NsocrLibrary& nsocr, TOCR4* tocr, const reglages_lecture& reglages, int limite_ms,
+              std::shared_ptr<const contexte_prevision> prevision = nullptr);
     // Every worker releases its engine instance (a page being read is
     // finished first) before it returns; only when they run on `nsocr`,
     // when given. The workers go on drawing.
@@ -104,7 +110,7 @@ private:
     void travaille(int numero);
     bool choisit(travail& t, bool lecteur);
     int fenetre_lecture() const;  // under verrou_
-    bool choisit_relecture(travail& t, int d_avance);
+    bool choisit_relecture(travail& t, bool probables, int d_avance);
     void prepare(document& d);
     void rend(document& d, int i, std::unique_ptr<Poppler::Document>& pdf, QString& pdf_ouvert);
     void assemble(document& d);
@@ -123,9 +129,11 @@ private:
     NsocrLibrary* nsocr_ = nullptr;
     TOCR4* tocr_ = nullptr;
     reglages_lecture reglages_;
+    std::shared_ptr<const contexte_prevision> prevision_;
     int generation_ = 0;
     const int moteurs_;
     int relecteur_ = -1;  // the worker that reads the second passes (and nothing else)
+    bool relecteur_attend_ = false;  // it has its engine and nothing to read
     int limite_ms_ = 0;
     const qint64 limite_taille_;
     bool fin_ = false;

@@ -38,13 +38,15 @@ void note_temps_page(const temps_page& t)
     if (!temps_pages_actifs())
         return;
     ajoute_ligne(QStringLiteral("page batch=%1 page=%2 moteurs=%3 rendu=%4 reconnaissance=%5 stockage=%6 "
-                                "analyse=%7 deuxieme=%8 total=%9 attente=%10 attente_deuxieme=%11 relue_ailleurs=%12")
+                                "analyse=%7 deuxieme=%8 total=%9 attente=%10 attente_deuxieme=%11 relue_ailleurs=%12 "
+                                "seconde_prevue=%13")
                      .arg(t.batch)
                      .arg(t.page)
                      .arg(t.moteurs)
                      .arg(s(t.rendu), s(t.reconnaissance), s(t.stockage), s(t.analyse), s(t.deuxieme),
                           s(t.total), s(t.attente), s(t.attente_deuxieme))
-                     .arg(t.relue_ailleurs ? 1 : 0));
+                     .arg(t.relue_ailleurs ? 1 : 0)
+                     .arg(t.seconde_prevue ? 1 : 0));
 }
 
 namespace {

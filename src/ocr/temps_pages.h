@@ -20,6 +20,7 @@ struct temps_page
     double attente = 0;         // the page loop waiting for the page's reading by another instance
     double attente_deuxieme = 0;  // and for its second reading
     bool relue_ailleurs = false;  // the second reading was made by another instance
+    bool seconde_prevue = false;  // its first reading was guessed to want one
     double total = 0;           // the page's whole turn in the page loop
 };
 
