@@ -684,10 +684,11 @@ bool lecture_anticipee::choisit_relecture(travail& t, bool probables, int d_avan
 
 // How many of the pages not yet stored may be recognised. When the page
 // loop may ask for second readings it holds a page while one is made: the
-// engines then go on with as many pages again instead of waiting with it.
+// engines then go on with as many pages again (two at least) instead of
+// waiting with it.
 int lecture_anticipee::fenetre_lecture() const
 {
-    return reglages_.tocr && reglages_.seconde_lecture ? 2 * moteurs_ : moteurs_;
+    return reglages_.tocr && reglages_.seconde_lecture ? moteurs_ + qMax(moteurs_, 2) : moteurs_;
 }
 
 // The next job, in the order of the turns: the pages of the first document

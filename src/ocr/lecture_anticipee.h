@@ -9,8 +9,8 @@
 // engine at once and each page is recognised as soon as it is drawn.
 //
 // At most `moteurs` pages are in flight (being recognised, or recognised and
-// not yet stored by the window), twice as many on the TOCR edition, whose
-// page loop holds a page while it is read again; at most `moteurs` are
+// not yet stored by the window), twice as many (and two more at least) on
+// the TOCR edition, whose page loop holds a page while it is read again; at most `moteurs` are
 // recognised at once; rendering runs at most `moteurs` pages ahead of the
 // pages that may be recognised, except for the document of the turn, which
 // the window waits for whole. The second passes of the TOCR edition (a page whose fields look
