@@ -356,6 +356,9 @@ public:
     // What the engines' threads analyse the first readings with, to tell
     // the pages the second pass will read again; null when no page gets one.
     std::shared_ptr<const contexte_prevision> contexte_prevision_courant();
+    // The scan-folder task's reading ahead gets engine instances made on
+    // this window's engines and settings (once; background window only).
+    void arme_lecture_anticipee();
     // Reports a failed NSOCR call: function name + " Error #" + 8 hex digits.
     virtual void ShowError(const QString& FuncName, int err);
     void ShowHelp(const QString& section);

@@ -339,9 +339,7 @@ QString fenetre_ocr::prepare_fichier_image(const QString& name)
     // the pages recognised as soon as they are drawn.
     if (politique.tache_de_fond && NSOCR)
         if (lecture_anticipee* avance = lecture_anticipee::courante()) {
-            if (!avance->armee())
-                avance->arme(*NSOCR, OCR4.get(), reglages_courants(), limite_reconnaissance,
-                             contexte_prevision_courant());
+            arme_lecture_anticipee();
             if (avance->fournit_tiff(name, tiff, pages_non_rendues)) {
                 note_temps_document(QStringLiteral("conversion"), 0, secondes_depuis(rendu), 1);
                 restaure_curseur();
@@ -369,6 +367,16 @@ QString fenetre_ocr::prepare_fichier_image(const QString& name)
         message(QStringLiteral("Conversion impossible mémoire insuffisante"));
     }
     return name;
+}
+
+void fenetre_ocr::arme_lecture_anticipee()
+{
+    if (!politique.tache_de_fond || !NSOCR)
+        return;
+    if (lecture_anticipee* avance = lecture_anticipee::courante())
+        if (!avance->armee())
+            avance->arme(*NSOCR, OCR4.get(), reglages_courants(), limite_reconnaissance,
+                         contexte_prevision_courant());
 }
 
 bool fenetre_ocr::ouvrir_document(const QString& xfile)

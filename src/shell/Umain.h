@@ -25,6 +25,7 @@ class QWidget;
 class QGroupBox;
 class Table;
 class MemTable;
+class TfmVURK_engine;
 
 namespace Ui { class TFmain; }
 
@@ -226,6 +227,13 @@ private:
     void erreur_tache_de_fond(const QString& code, const QStringList& lignes_histo, const QString& message);
     void fin_tache_sans_mot_de_passe();
     void lance_fenetre_fond();
+    // The background window of the run (kept for its next files), made when
+    // there is none yet; and made before the first file, its engines given
+    // to the reading ahead.
+    TfmVURK_engine* fenetre_fond();
+    void prepare_fenetre_fond();
+    // The run goes on to another file: it runs and was not told to stop.
+    bool tache_continue() const;
     void signale_noms_inutilisables(const QString& dossier);
     void ecarte_fichier_scan(const QString& dossier, const QString& chemin, const QString& raison);
     bool controle_import(const QString& dossier, const QString& fichier);

@@ -305,6 +305,8 @@ void TFmain::dxBarLargeButton11Click()
     }
     if (!okfermer)
         complete_batchs_incomplets(dossier);
+    if (!okfermer && contient_pdf(dossier))
+        prepare_fenetre_fond();
 
     bool erreur = false;
     // Where the time of the idle looks goes, for the benchmarks: the first
@@ -465,22 +467,53 @@ void TFmain::fin_tache_sans_mot_de_passe()
 // a run: it is kept between files while the scan-folder loop runs, and
 // released (engines unloaded, tables closed) when the loop ends, when the
 // run stops, or before the main window closes.
-void TFmain::lance_fenetre_fond()
+namespace {
+
+// The background window kept from one file of a run to the next.
+QPointer<TfmVURK_engine>& fenetre_gardee()
 {
     static QPointer<TfmVURK_engine> gardee;
-    // Its close releases the engines and the tables at once; the window
-    // itself goes when control is back in the event loop.
-    auto libere = [] {
-        if (gardee && !gardee->en_passage()) {
-            TfmVURK_engine* f = gardee;
-            gardee = nullptr;
-            f->garde_pour_la_suite(false);
-            f->done(QDialog::Rejected);
-            f->deleteLater();
-        }
-    };
+    return gardee;
+}
+
+// Its close releases the engines and the tables at once; the window
+// itself goes when control is back in the event loop.
+void libere_fenetre_gardee()
+{
+    QPointer<TfmVURK_engine>& gardee = fenetre_gardee();
+    if (gardee && !gardee->en_passage()) {
+        TfmVURK_engine* f = gardee;
+        gardee = nullptr;
+        f->garde_pour_la_suite(false);
+        f->done(QDialog::Rejected);
+        f->deleteLater();
+    }
+}
+
+}  // namespace
+
+void TFmain::prepare_fenetre_fond()
+{
+    // Its engines read the first files ahead while the look waits for them
+    // to be seen unchanged.
+    TfmVURK_engine* f = fenetre_fond();
+    if (f && f == fenetre_gardee())
+        f->arme_lecture_anticipee();
+    else
+        delete f;  // its engines could not start: each file tries again
+}
+
+bool TFmain::tache_continue() const
+{
+    return tache_en_cours_ && !okfermer && !arrete_sur_erreur_;
+}
+
+TfmVURK_engine* TFmain::fenetre_fond()
+{
+    QPointer<TfmVURK_engine>& gardee = fenetre_gardee();
+    auto libere = [] { libere_fenetre_gardee(); };
     // The loop goes on to another file as long as it runs and was not told to stop.
-    auto continue_ = [this] { return tache_en_cours_ && !okfermer && !arrete_sur_erreur_; };
+    auto continue_ = [this] { return tache_continue(); };
 
     TfmVURK_engine* fenetre = gardee;
     if (!fenetre) {
@@ -516,16 +549,22 @@ void TFmain::lance_fenetre_fond()
             installEventFilter(filtre);
         }
     }
+    return fenetre;
+}
+
+void TFmain::lance_fenetre_fond()
+{
+    TfmVURK_engine* fenetre = fenetre_fond();
     fmVURK_engine = fenetre;
     fenetre->traite_fichier();
     fmVURK_engine = nullptr;
-    if (fenetre != gardee) {
+    if (fenetre != fenetre_gardee()) {
         delete fenetre;
         return;
     }
     // A stop of the window or of the run, or a call outside a run: released now.
-    if (!continue_() || !fenetre->okinit)
-        libere();
+    if (!tache_continue() || !fenetre->okinit)
+        libere_fenetre_gardee();
 }
 
 QString TFmain::prochain_scan_fond(const QString& dossier, const QString& traites_donne)
