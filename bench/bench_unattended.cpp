@@ -31,7 +31,8 @@
 // is installed, `ocrmypdf -j <cores>` (on each file of the folder in turn),
 // all in one run. Printed: where the time goes per page (rendering,
 // recognition, storage of characters and previews, analysis, second pass,
-// the page loop's waits for the readings), the peak memory of the program
+// the page loop's waits for the readings, the pages whose second pass the
+// first readings guessed), the peak memory of the program
 // (its VmHWM, and getrusage of the bench's children), the run's wall time
 // (from its start to its last batch stored, the idle looks of the end left
 // out) beside the bench's own window (from the first file moved into

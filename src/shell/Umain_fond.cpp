@@ -463,10 +463,6 @@ void TFmain::fin_tache_sans_mot_de_passe()
     dispose_selon_mode();
 }
 
-// One background window, with its engines loaded once, serves every file of
-// a run: it is kept between files while the scan-folder loop runs, and
-// released (engines unloaded, tables closed) when the loop ends, when the
-// run stops, or before the main window closes.
 namespace {
 
 // The background window kept from one file of a run to the next.
@@ -508,6 +504,10 @@ bool TFmain::tache_continue() const
     return tache_en_cours_ && !okfermer && !arrete_sur_erreur_;
 }
 
+// One background window, with its engines loaded once, serves every file of
+// a run: it is kept between files while the scan-folder loop runs, and
+// released (engines unloaded, tables closed) when the loop ends, when the
+// run stops, or before the main window closes.
 TfmVURK_engine* TFmain::fenetre_fond()
 {
     QPointer<TfmVURK_engine>& gardee = fenetre_gardee();
