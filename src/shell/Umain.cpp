@@ -784,6 +784,11 @@ void TFmain::closeEvent(QCloseEvent* event)
         FormClose();
     }
     event->accept();
+    // An unattended run ends with its window, even when a notice or a wait
+    // window of its own is still up (it would otherwise go without a close
+    // that ends the event loop, and the run would never end).
+    if (mode_tache_de_fond)
+        QTimer::singleShot(0, qApp, [] { QCoreApplication::quit(); });
 }
 
 void TFmain::FormClose()
