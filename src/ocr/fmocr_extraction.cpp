@@ -5,8 +5,6 @@
 // write what it found into the page row.
 #include "fmocr_batch.h"
 #include "fmocr_engine.h"
-#include "lecteur_pages.h"
-#include "prevision_passage.h"
 
 #include <QApplication>
 #include <QCheckBox>
