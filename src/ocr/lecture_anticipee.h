@@ -10,17 +10,19 @@
 //
 // At most `moteurs` pages are in flight (being recognised, or recognised and
 // not yet stored by the window), twice as many (and two more at least) on
-// the TOCR edition, whose page loop holds a page while it is read again; at most `moteurs` are
-// recognised at once; rendering runs at most `moteurs` pages ahead of the
-// pages that may be recognised, except for the document of the turn, which
-// the window waits for whole. The second passes of the TOCR edition (a page whose fields look
-// wrong read again with NSOCR) are read by one more engine instance of its
-// own, at once, while the others go on. Each first reading is analysed on
-// its engine's thread: a page that looks like one the page loop will read
-// again is read again ahead, before any other page, by that instance or
-// the next free one; when it has none to read, it reads again ahead the
-// next pages read by TOCR, so that the second pass the page loop asks for
-// is often ready.
+// the TOCR edition, whose page loop holds a page while it is read again; at
+// most `moteurs` are recognised at once; rendering runs at most `moteurs`
+// pages ahead of the pages that may be recognised, except for the document
+// of the turn, which the window waits for whole. The second passes of the
+// TOCR edition (a page whose fields look wrong read again with NSOCR) are
+// read by one more engine instance of its own, at once, while the others go
+// on. Each first reading is analysed on its engine's thread: a page that
+// looks like one the page loop will read again is read again ahead, before
+// any other page, by that instance or the next one with nothing left to
+// read. Without that guess (a window that gives none), the instance of the
+// second passes reads again ahead the next pages read by TOCR when it has
+// none to read, so that the second pass the page loop asks for is often
+// ready.
 #pragma once
 
 #include <QByteArray>
