@@ -12,6 +12,7 @@
 #include "Udatamodule1.h"
 #include "dataset.h"
 #include "memtable.h"
+#include "prevision_passage.h"
 #include "transaction_dossier.h"
 
 namespace {
@@ -74,11 +75,9 @@ void fenetre_ocr::charge_resultats_ocr(int /*option*/)
     resultat.reserve(n);
     elements.reserve(n);
     for (int i = 0; i < n; ++i) {
-        const TTOCRResultsItem& it = OCRResultItems.at(i);
-        // Confidence 1.0 = 100; halves go to the even neighbour.
-        const int qualite = static_cast<int>(std::nearbyint(static_cast<double>(it.Confidence) * 100.0));
-        QVector<QVariant> l{i,       int(it.YPos), int(it.XPos), int(it.YDim), int(it.XDim), int(it.OCRCha),
-                            qualite, QVariant(),   QVariant(),   QVariant(),   QVariant()};
+        const element_page e = element_lu(OCRResultItems.at(i), i);
+        QVector<QVariant> l{e.ID_nbre,  e.Ypixel,  e.Xpixel,  e.Ydim,     e.Xdim,    e.Item,
+                            e.Qualite,  QVariant(), QVariant(), QVariant(), QVariant()};
         resultat << l;
         elements << (QVector<QVariant>{QVariant(), QVariant()} + l);
     }

@@ -5,6 +5,20 @@
 
 #include <cmath>
 
+element_page element_lu(const TTOCRResultsItem& it, int rang)
+{
+    element_page e;
+    e.ID_nbre = rang;
+    e.Ypixel = it.YPos;
+    e.Xpixel = it.XPos;
+    e.Ydim = it.YDim;
+    e.Xdim = it.XDim;
+    e.Item = it.OCRCha;
+    // Confidence 1.0 = 100; halves go to the even neighbour.
+    e.Qualite = static_cast<int>(std::nearbyint(static_cast<double>(it.Confidence) * 100.0));
+    return e;
+}
+
 bool seconde_probable(const page_lue& lue, const contexte_prevision& contexte)
 {
     if (!lue.lue || lue.numitems >= limite_deuxieme_passage)
@@ -13,18 +27,8 @@ bool seconde_probable(const page_lue& lue, const contexte_prevision& contexte)
     analyseur_page a;
     const int n = qMin(lue.numitems, int(lue.items.size()));
     a.table_element.reserve(n);
-    for (int i = 0; i < n; ++i) {
-        const TTOCRResultsItem& it = lue.items.at(i);
-        element_page e;
-        e.ID_nbre = i;
-        e.Ypixel = it.YPos;
-        e.Xpixel = it.XPos;
-        e.Ydim = it.YDim;
-        e.Xdim = it.XDim;
-        e.Item = it.OCRCha;
-        e.Qualite = static_cast<int>(std::nearbyint(static_cast<double>(it.Confidence) * 100.0));
-        a.table_element << e;
-    }
+    for (int i = 0; i < n; ++i)
+        a.table_element << element_lu(lue.items.at(i), i);
     corrections_memoire corrections;
     corrections.liste = contexte.corrections;
     a.source_filtres = &corrections;

@@ -12,7 +12,13 @@
 #include <QStringList>
 #include <QVector>
 
+#include "TOCRDllDYNAMIQUE.h"
+
 struct page_lue;
+
+// A character of a TOCR result as the window stores it, `rang` its place in
+// the result (its ID_nbre).
+element_page element_lu(const TTOCRResultsItem& it, int rang);
 
 // Above this many characters a page is not recognised a second time.
 constexpr int limite_deuxieme_passage = 7500;
