@@ -46,7 +46,20 @@ bool nom_de_travail_valide(const QString& nom)
 
 }  // namespace
 
-QString registre_poses_dossier::note(const QString& travail, const QString& fichier)
+QStringList registre_poses_dossier::connus()
+{
+    QStringList r;
+    QSqlQuery q(m_db);
+    q.setForwardOnly(true);
+    if (m_db.isValid() && m_db.isOpen() && q.prepare(QStringLiteral("select Travail from exports_en_cours"))
+        && q.exec())
+        while (q.next())
+            if (nom_de_travail_valide(q.value(0).toString()))
+                r << q.value(0).toString();
+    return r;
+}
+
+QString registre_poses_dossier::note(const QString& travail, const QString& fichier, const QStringList& regles)
 {
     const QFileInfo f(travail);
     m_dossier = QDir::cleanPath(f.absolutePath());
@@ -56,28 +69,13 @@ QString registre_poses_dossier::note(const QString& travail, const QString& fich
         return QStringLiteral("dossier fermé");
     }
     // The placings cut short in this folder that the opening of this one
-    // has just settled: their records go, their work folders being gone
-    // (only those of this workstation, where the same path is this folder).
-    {
-        QSqlQuery q(m_db);
-        q.setForwardOnly(true);
-        QVariantList reglees;
-        if (q.prepare(QStringLiteral("select ID, Travail, Poste from exports_en_cours where Dossier_pose = ?"))) {
-            q.addBindValue(m_dossier);
-            if (q.exec())
-                while (q.next())
-                    if (q.value(1).toString() != m_travail
-                        && q.value(2).toString().compare(poste(), Qt::CaseInsensitive) == 0
-                        && nom_de_travail_valide(q.value(1).toString())
-                        && !existe(m_dossier + u'/' + q.value(1).toString()))
-                        reglees << q.value(0);
-        }
-        for (const QVariant& id : std::as_const(reglees)) {
-            QSqlQuery d(m_db);
-            if (d.prepare(QStringLiteral("delete from exports_en_cours where ID = ?"))) {
-                d.addBindValue(id);
-                d.exec();
-            }
+    // has just settled: their work folders are gone, their records go.
+    for (const QString& nom : regles) {
+        QSqlQuery d(m_db);
+        if (d.prepare(QStringLiteral("delete from exports_en_cours where Dossier_pose = ? and Travail = ?"))) {
+            d.addBindValue(m_dossier);
+            d.addBindValue(nom);
+            d.exec();
         }
     }
     QSqlQuery q(m_db);
@@ -131,19 +129,28 @@ void registre_poses_dossier::efface()
 QString reprise_exports::message() const
 {
     QStringList lignes;
+    auto ajoute = [&lignes](const QString& l) {
+        if (!lignes.contains(l))
+            lignes << l;
+    };
     for (const QString& f : annules)
-        lignes << QStringLiteral("Export interrompu annulé, fichiers d'avant l'export conservés : ") + f;
+        ajoute(QStringLiteral("Export interrompu annulé, fichiers d'avant l'export conservés : ") + f);
     for (const QString& f : termines)
-        lignes << QStringLiteral("Export interrompu terminé, nouveaux fichiers en place (documents non marqués "
-                                 "exportés) : ")
-                      + f;
-    for (const QString& c : conserves)
-        lignes << QStringLiteral("Un export plus récent a pris la place de l'export interrompu : ") + c;
+        ajoute(QStringLiteral("Export interrompu terminé, nouveaux fichiers en place (documents non marqués "
+                              "exportés) : ")
+               + f);
+    for (const QString& c : remplaces + conserves)
+        ajoute(QStringLiteral("Un export plus récent a pris la place de l'export interrompu : ") + c);
     if (autres_annules > 0)
-        lignes << QString::number(autres_annules)
-                      + QStringLiteral(" autre(s) export(s) interrompu(s) annulé(s) : fichiers précédents remis en place");
+        ajoute(QString::number(autres_annules)
+               + QStringLiteral(" autre(s) export(s) interrompu(s) annulé(s) : fichiers précédents remis en place"));
+    for (const QString& l : laisses)
+        ajoute(QStringLiteral("Export interrompu laissé tel quel : ") + l);
+    for (const QString& e : en_attente)
+        ajoute(QStringLiteral("Export interrompu non repris : ") + e
+               + QStringLiteral(" : sera repris quand le dossier sera accessible"));
     for (const QString& e : erreurs)
-        lignes << QStringLiteral("Reprise d'un export interrompu impossible : ") + e;
+        ajoute(QStringLiteral("Reprise d'un export interrompu impossible : ") + e);
     if (lignes.isEmpty())
         return QString();
     return QStringLiteral("Exports interrompus repris à l'ouverture du dossier :") + u'\r' + lignes.join(u'\r');
@@ -158,6 +165,7 @@ reprise_exports reprend_exports_en_cours(const QSqlDatabase& db, const societe_c
         bool termine = false;
     };
     QVector<ligne> lignes;
+    QStringList connus;
     {
         QSqlQuery q(db);
         q.setForwardOnly(true);
@@ -166,9 +174,12 @@ reprise_exports reprend_exports_en_cours(const QSqlDatabase& db, const societe_c
             || !q.exec()) {
             r.erreurs << QStringLiteral("lecture des exports en cours du dossier : ") + raison(q);
         } else {
-            while (q.next())
+            while (q.next()) {
                 lignes.append({q.value(0), q.value(1).toString(), q.value(2).toString(), q.value(3).toString(),
                                q.value(4).toString(), q.value(5).toInt() != 0});
+                if (nom_de_travail_valide(lignes.last().travail))
+                    connus << lignes.last().travail;
+            }
         }
     }
     auto efface = [&db](const QVariant& id) {
@@ -178,57 +189,67 @@ reprise_exports reprend_exports_en_cours(const QSqlDatabase& db, const societe_c
         q.addBindValue(id);
         return q.exec() ? QString() : raison(q);
     };
+    auto ajoute = [&r](const reprise_poses& p) {
+        r.annules += p.exports_annules;
+        r.termines += p.exports_termines;
+        r.remplaces += p.exports_remplaces;
+        r.autres_annules += std::max(0, p.annulees - int(p.exports_annules.size()));
+        r.conserves += p.conserves;
+        r.laisses += p.laisses;
+        r.en_attente += p.en_attente;
+        r.erreurs += p.erreurs;
+    };
 
     QStringList dossiers;  // the folders settled, in the order met
     for (const ligne& l : std::as_const(lignes)) {
         const QString nom = l.fichier.isEmpty() ? l.dossier : l.fichier;
+        auto oublie = [&] {
+            if (const QString e = efface(l.id); !e.isEmpty())
+                r.erreurs << nom + QStringLiteral(" : suppression de la note de l'export impossible : ") + e;
+        };
         if (!nom_de_travail_valide(l.travail) || !QDir::isAbsolutePath(l.dossier)) {
             // No placing writes such a row: it names nothing to settle.
-            efface(l.id);
+            oublie();
             continue;
         }
         if (!QFileInfo(l.dossier).isDir()) {
-            r.inaccessibles << nom;
+            r.en_attente << nom + QStringLiteral(" : dossier inaccessible");
             continue;
         }
         const QString dossier = QDir::cleanPath(l.dossier);
-        const QString travail = dossier + u'/' + l.travail;
-        const bool present = existe(travail);
-        if (!present && l.poste.compare(poste(), Qt::CaseInsensitive) != 0) {
+        if (!existe(dossier + u'/' + l.travail)) {
             // Gone from here, made on another workstation: the same path
             // may name another folder here, and that workstation's own
             // opening clears the record.
+            if (l.poste.compare(poste(), Qt::CaseInsensitive) != 0)
+                continue;
+            // A folder seen empty is a disk not plugged in as often as a
+            // folder emptied: a placing not known to be over waits for it.
+            if (!l.termine && QDir(dossier).isEmpty(QDir::AllEntries | QDir::Hidden | QDir::System | QDir::NoDotAndDotDot)) {
+                r.en_attente << nom + QStringLiteral(" : dossier vide (disque non branché ?)");
+                continue;
+            }
+            if (l.termine)
+                r.termines << nom;
+            oublie();
             continue;
         }
-        const reprise_poses p = reprend_pose_interrompue(travail);
-        r.conserves += p.conserves;
-        if (present && existe(travail)) {
-            // A running export holds it, or it could not be settled.
-            for (const QString& e : p.erreurs)
-                r.erreurs << nom + QStringLiteral(" : ") + e;
-            continue;
-        }
-        if (p.terminees > 0 || (!present && l.termine))
-            r.termines << nom;
-        else if (p.annulees > 0 || p.nettoyes > 0)
+        const reprise_poses p = reprend_pose_interrompue(dossier, l.travail);
+        ajoute(p);
+        if (!p.regles.contains(l.travail))
+            continue;  // a running export holds it, or it could not be settled: it is named, its record stays
+        if (p.nettoyes > 0)
             r.annules << nom;
-        const QString e = efface(l.id);
-        if (!e.isEmpty())
-            r.erreurs << nom + QStringLiteral(" : suppression de la note de l'export impossible : ") + e;
+        else if (p.terminees > 0 && p.exports_termines.isEmpty())
+            r.termines << nom;
+        oublie();
         if (!dossiers.contains(dossier))
             dossiers << dossier;
     }
-    // The temporary files and the other work folders the program left in
-    // those folders, then the folders earlier versions settled.
-    auto ajoute = [&r](const reprise_poses& p) {
-        r.annules += p.exports_annules;
-        r.termines += p.exports_termines;
-        r.autres_annules += std::max(0, p.annulees - int(p.exports_annules.size()));
-        r.conserves += p.conserves;
-        r.erreurs += p.erreurs;
-    };
+    // The other work folders of this dossier left in those folders, then
+    // the folders earlier versions settled.
     for (const QString& d : std::as_const(dossiers))
-        ajoute(reprend_poses_interrompues(d));
-    ajoute(reprend_exports_du_dossier(societe));
+        ajoute(reprend_poses_interrompues(d, connus));
+    ajoute(reprend_exports_du_dossier(societe, connus));
     return r;
 }

@@ -22,7 +22,8 @@ class registre_poses_dossier : public registre_poses
 public:
     explicit registre_poses_dossier(const QSqlDatabase& db) : m_db(db) {}
 
-    QString note(const QString& travail, const QString& fichier) override;
+    QStringList connus() override;
+    QString note(const QString& travail, const QString& fichier, const QStringList& regles) override;
     void terminee() override;
     void efface() override;
 
@@ -36,19 +37,22 @@ private:
 struct reprise_exports {
     QStringList annules;       // export files whose earlier files are as they were
     QStringList termines;      // export files whose new files stand
+    QStringList remplaces;     // export files a later export (or the user) wrote over: nothing put back
     int autres_annules = 0;    // placings undone whose export file is not known
     QStringList conserves;     // earlier files set aside, a later export having taken their name
+    QStringList laisses;       // work folders not this dossier's, left as they are: "<folder> (<why>)"
+    QStringList en_attente;    // placings that cannot be settled now, recorded still: "<file> : <why>"
     QStringList erreurs;       // what could not be settled, with the reason
-    QStringList inaccessibles; // export files whose folder cannot be reached: recorded still
 
     // The one message to the user, empty when nothing was settled.
     QString message() const;
 };
 
 // Settles every placing the dossier records whose folder can be reached
-// (each is finished or undone, its work folder and the program's temporary
-// files there removed, its record cleared), then the dossier's main folder
-// and its remembered export folder, as earlier versions left them. A record
-// whose folder cannot be reached, or whose work folder a running export
-// holds, stays.
+// (each is finished or undone, its work folder removed, its record
+// cleared), then the dossier's main folder and its remembered export
+// folder, as earlier versions left them; only the work folders the dossier
+// recorded are touched there. A record whose folder cannot be reached or
+// written now, or is seen empty (a disk not plugged in), stays and is
+// named; one whose work folder a running export holds stays.
 reprise_exports reprend_exports_en_cours(const QSqlDatabase& db, const societe_compta& societe);

@@ -174,19 +174,16 @@ void TFmain::dxBarLargeButton3Click()
 // Every export that a crash stopped while it put its files in place, on
 // this workstation or another one, is settled now wherever the dossier
 // recorded it (and in the dossier's own folders): its folder holds the
-// earlier files or the new ones, whole. One message says which; nothing is
-// said when there was nothing to settle. A folder out of reach keeps its
-// record for a later opening.
+// earlier files or the new ones, whole. One message says which, and names
+// the work folders left as they are and the placings that wait for their
+// folder; nothing is said when there was nothing to settle. A folder out of
+// reach keeps its record for a later opening.
 void TFmain::reprend_exports_interrompus()
 {
     Table* societe = DataModule1->UniTable_societe;
     const reprise_exports r = reprend_exports_en_cours(
         QSqlDatabase::database(TDataModule1::UNconnection_dossier, false),
         lit_societe_compta([societe](const QString& nom) { return societe->fieldByName(nom).value(); }));
-    for (const QString& f : r.inaccessibles)
-        DataModule1->ecritev(QStringLiteral("Export interrompu dans un dossier inaccessible, repris à une prochaine "
-                                            "ouverture : ")
-                             + f);
     for (const QString& e : r.erreurs)
         DataModule1->ecriteverreur(QStringLiteral("Reprise d'un export interrompu impossible : ") + e);
     const QString message = r.message();

@@ -18,6 +18,8 @@
 #include <QPainter>
 #include <QProcess>
 #include <QProcessEnvironment>
+#include <QSqlQuery>
+#include <QStringList>
 
 #include <utility>
 
@@ -93,6 +95,18 @@ inline bool restaure(const QString& racine, const etat_disque& e)
             return false;
     }
     return true;
+}
+
+// The names of the work folders the dossier records for its placings: the
+// only ones its settling touches.
+inline QStringList travaux_notes(const QSqlDatabase& db)
+{
+    QStringList r;
+    QSqlQuery q(db);
+    if (q.exec(QStringLiteral("select Travail from exports_en_cours")))
+        while (q.next())
+            r << q.value(0).toString();
+    return r;
 }
 
 // A hidden entry, or one inside a hidden folder.

@@ -139,7 +139,7 @@ private Q_SLOTS:
                              qPrintable(QStringLiteral("step %1: %2 without its export file").arg(arret).arg(n)));
                 }
                 // The program's start for the dossier settles it.
-                const reprise_poses reprise = reprend_exports_du_dossier(societe);
+                const reprise_poses reprise = reprend_exports_du_dossier(societe, travaux_notes(d.db()));
                 QVERIFY2(reprise.erreurs.isEmpty(), qPrintable(reprise.erreurs.join(u'\n')));
             }
             const etat_disque e = etat(racine);
@@ -175,7 +175,7 @@ private Q_SLOTS:
         QVERIFY(t.tue);
         const resultat_export suivant = lance_programme(base, index, fichier, 99999, 0, sans_liens);
         QVERIFY2(!suivant.tue && suivant.code == 0, qPrintable(suivant.sortie));
-        const reprise_poses ouverture = reprend_exports_du_dossier(societe);
+        const reprise_poses ouverture = reprend_exports_du_dossier(societe, travaux_notes(d.db()));
         QVERIFY2(ouverture.erreurs.isEmpty(), qPrintable(ouverture.erreurs.join(u'\n')));
         QVERIFY(ouverture.conserves.isEmpty());
         const etat_disque e = etat(racine);
@@ -224,7 +224,7 @@ private Q_SLOTS:
         QVERIFY(t.setFileTime(QDateTime::currentDateTime().addSecs(-3600), QFileDevice::FileModificationTime));
         t.close();
 
-        const reprise_poses r = reprend_poses_interrompues(dir.path());
+        const reprise_poses r = reprend_poses_interrompues(dir.path(), travaux_notes(d.db()));
         QVERIFY(r.erreurs.isEmpty());
         QCOMPARE(r.nettoyes, 1);
         QVERIFY(QFileInfo::exists(sous + QStringLiteral("/x.txt")));
@@ -343,7 +343,7 @@ private Q_SLOTS:
             QCOMPARE(releve(), avant);
             // Settled by the dossier's opening, or else by the next export.
             if (arret % 2 == 1 || fini) {
-                const reprise_poses r = reprend_exports_du_dossier(societe);
+                const reprise_poses r = reprend_exports_du_dossier(societe, travaux_notes(d.db()));
                 QVERIFY2(r.erreurs.isEmpty(), qPrintable(r.erreurs.join(u'\n')));
                 QVERIFY(r.conserves.isEmpty());
                 QCOMPARE(releve(), avant);
@@ -434,7 +434,7 @@ private Q_SLOTS:
             // Its message says where A's earlier file was set aside.
             QCOMPARE(c.sortie.contains(QStringLiteral(" : fichier précédent conservé sous ") + racine + u'/'), precedent);
         }
-        r = reprend_exports_du_dossier(societe);
+        r = reprend_exports_du_dossier(societe, travaux_notes(d.db()));
         QVERIFY2(r.erreurs.isEmpty(), qPrintable(r.erreurs.join(u'\n')));
         QCOMPARE(r.annulees, par_l_export_suivant ? 0 : 1);
 

@@ -34,6 +34,24 @@ QByteArray lit(const QString& chemin)
 
 using fichiers = QList<std::pair<QString, QByteArray>>;
 
+// The names of the program's work folders under a folder: a dossier records
+// every placing it makes, so these are the ones a settling for it knows.
+QStringList travaux(const QString& dossier)
+{
+    QStringList r;
+    QDirIterator it(dossier, {QStringLiteral(".talvane-export-*")}, QDir::Dirs | QDir::Hidden | QDir::NoDotAndDotDot,
+                    QDirIterator::Subdirectories);
+    while (it.hasNext())
+        r << QFileInfo(it.next()).fileName();
+    return r;
+}
+
+// The settling of a dossier whose placings made every work folder there.
+reprise_poses regle(const QString& dossier, bool sous_dossiers = false)
+{
+    return reprend_poses_interrompues(dossier, travaux(dossier), sous_dossiers);
+}
+
 // Starts a child process that places `contenu` (names and bytes) into
 // `dossier`, with the placing's test switches in its environment (they are
 // read once a process). Exit status 0 when placed.
@@ -45,7 +63,8 @@ pid_t lance_pose(const QString& dossier, const fichiers& contenu, const QList<QB
     for (const QByteArray& s : switches)
         ::putenv(::strdup(s.constData()));
     chantier_pose c;
-    bool ok = c.ouvre(dossier).isEmpty();
+    const QString lieu = QFileInfo::exists(dossier) ? dossier : QFileInfo(dossier).absolutePath();
+    bool ok = c.ouvre(dossier, travaux(lieu)).isEmpty();
     for (const auto& [nom, octets] : contenu) {
         int err = 0;
         const QString sous = ok ? c.sous_dossier(err) : QString();
@@ -126,31 +145,34 @@ class tst_pose_journal : public QObject
 {
     Q_OBJECT
 private Q_SLOTS:
-    // New folders two levels deep: the work folder stands in the nearest
-    // folder that exists, and a kill after the new folders took their place
-    // is settled there. The undoing removes this placing's own file and its
-    // folders only once empty: a later placing's file in them stays.
+    // New folders two levels deep: the folders above the destination are
+    // made first, the work folder stands in the one above it, and the new
+    // destination is placed whole; a kill after it took its place is
+    // settled there. The undoing removes this placing's own file and its
+    // folder only once empty: a later placing's file in it stays.
     void coupure_sous_dossiers_neufs()
     {
         QTemporaryDir racine;
         const QString a = racine.path() + QStringLiteral("/a");
         QVERIFY(QDir().mkpath(a));
         const QString cible = a + QStringLiteral("/b/c");
-        // 1: files made, 2: journal written, 3: the folder "b" placed.
+        const QString b = a + QStringLiteral("/b");
+        // 1: files made, 2: journal written, 3: the folder "c" placed.
         QCOMPARE(place(cible, QStringLiteral("ancien.txt"), "coupé", 3), QString());
         QVERIFY(QFileInfo::exists(cible + QStringLiteral("/ancien.txt")));
-        QCOMPARE(caches(a).size(), 1);
+        QCOMPARE(caches(b).size(), 1);
 
-        // Alone, it is undone whole: the new folders go with their file.
+        // Alone, it is undone whole: the new folder goes with its file.
         {
             QTemporaryDir autre;
             const QString a2 = autre.path() + QStringLiteral("/a");
             QVERIFY(QDir().mkpath(a2));
             QCOMPARE(place(a2 + QStringLiteral("/b/c"), QStringLiteral("ancien.txt"), "coupé", 3), QString());
-            const reprise_poses r = reprend_poses_interrompues(a2);
+            const reprise_poses r = regle(a2, true);
             QVERIFY2(r.erreurs.isEmpty(), qPrintable(r.erreurs.join(u'\n')));
             QCOMPARE(r.annulees, 1);
-            QCOMPARE(QDir(a2).entryList(QDir::AllEntries | QDir::Hidden | QDir::NoDotAndDotDot), QStringList());
+            QCOMPARE(QDir(a2 + QStringLiteral("/b")).entryList(QDir::AllEntries | QDir::Hidden | QDir::NoDotAndDotDot),
+                     QStringList());
         }
 
         // A placing into the new folder looks there, not in every folder above.
@@ -159,12 +181,12 @@ private Q_SLOTS:
         QCOMPARE(lit(cible + QStringLiteral("/nouveau.txt")), QByteArray("entier"));
 
         // The look where the cut placing was made undoes it without
-        // touching the later file or the folders holding it.
-        const reprise_poses r = reprend_poses_interrompues(a);
+        // touching the later file or the folder holding it.
+        const reprise_poses r = regle(b);
         QVERIFY2(r.erreurs.isEmpty(), qPrintable(r.erreurs.join(u'\n')));
         QCOMPARE(r.annulees, 1);
         QCOMPARE(r.exports_annules, QStringList{cible + QStringLiteral("/ancien.txt")});
-        QCOMPARE(caches(a), QStringList());
+        QCOMPARE(caches(b), QStringList());
         QVERIFY(!QFileInfo::exists(cible + QStringLiteral("/ancien.txt")));
         QCOMPARE(lit(cible + QStringLiteral("/nouveau.txt")), QByteArray("entier"));
     }
@@ -178,7 +200,7 @@ private Q_SLOTS:
         QCOMPARE(place(d, QStringLiteral("f.txt"), "premier"), QString());
         QCOMPARE(place(d, QStringLiteral("f.txt"), "second", 3), QString());
         QCOMPARE(lit(d + QStringLiteral("/f.txt")), QByteArray("second"));
-        const reprise_poses r = reprend_poses_interrompues(d);
+        const reprise_poses r = regle(d);
         QCOMPARE(r.annulees, 1);
         QCOMPARE(r.exports_annules, QStringList{d + QStringLiteral("/f.txt")});
         QVERIFY(r.conserves.isEmpty());
@@ -241,8 +263,8 @@ private Q_SLOTS:
 
         auto regarde_partout = [&] {
             for (const QString& x : {home, home + QStringLiteral("/compta"), d, d + QStringLiteral("/sous")}) {
-                reprend_poses_interrompues(x, true);
-                reprend_poses_interrompues(x, false);
+                regle(x, true);
+                regle(x, false);
             }
         };
         QCOMPARE(place(d, QStringLiteral("f.txt"), "premier"), QString());
@@ -268,14 +290,19 @@ private Q_SLOTS:
         QCOMPARE(place(d + QStringLiteral("/sous/neuf/plus"), QStringLiteral("h.txt"), "neuf", 3), QString());
         regarde_partout();
         QCOMPARE(releve(home, tous), avant);
-        QVERIFY(!QFileInfo::exists(d + QStringLiteral("/sous/neuf")));
+        // The folder above the new destination was made before the placing;
+        // the destination itself went with the undoing.
+        QVERIFY(!QFileInfo::exists(d + QStringLiteral("/sous/neuf/plus")));
+        QCOMPARE(QDir(d + QStringLiteral("/sous/neuf")).entryList(QDir::AllEntries | QDir::Hidden | QDir::NoDotAndDotDot),
+                 QStringList());
     }
 
     // Two placings into one folder: the first is stopped just after its
     // file took its place, the second runs to its end over it, then the
     // first is killed. Settling keeps the second's file; the first's earlier
-    // file, which it kept, is left aside under a name of its own and named;
-    // without an earlier file nothing is removed.
+    // file, which it kept, is left aside under a name of its own and named
+    // (one line for that file, no "undone" besides); without an earlier
+    // file nothing is removed and the export is named as replaced.
     void deux_poses_un_dossier_data()
     {
         QTest::addColumn<bool>("precedent");
@@ -311,9 +338,11 @@ private Q_SLOTS:
             QCOMPARE(place(d, QStringLiteral("g.txt"), "de C"), QString());
             QCOMPARE(lit(d + QStringLiteral("/g.txt")), QByteArray("de C"));
         } else {
-            r = reprend_poses_interrompues(d);
+            r = regle(d);
             QVERIFY2(r.erreurs.isEmpty(), qPrintable(r.erreurs.join(u'\n')));
-            QCOMPARE(r.annulees, 1);
+            QCOMPARE(r.annulees, 0);
+            QCOMPARE(r.exports_annules, QStringList());
+            QCOMPARE(r.exports_remplaces, precedent ? QStringList() : QStringList{f});
         }
         QCOMPARE(lit(f), QByteArray("de B"));
         QCOMPARE(caches(d), QStringList());
@@ -333,8 +362,10 @@ private Q_SLOTS:
 
     // A new folder placed by a placing that is then stopped, a second
     // placing into that folder (a file of the same name and another one),
-    // the first killed: its undoing leaves the second's files and the
-    // folder holding them.
+    // the first killed: its settling sees a later placing's file at one of
+    // its names, so it removes nothing (a file of its bytes may be the
+    // later one's): the second's files, the folder holding them and the
+    // first's other file stay.
     void dossier_neuf_partage()
     {
         QTemporaryDir racine;
@@ -347,12 +378,14 @@ private Q_SLOTS:
         QCOMPARE(attend(b, false), QString());
         ::kill(a, SIGKILL);
         QCOMPARE(attend(a, true), QString());
-        const reprise_poses r = reprend_poses_interrompues(racine.path(), true);
+        const reprise_poses r = regle(racine.path(), true);
         QVERIFY2(r.erreurs.isEmpty(), qPrintable(r.erreurs.join(u'\n')));
-        QCOMPARE(r.annulees, 1);
+        QCOMPARE(r.annulees, 0);
+        QCOMPARE(r.exports_remplaces, QStringList{d + QStringLiteral("/e.txt")});
         QCOMPARE(caches(racine.path()), QStringList());
         QCOMPARE(QDir(d).entryList(QDir::AllEntries | QDir::Hidden | QDir::NoDotAndDotDot),
-                 (QStringList{QStringLiteral("e.txt"), QStringLiteral("q.txt")}));
+                 (QStringList{QStringLiteral("e.txt"), QStringLiteral("p.txt"), QStringLiteral("q.txt")}));
+        QCOMPARE(lit(d + QStringLiteral("/q.txt")), QByteArray("page de B"));
         QCOMPARE(lit(d + QStringLiteral("/e.txt")), QByteArray("export de B"));
     }
 
@@ -413,7 +446,7 @@ private Q_SLOTS:
             fini = !WIFSIGNALED(statut);
             QVERIFY(QFileInfo::exists(d + QStringLiteral("/p.txt")));
             QVERIFY(QFileInfo::exists(d + QStringLiteral("/e.txt")));
-            const reprise_poses r = reprend_poses_interrompues(d);
+            const reprise_poses r = regle(d);
             QVERIFY2(r.erreurs.isEmpty(), qPrintable(r.erreurs.join(u'\n')));
             QVERIFY(r.conserves.isEmpty());
             QCOMPARE(caches(d), QStringList());

@@ -95,7 +95,11 @@ issue_export lance_export(int index, const table_ecritures& table, const context
             return echec(QStringLiteral("Export impossible : le fichier ") + c
                          + QStringLiteral(" serait écrit deux fois par cet export.") + u'\r'
                          + QStringLiteral("Choisissez un autre nom de fichier."));
-        const QString m = ctx.refuse_cible ? ctx.refuse_cible(c) : QString();
+        // A symbolic link (the user's link to a copy kept elsewhere) is
+        // never written through nor replaced.
+        QString m = refus_lien(c);
+        if (m.isEmpty() && ctx.refuse_cible)
+            m = ctx.refuse_cible(c);
         if (!m.isEmpty())
             return echec(m + u'\r' + QStringLiteral("Pas de nouvelle exportation!"));
     }
@@ -125,11 +129,12 @@ issue_export lance_export(int index, const table_ecritures& table, const context
             registre->efface();
     });
     chantier_pose chantier;
-    const QString ouverture = chantier.ouvre(dossier);
+    const QString ouverture = chantier.ouvre(dossier, registre ? registre->connus() : QStringList());
     if (!ouverture.isEmpty())
         return echec(entete + ouverture + u'\r' + QStringLiteral("Pas de nouvelle exportation!"));
     if (registre) {
-        const QString m = registre->note(chantier.travail(), QFileInfo(ctx.fichier).absoluteFilePath());
+        const QString m = registre->note(chantier.travail(), QFileInfo(ctx.fichier).absoluteFilePath(),
+                                         chantier.reprise().regles);
         if (!m.isEmpty())
             return echec(QStringLiteral("Export impossible : l'export ne peut être noté dans le dossier") + u'\r' + m
                          + u'\r' + QStringLiteral("Pas de nouvelle exportation!"));

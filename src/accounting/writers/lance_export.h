@@ -56,10 +56,14 @@ class registre_poses
 {
 public:
     virtual ~registre_poses() = default;
+    // The names of the work folders the dossier records: the placing
+    // settles no other work folder it finds where it is made.
+    virtual QStringList connus() { return {}; }
     // Records, before anything is placed, the work folder `travail` of the
-    // placing of the export file `fichier`. Empty on success, otherwise the
-    // reason, and then the export is refused.
-    virtual QString note(const QString& travail, const QString& fichier) = 0;
+    // placing of the export file `fichier`; the records of the work folders
+    // `regles`, which the placing's opening settled, go. Empty on success,
+    // otherwise the reason, and then the export is refused.
+    virtual QString note(const QString& travail, const QString& fichier, const QStringList& regles) = 0;
     // The placing's end mark is written: its new files stand.
     virtual void terminee() = 0;
     // The placing's work folder is gone: the record goes.

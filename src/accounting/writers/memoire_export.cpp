@@ -73,7 +73,7 @@ bool ecrit_memoires_export(const QString& dossier, const QString& dossier_export
     return chemin && type;
 }
 
-reprise_poses reprend_exports_du_dossier(const societe_compta& societe)
+reprise_poses reprend_exports_du_dossier(const societe_compta& societe, const QStringList& connus)
 {
     reprise_poses r;
     if (societe.RENS_02.trimmed().isEmpty())
@@ -84,6 +84,6 @@ reprise_poses reprend_exports_du_dossier(const societe_compta& societe)
     if (!chemin.isEmpty() && QDir::cleanPath(chemin) != QDir::cleanPath(principal))
         dossiers.append(chemin);
     for (const QString& d : std::as_const(dossiers))
-        ajoute_reprise(r, reprend_poses_interrompues(d, true));
+        ajoute_reprise(r, reprend_poses_interrompues(d, connus, true));
     return r;
 }

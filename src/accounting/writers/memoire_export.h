@@ -8,6 +8,7 @@
 #include "societe_compta.h"
 
 #include <QString>
+#include <QStringList>
 
 struct reprise_poses;
 
@@ -35,5 +36,6 @@ bool ecrit_memoires_export(const QString& dossier, const QString& dossier_export
 // put their files in place, in the dossier's main folder and its export
 // folder (and their direct sub-folders, where the exports with page files
 // go), are finished or undone, and the work folders the program left there
-// (marked as its own) are removed; nothing else is touched.
-reprise_poses reprend_exports_du_dossier(const societe_compta& societe);
+// for this dossier (their names in `connus`, the dossier's records) are
+// removed; nothing else is touched.
+reprise_poses reprend_exports_du_dossier(const societe_compta& societe, const QStringList& connus);
