@@ -436,7 +436,10 @@ private Q_SLOTS:
         }
         r = reprend_exports_du_dossier(societe, travaux_notes(d.db()));
         QVERIFY2(r.erreurs.isEmpty(), qPrintable(r.erreurs.join(u'\n')));
-        QCOMPARE(r.annulees, par_l_export_suivant ? 0 : 1);
+        // A later export wrote over A's names: A is not "undone", nothing
+        // is put back over B's files.
+        QCOMPARE(r.annulees, 0);
+        QCOMPARE(r.exports_annules, QStringList());
 
         const etat_disque e = etat(racine);
         etat_disque visibles;
@@ -457,18 +460,63 @@ private Q_SLOTS:
         if (!precedent) {
             QCOMPARE(gardes, QStringList());
             QVERIFY(r.conserves.isEmpty());
+            if (!par_l_export_suivant)
+                QCOMPARE(r.exports_remplaces, QStringList{fichier});
             return;
         }
-        // A's earlier file: left aside beside its name, with its bytes.
-        QCOMPARE(gardes.size(), 1);
+        // A's earlier file of its one name placed: left aside beside its
+        // name with its bytes when B's file there holds other bytes (the
+        // export file of other amounts always does; a page file of the same
+        // page holds the same bytes, and the name then keeps them).
+        QVERIFY2(gardes.size() <= 1, qPrintable(gardes.join(u'|')));
+        if (index == export_index_ciel)
+            QCOMPARE(gardes.size(), 1);
+        if (gardes.isEmpty()) {
+            QVERIFY(r.conserves.isEmpty());
+            return;
+        }
         const QString garde = gardes.first();
         QString origine = garde;
         origine.remove(QRegularExpression(QStringLiteral(" \\(conservé [0-9-]+( [0-9]+)?\\)")));
         QVERIFY2(ancien.contains(origine), qPrintable(garde));
         QCOMPARE(e.value(garde), ancien.value(origine));
-        if (!par_l_export_suivant)
+        QVERIFY(e.value(origine) != ancien.value(origine));
+        if (!par_l_export_suivant) {
             QCOMPARE(r.conserves, QStringList{racine + u'/' + origine + QStringLiteral(" : fichier précédent conservé sous ")
                                               + racine + u'/' + garde});
+            // One line for that file: the export is not named twice.
+            QCOMPARE(r.exports_remplaces, origine == fichier.mid(racine.size() + 1) ? QStringList() : QStringList{fichier});
+        }
+    }
+
+    // A symbolic link at the export file's name (the user's link to a copy
+    // kept in step elsewhere) refuses the export before anything is
+    // written, naming the link and its target: both stay as they were,
+    // nothing hidden, nothing recorded.
+    void lien_au_nom_de_l_export()
+    {
+        Dossier d;
+        OK(d.ouvre());
+        QTemporaryDir dir;
+        const QString racine = dir.filePath(QStringLiteral("export"));
+        QVERIFY(QDir().mkpath(racine));
+        const QString cible = dir.filePath(QStringLiteral("synchro.txt"));
+        QFile c(cible);
+        QVERIFY(c.open(QIODevice::WriteOnly));
+        c.write("copie synchronisée");
+        c.close();
+        const QString fichier = racine + QStringLiteral("/E CIEL ASCII.txt");
+        QVERIFY(QFile::link(cible, fichier));
+        const resultat_export r = lance_programme(d.db().databaseName(), export_index_ciel, fichier, 12050, 0);
+        QVERIFY(!r.tue);
+        QCOMPARE(r.code, 1);
+        QVERIFY2(r.sortie.contains(fichier + QStringLiteral(" est un lien symbolique vers ") + cible), qPrintable(r.sortie));
+        QVERIFY2(r.sortie.contains(QStringLiteral("Pas de nouvelle exportation!")), qPrintable(r.sortie));
+        QVERIFY(QFileInfo(fichier).isSymLink());
+        QCOMPARE(lit(cible), QByteArray("copie synchronisée"));
+        QCOMPARE(QDir(racine).entryList(QDir::AllEntries | QDir::Hidden | QDir::NoDotAndDotDot),
+                 QStringList{QStringLiteral("E CIEL ASCII.txt")});
+        QCOMPARE(travaux_notes(d.db()), QStringList());
     }
 };
 

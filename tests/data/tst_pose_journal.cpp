@@ -8,10 +8,15 @@
 #include <QFile>
 #include <QFileInfo>
 #include <QMap>
+#include <QProcess>
 #include <QTemporaryDir>
 #include <QTest>
 
 #include <csignal>
+#include <functional>
+
+#include <sched.h>
+#include <sys/mount.h>
 
 #include <fcntl.h>
 #include <sys/stat.h>
@@ -137,6 +142,80 @@ QMap<QString, QByteArray> releve(const QString& racine, const QStringList& noms)
                         + QByteArray::number(i.lastModified().toSecsSinceEpoch()));
     }
     return r;
+}
+
+// Everything under a folder, hidden entries and links included (a link by
+// its target, never followed), with the bytes of each file and the owner of
+// each entry: what "left exactly as it is" compares.
+QMap<QString, QByteArray> etat_complet(const QString& racine)
+{
+    QMap<QString, QByteArray> r;
+    QDirIterator it(racine, QDir::AllEntries | QDir::Hidden | QDir::System | QDir::NoDotAndDotDot,
+                    QDirIterator::Subdirectories);
+    while (it.hasNext()) {
+        const QString c = it.next();
+        const QFileInfo i(c);
+        struct stat st {};
+        ::lstat(QFile::encodeName(c).constData(), &st);
+        QByteArray v = i.isSymLink() ? "lien " + QFile::encodeName(i.symLinkTarget())
+                       : i.isDir()   ? QByteArray("<dossier>")
+                                     : lit(c);
+        r.insert(c.mid(racine.size() + 1), v + " uid " + QByteArray::number(st.st_uid));
+    }
+    return r;
+}
+
+bool commande(const QString& programme, const QStringList& arguments)
+{
+    return QProcess::execute(programme, arguments) == 0;
+}
+
+// The earlier export of three files, then a re-export killed at `arret`.
+QString coupe_reexport(const QString& d, int arret, bool sans_lien = false)
+{
+    const QString e = attend(lance_pose(d, {{QStringLiteral("p1.txt"), "page 1"}, {QStringLiteral("p2.txt"), "page 2"},
+                                            {QStringLiteral("e.txt"), "export 1"}}),
+                             false);
+    if (!e.isEmpty())
+        return e;
+    QList<QByteArray> s{"TALVANE_TEST_ARRET_POSE=" + QByteArray::number(arret)};
+    if (sans_lien)
+        s << "TALVANE_TEST_SANS_LIEN_POSE=1";
+    return attend(lance_pose(d,
+                             {{QStringLiteral("p1.txt"), "page 1 bis"}, {QStringLiteral("p2.txt"), "page 2 bis"},
+                              {QStringLiteral("e.txt"), "export 2"}},
+                             s),
+                  true);
+}
+
+// Which set a folder of `coupe_reexport` holds: "earlier", "new" or what it holds.
+QString jeu(const QString& d)
+{
+    const QByteArray a = lit(d + QStringLiteral("/p1.txt")), b = lit(d + QStringLiteral("/p2.txt")),
+                     e = lit(d + QStringLiteral("/e.txt"));
+    if (a == "page 1" && b == "page 2" && e == "export 1")
+        return QStringLiteral("earlier");
+    if (a == "page 1 bis" && b == "page 2 bis" && e == "export 2")
+        return QStringLiteral("new");
+    return QString::fromUtf8(a + " / " + b + " / " + e);
+}
+
+// The journal of the only work folder in `d`, rewritten by `change` (its
+// lines, tab-separated fields).
+bool reecrit_journal(const QString& d, const std::function<void(QList<QList<QByteArray>>&)>& change)
+{
+    const QStringList t = travaux(d);
+    if (t.size() != 1)
+        return false;
+    const QString j = d + u'/' + t.first() + QStringLiteral("/journal");
+    QList<QList<QByteArray>> lignes;
+    for (const QByteArray& l : lit(j).split('\n'))
+        lignes << l.split('\t');
+    change(lignes);
+    QByteArrayList texte;
+    for (const QList<QByteArray>& l : lignes)
+        texte << l.join('\t');
+    return ecrit(j, texte.join('\n'));
 }
 
 }  // namespace
@@ -467,6 +546,323 @@ private Q_SLOTS:
         QVERIFY(fini);
         QVERIFY2(issues.count(QStringLiteral("earlier")) >= 4, qPrintable(issues.join(u' ')));
         QVERIFY2(issues.count(QStringLiteral("new")) >= 2, qPrintable(issues.join(u' ')));
+    }
+
+    // A re-export killed at each step, then its folder seen through another
+    // mount (copied away and back: every file under a new inode, hard links
+    // between the names and the kept earlier files broken on a disk without
+    // them): settling recognises the files by their bytes and leaves the
+    // earlier set or the new set whole, with nothing set aside.
+    void remonte_apres_coupure_data()
+    {
+        QTest::addColumn<bool>("sans_lien");
+        QTest::addColumn<bool>("liens_gardes");
+        QTest::newRow("hard links, copied with them") << false << true;
+        QTest::newRow("hard links, copied without them") << false << false;
+        QTest::newRow("no hard links") << true << false;
+    }
+    void remonte_apres_coupure()
+    {
+        QFETCH(bool, sans_lien);
+        QFETCH(bool, liens_gardes);
+        QStringList issues;
+        bool fini = false;
+        for (int arret = 1; arret < 14 && !fini; ++arret) {
+            QTemporaryDir racine;
+            const QString d = racine.path() + QStringLiteral("/export");
+            QVERIFY(QDir().mkpath(d));
+            const QString coupe = coupe_reexport(d, arret, sans_lien);
+            fini = !coupe.isEmpty();
+            const QString ailleurs = racine.path() + QStringLiteral("/ailleurs");
+            QVERIFY(commande(QStringLiteral("cp"), {liens_gardes ? QStringLiteral("-a") : QStringLiteral("-rp"), d, ailleurs}));
+            QVERIFY(QDir(d).removeRecursively());
+            QVERIFY(QDir().rename(ailleurs, d));
+            const reprise_poses r = regle(d);
+            QVERIFY2(r.erreurs.isEmpty(), qPrintable(r.erreurs.join(u'\n')));
+            QCOMPARE(r.conserves, QStringList());
+            QCOMPARE(r.laisses, QStringList());
+            QCOMPARE(caches(d), QStringList());
+            const QString j = jeu(d);
+            QVERIFY2(j == QLatin1String("earlier") || j == QLatin1String("new"), qPrintable(QStringLiteral("step %1: %2").arg(arret).arg(j)));
+            QCOMPARE(QDir(d).entryList(QDir::AllEntries | QDir::Hidden | QDir::NoDotAndDotDot).size(), 3);
+            issues << j;
+        }
+        QVERIFY(fini);
+        // Undone until the last file was placed (files made, journal, each of
+        // three files), finished after the end mark.
+        QVERIFY2(issues.count(QStringLiteral("earlier")) >= 5, qPrintable(issues.join(u' ')));
+        QVERIFY2(issues.count(QStringLiteral("new")) >= 2, qPrintable(issues.join(u' ')));
+    }
+
+    // The user's copy of the export folder (cp -a) and a hard-link snapshot
+    // of it (cp -al, as backup tools make), each holding the cut placing:
+    // settled there, neither changes in any byte, each is named once as a
+    // copy; the original then settles, and the snapshot, whose files share
+    // the original's, still holds what it held.
+    void copies_laissees()
+    {
+        QTemporaryDir racine;
+        const QString d = racine.path() + QStringLiteral("/export");
+        QVERIFY(QDir().mkpath(d));
+        QCOMPARE(coupe_reexport(d, 4), QString());  // one file placed, two to go
+        const QString copie = racine.path() + QStringLiteral("/copie");
+        const QString instantane = racine.path() + QStringLiteral("/instantane");
+        QVERIFY(commande(QStringLiteral("cp"), {QStringLiteral("-a"), d, copie}));
+        QVERIFY(commande(QStringLiteral("cp"), {QStringLiteral("-al"), d, instantane}));
+        const QMap<QString, QByteArray> avant_copie = etat_complet(copie);
+        const QMap<QString, QByteArray> avant_instantane = etat_complet(instantane);
+        QVERIFY(avant_copie.size() > 6);
+        const QStringList connus = travaux(d);  // the dossier recorded the placing's key
+        for (const QString& c : {copie, instantane}) {
+            for (bool sous : {false, true}) {
+                const reprise_poses r = reprend_poses_interrompues(c, connus, sous);
+                QVERIFY2(r.erreurs.isEmpty(), qPrintable(r.erreurs.join(u'\n')));
+                QCOMPARE(r.annulees + r.terminees + r.nettoyes, 0);
+                QCOMPARE(r.laisses, QStringList{c + u'/' + connus.first() + QStringLiteral(" (copie d'un autre dossier)")});
+            }
+        }
+        QCOMPARE(etat_complet(copie), avant_copie);
+        QCOMPARE(etat_complet(instantane), avant_instantane);
+
+        const reprise_poses r = reprend_poses_interrompues(d, connus);
+        QVERIFY2(r.erreurs.isEmpty(), qPrintable(r.erreurs.join(u'\n')));
+        QCOMPARE(r.annulees, 1);
+        QCOMPARE(jeu(d), QStringLiteral("earlier"));
+        QCOMPARE(etat_complet(instantane), avant_instantane);
+        QCOMPARE(etat_complet(copie), avant_copie);
+    }
+
+    // Work folders and journals forged through symbolic links: the kept
+    // earlier files' folder, the placed folder, a placed name, the work
+    // folder itself, a journal naming a path out of its folder. Nothing of
+    // the user's outside is moved, removed or changed, the export folder is
+    // left as it is, and the settling names what stopped it.
+    void liens_jamais_suivis_data()
+    {
+        QTest::addColumn<QString>("cas");
+        QTest::newRow("earlier files' folder a link") << QStringLiteral("anciens");
+        QTest::newRow("placed folder a link") << QStringLiteral("sous-dossier");
+        QTest::newRow("placed name a link") << QStringLiteral("nom");
+        QTest::newRow("work folder a link") << QStringLiteral("travail");
+        QTest::newRow("journal out of its folder") << QStringLiteral("hors");
+        QTest::newRow("journal through a sub-folder") << QStringLiteral("chemin");
+    }
+    void liens_jamais_suivis()
+    {
+        QFETCH(QString, cas);
+        QTemporaryDir racine;
+        const QString d = racine.path() + QStringLiteral("/export");
+        const QString victime = racine.path() + QStringLiteral("/home");
+        QVERIFY(QDir().mkpath(d));
+        QVERIFY(QDir().mkpath(victime));
+        QVERIFY(ecrit(victime + QStringLiteral("/.profile"), "réglages de l'utilisateur"));
+        QVERIFY(ecrit(victime + QStringLiteral("/0"), "page 1 bis"));
+        QString attendu;
+        if (cas == QLatin1String("sous-dossier")) {
+            // A new folder placed whole, replaced by a link to the user's
+            // folder holding a file of the placed file's bytes.
+            QCOMPARE(place(d + QStringLiteral("/neuf"), QStringLiteral("0"), "page 1 bis", 3), QString());
+            QVERIFY(QDir(d + QStringLiteral("/neuf")).removeRecursively());
+            QVERIFY(QFile::link(victime, d + QStringLiteral("/neuf")));
+            attendu = QStringLiteral("lien symbolique");
+        } else {
+            QCOMPARE(coupe_reexport(d, 3), QString());  // p1.txt placed
+            const QString travail = d + u'/' + travaux(d).first();
+            if (cas == QLatin1String("anciens")) {
+                QVERIFY(QDir(travail + QStringLiteral("/anciens")).removeRecursively());
+                QVERIFY(QFile::link(victime, travail + QStringLiteral("/anciens")));
+                attendu = QStringLiteral("lien symbolique");
+            } else if (cas == QLatin1String("nom")) {
+                QVERIFY(QFile::remove(d + QStringLiteral("/p1.txt")));
+                QVERIFY(ecrit(victime + QStringLiteral("/p1"), "page 1 bis"));
+                QVERIFY(QFile::link(victime + QStringLiteral("/p1"), d + QStringLiteral("/p1.txt")));
+                attendu = QStringLiteral("lien symbolique");
+            } else if (cas == QLatin1String("travail")) {
+                const QString ailleurs = victime + QStringLiteral("/travail");
+                QVERIFY(QDir().rename(travail, ailleurs));
+                QVERIFY(QFile::link(ailleurs, travail));
+                attendu = QStringLiteral("(non reconnu)");
+            } else {
+                QVERIFY(reecrit_journal(d, [&](QList<QList<QByteArray>>& l) {
+                    l[1][1] = cas == QLatin1String("hors") ? QByteArray("..%2Fhome%2F.profile") : QByteArray("sous%2Fp1.txt");
+                }));
+                attendu = QStringLiteral("journal illisible");
+            }
+        }
+        const QMap<QString, QByteArray> avant = etat_complet(racine.path());
+        const QStringList connus = travaux(d) + travaux(victime);
+        reprise_poses r = reprend_poses_interrompues(d, connus, true);
+        QCOMPARE(etat_complet(racine.path()), avant);
+        const QString dit = (r.erreurs + r.laisses).join(u'\n');
+        QVERIFY2(dit.contains(attendu), qPrintable(dit));
+        QCOMPARE(r.annulees + r.terminees + r.nettoyes, 0);
+        QCOMPARE(r.regles, QStringList());
+        r = reprend_poses_interrompues(racine.path(), connus, true);
+        QCOMPARE(etat_complet(racine.path()), avant);
+        QCOMPARE(lit(victime + QStringLiteral("/.profile")), QByteArray("réglages de l'utilisateur"));
+    }
+
+    // Another user's work folder in a shared folder (made on another
+    // workstation): left as it is, named as another user's.
+    void travail_d_un_autre_utilisateur()
+    {
+        QTemporaryDir racine;
+        const QString d = racine.path();
+        QCOMPARE(coupe_reexport(d, 4), QString());
+        const QString travail = d + u'/' + travaux(d).first();
+        if (::geteuid() != 0)
+            QSKIP("changing a folder's owner needs the root user");
+        QVERIFY(commande(QStringLiteral("chown"), {QStringLiteral("-R"), QStringLiteral("4242:4242"), travail}));
+        QVERIFY(::chmod(QFile::encodeName(travail).constData(), 0700) == 0);
+        const QMap<QString, QByteArray> avant = etat_complet(d);
+        const reprise_poses r = regle(d);
+        QCOMPARE(etat_complet(d), avant);
+        QCOMPARE(r.laisses, QStringList{travail + QStringLiteral(" (d'un autre utilisateur)")});
+        QVERIFY(r.erreurs.isEmpty());
+        QCOMPARE(reprend_pose_interrompue(d, QFileInfo(travail).fileName()).laisses, r.laisses);
+        QCOMPARE(etat_complet(d), avant);
+    }
+
+    // A cut placing on a disk mounted read-only: nothing is tried, the
+    // work folder waits and is named with the reason; once the disk can be
+    // written again it settles whole.
+    void disque_en_lecture_seule()
+    {
+        QTemporaryDir racine;
+        const QString d = racine.path() + QStringLiteral("/cle");
+        QVERIFY(QDir().mkpath(d));
+        QCOMPARE(coupe_reexport(d, 4), QString());
+        const QMap<QString, QByteArray> avant = etat_complet(d);
+        int tube[2];
+        QCOMPARE(::pipe(tube), 0);
+        const pid_t enfant = ::fork();
+        if (enfant == 0) {
+            ::close(tube[0]);
+            const QByteArray c = QFile::encodeName(d);
+            if (::unshare(CLONE_NEWNS) != 0 || ::mount(nullptr, "/", nullptr, MS_REC | MS_PRIVATE, nullptr) != 0
+                || ::mount(c.constData(), c.constData(), nullptr, MS_BIND, nullptr) != 0
+                || ::mount(nullptr, c.constData(), nullptr, MS_REMOUNT | MS_BIND | MS_RDONLY, nullptr) != 0)
+                ::_exit(77);
+            const reprise_poses r = regle(d);
+            const QByteArray dit = (r.en_attente.join(u'\n') + u'\t' + r.erreurs.join(u'\n')).toUtf8();
+            (void)!::write(tube[1], dit.constData(), size_t(dit.size()));
+            ::_exit(r.annulees + r.terminees + r.nettoyes == 0 ? 0 : 1);
+        }
+        ::close(tube[1]);
+        QByteArray dit;
+        char tampon[4096];
+        for (ssize_t n; (n = ::read(tube[0], tampon, sizeof tampon)) > 0;)
+            dit.append(tampon, n);
+        ::close(tube[0]);
+        int statut = 0;
+        ::waitpid(enfant, &statut, 0);
+        if (WIFEXITED(statut) && WEXITSTATUS(statut) == 77)
+            QSKIP("no read-only mount can be made here");
+        QVERIFY2(WIFEXITED(statut) && WEXITSTATUS(statut) == 0, dit.constData());
+        const QString texte = QString::fromUtf8(dit);
+        QVERIFY2(texte.startsWith(d + u'/' + travaux(d).first() + QStringLiteral(" : ")) && texte.contains(QStringLiteral("Read-only")),
+                 qPrintable(texte));
+        QVERIFY2(texte.endsWith(u'\t'), qPrintable(texte));  // no error besides
+        QCOMPARE(etat_complet(d), avant);
+        const reprise_poses r = regle(d);
+        QCOMPARE(r.annulees, 1);
+        QCOMPARE(jeu(d), QStringLiteral("earlier"));
+    }
+
+    // A damaged journal or mark, or a key the dossier never recorded:
+    // nothing changes, the work folder stays, and it is named.
+    void journal_ou_marque_abimes_data()
+    {
+        QTest::addColumn<QString>("cas");
+        QTest::addColumn<QString>("dit");
+        QTest::newRow("journal cut short") << QStringLiteral("journal court") << QStringLiteral("journal illisible");
+        QTest::newRow("journal with a wrong print") << QStringLiteral("empreinte") << QStringLiteral("journal illisible");
+        QTest::newRow("journal naming one name twice") << QStringLiteral("double") << QStringLiteral("journal illisible");
+        QTest::newRow("mark cut short") << QStringLiteral("marque courte") << QStringLiteral("(non reconnu)");
+        QTest::newRow("mark of another key") << QStringLiteral("autre cle") << QStringLiteral("(non reconnu)");
+        QTest::newRow("key not recorded") << QStringLiteral("inconnue") << QStringLiteral("(non reconnu)");
+    }
+    void journal_ou_marque_abimes()
+    {
+        QFETCH(QString, cas);
+        QFETCH(QString, dit);
+        QTemporaryDir racine;
+        const QString d = racine.path();
+        QCOMPARE(coupe_reexport(d, 4), QString());
+        QStringList connus = travaux(d);
+        const QString travail = d + u'/' + connus.first();
+        if (cas == QLatin1String("journal court")) {
+            const QByteArray j = lit(travail + QStringLiteral("/journal"));
+            QVERIFY(ecrit(travail + QStringLiteral("/journal"), j.left(j.size() - 10)));
+        } else if (cas == QLatin1String("empreinte")) {
+            QVERIFY(reecrit_journal(d, [](QList<QList<QByteArray>>& l) { l[1][3] = "10:abc"; }));
+        } else if (cas == QLatin1String("double")) {
+            QVERIFY(reecrit_journal(d, [](QList<QList<QByteArray>>& l) { l[2][1] = l[1][1]; }));
+        } else if (cas == QLatin1String("marque courte")) {
+            const QByteArray m = lit(travail + QStringLiteral("/marque"));
+            QVERIFY(ecrit(travail + QStringLiteral("/marque"), m.left(m.size() / 2)));
+        } else if (cas == QLatin1String("autre cle")) {
+            QByteArray m = lit(travail + QStringLiteral("/marque"));
+            m.replace(connus.first().mid(16).toLatin1(), QByteArray(32, 'a'));
+            QVERIFY(ecrit(travail + QStringLiteral("/marque"), m));
+        } else {
+            connus.clear();
+        }
+        const QMap<QString, QByteArray> avant = etat_complet(d);
+        const reprise_poses r = reprend_poses_interrompues(d, connus);
+        QCOMPARE(etat_complet(d), avant);
+        const QString texte = (r.erreurs + r.laisses).join(u'\n');
+        QVERIFY2(texte.startsWith(travail) && texte.contains(dit) && !texte.contains(u'\n'), qPrintable(texte));
+        QCOMPARE(r.regles, QStringList());
+    }
+
+    // An earlier version removed a finished placing's work folder in
+    // directory order and was killed after its mark went: the dossier's
+    // record of that folder settles it, a look without the record does not
+    // touch an unmarked folder.
+    void travail_sans_marque_regle_par_la_note()
+    {
+        QTemporaryDir racine;
+        const QString d = racine.path();
+        // 1 files made, 2 journal, 3-5 the three files, 6 end mark.
+        QCOMPARE(coupe_reexport(d, 7), QString());
+        const QString nom = travaux(d).first();
+        QVERIFY(QFileInfo::exists(d + u'/' + nom + QStringLiteral("/termine")));
+        QVERIFY(QFile::remove(d + u'/' + nom + QStringLiteral("/marque")));
+        const QMap<QString, QByteArray> avant = etat_complet(d);
+        QCOMPARE(regle(d).regles, QStringList());
+        QCOMPARE(etat_complet(d), avant);
+        const reprise_poses r = reprend_pose_interrompue(d, nom);
+        QVERIFY2(r.erreurs.isEmpty(), qPrintable(r.erreurs.join(u'\n')));
+        QCOMPARE(r.regles, QStringList{nom});
+        QCOMPARE(r.exports_termines, QStringList{d + QStringLiteral("/e.txt")});
+        QCOMPARE(caches(d), QStringList());
+        QCOMPARE(jeu(d), QStringLiteral("new"));
+    }
+
+    // A symbolic link at a placing's name (the user's link to a copy kept
+    // elsewhere): the placing is refused before anything is written, naming
+    // the link and its target; both stay as they were.
+    void lien_au_nom_refuse()
+    {
+        QTemporaryDir racine;
+        const QString d = racine.path() + QStringLiteral("/export");
+        QVERIFY(QDir().mkpath(d));
+        const QString cible = racine.path() + QStringLiteral("/synchro.txt");
+        QVERIFY(ecrit(cible, "copie synchronisée"));
+        QVERIFY(QFile::link(cible, d + QStringLiteral("/f.txt")));
+        chantier_pose c;
+        QCOMPARE(c.ouvre(d), QString());
+        int e = 0;
+        const QString sous = c.sous_dossier(e);
+        QVERIFY(ecrit(sous + QStringLiteral("/f.txt"), "nouveau"));
+        c.ajoute(sous + QStringLiteral("/f.txt"), d + QStringLiteral("/f.txt"));
+        const issue_ecriture p = c.pose();
+        QVERIFY(!p.ecrit);
+        QVERIFY2(p.erreur.contains(d + QStringLiteral("/f.txt est un lien symbolique vers ") + cible), qPrintable(p.erreur));
+        QVERIFY(QFileInfo(d + QStringLiteral("/f.txt")).isSymLink());
+        QCOMPARE(lit(cible), QByteArray("copie synchronisée"));
+        QCOMPARE(caches(d), QStringList());
     }
 };
 

@@ -24,12 +24,16 @@
 
 #include <QAction>
 #include <QLineEdit>
+#include <QProcess>
 #include <QPushButton>
 #include <QRadioButton>
 #include <QSqlQuery>
 #include <QSysInfo>
 #include <QTemporaryDir>
 #include <QTest>
+#include <QUrl>
+
+#include <unistd.h>
 
 using namespace pages_test;
 using namespace export_test;
@@ -270,24 +274,29 @@ private Q_SLOTS:
         QCOMPARE(ouvre_par_le_programme(QStringLiteral("Essai")), QStringList());
     }
 
-    // Records the opening keeps, and says nothing of: a folder this
-    // workstation cannot reach, an export still running, a work folder
-    // gone that another workstation made. A record of this workstation
-    // whose work folder is gone names nothing to settle: it is cleared
-    // without a word.
+    // Records the opening keeps: a folder this workstation cannot reach and
+    // a folder seen empty (a disk not plugged in) are named, with the
+    // promise of a later try; an export still running and a work folder
+    // gone that another workstation made are not. A record of this
+    // workstation whose work folder is gone from a folder that holds files
+    // names nothing to settle: it is cleared without a word.
     void notes_gardees_data()
     {
         QTest::addColumn<QString>("cas");
         QTest::addColumn<bool>("gardee");
-        QTest::newRow("folder out of reach") << QStringLiteral("inaccessible") << true;
-        QTest::newRow("export still running") << QStringLiteral("en cours") << true;
-        QTest::newRow("other workstation, work folder gone") << QStringLiteral("autre poste") << true;
-        QTest::newRow("this workstation, work folder gone") << QStringLiteral("orpheline") << false;
+        QTest::addColumn<QString>("raison");
+        QTest::newRow("folder out of reach") << QStringLiteral("inaccessible") << true << QStringLiteral("dossier inaccessible");
+        QTest::newRow("folder seen empty") << QStringLiteral("vide") << true
+                                           << QStringLiteral("dossier vide (disque non branché ?)");
+        QTest::newRow("export still running") << QStringLiteral("en cours") << true << QString();
+        QTest::newRow("other workstation, work folder gone") << QStringLiteral("autre poste") << true << QString();
+        QTest::newRow("this workstation, work folder gone") << QStringLiteral("orpheline") << false << QString();
     }
     void notes_gardees()
     {
         QFETCH(QString, cas);
         QFETCH(bool, gardee);
+        QFETCH(QString, raison);
         Dossier d;
         OK(d.ouvre());
         QTemporaryDir dir;
@@ -304,13 +313,21 @@ private Q_SLOTS:
             travail = QFileInfo(vivant.travail()).fileName();
         } else if (cas == QLatin1String("autre poste")) {
             poste = QStringLiteral("autre-poste-") + poste;
+        } else if (cas == QLatin1String("orpheline")) {
+            OK(ecrit(dossier + QStringLiteral("/E CIEL ASCII.txt"), "export\r\n"));
         }
+        const QString fichier = dossier + QStringLiteral("/E CIEL ASCII.txt");
         OK(d.execute(QStringLiteral("insert into exports_en_cours (Dossier_pose, Travail, Fichier_export, Poste, "
                                     "Processus, Debut, Termine) values (?, ?, ?, ?, ?, ?, 0)"),
-                     {dossier, travail, dossier + QStringLiteral("/E CIEL ASCII.txt"), poste, 4242,
-                      QStringLiteral("2024-04-02 09:05:07")}));
+                     {dossier, travail, fichier, poste, 4242, QStringLiteral("2024-04-02 09:05:07")}));
 
-        QCOMPARE(ouvre_par_le_programme(QStringLiteral("Essai")), QStringList());
+        const QStringList dit = ouvre_par_le_programme(QStringLiteral("Essai"));
+        if (raison.isEmpty())
+            QCOMPARE(dit, QStringList());
+        else
+            QCOMPARE(dit, QStringList{titre_reprise + QStringLiteral("Export interrompu non repris : ") + fichier
+                                      + QStringLiteral(" : ") + raison
+                                      + QStringLiteral(" : sera repris quand le dossier sera accessible")});
         QCOMPARE(notes(d), gardee ? QStringList{dossier} : QStringList());
         if (vivant.ouvert()) {
             // The running export's work folder is untouched and still
@@ -325,6 +342,72 @@ private Q_SLOTS:
             QVERIFY2(p.ecrit, qPrintable(p.erreur));
             QCOMPARE(lit(dossier + QStringLiteral("/E CIEL ASCII.txt")), QByteArray("nouveau\r\n"));
         }
+    }
+
+    // A record naming a folder of someone else's (any workstation can
+    // write the records of a server dossier): a copy there of a real cut
+    // placing's work folder, or one another user owns. The opening settles
+    // the real one, leaves that folder exactly as it is, names it once, and
+    // keeps its record.
+    void note_vers_un_dossier_etranger_data()
+    {
+        QTest::addColumn<bool>("serveur_dossier");
+        QTest::addColumn<bool>("autre_utilisateur");
+        QTest::newRow("dossier file, a copy") << false << false;
+        QTest::newRow("dossier file, another user's") << false << true;
+        QTest::newRow("server dossier, a copy") << true << false;
+        QTest::newRow("server dossier, another user's") << true << true;
+    }
+    void note_vers_un_dossier_etranger()
+    {
+        QFETCH(bool, serveur_dossier);
+        QFETCH(bool, autre_utilisateur);
+        if (serveur_dossier)
+            BESOIN_MARIADB(serveur);
+        if (autre_utilisateur && ::geteuid() != 0)
+            QSKIP("changing a folder's owner needs the root user");
+        Dossier d;
+        QString base, programme;
+        QVERIFY(ouvre(d, serveur_dossier, base, programme));
+        QTemporaryDir dir;
+        OK(prepare_societe(d, dir.filePath(QStringLiteral("principal"))));
+        const QString choisi = dir.filePath(QStringLiteral("choisi"));
+        const QString etranger = dir.filePath(QStringLiteral("etranger"));
+        QVERIFY(QDir().mkpath(choisi));
+        const QString fichier = choisi + QStringLiteral("/E CIEL ASCII.txt");
+        OK(ecrit(fichier, "export precedent\r\n"));
+        const resultat_export tue = lance_programme(programme, export_index_ciel, fichier, 12050, 3);
+        QVERIFY2(tue.tue, qPrintable(tue.sortie));
+        const QStringList travaux = QDir(choisi).entryList({QStringLiteral(".talvane-export-*")}, QDir::Dirs | QDir::Hidden);
+        QCOMPARE(travaux.size(), 1);
+        const QString nom = travaux.first();
+
+        // The copy, with the file its journal names beside it.
+        QVERIFY(QProcess::execute(QStringLiteral("cp"), {QStringLiteral("-a"), choisi, etranger}) == 0);
+        if (autre_utilisateur) {
+            // Its mark names the folder where it is: only its owner tells.
+            const QString marque = etranger + u'/' + nom + QStringLiteral("/marque");
+            QByteArray m = lit(marque);
+            m.replace(QUrl::toPercentEncoding(choisi), QUrl::toPercentEncoding(etranger));
+            OK(ecrit(marque, m));
+            QVERIFY(QProcess::execute(QStringLiteral("chown"), {QStringLiteral("-R"), QStringLiteral("4242:4242"),
+                                                                etranger + u'/' + nom})
+                    == 0);
+        }
+        OK(d.execute(QStringLiteral("insert into exports_en_cours (Dossier_pose, Travail, Fichier_export, Poste, "
+                                    "Processus, Debut, Termine) values (?, ?, ?, ?, ?, ?, 0)"),
+                     {etranger, nom, etranger + QStringLiteral("/E CIEL ASCII.txt"), QSysInfo::machineHostName(), 4242,
+                      QStringLiteral("2024-04-02 09:05:07")}));
+        const etat_disque avant = etat(etranger);
+
+        const QStringList dit = ouvre_par_le_programme(base);
+        QCOMPARE(dit, QStringList{titre_reprise + ligne_annule + fichier + u'\r'
+                                  + QStringLiteral("Export interrompu laissé tel quel : ") + etranger + u'/' + nom
+                                  + (autre_utilisateur ? QStringLiteral(" (d'un autre utilisateur)")
+                                                       : QStringLiteral(" (copie d'un autre dossier)"))});
+        QCOMPARE(etat(etranger), avant);
+        QCOMPARE(etat(choisi), (etat_disque{{QStringLiteral("E CIEL ASCII.txt"), "export precedent\r\n"}}));
+        QCOMPARE(notes(d), QStringList{etranger});
     }
 
     // A record the dossier refuses refuses the export, before anything is
