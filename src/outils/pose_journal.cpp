@@ -321,6 +321,7 @@ int copie_fichier(int de_dossier, const QString& de, int vers_dossier, const QSt
 struct empreinte {
     qint64 taille = -1;  // -1: none
     QByteArray sha;      // hexadecimal
+    qint64 temps_ns = 0; // modification time of the file looked at (not journaled, not compared)
     bool connue() const { return taille >= 0; }
     bool operator==(const empreinte& o) const { return connue() && taille == o.taille && sha == o.sha; }
 };
@@ -391,6 +392,7 @@ present regarde(int dossier, const QString& nom, empreinte& e, int* erreur = nul
     }
     e.taille = taille;
     e.sha = h.result().toHex();
+    e.temps_ns = qint64(st.st_mtim.tv_sec) * 1000000000LL + st.st_mtim.tv_nsec;
     return present::fichier;
 }
 
@@ -600,8 +602,11 @@ enum class tenue {
 // The one answer to "is this this placing's own?": whether the file at
 // `nom` of the folder `dossier` is the placing's new file of entry `e`, the
 // earlier file it replaced, or neither. Every step of the placing and of
-// its settling asks it before it moves anything.
-tenue tenue_de(int dossier, const QString& nom, const entree& e)
+// its settling asks it before it moves anything. The placing's new files
+// were all made before its journal: a file of the same bytes changed after
+// the journal (`journal_ns`, its time as this disk shows it now) is another
+// export's, written over this placing's name.
+tenue tenue_de(int dossier, const QString& nom, const entree& e, qint64 journal_ns)
 {
     empreinte vue;
     switch (regarde(dossier, nom, vue)) {
@@ -613,7 +618,7 @@ tenue tenue_de(int dossier, const QString& nom, const entree& e)
     }
     if (e.ancien && vue == e.precedent)
         return tenue::precedente;
-    if (vue == e.nouveau)
+    if (vue == e.nouveau && vue.temps_ns <= journal_ns)
         return tenue::sienne;
     return tenue::autre;
 }
@@ -634,6 +639,7 @@ QString nom_conserve(const QString& cible, int essai)
 // The folders a settling works in, each opened once and never through a
 // link, with the path of the folder holding the work folder for messages.
 struct lieux {
+    qint64 journal_ns = 0;  // the modification time of the placing's journal
     int base = -1;       // the folder holding the work folder
     QString chemin;      // its path
     int travail = -1;    // the work folder
@@ -684,7 +690,7 @@ void remet_ancien(const lieux& l, const QString& ancien, const entree& e, defait
 {
     const QByteArray a = sys(ancien), c = sys(e.cible);
     if (::renameat2(l.anciens, a.constData(), l.base, c.constData(), RENAME_EXCHANGE) == 0) {
-        if (tenue_de(l.anciens, ancien, e) != tenue::sienne) {
+        if (tenue_de(l.anciens, ancien, e, l.journal_ns) != tenue::sienne) {
             ::renameat2(l.anciens, a.constData(), l.base, c.constData(), RENAME_EXCHANGE);
             laisse_de_cote(l, ancien, e.cible, d);
         } else {
@@ -721,7 +727,7 @@ void retire_si_sien(const lieux& l, qsizetype i, const entree& e, defaite& d)
             d.erreurs.append(chemin + QStringLiteral(" : ") + raison_systeme(r));
         return;
     }
-    if (tenue_de(retires.fd(), numero(i), e) == tenue::sienne) {
+    if (tenue_de(retires.fd(), numero(i), e, l.journal_ns) == tenue::sienne) {
         ::unlinkat(retires.fd(), sys(numero(i)).constData(), 0);
         return;
     }
@@ -748,9 +754,9 @@ defaite defait(const lieux& l, const QVector<entree>& entrees, bool laissee)
         if (e.genre == 'D')
             continue;
         const auto [dossier, nom] = place_de(l, e);
-        tenues[i] = dossier < 0 ? tenue::absente : tenue_de(dossier, nom, e);
+        tenues[i] = dossier < 0 ? tenue::absente : tenue_de(dossier, nom, e, l.journal_ns);
         if (e.ancien)
-            gardes[i] = l.anciens < 0 ? tenue::absente : tenue_de(l.anciens, numero(i), e);
+            gardes[i] = l.anciens < 0 ? tenue::absente : tenue_de(l.anciens, numero(i), e, l.journal_ns);
         const QString chemin = l.chemin + u'/' + e.cible;
         if (tenues.at(i) == tenue::lien || gardes.at(i) == tenue::lien)
             d.erreurs.append(chemin + QStringLiteral(" : lien symbolique, rien n'est changé"));
@@ -1000,7 +1006,10 @@ void reprend_travail(int base, const QString& chemin, const QString& nom, bool c
         if (!f.ouvert())
             return errno == ENOENT ? 0 : -1;
         struct stat st {};
-        return ::fstat(f.fd(), &st) == 0 && S_ISREG(st.st_mode) && lit_tout(f.fd(), taille_journal_max, texte) ? 1 : -1;
+        if (::fstat(f.fd(), &st) != 0 || !S_ISREG(st.st_mode) || !lit_tout(f.fd(), taille_journal_max, texte))
+            return -1;
+        l.journal_ns = qint64(st.st_mtim.tv_sec) * 1000000000LL + st.st_mtim.tv_nsec;
+        return 1;
     };
     QByteArray texte;
     QVector<entree> entrees;
@@ -1372,6 +1381,12 @@ issue_ecriture chantier_pose::pose()
     }
     if (const int e = ecrit_petit_fichier(m_dans, fichier_journal, journal_de(entrees)); e != 0)
         return refus(m_dossier, e);
+    {
+        struct stat st {};
+        if (::fstatat(m_dans, sys(fichier_journal).constData(), &st, AT_SYMLINK_NOFOLLOW) != 0)
+            return refus(m_dossier, errno);
+        l.journal_ns = qint64(st.st_mtim.tv_sec) * 1000000000LL + st.st_mtim.tv_nsec;
+    }
     etape_pose();
 
     if (dossier_neuf) {
@@ -1396,7 +1411,7 @@ issue_ecriture chantier_pose::pose()
                     return refus(cible, numero, defait(l, entrees.mid(0, i), false));
                 // The file kept is the one the journal names: another one put
                 // there meanwhile is not this placing's to replace.
-                if (tenue_de(anciens.fd(), QString::number(i), e) != tenue::precedente) {
+                if (tenue_de(anciens.fd(), QString::number(i), e, l.journal_ns) != tenue::precedente) {
                     ::unlinkat(anciens.fd(), sys(QString::number(i)).constData(), 0);
                     return refus_texte(cible + QStringLiteral(" : fichier remplacé par un autre programme pendant l'export"),
                                        defait(l, entrees.mid(0, i), false));

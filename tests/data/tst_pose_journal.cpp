@@ -386,15 +386,21 @@ private Q_SLOTS:
     {
         QTest::addColumn<bool>("precedent");
         QTest::addColumn<bool>("par_la_suivante");
-        QTest::newRow("earlier file, settled by a look") << true << false;
-        QTest::newRow("earlier file, settled by the next placing") << true << true;
-        QTest::newRow("first file, settled by a look") << false << false;
-        QTest::newRow("first file, settled by the next placing") << false << true;
+        QTest::addColumn<QByteArray>("de_b");
+        QTest::newRow("earlier file, settled by a look") << true << false << QByteArray("de B");
+        QTest::newRow("earlier file, settled by the next placing") << true << true << QByteArray("de B");
+        QTest::newRow("first file, settled by a look") << false << false << QByteArray("de B");
+        QTest::newRow("first file, settled by the next placing") << false << true << QByteArray("de B");
+        // The second writes the very bytes of the first: only its time,
+        // after the first's journal, tells its file from the first's.
+        QTest::newRow("earlier file, same bytes, settled by a look") << true << false << QByteArray("de A");
+        QTest::newRow("first file, same bytes, settled by a look") << false << false << QByteArray("de A");
     }
     void deux_poses_un_dossier()
     {
         QFETCH(bool, precedent);
         QFETCH(bool, par_la_suivante);
+        QFETCH(QByteArray, de_b);
         QTemporaryDir racine;
         const QString d = racine.path();
         const QString f = d + QStringLiteral("/f.txt");
@@ -406,9 +412,9 @@ private Q_SLOTS:
         QCOMPARE(lit(f), QByteArray("de A"));
         // The second placing leaves the first's work folder alone while its
         // process lives.
-        QCOMPARE(place(d, QStringLiteral("f.txt"), "de B"), QString());
+        QCOMPARE(place(d, QStringLiteral("f.txt"), de_b), QString());
         QCOMPARE(caches(d).size(), 1);
-        QCOMPARE(lit(f), QByteArray("de B"));
+        QCOMPARE(lit(f), de_b);
         ::kill(a, SIGKILL);
         QCOMPARE(attend(a, true), QString());
 
@@ -423,7 +429,7 @@ private Q_SLOTS:
             QCOMPARE(r.exports_annules, QStringList());
             QCOMPARE(r.exports_remplaces, precedent ? QStringList() : QStringList{f});
         }
-        QCOMPARE(lit(f), QByteArray("de B"));
+        QCOMPARE(lit(f), de_b);
         QCOMPARE(caches(d), QStringList());
         const QStringList gardes = conserves_dans(d);
         if (precedent) {

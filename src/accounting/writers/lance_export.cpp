@@ -97,9 +97,9 @@ issue_export lance_export(int index, const table_ecritures& table, const context
                          + QStringLiteral("Choisissez un autre nom de fichier."));
         // A symbolic link (the user's link to a copy kept elsewhere) is
         // never written through nor replaced.
-        QString m = refus_lien(c);
-        if (m.isEmpty() && ctx.refuse_cible)
-            m = ctx.refuse_cible(c);
+        QString m = ctx.refuse_cible ? ctx.refuse_cible(c) : QString();
+        if (m.isEmpty())
+            m = refus_lien(c);
         if (!m.isEmpty())
             return echec(m + u'\r' + QStringLiteral("Pas de nouvelle exportation!"));
     }
