@@ -8,10 +8,12 @@
 // moved on to another folder, so only the dossier's record of the export
 // leads the opening there. After the opening the folder holds the earlier
 // set or the new set whole, nothing hidden, the record is cleared, and one
-// message says which. Records whose folder cannot be reached, or whose
-// export still runs, stay and nothing is said; an export whose record
-// cannot be written is refused before anything is placed; the remembered
-// folder follows the folder the user chose.
+// message says which. Records whose folder cannot be reached or is seen
+// empty stay and are named; one whose export still runs stays and nothing
+// is said; a record naming someone else's folder leaves it as it is and
+// names it; an export whose record cannot be written is refused before
+// anything is placed; the remembered folder follows the folder the user
+// chose.
 
 #include "../accounting/coupure_pose.h"
 
