@@ -22,7 +22,7 @@ const QString siren_dossier = QStringLiteral("384729158");
 QStringList facture(const QStringList &en_plus, const QString &titre = QStringLiteral("FACTURE N° 24031"))
 {
     QStringList l{"15, 15, 4: PAPETERIE DU CENTRE", "22, 15: 12 rue des Lilas", "27, 15: 63000 Clermont-Ferrand",
-                  "40, 115: DEMO CONSEIL SAS", "45, 115: 4 place du Marché", "50, 115: 21000 Dijon",
+                  "40, 115: DEMO CONSEIL SAS", "45, 115: 9 allée des Tanneurs", "50, 115: 21000 Dijon",
                   "55, 115: SIRET : 384 729 158 00012", "75, 15, 4: " + titre, "83, 15: Date : 12/03/2024",
                   "100, 15: Désignation", "100, 120: Qté", "100, 150: P.U. HT", "100, 180: Montant HT",
                   "110, 15: Ramettes A4", "110, 120: 10", "110, 150: 12,50", "110, 180: 125,00",
@@ -294,17 +294,29 @@ void tst_regles_reelles::date_du_document_data()
     // Day first unless the page shows otherwise.
     QTest::newRow("day first, due date within the term")
         << page("Date : 05/03/2024", {"88, 15: Échéance : 04/04/2024", "93, 15: Paiement à 30 jours"}) << "05/03/2024";
-    QTest::newRow("month first by the due date and the term")
+    // Month first where the due date lies the printed term after the date
+    // read month first, and not after it read day first.
+    QTest::newRow("month first: the term, then the due date")
         << page("Invoice Date 10/04/2019", {"88, 15: Terms: 30 days net", "93, 15: Due Date 11/03/2019"})
         << "04/10/2019";
+    QTest::newRow("month first: the due date first, the term as Net")
+        << page("Date 05/11/2024", {"62, 15: Due Date 06/10/2024", "88, 15: Net 30"}) << "11/05/2024";
+    QTest::newRow("month first: the term in a sentence under the references")
+        << page("Invoice date: 02/09/2023", {"88, 15: Due date: 03/11/2023", "93, 15: Payment within 30 days"})
+        << "09/02/2023";
     QTest::newRow("the term alone shows nothing")
         << page("Date : 10/04/2019", {"88, 15: Paiement à 30 jours"}) << "10/04/2019";
-    // A date under the document's date label whose separator was lost, the
-    // customer's reference date beside it.
-    QTest::newRow("separator lost under the date label")
-        << page(QString(), {"60, 15: Client", "60, 45: Date", "60, 75: Numéro", "65, 15: K4T219", "65, 45: 14/0919",
-                            "65, 75: 731904", "90, 15: Vos réf. 02/09/19 842215607"})
-        << "14/09/2019";
+    // The date a date label names, one of its separators lost in reading,
+    // over another date the page prints whole.
+    QTest::newRow("separator lost: under its label in a references row")
+        << page(QString(), {"60, 15: N° facture", "60, 50: Date", "60, 80: Code client", "65, 15: 52107",
+                            "65, 50: 08/1123", "65, 80: C2291", "90, 15: Votre commande du 02/11/23"})
+        << "08/11/2023";
+    QTest::newRow("separator lost: in the cell after its label")
+        << page(QString(), {"62, 15: Date :", "62, 40: 2106/22", "67, 15: Livraison : 15/06/22"}) << "21/06/2022";
+    QTest::newRow("separator lost: under its label, the year whole")
+        << page(QString(), {"62, 15: Commande n° 8812 du 25/09/2024", "88, 15: Date de facture", "93, 15: 30/092024"})
+        << "30/09/2024";
     // The date of the invoice a credit note relates to is not its own.
     QTest::newRow("associated invoice's date")
         << page("Date : 18/02/2025", {"90, 15: Date de la facture initiale : 27/01/2025"}) << "18/02/2025";
@@ -344,11 +356,21 @@ void tst_regles_reelles::avoirs_data()
         << facture({"75, 90, 4: 4410 sur facture n°", "75, 150, 4: 4398"}, "FACTURE D AVOIR N°") << "4410" << true;
     QTest::newRow("own number followed by its date")
         << facture({"90, 15: Réf. facture 8841"}, "AVOIR N° 1207 14/05/2024") << "1207" << true;
-    QTest::newRow("title lost, the own number's label names the credit note")
+    // The title lost in reading (another line stands in its place): the
+    // label of the page's own number names the credit note.
+    QTest::newRow("title lost: origin invoice, customer, then the own number")
         << facture({"62, 15: Facture d'origine : FA-2024-0117", "67, 15: N° client : 41187",
                     "72, 15: Numéro d'avoir : AV-2024-0031"},
-                   "Retour de marchandise")
+                   "Pièce comptable")
         << "AV-2024-0031" << true;
+    QTest::newRow("title lost: the own number first, the invoice after it")
+        << facture({"62, 15: N° d'avoir : 3307", "67, 15: Votre facture : 3290"}, "Service clients") << "3307"
+        << true;
+    QTest::newRow("title lost: the own number under its label in a references row")
+        << facture({"62, 15: Numéro d'avoir", "62, 60: Code client", "67, 15: AV7781", "67, 60: C-118",
+                    "90, 15: Facture concernée : F7702"},
+                   "Régularisation")
+        << "AV7781" << true;
     QTest::newRow("English credit note")
         << facture({"90, 15: Original invoice: 8790"}, "CREDIT NOTE No. 8812") << "8812" << true;
     QTest::newRow("only the referenced invoice's number")
@@ -429,7 +451,7 @@ void tst_regles_reelles::morceaux_et_positions()
     QVERIFY(qAbs(m[client].x_debut_mm - 115) <= 1);
     const QVector<int> dessous = morceaux_dessous(m, client, 8.0);
     QCOMPARE(dessous.size(), 1);
-    QCOMPARE(m[dessous.first()].texte, QStringLiteral("4 PLACE DU MARCHE"));
+    QCOMPARE(m[dessous.first()].texte, QStringLiteral("9 ALLEE DES TANNEURS"));
 }
 
 QTEST_GUILESS_MAIN(tst_regles_reelles)
