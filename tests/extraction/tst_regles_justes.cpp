@@ -115,6 +115,20 @@ void tst_regles_justes::totaux_data()
                              "208, 175: 50,00", "214, 130: Reste à payer", "214, 175: 250,00"}
                + mentions
         << 250.0 << 50.0 << 300.0;
+    QTest::newRow("a deposit: labels above their figures, the balance last")
+        << tete() + articles
+               + QStringList{"196, 20: Total HT", "196, 55: TVA 10 %", "196, 90: Total TTC", "196, 125: Arrhes versées",
+                             "196, 160: Solde à régler", "202, 20: 400,00", "202, 55: 40,00", "202, 90: 440,00",
+                             "202, 125: 100,00", "202, 160: 340,00"}
+               + mentions
+        << 400.0 << 40.0 << 440.0;
+    QTest::newRow("a deposit: the amount already paid printed above the totals")
+        << tete() + articles
+               + QStringList{"184, 110: Déjà réglé le 01/03/2024", "184, 175: 60,00", "190, 110: Montant HT",
+                             "190, 175: 150,00", "196, 110: TVA 20 %", "196, 175: 30,00", "202, 110: Net à payer",
+                             "202, 175: 180,00", "208, 110: Reste dû", "208, 175: 120,00"}
+               + mentions
+        << 150.0 << 30.0 << 180.0;
     QTest::newRow("two rates, the VAT their sum")
         << tete() + articles
                + QStringList{"185, 130: Total HT", "185, 175: 300,00", "191, 130: TVA 20 %", "191, 175: 40,00",
@@ -324,6 +338,12 @@ void tst_regles_justes::totaux_data()
                              "196, 175: 100,00", "202, 130: Reste à payer", "202, 175: 20,00"}
                + mentions
         << 0.0 << 0.0 << 120.0;
+    QTest::newRow("a payment received and the balance that add up to the total, 10 %")
+        << tete() + articles
+               + QStringList{"188, 60: Montant TTC", "188, 120: 220,00", "194, 60: Versement reçu", "194, 120: 200,00",
+                             "200, 60: Solde", "200, 120: 20,00"}
+               + mentions
+        << 0.0 << 0.0 << 220.0;
     // Quantities and unit prices of one line add up with its amount; the
     // page prints no totals.
     QTest::newRow("a line's quantity, price and amount, no totals")
