@@ -58,16 +58,47 @@ lecture lit(const QStringList &lignes, const QString &siren = siren_dossier, con
 }
 
 // An invoice to another company than the dossier's (the dossier's company
-// is not on the page): the seller's letterhead on the left, the addressee's
-// block in the window on the right, the legal mentions in the footer.
-QStringList facture_a_un_tiers(const QStringList &client, const QStringList &pied)
+// is not on the page), in one of several layouts: the seller's letterhead
+// (top left, or centred), the title and references (under the letterhead,
+// at the top right, or on a line of their own), totals labelled on their
+// left or above their figures; the addressee's lines given stand on the
+// right, the legal mentions given in the footer.
+struct modele_tiers {
+    const char *nom;
+    QStringList lignes;
+    QString sous_l_en_tete;  // where a line of the letterhead's own goes ("y, x: ")
+};
+
+const QVector<modele_tiers> &modeles_tiers()
 {
-    QStringList l{"15, 15, 4: HOTEL DES TILLEULS", "22, 15: 2 rue de la Gare", "27, 15: 75010 Paris",
-                  "20, 150, 4: FACTURE", "27, 150: N° 2024-118", "32, 150: 14/05/2024",
-                  "150, 15: Désignation", "150, 150: Montant HT", "160, 15: Nuitées", "160, 150: 125,00",
-                  "200, 130: Total HT", "200, 180: 125,00", "207, 130: TVA 10 %", "207, 180: 12,50",
-                  "214, 130: Total TTC", "214, 180: 137,50"};
-    return l + client + pied;
+    static const QVector<modele_tiers> m{
+        {"letterhead left, title under it",
+         {"15, 15, 4: GARAGE DES ACACIAS", "22, 15: 14 route de Vienne", "27, 15: 38200 Vienne",
+          "75, 15, 4: FACTURE N° G-5521", "82, 15: Date : 03/06/2024", "150, 15: Désignation",
+          "150, 150: Montant HT", "160, 15: Vidange et filtres", "160, 150: 180,00", "200, 130: Total HT",
+          "200, 180: 180,00", "207, 130: TVA 20 %", "207, 180: 36,00", "214, 130: Total TTC", "214, 180: 216,00"},
+         "32, 15: "},
+        {"letterhead left, title at the top right",
+         {"12, 15, 4: IMPRIMERIE LEBRUN", "19, 15: 31 boulevard Gambetta", "24, 15: 59000 Lille",
+          "12, 150, 4: FACTURE", "19, 150: Le 21/02/2024", "24, 150: N° F-0912", "140, 15: Article",
+          "140, 120: Qté", "140, 160: Total HT", "148, 15: Affiches A2", "148, 120: 200", "148, 160: 400,00",
+          "200, 60: Total HT", "200, 105: TVA 5,5 %", "200, 150: Total TTC", "206, 60: 400,00", "206, 105: 22,00",
+          "206, 150: 422,00"},
+         "29, 15: "},
+        {"letterhead centred, references on a line of their own",
+         {"12, 80, 4: CABINET VERNE", "19, 80: 6 cours Lafayette", "24, 80: 69003 Lyon",
+          "135, 15, 4: FACTURE", "135, 70: n° 2024/077", "135, 120: du 15/10/2024", "150, 15: Prestation",
+          "150, 160: Montant", "158, 15: Conseil juridique, octobre", "158, 160: 600,00", "196, 120: Montant HT",
+          "196, 178: 600,00", "202, 120: TVA 10 %", "202, 178: 60,00", "208, 120: Net à payer",
+          "208, 178: 660,00"},
+         "29, 80: "},
+    };
+    return m;
+}
+
+QStringList facture_a_un_tiers(const QStringList &client, const QStringList &pied, int modele = 0)
+{
+    return modeles_tiers()[modele].lignes + client + pied;
 }
 
 }  // namespace
@@ -185,32 +216,47 @@ void tst_regles_reelles::vendeur_par_la_structure_data()
     const QStringList adresse{"95, 120: ATELIERS BERTIN SARL", "102, 120: 8 avenue Carnot", "105, 120: 21000 Dijon",
                               "111, 120: France"};
     const QStringList mentions{"280, 30, 2: SARL au capital de 8 000 euros. RCS Nantes 938 817 384. Siret 938 817 384 90607. NAF 4332A"};
-    // The addressee's identifiers close its block below the window; the
-    // identifier search reads them first.
-    QTest::newRow("addressee's identifiers below the window, seller's in the footer")
-        << facture_a_un_tiers(adresse + QStringList{"120, 120: TVA : FR34720557297", "125, 120: SIRET : 72055729701232"},
-                              mentions)
-        << "93881738490607";
-    QTest::newRow("addressee's identifiers in the window")
-        << facture_a_un_tiers({"45, 120: ATELIERS BERTIN SARL", "51, 120: 21000 Dijon", "57, 120: SIRET : 72055729701232"},
-                              mentions)
-        << "93881738490607";
-    QTest::newRow("customer's labelled SIRET, seller's in the footer")
-        << facture_a_un_tiers(adresse + QStringList{"118, 120: Votre SIRET : 72055729701232"}, mentions)
-        << "93881738490607";
-    // Evidence, not a veto: the one identifier the page prints stays, even
-    // in the customer's block, as long as it is not the dossier's own.
-    QTest::newRow("single identifier, in the customer's block")
-        << facture_a_un_tiers(adresse + QStringList{"118, 120: SIRET : 72055729701232"}, {}) << "72055729701232";
-    QTest::newRow("single identifier, labelled as the customer's")
-        << facture_a_un_tiers(adresse + QStringList{"118, 120: N° TVA client : FR34720557297"},
-                              {"280, 30, 2: SIRET client 720 557 297 01232"})
-        << "72055729701232";
-    QTest::newRow("seller's SIRET in the letterhead stays")
-        << facture_a_un_tiers(QStringList{"32, 15: SIRET 942 151 069 07026"} + adresse
-                                  + QStringList{"118, 120: SIRET : 72055729701232"},
-                              {})
-        << "94215106907026";
+    // The addressee's identifiers closing its block, in either order and
+    // under either label.
+    const QStringList sous_l_adresse[] = {
+        {"118, 120: SIRET : 72055729701232", "123, 120: TVA : FR34720557297"},
+        {"118, 120: N° TVA : FR34720557297", "123, 120: SIRET : 72055729701232"},
+        {"118, 120: SIRET 720 557 297 01232 - TVA FR34720557297"},
+    };
+    for (int k = 0; k < modeles_tiers().size(); ++k) {
+        const auto ligne = [k](const char *cas) -> QTestData & {
+            return QTest::newRow(qPrintable(QStringLiteral("%1 (%2)").arg(QLatin1String(cas),
+                                                                           QLatin1String(modeles_tiers()[k].nom))));
+        };
+        const QString entete = modeles_tiers()[k].sous_l_en_tete;
+        // The addressee's identifiers close its block below the window; the
+        // identifier search reads them first.
+        ligne("addressee's identifiers below the window, seller's in the footer")
+            << facture_a_un_tiers(adresse + sous_l_adresse[k], mentions, k) << "93881738490607";
+        ligne("addressee's identifiers in the window")
+            << facture_a_un_tiers({"45, 120: ATELIERS BERTIN SARL", "51, 120: 21000 Dijon",
+                                   "57, 120: SIRET : 72055729701232"},
+                                  mentions, k)
+            << "93881738490607";
+        ligne("customer's labelled SIRET, seller's in the footer")
+            << facture_a_un_tiers(adresse + QStringList{"118, 120: Votre SIRET : 72055729701232"}, mentions, k)
+            << "93881738490607";
+        // Evidence, not a veto: the one identifier the page prints stays,
+        // even in the customer's block, as long as it is not the dossier's
+        // own.
+        ligne("single identifier, in the customer's block")
+            << facture_a_un_tiers(adresse + QStringList{"118, 120: SIRET : 72055729701232"}, {}, k)
+            << "72055729701232";
+        ligne("single identifier, labelled as the customer's")
+            << facture_a_un_tiers(adresse + QStringList{"118, 120: N° TVA client : FR34720557297"},
+                                  {"280, 30, 2: SIRET client 720 557 297 01232"}, k)
+            << "72055729701232";
+        ligne("seller's SIRET in the letterhead stays")
+            << facture_a_un_tiers(QStringList{entete + "SIRET 942 151 069 07026"} + adresse
+                                      + QStringList{"118, 120: SIRET : 72055729701232"},
+                                  {}, k)
+            << "94215106907026";
+    }
 }
 
 // The seller is told from the other parties by where they stand and what
