@@ -148,6 +148,16 @@ void tst_regles_justes::totaux_data()
                              "201, 175: 50,00"}
                + mentions
         << 250.0 << 50.0 << 300.0;
+    QTest::newRow("prices including tax: the net to pay and its VAT at 10 %, further left")
+        << tete() + articles
+               + QStringList{"190, 60: Net à payer", "190, 120: 242,00", "196, 60: dont TVA 10 % :", "196, 120: 22,00"}
+               + mentions
+        << 220.0 << 22.0 << 242.0;
+    QTest::newRow("prices including tax: labels above their figures, 5.5 %")
+        << tete() + articles
+               + QStringList{"196, 100: Montant TTC", "196, 150: Dont TVA 5,5 %", "202, 100: 211,00", "202, 150: 11,00"}
+               + mentions
+        << 200.0 << 11.0 << 211.0;
     QTest::newRow("per-rate table with the totals side by side")
         << tete() + articles
                + QStringList{"190, 60: Taux", "190, 90: Base HT", "190, 125: Montant TVA", "190, 165: Total TTC",

@@ -139,9 +139,9 @@ void tst_regles_reelles::mentions_legales_data()
     QTest::newRow("register letter before the SIREN, before RCS")
         << facture({"280, 50, 2: B 140 260 662 RCS Lyon"}) << "140260662";
     QTest::newRow("RCS, city, letter, SIREN")
-        << facture({"280, 45, 2: SARL au capital de 8 000 euros RCS Nanterre B 175 006 691"}) << "175006691";
+        << facture({"280, 45, 2: SARL au capital de 8 000 euros RCS Grenoble B 175 006 691"}) << "175006691";
     QTest::newRow("cut across two lines after the letter")
-        << facture({"276, 40, 2: Société par actions simplifiée - RCS Nanterre B",
+        << facture({"276, 40, 2: Société par actions simplifiée - RCS Rennes B",
                     "280, 40, 2: 337 384 804 - Code NAF 6201Z"})
         << "337384804";
     QTest::newRow("cut across two lines before the register")
