@@ -197,6 +197,18 @@ void tst_regles_justes::totaux_data()
                              "202, 47: 250,00", "202, 90: 20,00 %", "202, 140: 50,00", "202, 180: 300,00"}
                + mentions
         << 250.0 << 50.0 << 300.0;
+    QTest::newRow("ruled boxes, label top left, figure bottom right: three boxes at 10 %")
+        << tete() + articles
+               + QStringList{"195, 30: Total HT", "195, 80: TVA 10 %", "195, 130: Total TTC", "202, 58: 360,00",
+                             "202, 110: 36,00", "202, 160: 396,00"}
+               + mentions
+        << 360.0 << 36.0 << 396.0;
+    QTest::newRow("ruled boxes, label top left, figure bottom right: the rate first, 5.5 %")
+        << tete() + articles
+               + QStringList{"195, 20: Taux", "195, 60: Montant HT", "195, 110: TVA", "195, 150: Net à payer",
+                             "202, 40: 5,5 %", "202, 88: 200,00", "202, 130: 11,00", "202, 178: 211,00"}
+               + mentions
+        << 200.0 << 11.0 << 211.0;
     // Three article amounts add up (100 + 20 = 120 at 20 %), but no line
     // names a total: nothing is taken from them.
     // Each article line adds up under the table's headers, but no line
