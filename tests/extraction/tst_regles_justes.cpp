@@ -342,6 +342,17 @@ void tst_regles_justes::totaux_data()
                              "196, 60: 45,00", "196, 105: 4,50", "196, 150: 49,50"}
                + mentions
         << 45.0 << 4.5 << 49.5;
+    // Those labels alone, with no totals printed: no article's amounts
+    // become the totals, though each article's add up.
+    QTest::newRow("article labels: on each article's row, no totals printed")
+        << tete()
+               + QStringList{"110, 15: Article", "110, 170: Prix TTC", "120, 15: Sac de terreau",
+                             "120, 80: Montant HT : 10,00", "120, 130: TVA : 2,00", "120, 170: 12,00",
+                             "127, 15: Engrais", "127, 80: Montant HT : 30,00", "127, 130: TVA : 6,00",
+                             "127, 170: 36,00", "134, 15: Gants", "134, 80: Montant HT : 5,00",
+                             "134, 130: TVA : 1,00", "134, 170: 6,00"}
+               + mentions
+        << 0.0 << 0.0 << 0.0;
     QTest::newRow("article labels: abbreviated, four articles, totals labelled under")
         << tete()
                + QStringList{"110, 15: Désignation", "110, 170: Total", "120, 15: Câble", "120, 170: 6,00",
@@ -382,6 +393,11 @@ void tst_regles_justes::totaux()
 {
     QFETCH(QStringList, lignes);
     const lecture l = lit(lignes);
+    // The labels article lines repeat are set aside only beside a totals
+    // block of the page's own; with none, the first article's amounts,
+    // which add up, are still stored as the totals.
+    QEXPECT_FAIL("article labels: on each article's row, no totals printed",
+                 "an article line's labelled amounts are taken as the totals when the page prints no totals", Abort);
     QTEST(l.lht, "ht");
     QTEST(l.ltva, "tva");
     QTEST(l.lttc, "ttc");
