@@ -16,6 +16,14 @@
 
 namespace {
 
+// The highest a line may start and still open the addressee's block in an
+// envelope's window, from the top of the sheet. A window envelope's window
+// opens some 40 to 50 mm down the sheet and a letter's address block starts
+// some 40 to 45 mm down; 35 mm leaves room for a block printed a little
+// high or headed by a line of its own ("Client :"), and still leaves out
+// the letterhead, title and references blocks that open the page above it.
+constexpr double haut_fenetre_mm = 35.0;
+
 // An identifier labelled as the customer's ("SIRET client", "Votre n° TVA").
 bool est_identifiant_client(const QString &texte)
 {
@@ -154,7 +162,7 @@ bool dans_la_fenetre(const QVector<morceau_page> &m, int i)
     if (m[i].x_debut_mm < 85.0 || (m[i].bas_de_page && !m[i].entete) || m[i].y_mm > 140.0)
         return false;
     const int haut = haut_du_bloc(m, i);
-    return m[haut].x_debut_mm >= 85.0 && m[haut].y_mm >= 35.0 && m[haut].y_mm <= 120.0;
+    return m[haut].x_debut_mm >= 85.0 && m[haut].y_mm >= haut_fenetre_mm && m[haut].y_mm <= 120.0;
 }
 
 textes_mentions textes_a_lire(const QVector<morceau_page> &m)
@@ -274,7 +282,8 @@ bool chez_un_tiers(const QVector<morceau_page> &m, const QString &id, const QSet
         // block is the cells one under the other (at most 10 mm apart)
         // that a line in the window on the right opens.
         const int haut = haut_du_bloc(m, i);
-        if (!pied && c.x_debut_mm >= 85.0 && m[haut].x_debut_mm >= 85.0 && m[haut].y_mm >= 30.0 && m[haut].y_mm <= 120.0)
+        if (!pied && c.x_debut_mm >= 85.0 && m[haut].x_debut_mm >= 85.0 && m[haut].y_mm >= haut_fenetre_mm
+            && m[haut].y_mm <= 120.0)
             a_droite = true;
         else
             ailleurs = true;

@@ -684,8 +684,8 @@ lecture_totaux lit_montants(const QVector<rangee> &r)
     }
     // The labels of article lines: a label of a total before tax or of a
     // tax that names different amounts on three rows or more, none of them
-    // a rate's line ("Montant HT : 2,42", "Montant TVA : 0,48" under each
-    // article), names no total.
+    // a rate's line (each article followed by its own amount before tax and
+    // its VAT, each behind the same label), names no total.
     {
         QHash<QString, QSet<int>> rangees_du_libelle;
         QHash<QString, QSet<long long>> valeurs_du_libelle;

@@ -22,7 +22,7 @@ const QString siren_dossier = QStringLiteral("384729158");
 QStringList facture(const QStringList &en_plus, const QString &titre = QStringLiteral("FACTURE N° 24031"))
 {
     QStringList l{"15, 15, 4: PAPETERIE DU CENTRE", "22, 15: 12 rue des Lilas", "27, 15: 63000 Clermont-Ferrand",
-                  "40, 115: DEMO CONSEIL SAS", "45, 115: 4 place du Marché", "50, 115: 21000 Dijon",
+                  "40, 115: DEMO CONSEIL SAS", "45, 115: 9 allée des Tanneurs", "50, 115: 21000 Dijon",
                   "55, 115: SIRET : 384 729 158 00012", "75, 15, 4: " + titre, "83, 15: Date : 12/03/2024",
                   "100, 15: Désignation", "100, 120: Qté", "100, 150: P.U. HT", "100, 180: Montant HT",
                   "110, 15: Ramettes A4", "110, 120: 10", "110, 150: 12,50", "110, 180: 125,00",
@@ -58,16 +58,47 @@ lecture lit(const QStringList &lignes, const QString &siren = siren_dossier, con
 }
 
 // An invoice to another company than the dossier's (the dossier's company
-// is not on the page): the seller's letterhead on the left, the addressee's
-// block in the window on the right, the legal mentions in the footer.
-QStringList facture_a_un_tiers(const QStringList &client, const QStringList &pied)
+// is not on the page), in one of several layouts: the seller's letterhead
+// (top left, or centred), the title and references (under the letterhead,
+// at the top right, or on a line of their own), totals labelled on their
+// left or above their figures; the addressee's lines given stand on the
+// right, the legal mentions given in the footer.
+struct modele_tiers {
+    const char *nom;
+    QStringList lignes;
+    QString sous_l_en_tete;  // where a line of the letterhead's own goes ("y, x: ")
+};
+
+const QVector<modele_tiers> &modeles_tiers()
 {
-    QStringList l{"15, 15, 4: HOTEL DES TILLEULS", "22, 15: 2 rue de la Gare", "27, 15: 75010 Paris",
-                  "20, 150, 4: FACTURE", "27, 150: N° 2024-118", "32, 150: 14/05/2024",
-                  "150, 15: Désignation", "150, 150: Montant HT", "160, 15: Nuitées", "160, 150: 125,00",
-                  "200, 130: Total HT", "200, 180: 125,00", "207, 130: TVA 10 %", "207, 180: 12,50",
-                  "214, 130: Total TTC", "214, 180: 137,50"};
-    return l + client + pied;
+    static const QVector<modele_tiers> m{
+        {"letterhead left, title under it",
+         {"15, 15, 4: GARAGE DES ACACIAS", "22, 15: 14 route de Vienne", "27, 15: 38200 Vienne",
+          "75, 15, 4: FACTURE N° G-5521", "82, 15: Date : 03/06/2024", "150, 15: Désignation",
+          "150, 150: Montant HT", "160, 15: Vidange et filtres", "160, 150: 180,00", "200, 130: Total HT",
+          "200, 180: 180,00", "207, 130: TVA 20 %", "207, 180: 36,00", "214, 130: Total TTC", "214, 180: 216,00"},
+         "32, 15: "},
+        {"letterhead left, title at the top right",
+         {"12, 15, 4: IMPRIMERIE LEBRUN", "19, 15: 31 boulevard Gambetta", "24, 15: 59000 Lille",
+          "12, 150, 4: FACTURE", "19, 150: Le 21/02/2024", "24, 150: N° F-0912", "140, 15: Article",
+          "140, 120: Qté", "140, 160: Total HT", "148, 15: Affiches A2", "148, 120: 200", "148, 160: 400,00",
+          "200, 60: Total HT", "200, 105: TVA 5,5 %", "200, 150: Total TTC", "206, 60: 400,00", "206, 105: 22,00",
+          "206, 150: 422,00"},
+         "29, 15: "},
+        {"letterhead centred, references on a line of their own",
+         {"12, 80, 4: CABINET VERNE", "19, 80: 6 cours Lafayette", "24, 80: 69003 Lyon",
+          "135, 15, 4: FACTURE", "135, 70: n° 2024/077", "135, 120: du 15/10/2024", "150, 15: Prestation",
+          "150, 160: Montant", "158, 15: Conseil juridique, octobre", "158, 160: 600,00", "196, 120: Montant HT",
+          "196, 178: 600,00", "202, 120: TVA 10 %", "202, 178: 60,00", "208, 120: Net à payer",
+          "208, 178: 660,00"},
+         "29, 80: "},
+    };
+    return m;
+}
+
+QStringList facture_a_un_tiers(const QStringList &client, const QStringList &pied, int modele = 0)
+{
+    return modeles_tiers()[modele].lignes + client + pied;
 }
 
 }  // namespace
@@ -108,9 +139,9 @@ void tst_regles_reelles::mentions_legales_data()
     QTest::newRow("register letter before the SIREN, before RCS")
         << facture({"280, 50, 2: B 140 260 662 RCS Lyon"}) << "140260662";
     QTest::newRow("RCS, city, letter, SIREN")
-        << facture({"280, 45, 2: SARL au capital de 8 000 euros RCS Nanterre B 175 006 691"}) << "175006691";
+        << facture({"280, 45, 2: SARL au capital de 8 000 euros RCS Grenoble B 175 006 691"}) << "175006691";
     QTest::newRow("cut across two lines after the letter")
-        << facture({"276, 40, 2: Société par actions simplifiée - RCS Nanterre B",
+        << facture({"276, 40, 2: Société par actions simplifiée - RCS Rennes B",
                     "280, 40, 2: 337 384 804 - Code NAF 6201Z"})
         << "337384804";
     QTest::newRow("cut across two lines before the register")
@@ -185,32 +216,47 @@ void tst_regles_reelles::vendeur_par_la_structure_data()
     const QStringList adresse{"95, 120: ATELIERS BERTIN SARL", "102, 120: 8 avenue Carnot", "105, 120: 21000 Dijon",
                               "111, 120: France"};
     const QStringList mentions{"280, 30, 2: SARL au capital de 8 000 euros. RCS Nantes 938 817 384. Siret 938 817 384 90607. NAF 4332A"};
-    // The addressee's identifiers close its block below the window; the
-    // identifier search reads them first.
-    QTest::newRow("addressee's identifiers below the window, seller's in the footer")
-        << facture_a_un_tiers(adresse + QStringList{"120, 120: TVA : FR34720557297", "125, 120: SIRET : 72055729701232"},
-                              mentions)
-        << "93881738490607";
-    QTest::newRow("addressee's identifiers in the window")
-        << facture_a_un_tiers({"45, 120: ATELIERS BERTIN SARL", "51, 120: 21000 Dijon", "57, 120: SIRET : 72055729701232"},
-                              mentions)
-        << "93881738490607";
-    QTest::newRow("customer's labelled SIRET, seller's in the footer")
-        << facture_a_un_tiers(adresse + QStringList{"118, 120: Votre SIRET : 72055729701232"}, mentions)
-        << "93881738490607";
-    // Evidence, not a veto: the one identifier the page prints stays, even
-    // in the customer's block, as long as it is not the dossier's own.
-    QTest::newRow("single identifier, in the customer's block")
-        << facture_a_un_tiers(adresse + QStringList{"118, 120: SIRET : 72055729701232"}, {}) << "72055729701232";
-    QTest::newRow("single identifier, labelled as the customer's")
-        << facture_a_un_tiers(adresse + QStringList{"118, 120: N° TVA client : FR34720557297"},
-                              {"280, 30, 2: SIRET client 720 557 297 01232"})
-        << "72055729701232";
-    QTest::newRow("seller's SIRET in the letterhead stays")
-        << facture_a_un_tiers(QStringList{"32, 15: SIRET 942 151 069 07026"} + adresse
-                                  + QStringList{"118, 120: SIRET : 72055729701232"},
-                              {})
-        << "94215106907026";
+    // The addressee's identifiers closing its block, in either order and
+    // under either label.
+    const QStringList sous_l_adresse[] = {
+        {"118, 120: SIRET : 72055729701232", "123, 120: TVA : FR34720557297"},
+        {"118, 120: N° TVA : FR34720557297", "123, 120: SIRET : 72055729701232"},
+        {"118, 120: SIRET 720 557 297 01232 - TVA FR34720557297"},
+    };
+    for (int k = 0; k < modeles_tiers().size(); ++k) {
+        const auto ligne = [k](const char *cas) -> QTestData & {
+            return QTest::newRow(qPrintable(QStringLiteral("%1 (%2)").arg(QLatin1String(cas),
+                                                                           QLatin1String(modeles_tiers()[k].nom))));
+        };
+        const QString entete = modeles_tiers()[k].sous_l_en_tete;
+        // The addressee's identifiers close its block below the window; the
+        // identifier search reads them first.
+        ligne("addressee's identifiers below the window, seller's in the footer")
+            << facture_a_un_tiers(adresse + sous_l_adresse[k], mentions, k) << "93881738490607";
+        ligne("addressee's identifiers in the window")
+            << facture_a_un_tiers({"45, 120: ATELIERS BERTIN SARL", "51, 120: 21000 Dijon",
+                                   "57, 120: SIRET : 72055729701232"},
+                                  mentions, k)
+            << "93881738490607";
+        ligne("customer's labelled SIRET, seller's in the footer")
+            << facture_a_un_tiers(adresse + QStringList{"118, 120: Votre SIRET : 72055729701232"}, mentions, k)
+            << "93881738490607";
+        // Evidence, not a veto: the one identifier the page prints stays,
+        // even in the customer's block, as long as it is not the dossier's
+        // own.
+        ligne("single identifier, in the customer's block")
+            << facture_a_un_tiers(adresse + QStringList{"118, 120: SIRET : 72055729701232"}, {}, k)
+            << "72055729701232";
+        ligne("single identifier, labelled as the customer's")
+            << facture_a_un_tiers(adresse + QStringList{"118, 120: N° TVA client : FR34720557297"},
+                                  {"280, 30, 2: SIRET client 720 557 297 01232"}, k)
+            << "72055729701232";
+        ligne("seller's SIRET in the letterhead stays")
+            << facture_a_un_tiers(QStringList{entete + "SIRET 942 151 069 07026"} + adresse
+                                      + QStringList{"118, 120: SIRET : 72055729701232"},
+                                  {}, k)
+            << "94215106907026";
+    }
 }
 
 // The seller is told from the other parties by where they stand and what
@@ -294,17 +340,29 @@ void tst_regles_reelles::date_du_document_data()
     // Day first unless the page shows otherwise.
     QTest::newRow("day first, due date within the term")
         << page("Date : 05/03/2024", {"88, 15: Échéance : 04/04/2024", "93, 15: Paiement à 30 jours"}) << "05/03/2024";
-    QTest::newRow("month first by the due date and the term")
+    // Month first where the due date lies the printed term after the date
+    // read month first, and not after it read day first.
+    QTest::newRow("month first: the term, then the due date")
         << page("Invoice Date 10/04/2019", {"88, 15: Terms: 30 days net", "93, 15: Due Date 11/03/2019"})
         << "04/10/2019";
+    QTest::newRow("month first: the due date first, the term as Net")
+        << page("Date 05/11/2024", {"62, 15: Due Date 06/10/2024", "88, 15: Net 30"}) << "11/05/2024";
+    QTest::newRow("month first: the term in a sentence under the references")
+        << page("Invoice date: 02/09/2023", {"88, 15: Due date: 03/11/2023", "93, 15: Payment within 30 days"})
+        << "09/02/2023";
     QTest::newRow("the term alone shows nothing")
         << page("Date : 10/04/2019", {"88, 15: Paiement à 30 jours"}) << "10/04/2019";
-    // A date under the document's date label whose separator was lost, the
-    // customer's reference date beside it.
-    QTest::newRow("separator lost under the date label")
-        << page(QString(), {"60, 15: Client", "60, 45: Date", "60, 75: Numéro", "65, 15: K4T219", "65, 45: 14/0919",
-                            "65, 75: 731904", "90, 15: Vos réf. 02/09/19 842215607"})
-        << "14/09/2019";
+    // The date a date label names, one of its separators lost in reading,
+    // over another date the page prints whole.
+    QTest::newRow("separator lost: under its label in a references row")
+        << page(QString(), {"60, 15: N° facture", "60, 50: Date", "60, 80: Code client", "65, 15: 52107",
+                            "65, 50: 08/1123", "65, 80: C2291", "90, 15: Votre commande du 02/11/23"})
+        << "08/11/2023";
+    QTest::newRow("separator lost: in the cell after its label")
+        << page(QString(), {"62, 15: Date :", "62, 40: 2106/22", "67, 15: Livraison : 15/06/22"}) << "21/06/2022";
+    QTest::newRow("separator lost: under its label, the year whole")
+        << page(QString(), {"62, 15: Commande n° 8812 du 25/09/2024", "88, 15: Date de facture", "93, 15: 30/092024"})
+        << "30/09/2024";
     // The date of the invoice a credit note relates to is not its own.
     QTest::newRow("associated invoice's date")
         << page("Date : 18/02/2025", {"90, 15: Date de la facture initiale : 27/01/2025"}) << "18/02/2025";
@@ -344,11 +402,21 @@ void tst_regles_reelles::avoirs_data()
         << facture({"75, 90, 4: 4410 sur facture n°", "75, 150, 4: 4398"}, "FACTURE D AVOIR N°") << "4410" << true;
     QTest::newRow("own number followed by its date")
         << facture({"90, 15: Réf. facture 8841"}, "AVOIR N° 1207 14/05/2024") << "1207" << true;
-    QTest::newRow("title lost, the own number's label names the credit note")
+    // The title lost in reading (another line stands in its place): the
+    // label of the page's own number names the credit note.
+    QTest::newRow("title lost: origin invoice, customer, then the own number")
         << facture({"62, 15: Facture d'origine : FA-2024-0117", "67, 15: N° client : 41187",
                     "72, 15: Numéro d'avoir : AV-2024-0031"},
-                   "Retour de marchandise")
+                   "Pièce comptable")
         << "AV-2024-0031" << true;
+    QTest::newRow("title lost: the own number first, the invoice after it")
+        << facture({"62, 15: N° d'avoir : 3307", "67, 15: Votre facture : 3290"}, "Service clients") << "3307"
+        << true;
+    QTest::newRow("title lost: the own number under its label in a references row")
+        << facture({"62, 15: Numéro d'avoir", "62, 60: Code client", "67, 15: AV7781", "67, 60: C-118",
+                    "90, 15: Facture concernée : F7702"},
+                   "Régularisation")
+        << "AV7781" << true;
     QTest::newRow("English credit note")
         << facture({"90, 15: Original invoice: 8790"}, "CREDIT NOTE No. 8812") << "8812" << true;
     QTest::newRow("only the referenced invoice's number")
@@ -429,7 +497,7 @@ void tst_regles_reelles::morceaux_et_positions()
     QVERIFY(qAbs(m[client].x_debut_mm - 115) <= 1);
     const QVector<int> dessous = morceaux_dessous(m, client, 8.0);
     QCOMPARE(dessous.size(), 1);
-    QCOMPARE(m[dessous.first()].texte, QStringLiteral("4 PLACE DU MARCHE"));
+    QCOMPARE(m[dessous.first()].texte, QStringLiteral("9 ALLEE DES TANNEURS"));
 }
 
 QTEST_GUILESS_MAIN(tst_regles_reelles)
