@@ -154,7 +154,7 @@ PixPtr ruling_lines(PIX* mask) {
 // (the lightest pixel of each block, then a closing that fills print up to
 // LIGHTING_CLOSE of those pixels, 40 pixels or 3.4 mm), in a grid of
 // LIGHTING_CELLS_X x LIGHTING_CELLS_Y cells, each cell's paper being the
-// level that 90 % of it reaches. Cells darker than the lightest by more than
+// level that a quarter of it reaches. Cells darker than the lightest by more than
 // LIGHTING_OTHER are no paper (the desk around a sheet, a picture). Where at
 // least LIGHTING_MIN_CELLS cells of paper are darker than the lightest by
 // LIGHTING_DROP or more, the lighting is uneven.
@@ -195,12 +195,13 @@ bool uneven_lighting(PIX* grey) {
                     ++histogram[GET_DATA_BYTE(data + y * wpl, x)];
                     ++n;
                 }
-            // The level 90 % of the cell reaches.
-            long below = 0;
-            int level = 0;
-            for (; level < 255; ++level) {
-                below += histogram[level];
-                if (below > n / 10) break;
+            // The level a quarter of the cell reaches: print, a watermark or
+            // a shaded band on part of the cell leave its paper's level.
+            long above = 0;
+            int level = 255;
+            for (; level > 0; --level) {
+                above += histogram[level];
+                if (above >= n / 4) break;
             }
             levels.push_back(level);
         }
