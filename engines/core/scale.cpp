@@ -30,20 +30,29 @@ int measure_print_height(PIX* binary) {
     if (!boxes) return 0;
     const l_int32 page_h = pixGetHeight(binary);
     const l_int32 n = boxaGetCount(boxes.get());
-    std::vector<int> heights;
-    heights.reserve(static_cast<size_t>(n));
+    // Each piece counts by its width: the pieces of words fill most of a
+    // printed line, the dots of a leader or of a dotted rule, and specks,
+    // little of it.
+    std::vector<std::pair<int, int>> pieces;   // height, width
+    pieces.reserve(static_cast<size_t>(n));
+    long total = 0;
     for (l_int32 i = 0; i < n; ++i) {
         l_int32 x, y, w, h;
         if (boxaGetBoxGeometry(boxes.get(), i, &x, &y, &w, &h) != 0) continue;
         // A glyph, or a few glyphs run together: neither a rule, a speck nor
         // a picture.
         if (h < MIN_PIECE_HEIGHT || h > page_h / 6 || w * 7 < h || w > 3 * h) continue;
-        heights.push_back(h);
+        pieces.emplace_back(h, w);
+        total += w;
     }
-    if (static_cast<int>(heights.size()) < MIN_PIECES) return 0;
-    auto mid = heights.begin() + static_cast<std::ptrdiff_t>(heights.size() / 2);
-    std::nth_element(heights.begin(), mid, heights.end());
-    return *mid;
+    if (static_cast<int>(pieces.size()) < MIN_PIECES) return 0;
+    std::sort(pieces.begin(), pieces.end());
+    long seen = 0;
+    for (const auto& [h, w] : pieces) {
+        seen += w;
+        if (2 * seen >= total) return h;
+    }
+    return pieces.back().first;
 }
 
 double reading_scale(int print_height, int w, int h) {

@@ -12,14 +12,14 @@
 namespace engine {
 
 // Height of the print's bodies in a binary page (1 = ink): the median height
-// of the glyph-shaped pieces of ink, in pixels. 0 when the page holds too few
-// to tell.
+// of the glyph-shaped pieces of ink, each counted by its width, in pixels. 0
+// when the page holds too few to tell.
 int measure_print_height(PIX* binary);
 
 // Print of a median height within [PRINT_LOW, PRINT_HIGH] pixels is read as
-// it is (body print of about 6 to 16 points at 300 DPI); other print is resampled
+// it is (body print of about 7 to 16 points at 300 DPI); other print is resampled
 // to PRINT_TARGET (x-height about 25 pixels, capitals about 35).
-constexpr int PRINT_LOW = 14;
+constexpr int PRINT_LOW = 16;
 constexpr int PRINT_HIGH = 60;
 constexpr int PRINT_TARGET = 30;
 
