@@ -124,7 +124,7 @@ int render_pdf_page(const std::string& path, int index, PixPtr& out) {
     PdfRendering plan;
     const bool planned = choose_pdf_rendering(shape, plan);
     PixPtr pix;
-    int rc = ghostscript_render_page(path, index, planned ? plan.render_dpi : double(PAGE_DPI), pix);
+    int rc = ghostscript_render_page(path, index, planned ? plan.render_dpi : double(PAGE_DPI), plan.smooth_images, pix);
     if (rc != 0) return rc;
     const l_int32 w = pixGetWidth(pix.get()), h = pixGetHeight(pix.get());
     if (planned && (std::abs(w - plan.width) > 1 || std::abs(h - plan.height) > 1)) {

@@ -212,7 +212,7 @@ int ghostscript_page_size(const std::string& path, int index, double& width_pt, 
     return 0;
 }
 
-int ghostscript_render_page(const std::string& path, int index, double dpi, PixPtr& out) {
+int ghostscript_render_page(const std::string& path, int index, double dpi, bool smooth_images, PixPtr& out) {
     out.reset();
     std::lock_guard<std::mutex> lock(gs_mutex);
     const GsApi* api = load_api_locked();
@@ -221,12 +221,13 @@ int ghostscript_render_page(const std::string& path, int index, double dpi, PixP
     if (dir.path().empty()) return ERR_MEMORY;
     const std::string target = dir.path() + "/page.pgm";
     const std::string page = std::to_string(index + 1);
-    const bool ok = run_gs(*api,
-                           {"-q", "-dSAFER", "-dNOPAUSE", "-dBATCH", "-sDEVICE=pgmraw",
-                            "-r" + resolution_argument(dpi), "-dTextAlphaBits=4", "-dGraphicsAlphaBits=4",
-                            "-dFirstPage=" + page, "-dLastPage=" + page,
-                            "-sOutputFile=" + output_name(target), absolute_path(path)},
-                           nullptr);
+    std::vector<std::string> args = {"-q", "-dSAFER", "-dNOPAUSE", "-dBATCH", "-sDEVICE=pgmraw",
+                                     "-r" + resolution_argument(dpi), "-dTextAlphaBits=4", "-dGraphicsAlphaBits=4",
+                                     "-dFirstPage=" + page, "-dLastPage=" + page};
+    if (smooth_images) args.push_back("-dDOINTERPOLATE");
+    args.push_back("-sOutputFile=" + output_name(target));
+    args.push_back(absolute_path(path));
+    const bool ok = run_gs(*api, args, nullptr);
     struct stat st {};
     if (!ok || stat(target.c_str(), &st) != 0 || st.st_size == 0) return ERR_IMAGE;
     PixPtr pix(pixRead(target.c_str()));

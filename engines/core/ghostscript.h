@@ -21,8 +21,9 @@ int ghostscript_page_count(const std::string& path, int& count);
 // applied, as the renderer sees it. Returns 0, ERR_GHOSTSCRIPT or ERR_IMAGE.
 int ghostscript_page_size(const std::string& path, int index, double& width_pt, double& height_pt);
 
-// Renders page `index` (0-based) of a PDF file at `dpi`, 8-bit grey.
-// Returns 0, ERR_GHOSTSCRIPT, ERR_IMAGE or ERR_MEMORY.
-int ghostscript_render_page(const std::string& path, int index, double dpi, PixPtr& out);
+// Renders page `index` (0-based) of a PDF file at `dpi`, 8-bit grey; with
+// `smooth_images`, images drawn larger than their pixels are enlarged
+// smoothly. Returns 0, ERR_GHOSTSCRIPT, ERR_IMAGE or ERR_MEMORY.
+int ghostscript_render_page(const std::string& path, int index, double dpi, bool smooth_images, PixPtr& out);
 
 }  // namespace engine

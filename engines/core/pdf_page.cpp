@@ -8,6 +8,8 @@
 
 #include <algorithm>
 #include <cmath>
+#include <map>
+#include <vector>
 
 namespace engine {
 namespace {
@@ -23,6 +25,73 @@ constexpr double SCREEN_DPI_MAX = 100.0;
 constexpr double PAPER_LONG_MM = 440.0, PAPER_SHORT_MM = 310.0;
 // The renderer is never asked for less than this.
 constexpr double MIN_RENDER_DPI = 36.0;
+
+// Reads a page's content for what the rendering resolution depends on:
+// whether it shows text (a text-showing operator while the rendering mode is
+// not 3, the invisible text laid over a scan), and the size at which each
+// image is drawn (in points, from the transformation in force where it is
+// painted).
+class ContentReader : public QPDFObjectHandle::ParserCallbacks {
+public:
+    bool visible = false;
+    std::map<std::string, std::pair<double, double>> placed;   // image name -> width, height in points
+
+    void handleObject(QPDFObjectHandle obj) override {
+        if (!obj.isOperator()) {
+            operands_.push_back(obj);
+            return;
+        }
+        const std::string op = obj.getOperatorValue();
+        if (op == "q") {
+            saved_.push_back(state_);
+        } else if (op == "Q") {
+            if (!saved_.empty()) {
+                state_ = saved_.back();
+                saved_.pop_back();
+            }
+        } else if (op == "cm" && operands_.size() == 6) {
+            double m[6];
+            bool numbers = true;
+            for (int i = 0; i < 6; ++i) {
+                numbers = numbers && operands_[static_cast<size_t>(i)].isNumber();
+                if (numbers) m[i] = operands_[static_cast<size_t>(i)].getNumericValue();
+            }
+            if (numbers) {
+                const double* c = state_.ctm;
+                const double r[6] = {m[0] * c[0] + m[1] * c[2], m[0] * c[1] + m[1] * c[3],
+                                     m[2] * c[0] + m[3] * c[2], m[2] * c[1] + m[3] * c[3],
+                                     m[4] * c[0] + m[5] * c[2] + c[4], m[4] * c[1] + m[5] * c[3] + c[5]};
+                std::copy(r, r + 6, state_.ctm);
+            }
+        } else if (op == "Tr" && operands_.size() == 1 && operands_[0].isNumber()) {
+            state_.mode = static_cast<int>(operands_[0].getNumericValue());
+        } else if (op == "BT") {
+            in_text_ = true;
+        } else if (op == "ET") {
+            in_text_ = false;
+        } else if (op == "Do" && operands_.size() == 1 && operands_[0].isName()) {
+            const double* c = state_.ctm;
+            auto& size = placed[operands_[0].getName()];
+            // The largest drawing of an image drawn several times.
+            size.first = std::max(size.first, std::hypot(c[0], c[1]));
+            size.second = std::max(size.second, std::hypot(c[2], c[3]));
+        } else if (in_text_ && state_.mode != 3 && (op == "Tj" || op == "TJ" || op == "'" || op == "\"")) {
+            visible = true;
+        }
+        operands_.clear();
+    }
+    void handleEOF() override {}
+
+private:
+    struct State {
+        double ctm[6] = {1, 0, 0, 1, 0, 0};
+        int mode = 0;
+    };
+    State state_;
+    std::vector<State> saved_;
+    std::vector<QPDFObjectHandle> operands_;
+    bool in_text_ = false;
+};
 
 }  // namespace
 
@@ -46,20 +115,37 @@ bool pdf_page_shape(const std::string& path, int index, PdfPageShape& out) {
         if (!(w > 0.0) || !(h > 0.0)) return false;
         out.width_pt = w;
         out.height_pt = h;
+        // The page's own images (not those inside forms, whose placement
+        // is not followed here).
         long long best = 0;
-        page.forEachImage(true, [&](QPDFObjectHandle& image, QPDFObjectHandle&, const std::string&) {
+        std::string best_name;
+        for (auto& [name, image] : page.getImages()) {
             QPDFObjectHandle dict = image.getDict();
             QPDFObjectHandle iw = dict.getKey("/Width"), ih = dict.getKey("/Height");
-            if (!iw.isInteger() || !ih.isInteger()) return;
+            if (!iw.isInteger() || !ih.isInteger()) continue;
             const long long a = iw.getIntValue(), b = ih.getIntValue();
-            if (a <= 0 || b <= 0 || a > 1000000 || b > 1000000 || a * b <= best) return;
+            if (a <= 0 || b <= 0 || a > 1000000 || b > 1000000 || a * b <= best) continue;
             best = a * b;
+            best_name = name;
             out.image_w = static_cast<int>(a);
             out.image_h = static_cast<int>(b);
-        });
-        // An image drawn on a turned page is turned with it; which of its
-        // sides runs across is told by the page's proportions.
-        if (out.image_w > 0 && (out.image_w > out.image_h) != (w > h)) std::swap(out.image_w, out.image_h);
+        }
+        if (out.image_w > 0) {
+            ContentReader reader;
+            try {
+                page.parseContents(&reader);
+            } catch (...) {
+                // Contents that cannot be read leave the image's place
+                // unknown: the page is rendered as any page.
+                reader.placed.clear();
+            }
+            out.visible_text = reader.visible;
+            const auto at = reader.placed.find(best_name);
+            if (at != reader.placed.end()) {
+                out.image_w_pt = at->second.first;
+                out.image_h_pt = at->second.second;
+            }
+        }
         return true;
     } catch (...) {
         out = PdfPageShape{};
@@ -73,14 +159,15 @@ bool choose_pdf_rendering(const PdfPageShape& shape, PdfRendering& out) {
     const double win = shape.width_pt / 72.0, hin = shape.height_pt / 72.0;
     double render = PAGE_DPI;
     double deliver_w = win * PAGE_DPI, deliver_h = hin * PAGE_DPI;
-    if (shape.image_w > 0 && shape.image_h > 0) {
-        // The image's resolution if it were drawn as large as the page allows.
-        const double dpi = std::max(shape.image_w / win, shape.image_h / hin);
-        const double share = (shape.image_w / dpi) * (shape.image_h / dpi) / (win * hin);
-        if (share >= IMAGE_PAGE_SHARE && dpi < LOW_IMAGE_DPI) {
-            render = std::max(dpi, MIN_RENDER_DPI);
+    if (shape.image_w > 0 && shape.image_h > 0 && shape.image_w_pt > 0.0 && shape.image_h_pt > 0.0) {
+        // The image's resolution as it is drawn, and the share of the page it covers.
+        const double dpi = std::max(shape.image_w / (shape.image_w_pt / 72.0), shape.image_h / (shape.image_h_pt / 72.0));
+        const double share = std::min(1.0, shape.image_w_pt * shape.image_h_pt / (shape.width_pt * shape.height_pt));
+        if (share >= IMAGE_PAGE_SHARE && dpi < LOW_IMAGE_DPI && !shape.visible_text) {
+            out.smooth_images = true;
             const double long_mm = std::max(win, hin) * 25.4, short_mm = std::min(win, hin) * 25.4;
             if (dpi <= SCREEN_DPI_MAX && (long_mm > PAPER_LONG_MM || short_mm > PAPER_SHORT_MM)) {
+                render = std::max(dpi, MIN_RENDER_DPI);
                 deliver_w = win * render;
                 deliver_h = hin * render;
             }
