@@ -555,7 +555,14 @@ int run_recognition(Image& im, const Options& options, const std::function<void(
     rc = reading_frame(im, frame);
     if (rc != 0) return rc;
     const double angle = straightening_angle(im.prep);
-    if (angle != 0.0) return run_recognition_straightened(im, rec, options, angle, frame, progress);
+    if (angle != 0.0) {
+        rc = run_recognition_straightened(im, rec, options, angle, frame, progress);
+        // Where the layout of the straightened page holds no text at all (a
+        // photographed sheet taken for a picture whole), the page is read as
+        // it stands, its picture blocks made text read on their own.
+        if (rc != 0 || !im.lines.empty()) return rc;
+        im.recognised = false;
+    }
     std::vector<TextLine> lines;
     PixPtr read_binary;
     rc = rec.read(frame.work, frame.key, Rect{}, true, progress, lines, &read_binary);
