@@ -167,7 +167,9 @@ constexpr int LIGHTING_MIN_CELLS = 4;
 constexpr int LIGHTING_PAPER = 240;   // the paper's level once evened
 
 PixPtr paper_map(PIX* grey) {
-    PixPtr small(pixScaleGrayMinMax(grey, LIGHTING_REDUCTION, LIGHTING_REDUCTION, L_CHOOSE_MAX));
+    // The lightest pixel of each 8 x 8 block, in three halvings.
+    PixPtr small(pixClone(grey));
+    for (int f = 1; f < LIGHTING_REDUCTION && small; f *= 2) small.reset(pixScaleGrayMinMax2(small.get(), L_CHOOSE_MAX));
     if (!small) return nullptr;
     return PixPtr(pixCloseGray(small.get(), LIGHTING_CLOSE, LIGHTING_CLOSE));
 }
