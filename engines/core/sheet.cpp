@@ -136,8 +136,10 @@ bool find_sheet(PIX* grey, SheetQuad& quad) {
 PixPtr straighten_sheet(PIX* grey, const SheetQuad& quad, std::array<double, 8>& back) {
     if (!grey || pixGetDepth(grey) != 8) return nullptr;
     const auto& c = quad.corners;
-    const double tw = (distance(c[0], c[1]) + distance(c[3], c[2])) / 2.0;
-    const double th = (distance(c[0], c[3]) + distance(c[1], c[2])) / 2.0;
+    // The nearer of two opposite edges is the less foreshortened: the sheet
+    // takes the length of its longer edges.
+    const double tw = std::max(distance(c[0], c[1]), distance(c[3], c[2]));
+    const double th = std::max(distance(c[0], c[3]), distance(c[1], c[2]));
     const l_int32 w = static_cast<l_int32>(std::lround(tw)), h = static_cast<l_int32>(std::lround(th));
     if (w < 16 || h < 16) return nullptr;
     const Point2 target[4] = {{0.0, 0.0}, {double(w - 1), 0.0}, {double(w - 1), double(h - 1)}, {0.0, double(h - 1)}};

@@ -27,7 +27,7 @@ struct SheetQuad {
 // quadrilateral. False on a scan whose paper fills the image.
 bool find_sheet(PIX* grey, SheetQuad& quad);
 
-// The sheet warped into an upright rectangle of the size of its edges, and
+// The sheet warped into an upright rectangle as long as its longer edges, and
 // the coefficients of the projective map from its pixels back to the
 // photograph's (for `sheet_to_photo`). Null on failure.
 PixPtr straighten_sheet(PIX* grey, const SheetQuad& quad, std::array<double, 8>& back);
