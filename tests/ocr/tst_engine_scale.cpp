@@ -148,6 +148,7 @@ void tst_engine_scale::photographedSheet_data() {
     QTest::newRow("2 degrees, JPEG") << 2.0 << 0.03 << false;
     QTest::newRow("-4 degrees, JPEG") << -4.0 << 0.05 << false;
     QTest::newRow("6 degrees, JPEG wrapped in a PDF at 72 DPI") << 6.0 << 0.04 << true;
+    QTest::newRow("-5 degrees, top 20 % narrower, JPEG") << -5.0 << 0.2 << false;
 }
 
 // A sheet photographed with a telephone, turned and in perspective, lit
@@ -182,7 +183,7 @@ void tst_engine_scale::photographedSheet() {
              0);
     const QVector<ReadLine> lines = s.lines();
     const double r = recall(layout, lines);
-    QVERIFY2(r >= 0.85, qPrintable(QString::number(r)));
+    QVERIFY2(r >= 0.9, qPrintable(QString::number(r)));
     for (const QString& text : {QStringLiteral("SIRET"), QStringLiteral("Montant"), QStringLiteral("Règlement")}) {
         const auto drawn = std::find_if(layout.words.begin(), layout.words.end(),
                                         [&](const DrawnWord& d) { return d.text == text; });
