@@ -384,6 +384,9 @@ int prepare_page(PIX* grey, const PrepareOptions& options, PreparedPage& out,
         out.work.reset(pixCopy(nullptr, grey));
     }
     if (!out.work) return ERR_MEMORY;
+    // A photographed sheet: its edges, found on the page as it came (the
+    // desk's darkness is lost once the lighting is evened).
+    out.sheet_found = find_sheet(grey, out.sheet);
     // A sheet lit unevenly (a photograph) has its paper evened first: one
     // threshold for the page would lose the print where the light is low.
     if (uneven_lighting(out.work.get())) {

@@ -3,6 +3,7 @@
 #pragma once
 
 #include "pix.h"
+#include "sheet.h"
 
 #include <functional>
 #include <vector>
@@ -34,6 +35,10 @@ struct PreparedPage {
     int print_height = 0; // median height of the print's bodies in pixels (0: unknown)
     double scale = 1.0;   // factor by which the page is resampled for reading
     std::vector<RuleLine> lines;
+    // A photographed sheet whose four edges were found: it is read warped
+    // into an upright rectangle, its corners here in the page's pixels.
+    bool sheet_found = false;
+    SheetQuad sheet;
 };
 
 // Minimum length of a ruling line at 300 DPI: about 8.5 mm, longer than any

@@ -490,6 +490,39 @@ void remove_inkless_words(PIX* binary, std::vector<TextLine>& lines) {
                          line.words.end());
 }
 
+// The recognition of a photographed sheet: read on the sheet warped into an
+// upright rectangle (its perspective and rotation taken away together), its
+// lines finished there, then every symbol box moved back into the page's
+// frame about its centre.
+int run_recognition_sheet(Image& im, Recognizer& rec, const Options& options, const Frame& frame,
+                          const std::function<void(int)>& progress) {
+    const SheetQuad quad = scaled_quad(im.prep.sheet, frame.scale);
+    std::array<double, 8> back{};
+    PixPtr sheet(straighten_sheet(frame.work, quad, back));
+    if (!sheet) return ERR_MEMORY;
+    pixSetResolution(sheet.get(), PAGE_DPI, PAGE_DPI);
+    std::vector<TextLine> lines;
+    PixPtr read_binary;
+    int rc = rec.read(sheet.get(), Recognizer::new_page_key(), Rect{}, true, progress, lines, &read_binary);
+    if (rc != 0) return rc;
+    PixPtr binary = read_binary ? std::move(read_binary) : straighten_sheet_mask(frame.binary, quad);
+    if (!binary) return ERR_MEMORY;
+    PixPtr ink;
+    if (frame.rules) {
+        PixPtr rules(straighten_sheet_mask(frame.rules, quad));
+        if (rules) ink.reset(pixSubtract(nullptr, binary.get(), rules.get()));
+    }
+    if (!ink) ink = clone(binary.get());
+    if (options.on("Linezer/RemoveGarbage")) remove_inkless_words(binary.get(), lines);
+    for (TextLine& line : lines) fit_line_boxes(ink.get(), line);
+    finish_lines(lines);
+    sheet_lines_to_photo(back, lines);
+    unscale_lines(lines, frame.scale, pixGetWidth(im.grey.get()), pixGetHeight(im.grey.get()));
+    im.lines = std::move(lines);
+    im.recognised = true;
+    return 0;
+}
+
 // The recognition of a turned page: read on the page straightened by
 // `angle`, its lines finished there (one line per row of the page), then
 // every symbol box moved back into the page's frame about its centre.
@@ -554,6 +587,12 @@ int run_recognition(Image& im, const Options& options, const std::function<void(
     Frame frame;
     rc = reading_frame(im, frame);
     if (rc != 0) return rc;
+    // A photographed sheet whose edges were found is read straightened whole.
+    if (im.prep.sheet_found) {
+        rc = run_recognition_sheet(im, rec, options, frame, progress);
+        if (rc != 0 || !im.lines.empty()) return rc;
+        im.recognised = false;
+    }
     const double angle = straightening_angle(im.prep);
     if (angle != 0.0) {
         rc = run_recognition_straightened(im, rec, options, angle, frame, progress);

@@ -227,6 +227,18 @@ std::int32_t run_job(const JobInput& in, std::atomic<float>& progress, std::vect
     PixPtr work = resampled(prep.work.get(), prep.scale);
     PixPtr rules = prep.rules ? resampled(prep.rules.get(), prep.scale) : nullptr;
     if (!work || (prep.rules && !rules)) return TOCRERR_MEMORY;
+    // A photographed sheet whose edges were found is read warped into an
+    // upright rectangle, its boxes then brought back to the page.
+    std::array<double, 8> back{};
+    if (prep.sheet_found) {
+        const SheetQuad quad = scaled_quad(prep.sheet, prep.scale);
+        PixPtr sheet(straighten_sheet(work.get(), quad, back));
+        PixPtr sheet_rules = rules ? straighten_sheet_mask(rules.get(), quad) : nullptr;
+        if (!sheet || (rules && !sheet_rules)) return TOCRERR_MEMORY;
+        pixSetResolution(sheet.get(), PAGE_DPI, PAGE_DPI);
+        work = std::move(sheet);
+        rules = std::move(sheet_rules);
+    }
     std::vector<TextLine> lines;
     PixPtr read_binary;
     rc = recognizer->read(work.get(), Recognizer::new_page_key(), Rect{}, in.options.SectioningOn != 0,
@@ -239,11 +251,14 @@ std::int32_t run_job(const JobInput& in, std::atomic<float>& progress, std::vect
     PixPtr ink;
     if (read_binary)
         ink.reset(rules ? pixSubtract(nullptr, read_binary.get(), rules.get()) : pixClone(read_binary.get()));
+    else if (prep.sheet_found)
+        ink.reset(pixThresholdToBinary(work.get(), 128));
     else if (prep.scale != 1.0)
         ink = resampled(prep.ink.get(), prep.scale);
     for (TextLine& line : lines)
         fit_line_boxes(ink ? ink.get() : prep.ink.get(), line);
     finish_lines(lines);
+    if (prep.sheet_found) sheet_lines_to_photo(back, lines);
     unscale_lines(lines, prep.scale, pixGetWidth(grey.get()), pixGetHeight(grey.get()));
     results = build_results(lines);
     progress.store(1.0f);

@@ -17,6 +17,7 @@
 #include <QString>
 #include <QStringList>
 #include <QTextLayout>
+#include <QTransform>
 #include <QVector>
 #include <QtTest>
 
@@ -158,6 +159,49 @@ inline QImage invoice_image(int dpi, Layout* layout = nullptr, double degrees = 
     grey.setDotsPerMeterX(qRound(dpi / 0.0254));
     grey.setDotsPerMeterY(qRound(dpi / 0.0254));
     return grey;
+}
+
+// A sheet photographed on a desk: the invoice drawn at 300 DPI turned by
+// `degrees`, seen in perspective (its top narrower than its bottom by
+// `keystone` of its width), the light falling off by 40 % from its top left
+// corner to its bottom right one, on a picture of 3000 x 4000 pixels. Fills
+// `where` with the transform from the 300-DPI page to the picture.
+inline QImage photographed_sheet(Layout& layout, double degrees, double keystone, QTransform& where) {
+    QImage page = invoice_image(300, &layout);
+    const QSize size(3000, 4000);
+    const double m = 0.5 * keystone * A4_W;
+    QPolygonF sheet;
+    sheet << QPointF(0, 0) << QPointF(A4_W, 0) << QPointF(A4_W, A4_H) << QPointF(0, A4_H);
+    QPolygonF seen;
+    seen << QPointF(260 + m, 230) << QPointF(260 + 2480 * 1.0 - m, 230) << QPointF(260 + 2480 * 1.0, 230 + 3508 * 1.0)
+         << QPointF(260, 230 + 3508 * 1.0);
+    QTransform to_seen;
+    QTransform::quadToQuad(sheet, seen, to_seen);
+    QTransform turn;
+    turn.translate(size.width() / 2.0, size.height() / 2.0);
+    turn.rotate(degrees);
+    turn.translate(-size.width() / 2.0, -size.height() / 2.0);
+    where = to_seen * turn;
+    QImage photo(size, QImage::Format_RGB32);
+    photo.fill(QColor(96, 82, 70));   // the desk
+    {
+        QPainter p(&photo);
+        p.setRenderHint(QPainter::SmoothPixmapTransform);
+        p.setRenderHint(QPainter::Antialiasing);
+        p.setTransform(where);
+        p.drawImage(QPointF(0, 0), page.convertToFormat(QImage::Format_RGB32));
+    }
+    for (int y = 0; y < size.height(); ++y) {
+        QRgb* line = reinterpret_cast<QRgb*>(photo.scanLine(y));
+        for (int x = 0; x < size.width(); ++x) {
+            const double light = 1.0 - 0.4 * (double(x) / size.width() + double(y) / size.height()) / 2.0;
+            const QRgb c = line[x];
+            line[x] = qRgb(int(qRed(c) * light), int(qGreen(c) * light * 0.98), int(qBlue(c) * light * 0.94));
+        }
+    }
+    photo.setDotsPerMeterX(2835);   // 72 DPI, as telephones tag their pictures
+    photo.setDotsPerMeterY(2835);
+    return photo;
 }
 
 // A short second page.

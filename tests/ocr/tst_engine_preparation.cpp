@@ -5,6 +5,7 @@
 
 #include "prepare.h"
 #include "scale.h"
+#include "sheet.h"
 #include "tst_engine_pages.h"
 
 #include <QGuiApplication>
@@ -116,6 +117,10 @@ private slots:
     void readingScaleBounded();
     void unevenLightingEvened_data();
     void unevenLightingEvened();
+    void sheetStraightened_data();
+    void sheetStraightened();
+    void noSheetOnAScan_data();
+    void noSheetOnAScan();
 };
 
 void tst_engine_preparation::pagesWithoutLightPrintUntouched_data() {
@@ -286,6 +291,103 @@ void tst_engine_preparation::unevenLightingEvened() {
         pixCountPixels(part.get(), &ink, nullptr);
         QVERIFY2(ink > box.width() * box.height() / 12, qPrintable(w.text));
     }
+}
+
+void tst_engine_preparation::sheetStraightened_data() {
+    QTest::addColumn<double>("degrees");
+    QTest::addColumn<double>("keystone");
+    QTest::newRow("2 degrees, top 3 % narrower") << 2.0 << 0.03;
+    QTest::newRow("-4 degrees, top 5 % narrower") << -4.0 << 0.05;
+    QTest::newRow("6 degrees, top 8 % narrower") << 6.0 << 0.08;
+}
+
+// A sheet photographed on a desk, turned and in perspective: its four corners
+// are found where the picture shows them, and the sheet warped upright holds
+// each word at its place on the page, which maps back to the word's place in
+// the picture.
+void tst_engine_preparation::sheetStraightened() {
+    QFETCH(double, degrees);
+    QFETCH(double, keystone);
+    Layout layout;
+    QTransform where;
+    const QImage photo = photographed_sheet(layout, degrees, keystone, where);
+    engine::PixPtr grey = to_pix(photo);
+    engine::SheetQuad quad;
+    QVERIFY(engine::find_sheet(grey.get(), quad));
+    const QPointF corners[4] = {where.map(QPointF(0, 0)), where.map(QPointF(A4_W, 0)),
+                                where.map(QPointF(A4_W, A4_H)), where.map(QPointF(0, A4_H))};
+    for (int i = 0; i < 4; ++i)
+        QVERIFY2(std::hypot(quad.corners[i].x - corners[i].x(), quad.corners[i].y - corners[i].y()) <= 24,
+                 qPrintable(QStringLiteral("corner %1 found at %2,%3, drawn at %4,%5")
+                                .arg(i).arg(quad.corners[i].x).arg(quad.corners[i].y)
+                                .arg(corners[i].x()).arg(corners[i].y())));
+    std::array<double, 8> back{};
+    engine::PixPtr sheet = engine::straighten_sheet(grey.get(), quad, back);
+    QVERIFY(sheet);
+    const double fx = pixGetWidth(sheet.get()) / double(A4_W), fy = pixGetHeight(sheet.get()) / double(A4_H);
+    QVERIFY2(std::abs(fx - fy) < 0.03, qPrintable(QStringLiteral("%1 / %2").arg(fx).arg(fy)));
+    // The sheet upright: the words lie along rows, each where the page has it.
+    engine::PixPtr binary(pixThresholdToBinary(sheet.get(), 128));
+    l_float32 angle = 0.0f, confidence = 0.0f;
+    QCOMPARE(pixFindSkew(binary.get(), &angle, &confidence), 0);
+    QVERIFY2(std::abs(angle) < 0.3f, qPrintable(QString::number(angle)));
+    int placed = 0;
+    for (const DrawnWord& w : layout.words) {
+        const QRectF box = w.box();
+        const QRect on_sheet = QRectF(box.x() * fx, box.y() * fy, box.width() * fx, box.height() * fy).toAlignedRect();
+        BOX* b = boxCreate(on_sheet.x(), on_sheet.y(), on_sheet.width(), on_sheet.height());
+        engine::PixPtr part(pixClipRectangle(binary.get(), b, nullptr));
+        boxDestroy(&b);
+        l_int32 ink = 0;
+        if (part) pixCountPixels(part.get(), &ink, nullptr);
+        if (ink > on_sheet.width() * on_sheet.height() / 12) ++placed;
+        double x = box.center().x() * fx, y = box.center().y() * fy;
+        engine::sheet_to_photo(back, x, y);
+        const QPointF seen = where.map(box.center());
+        QVERIFY2(std::hypot(x - seen.x(), y - seen.y()) <= 20, qPrintable(w.text));
+    }
+    QVERIFY2(placed >= layout.words.size() * 9 / 10, qPrintable(QStringLiteral("%1 of %2").arg(placed).arg(layout.words.size())));
+    engine::PreparedPage prepared;
+    QCOMPARE(engine::prepare_page(grey.get(), engine::PrepareOptions{}, prepared), 0);
+    QVERIFY(prepared.sheet_found);
+}
+
+void tst_engine_preparation::noSheetOnAScan_data() {
+    QTest::addColumn<QImage>("page");
+    const QImage invoice = invoice_image(300);
+    QTest::newRow("clean scan") << invoice;
+    QTest::newRow("turned scan") << invoice_image(300, nullptr, 3.0);
+    QImage photographed = invoice;
+    draw_photograph(photographed);
+    QTest::newRow("scan holding a photograph") << photographed;
+    // A sheet photographed too close: the paper runs off the picture at the
+    // bottom, its edges are not all seen.
+    Layout layout;
+    QTransform where;
+    const QImage close = photographed_sheet(layout, 3.0, 0.04, where);
+    QTest::newRow("sheet cut by the picture's edge") << close.copy(0, 0, close.width(), close.height() - 600);
+    // A dark page (a photograph printed full page) on a light desk.
+    QImage dark(A4_W, A4_H, QImage::Format_Grayscale8);
+    dark.fill(230);
+    {
+        QPainter p(&dark);
+        p.fillRect(QRect(300, 300, A4_W - 600, A4_H - 600), QColor(60, 60, 60));
+    }
+    QTest::newRow("dark area on light paper") << dark;
+    QImage blank(A4_W, A4_H, QImage::Format_Grayscale8);
+    blank.fill(255);
+    QTest::newRow("blank page") << blank;
+}
+
+// A scan whose paper fills the image shows no sheet: nothing is warped.
+void tst_engine_preparation::noSheetOnAScan() {
+    QFETCH(QImage, page);
+    engine::PixPtr grey = to_pix(page);
+    engine::SheetQuad quad;
+    QVERIFY(!engine::find_sheet(grey.get(), quad));
+    engine::PreparedPage prepared;
+    QCOMPARE(engine::prepare_page(grey.get(), engine::PrepareOptions{}, prepared), 0);
+    QVERIFY(!prepared.sheet_found);
 }
 
 QTEST_MAIN(tst_engine_preparation)

@@ -52,49 +52,6 @@ bool write_image_pdf(const QString& path, const QImage& image, const QSizeF& siz
     return true;
 }
 
-// A sheet photographed on a desk: the invoice drawn at 300 DPI turned by
-// `degrees`, seen in perspective (its top narrower than its bottom by
-// `keystone` of its width), the light falling off by 40 % from its top left
-// corner to its bottom right one, on a picture of 3000 x 4000 pixels. Fills
-// `where` with the transform from the 300-DPI page to the picture.
-QImage photographed_sheet(Layout& layout, double degrees, double keystone, QTransform& where) {
-    QImage page = invoice_image(300, &layout);
-    const QSize size(3000, 4000);
-    const double m = 0.5 * keystone * A4_W;
-    QPolygonF sheet;
-    sheet << QPointF(0, 0) << QPointF(A4_W, 0) << QPointF(A4_W, A4_H) << QPointF(0, A4_H);
-    QPolygonF seen;
-    seen << QPointF(260 + m, 230) << QPointF(260 + 2480 * 1.0 - m, 230) << QPointF(260 + 2480 * 1.0, 230 + 3508 * 1.0)
-         << QPointF(260, 230 + 3508 * 1.0);
-    QTransform to_seen;
-    QTransform::quadToQuad(sheet, seen, to_seen);
-    QTransform turn;
-    turn.translate(size.width() / 2.0, size.height() / 2.0);
-    turn.rotate(degrees);
-    turn.translate(-size.width() / 2.0, -size.height() / 2.0);
-    where = to_seen * turn;
-    QImage photo(size, QImage::Format_RGB32);
-    photo.fill(QColor(96, 82, 70));   // the desk
-    {
-        QPainter p(&photo);
-        p.setRenderHint(QPainter::SmoothPixmapTransform);
-        p.setRenderHint(QPainter::Antialiasing);
-        p.setTransform(where);
-        p.drawImage(QPointF(0, 0), page.convertToFormat(QImage::Format_RGB32));
-    }
-    for (int y = 0; y < size.height(); ++y) {
-        QRgb* line = reinterpret_cast<QRgb*>(photo.scanLine(y));
-        for (int x = 0; x < size.width(); ++x) {
-            const double light = 1.0 - 0.4 * (double(x) / size.width() + double(y) / size.height()) / 2.0;
-            const QRgb c = line[x];
-            line[x] = qRgb(int(qRed(c) * light), int(qGreen(c) * light * 0.98), int(qBlue(c) * light * 0.94));
-        }
-    }
-    photo.setDotsPerMeterX(2835);   // 72 DPI, as telephones tag their pictures
-    photo.setDotsPerMeterY(2835);
-    return photo;
-}
-
 // A PNG file whose header declares 30000 x 30000 colour pixels (2.7 GB once
 // decoded) over the data of a small picture.
 bool write_enormous_png(const QString& file) {
@@ -191,6 +148,7 @@ void tst_engine_scale::photographedSheet_data() {
     QTest::newRow("2 degrees, JPEG") << 2.0 << 0.03 << false;
     QTest::newRow("-4 degrees, JPEG") << -4.0 << 0.05 << false;
     QTest::newRow("6 degrees, JPEG wrapped in a PDF at 72 DPI") << 6.0 << 0.04 << true;
+    QTest::newRow("-5 degrees, top 20 % narrower, JPEG") << -5.0 << 0.2 << false;
 }
 
 // A sheet photographed with a telephone, turned and in perspective, lit
@@ -225,7 +183,7 @@ void tst_engine_scale::photographedSheet() {
              0);
     const QVector<ReadLine> lines = s.lines();
     const double r = recall(layout, lines);
-    QVERIFY2(r >= 0.85, qPrintable(QString::number(r)));
+    QVERIFY2(r >= 0.9, qPrintable(QString::number(r)));
     for (const QString& text : {QStringLiteral("SIRET"), QStringLiteral("Montant"), QStringLiteral("Règlement")}) {
         const auto drawn = std::find_if(layout.words.begin(), layout.words.end(),
                                         [&](const DrawnWord& d) { return d.text == text; });
