@@ -7,7 +7,8 @@ BUILD="${TALVANE_BUILD_DIR:-$ROOT/build}"
 PACKAGES=(build-essential cmake ninja-build pkg-config ccache qt6-base-dev qt6-pdf-dev
   qt6-qpa-plugins qt6-image-formats-plugins libqt6sql6-sqlite libqt6sql6-mysql libpoppler-qt6-dev libqpdf-dev libtiff-dev
   libtesseract-dev libleptonica-dev tesseract-ocr tesseract-ocr-fra tesseract-ocr-eng libssl-dev libxlsxwriter-dev
-  mariadb-server ghostscript libgs-dev poppler-utils unzip xvfb xauth fonts-dejavu-core qt6-translations-l10n locales libbenchmark-dev)
+  mariadb-server ghostscript libgs-dev poppler-utils unzip xvfb xauth fonts-dejavu-core qt6-translations-l10n locales libbenchmark-dev
+  libxgboost-dev)
 
 install_missing_packages() {
   local missing=()

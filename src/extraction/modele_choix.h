@@ -7,6 +7,7 @@
 #include <QString>
 #include <QVector>
 
+#include <functional>
 #include <memory>
 
 namespace choix {
@@ -26,8 +27,10 @@ public:
     modele &operator=(const modele &) = delete;
 
     // Reads a model file. A missing, truncated or unreadable file is refused
-    // with a French message naming it; the model then stays unloaded.
-    bool charge(const QString &chemin, QString *erreur = nullptr);
+    // with a French message naming it; the model then stays unloaded. With
+    // `largeur` > 0, a model whose rows hold another number of features is
+    // refused too.
+    bool charge(const QString &chemin, QString *erreur = nullptr, int largeur = 0);
     bool pret() const;
     // The number of features a row must hold (0 when unloaded).
     int colonnes() const;
@@ -38,8 +41,13 @@ public:
     // The model installed with the program, read on first use (once per
     // process); a failure is written once to the error log.
     static const modele &installe();
-    // Where the installed model is looked for.
+    // Where the installed model is looked for: modele/choix_champs.json in
+    // the program's folder.
     static QString chemin_installe();
+    // Where the failure to read the installed model is written (the
+    // program's error log); a failure met before a writer is given is handed
+    // to it when it is given. Without one, it goes to the standard error.
+    static void journal(std::function<void(const QString &)> ecrit);
 
 private:
     struct impl;
@@ -54,7 +62,11 @@ struct exemples {
     QVector<unsigned> groupes;  // sizes of consecutive groups
 };
 
-// Fits a model on the examples with a fixed seed and writes it to `sortie`.
-bool entraine(const exemples &e, const QString &sortie, int graine, int fils, QString *erreur = nullptr);
+// Fits a model on the examples with a fixed seed and writes it to `sortie`
+// (a ".json" or ".ubj" name picks the format): a ranking objective within
+// the groups when groups are given, a logistic one otherwise. The same
+// examples and seed give the same file.
+bool entraine(const exemples &e, const QString &sortie, int graine, int fils, QString *erreur = nullptr,
+              int tours = 300);
 
 }  // namespace choix
