@@ -1068,7 +1068,7 @@ const resultat_page &analyseur_page::analyse_page(bool edition)
     prepare_texte_recherche();
     // 8.
     cherche_champs_document(*this);
-    applique_regles_reelles(*this);
+    candidats::propose_et_choisit(*this);
     lht_recherche = lht;
     // 9. to 11.
     etapes_edition(edition);

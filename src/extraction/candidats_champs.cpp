@@ -1,0 +1,943 @@
+// The candidates of a page's fields and their features.
+//
+// A page is read once into cells with their row, place, block, digits,
+// amounts and dates; every candidate is then found where the page prints it
+// and described by what stands there: the label beside or above it, the
+// block, its form, and for the totals what their arithmetic says. Only
+// general properties of invoices are described: label classes of a fixed
+// vocabulary, places on the page, check digits, sums and VAT rates.
+#include "candidats_champs.h"
+
+#include "analyseur_page.h"
+#include "regles_anglais_tableaux.h"
+#include "regles_reelles.h"
+#include "Utools_identifiants.h"
+#include "Utools_texte.h"
+
+#include <QDate>
+#include <QHash>
+#include <QRegularExpression>
+#include <QSet>
+
+#include <algorithm>
+#include <cmath>
+
+using namespace candidats;
+using regles_pages::montant_ecrit;
+
+int nb_traits_candidat()
+{
+    return trait::nombre;
+}
+
+// --- The pool ---------------------------------------------------------------
+
+namespace {
+
+candidat_champ *trouve(QVector<candidat_champ> &pool, const candidat_champ &c)
+{
+    for (candidat_champ &x : pool) {
+        if (x.champ != c.champ)
+            continue;
+        switch (c.champ) {
+        case champ_candidat::totaux:
+            if (std::llround(x.ht * 100) == std::llround(c.ht * 100)
+                && std::llround(x.tva * 100) == std::llround(c.tva * 100)
+                && std::llround(x.ttc * 100) == std::llround(c.ttc * 100))
+                return &x;
+            break;
+        case champ_candidat::avoir:
+            if (x.avoir == c.avoir)
+                return &x;
+            break;
+        default:
+            if (x.texte == c.texte)
+                return &x;
+        }
+    }
+    return nullptr;
+}
+
+void ajoute(QVector<candidat_champ> &pool, const candidat_champ &c, source_candidat s)
+{
+    if (candidat_champ *x = trouve(pool, c)) {
+        x->sources |= 1u << s;
+        return;
+    }
+    candidat_champ n = c;
+    n.sources = 1u << s;
+    pool.push_back(n);
+}
+
+}  // namespace
+
+void candidats::propose_texte(QVector<candidat_champ> &pool, champ_candidat champ, const QString &texte,
+                              source_candidat s)
+{
+    const QString t = texte.trimmed();
+    if (t.isEmpty())
+        return;
+    candidat_champ c;
+    c.champ = champ;
+    c.texte = t;
+    ajoute(pool, c, s);
+}
+
+void candidats::propose_totaux(QVector<candidat_champ> &pool, double ht, double tva, double ttc, source_candidat s)
+{
+    candidat_champ c;
+    c.champ = champ_candidat::totaux;
+    c.ht = std::fabs(ht);
+    c.tva = std::fabs(tva);
+    c.ttc = std::fabs(ttc);
+    if (std::llround(c.ht * 100) == 0 && std::llround(c.ttc * 100) == 0 && std::llround(c.tva * 100) == 0)
+        return;
+    ajoute(pool, c, s);
+}
+
+void candidats::propose_avoir(QVector<candidat_champ> &pool, bool avoir, source_candidat s)
+{
+    candidat_champ c;
+    c.champ = champ_candidat::avoir;
+    c.avoir = avoir;
+    ajoute(pool, c, s);
+}
+
+void candidats::refuse_texte(QVector<candidat_champ> &pool, champ_candidat champ, const QString &texte,
+                             source_candidat s)
+{
+    for (candidat_champ &x : pool)
+        if (x.champ == champ && x.texte == texte.trimmed())
+            x.refus |= 1u << s;
+}
+
+// --- The label vocabulary -----------------------------------------------------
+
+namespace {
+
+struct libelle_motif {
+    int classe;
+    QRegularExpression motif;
+};
+
+const QVector<libelle_motif> &vocabulaire()
+{
+    static const QVector<libelle_motif> v = [] {
+        const auto e = [](const char *m) {
+            return QRegularExpression(QStringLiteral("(?<![A-Z0-9])(?:") + QString::fromUtf8(m)
+                                      + QStringLiteral(")(?![A-Z0-9])"));
+        };
+        return QVector<libelle_motif>{
+            {lib_numero, e("(?:FACTURE|FACT|INVOICE|AVOIR|NOTE DE CREDIT|CREDIT NOTE|PIECE|DOCUMENT|TICKET|RECU|"
+                           "RECEIPT|BORDEREAU|BULLETIN)(?: ?(?:N ?[^A-Z0-9 ]|NO|NUMERO|NUMBER|NUM|NR|#|REF))?|"
+                           "(?:N ?[^A-Z0-9 ]|NUMERO|NUMBER|NO|NUM|#) ?(?:DE |D )?(?:LA )?(?:FACTURE|INVOICE|AVOIR|PIECE|"
+                           "DOCUMENT|TICKET)|N ?[^A-Z0-9 :]|NUMERO|NUMBER")},
+            {lib_date, e("DATE(?: DE| D)?(?: LA)?(?: FACTURE| FACTURATION| EMISSION| DOCUMENT| PIECE| INVOICE| AVOIR)?|"
+                         "INVOICE DATE|DATED|EMISE? LE|FAIT LE|LE|DU")},
+            {lib_echeance, e("ECHEANCE|DATE LIMITE(?: DE PAIEMENT| DE REGLEMENT)?|DUE DATE|DATE D ?ECHEANCE|"
+                             "PAYABLE (?:LE|AVANT|AU)|A PAYER AVANT|AVANT LE|PAYMENT DUE|"
+                             "DATE DE (?:REGLEMENT|PAIEMENT)|EXPIRATION|VALIDITE|VALABLE")},
+            {lib_commande, e("COMMANDE|CDE|ORDER(?: NO| NUMBER| DATE)?|PO|BON DE COMMANDE|PURCHASE ORDER")},
+            {lib_livraison, e("LIVRAISON|BL|DELIVERY|EXPEDITION|SHIPPING|SHIP DATE|ENVOI|BON DE LIVRAISON")},
+            {lib_client, e("CLIENT|CUSTOMER|CODE CLIENT|VOTRE REF(?:ERENCE)?|V ?REF|VOTRE N|REF(?:ERENCE)? CLIENT|"
+                           "COMPTE|ACCOUNT|ADHERENT|CONTRAT|ABONNE|DOSSIER|AFFAIRE|CHANTIER|PROJET|SOCIETAIRE|"
+                           "MEMBRE|LICENCE|CUSTOMER (?:NO|NUMBER|ID)")},
+            {lib_ht, e("H ?T|HORS TAXES?|HORS TVA|SUBTOTAL|SUB TOTAL|SOUS ?TOTAL|NET HT|BASE(?: HT| IMPOSABLE)?|"
+                       "EXCL(?:UDING)? (?:VAT|TAX)|TOTAL HT|MONTANT HT|TAXABLE|NET AMOUNT|TOTAL NET")},
+            {lib_tva, e("T ?V ?A|VAT|TAX|TAXES|TPS|DONT TVA|MONTANT TVA|TOTAL TVA")},
+            {lib_ttc, e("T ?T ?C|TOUTES TAXES(?: COMPRISES)?|TOTAL (?:TTC|GENERAL|FACTURE)|INCL(?:UDING)? (?:VAT|TAX)|"
+                        "GRAND TOTAL|TOTAL AMOUNT|AMOUNT|MONTANT TTC")},
+            {lib_net_a_payer, e("NET A PAYER|A PAYER|RESTE A PAYER|MONTANT DU|AMOUNT DUE|BALANCE DUE|TOTAL DUE|"
+                                "TOTAL DU|SOLDE(?: DU| A PAYER)?|NET TO PAY|TO PAY|MONTANT A REGLER|A REGLER")},
+            {lib_acompte, e("ACOMPTES?|ARRHES|DEPOSIT|AVANCE|PROVISION|DOWN PAYMENT")},
+            {lib_deja_paye, e("DEJA (?:PAYE|REGLE|VERSE|ENCAISSE)|PAYE|REGLE|PAID|VERSEMENTS?|REGLEMENTS?|PAIEMENTS?|"
+                              "ENCAISSE|PAYMENT")},
+            {lib_identifiant, e("SIRET|SIREN|R ?C ?S|RM|IMMATRICULATION|REGISTRATION|APE|NAF|CAPITAL")},
+            {lib_tva_intra, e("TVA INTRA(?:COMMUNAUTAIRE)?|N ?[^A-Z0-9 ]? ?(?:DE )?TVA|IDENTIFI[A-Z]* TVA|"
+                              "VAT (?:NO|NUMBER|ID|REG)|NUMERO DE TVA|TVA FR|CODE TVA")},
+            {lib_contact, e("TEL|TELEPHONE|FAX|PHONE|MOBILE|PORTABLE|GSM|E ?MAIL|MAIL|COURRIEL|WWW|HTTP|HTTPS")},
+            {lib_banque, e("IBAN|BIC|RIB|SWIFT|BANQUE|BANK|DOMICILIATION|GUICHET|CLE RIB")},
+            {lib_page, e("PAGE|FOLIO")},
+            {lib_article, e("QUANTITE|QTE|QTY|QUANTITY|PRIX UNITAIRE|P ?U|UNIT PRICE|DESIGNATION|DESCRIPTION|"
+                            "LIBELLE|ARTICLE|UNITE|PRIX|REF ARTICLE")},
+            {lib_avoir, e("AVOIR|NOTE DE CREDIT|CREDIT NOTE|REMBOURSEMENT")},
+            {lib_total, e("TOTAL|MONTANT|TOTAUX")},
+            {lib_remise, e("REMISE|ESCOMPTE|RABAIS|DISCOUNT|RISTOURNE")},
+            {lib_acheteur, e("FACTURE A|FACTURER A|ADRESSE DE FACTURATION|LIVRE A|ADRESSE DE LIVRAISON|DESTINATAIRE|"
+                             "BILL TO|SHIP TO|SOLD TO|INVOICE TO|ACHETEUR|BUYER|ADRESSE CLIENT")},
+        };
+    }();
+    return v;
+}
+
+// The class whose match ends last in the text, the longest on a tie; with
+// the end of that match.
+int derniere_classe(const QString &t, int *fin = nullptr, unsigned *toutes = nullptr)
+{
+    int meilleure = lib_aucun, fin_meilleure = -1, longueur = 0;
+    unsigned masque = 0;
+    for (const libelle_motif &l : vocabulaire()) {
+        auto it = l.motif.globalMatch(t);
+        while (it.hasNext()) {
+            const QRegularExpressionMatch m = it.next();
+            masque |= 1u << l.classe;
+            const int f = int(m.capturedEnd());
+            const int n = int(m.capturedLength());
+            if (f > fin_meilleure || (f == fin_meilleure && n > longueur)) {
+                meilleure = l.classe;
+                fin_meilleure = f;
+                longueur = n;
+            }
+        }
+    }
+    if (fin)
+        *fin = fin_meilleure;
+    if (toutes)
+        *toutes = masque;
+    return meilleure;
+}
+
+}  // namespace
+
+int candidats::classe_libelle(const QString &texte)
+{
+    int fin = -1;
+    const int c = derniere_classe(texte, &fin);
+    if (c == lib_aucun)
+        return lib_aucun;
+    // Only separators, a short word or a rate may follow the label.
+    static const QRegularExpression reste(QStringLiteral("[^A-Z0-9]"));
+    QString apres = texte.mid(fin);
+    apres.remove(reste);
+    return apres.size() <= 8 ? c : lib_aucun;
+}
+
+// --- The page as the features read it ------------------------------------------
+
+namespace {
+
+struct cellule_d {
+    int morceau = 0;
+    int rang = 0;
+    QString chiffres;
+    QVector<montant_ecrit> montants;
+    QVector<bool> negatifs;
+    QStringList dates;
+    unsigned classes = 0;  // every label class the cell names
+    int classe_fin = -2;   // the class its text ends with (-2: not computed yet)
+    int bloc = bloc_corps;
+};
+
+struct occurrence {
+    int cellule = -1;
+    int debut = 0;  // in the cell's text
+};
+
+struct page_d {
+    QVector<morceau_page> m;
+    QVector<regles_pages::rangee> rangees;
+    QVector<cellule_d> c;
+    QVector<QVector<int>> rangs;  // cells of each row
+    QHash<long long, QVector<occurrence>> montants;
+    QVector<long long> retenus;   // the amounts the triples are made of, largest first
+    QVector<int> taux_imprimes;
+    QVector<int> du_lieu;
+    bool plusieurs_taux = false;
+    bool sans_tva = false;
+    bool tva_libellee = false;
+    QStringList dates;            // distinct, reading order
+    QSet<QString> cles_tva;       // SIRENs printed with a valid VAT key
+    int negatifs = 0;
+    int mots_avoir = 0;
+    bool titre_avoir = false;
+    QDate aujourdhui;
+};
+
+int classe_fin(page_d &p, int i)
+{
+    cellule_d &c = p.c[i];
+    if (c.classe_fin == -2)
+        c.classe_fin = classe_libelle(p.m[c.morceau].texte);
+    return c.classe_fin;
+}
+
+unsigned masque_totaux()
+{
+    return (1u << lib_ht) | (1u << lib_tva) | (1u << lib_ttc) | (1u << lib_net_a_payer) | (1u << lib_total);
+}
+
+page_d lit_page(const analyseur_page &page)
+{
+    page_d p;
+    p.aujourdhui = QDate::currentDate();
+    p.m = morceaux_page(page);
+    p.rangees = regles_pages::rangees(p.m);
+    p.c.resize(p.m.size());
+    int rang = -1, ligne = -1;
+    static const QRegularExpression cle(QStringLiteral("FR ?([0-9A-Z]{2}) ?(\\d{3}) ?(\\d{3}) ?(\\d{3})(?!\\d)"));
+    for (int i = 0; i < p.m.size(); ++i) {
+        const morceau_page &m = p.m[i];
+        if (m.ligne != ligne) {
+            ligne = m.ligne;
+            ++rang;
+            p.rangs.push_back({});
+        }
+        cellule_d &c = p.c[i];
+        c.morceau = i;
+        c.rang = rang;
+        p.rangs[rang] << i;
+        c.chiffres = garde_chiffres(m.texte);
+        c.montants = regles_pages::montants(m.texte);
+        for (const montant_ecrit &e : c.montants) {
+            const QString avant = m.texte.left(e.debut).trimmed();
+            const bool negatif = avant.endsWith(QLatin1Char('-'));
+            c.negatifs << negatif;
+            if (negatif)
+                ++p.negatifs;
+            p.montants[e.centimes].push_back({i, e.debut});
+        }
+        if (!c.chiffres.isEmpty())
+            c.dates = dates_du_texte(m.texte);
+        for (const QString &d : c.dates)
+            if (!p.dates.contains(d))
+                p.dates << d;
+        derniere_classe(m.texte, nullptr, &c.classes);
+        if (c.classes & (1u << lib_avoir)) {
+            ++p.mots_avoir;
+            if (m.y_mm < 130)
+                p.titre_avoir = true;
+        }
+        if ((c.classes & (1u << lib_tva)) && !c.montants.isEmpty())
+            p.tva_libellee = true;
+        const int t = regles_pages::taux_ecrit(m.texte);
+        if (t > 0 && !p.taux_imprimes.contains(t))
+            p.taux_imprimes << t;
+        auto it = cle.globalMatch(m.texte);
+        while (it.hasNext()) {
+            const QRegularExpressionMatch x = it.next();
+            const QString siren = x.captured(2) + x.captured(3) + x.captured(4);
+            bool ok = false;
+            const int k = x.captured(1).toInt(&ok);
+            if (ok && siren_valide(siren) && k == int((12 + 3 * (siren.toLongLong() % 97)) % 97))
+                p.cles_tva.insert(siren);
+        }
+    }
+    p.du_lieu = regles_pages::taux_du_document(page, p.rangees);
+    p.plusieurs_taux = p.taux_imprimes.size() > 1;
+    p.sans_tva = regles_pages::mentionne_sans_tva(p.rangees);
+
+    // The blocks.
+    QVector<unsigned> classes_rang(p.rangs.size(), 0);
+    QVector<int> montants_rang(p.rangs.size(), 0);
+    for (int r = 0; r < p.rangs.size(); ++r)
+        for (int i : p.rangs[r]) {
+            classes_rang[r] |= p.c[i].classes;
+            montants_rang[r] += int(p.c[i].montants.size());
+        }
+    QVector<int> acheteurs;
+    for (int i = 0; i < p.c.size(); ++i)
+        if (p.c[i].classes & (1u << lib_acheteur))
+            acheteurs << i;
+    const unsigned legales = (1u << lib_identifiant) | (1u << lib_tva_intra) | (1u << lib_banque);
+    for (int i = 0; i < p.c.size(); ++i) {
+        cellule_d &c = p.c[i];
+        const morceau_page &m = p.m[i];
+        const int r = c.rang;
+        bool acheteur = false;
+        for (int a : acheteurs) {
+            const morceau_page &l = p.m[a];
+            if (m.y_mm >= l.y_mm - 1 && m.y_mm <= l.y_mm + 35 && m.x_debut_mm >= l.x_debut_mm - 5
+                && m.x_debut_mm <= l.x_debut_mm + 70) {
+                acheteur = true;
+                break;
+            }
+        }
+        if ((m.y_mm > 240 || m.bas_de_page) && (classes_rang[r] & legales))
+            c.bloc = bloc_mentions;
+        else if (m.y_mm > 275)
+            c.bloc = bloc_mentions;
+        else if (montants_rang[r] > 0 && (classes_rang[r] & masque_totaux())
+                 && !(classes_rang[r] & (1u << lib_article)) && m.y_mm > 60)
+            c.bloc = bloc_totaux;
+        else if (montants_rang[r] >= 2 && m.corps)
+            c.bloc = bloc_article;
+        else if (acheteur)
+            c.bloc = bloc_acheteur;
+        else if (m.x_debut_mm >= 95 && m.y_mm >= 35 && m.y_mm <= 100)
+            c.bloc = bloc_fenetre;
+        else if (m.y_mm < 80)
+            c.bloc = bloc_entete;
+        else
+            c.bloc = bloc_corps;
+    }
+
+    // The amounts triples are made of: those in the totals block, labelled
+    // by a totals label, or printed in the right half of the page; the 40
+    // largest.
+    QSet<long long> pris;
+    for (int i = 0; i < p.c.size(); ++i) {
+        const cellule_d &c = p.c[i];
+        const morceau_page &m = p.m[i];
+        const bool place = c.bloc == bloc_totaux || m.x_debut_mm >= 100 || (c.classes & masque_totaux());
+        if (!place || c.bloc == bloc_mentions)
+            continue;
+        for (const montant_ecrit &e : c.montants)
+            if (e.centimes > 0)
+                pris.insert(e.centimes);
+    }
+    p.retenus = QVector<long long>(pris.cbegin(), pris.cend());
+    std::sort(p.retenus.begin(), p.retenus.end(), std::greater<long long>());
+    if (p.retenus.size() > 40)
+        p.retenus.resize(40);
+    return p;
+}
+
+// Where the digits of `chiffres` start in the text (skipping blanks and
+// separators between them); -1 when they do not stand in it.
+int position_chiffres(const QString &texte, const QString &chiffres)
+{
+    if (chiffres.isEmpty())
+        return -1;
+    for (int i = 0; i < texte.size(); ++i) {
+        if (texte[i] != chiffres[0] || (i > 0 && texte[i - 1].isDigit()))
+            continue;
+        int k = 0, j = i;
+        while (j < texte.size() && k < chiffres.size()) {
+            if (texte[j].isDigit()) {
+                if (texte[j] != chiffres[k])
+                    break;
+                ++k;
+            } else if (texte[j] != QLatin1Char(' ') && texte[j] != QLatin1Char('.')) {
+                break;
+            }
+            ++j;
+        }
+        if (k == chiffres.size() && (j >= texte.size() || !texte[j].isDigit()))
+            return i;
+    }
+    return -1;
+}
+
+QVector<occurrence> occurrences_texte(const page_d &p, const candidat_champ &c, bool *par_chiffres)
+{
+    QVector<occurrence> r;
+    *par_chiffres = false;
+    if (c.champ == champ_candidat::fournisseur) {
+        for (int i = 0; i < p.c.size(); ++i) {
+            if (!p.c[i].chiffres.contains(c.texte))
+                continue;
+            const int k = position_chiffres(p.m[i].texte, c.texte);
+            if (k >= 0)
+                r.push_back({i, k});
+            else if (c.texte.size() == 9) {
+                // A SIREN inside its SIRET.
+                const int s = position_chiffres(p.m[i].texte, c.texte.left(3));
+                if (s >= 0)
+                    r.push_back({i, s});
+            }
+        }
+        return r;
+    }
+    if (c.champ == champ_candidat::date) {
+        const int jour = c.texte.left(2).toInt();
+        const QRegularExpression j(QStringLiteral("(?<!\\d)0?%1(?!\\d)").arg(jour));
+        for (int i = 0; i < p.c.size(); ++i)
+            if (p.c[i].dates.contains(c.texte)) {
+                const QRegularExpressionMatch m = j.match(p.m[i].texte);
+                r.push_back({i, m.hasMatch() ? int(m.capturedStart()) : 0});
+            }
+        return r;
+    }
+    // A number.
+    for (int i = 0; i < p.c.size(); ++i) {
+        const QString &t = p.m[i].texte;
+        int k = t.indexOf(c.texte);
+        while (k >= 0) {
+            const bool avant = k == 0 || !t[k - 1].isLetterOrNumber();
+            const int f = k + int(c.texte.size());
+            const bool apres = f >= t.size() || !t[f].isLetterOrNumber();
+            if (avant && apres) {
+                r.push_back({i, k});
+                break;
+            }
+            k = t.indexOf(c.texte, k + 1);
+        }
+    }
+    if (r.isEmpty()) {
+        const QString d = garde_chiffres(c.texte);
+        if (d == c.texte && d.size() >= 3)
+            for (int i = 0; i < p.c.size(); ++i) {
+                const int k = position_chiffres(p.m[i].texte, d);
+                if (k >= 0) {
+                    r.push_back({i, k});
+                    *par_chiffres = true;
+                }
+            }
+    }
+    return r;
+}
+
+// The labels beside and above an occurrence.
+struct place_lue {
+    int gauche = lib_aucun;
+    double distance_gauche = -1;
+    int dessus = lib_aucun;
+    double distance_dessus = -1;
+};
+
+place_lue place_de(page_d &p, const occurrence &o)
+{
+    place_lue r;
+    const morceau_page &m = p.m[o.cellule];
+    const QString avant = m.texte.left(o.debut);
+    const int dans = classe_libelle(avant);
+    if (dans != lib_aucun) {
+        r.gauche = dans;
+        r.distance_gauche = 0;
+    } else {
+        // The nearest cell on its left in the row.
+        const QVector<int> &rang = p.rangs[p.c[o.cellule].rang];
+        int voisin = -1;
+        for (int i : rang)
+            if (p.m[i].x_fin_mm <= m.x_debut_mm + 0.5 && (voisin < 0 || p.m[i].x_fin_mm > p.m[voisin].x_fin_mm))
+                voisin = i;
+        if (voisin >= 0) {
+            r.gauche = classe_fin(p, voisin);
+            r.distance_gauche = m.x_debut_mm - p.m[voisin].x_fin_mm;
+        }
+    }
+    // The nearest cell above that overlaps it, within 15 mm.
+    for (int k = p.c[o.cellule].rang - 1; k >= 0; --k) {
+        const QVector<int> &rang = p.rangs[k];
+        if (rang.isEmpty())
+            continue;
+        const double dy = m.y_mm - p.m[rang[0]].y_mm;
+        if (dy > 15)
+            break;
+        for (int i : rang)
+            if (p.m[i].x_debut_mm <= m.x_fin_mm + 2 && p.m[i].x_fin_mm >= m.x_debut_mm - 2) {
+                r.dessus = classe_fin(p, i);
+                r.distance_dessus = dy;
+                return r;
+            }
+    }
+    return r;
+}
+
+// The occurrence the features describe: the first labelled by a class the
+// field's own label has, else the first.
+int occurrence_retenue(page_d &p, const QVector<occurrence> &o, const QVector<int> &propres)
+{
+    for (int k = 0; k < o.size(); ++k) {
+        const place_lue l = place_de(p, o[k]);
+        if (propres.contains(l.gauche) || propres.contains(l.dessus))
+            return k;
+    }
+    return o.isEmpty() ? -1 : 0;
+}
+
+void decrit_place(page_d &p, const occurrence &o, QVector<float> &t)
+{
+    const morceau_page &m = p.m[o.cellule];
+    t[trait::imprime] = 1;
+    t[trait::y_mm] = float(m.y_mm);
+    t[trait::x_mm] = float(m.x_debut_mm);
+    t[trait::bloc + p.c[o.cellule].bloc] = 1;
+    const place_lue l = place_de(p, o);
+    t[trait::libelle_gauche + l.gauche] = 1;
+    t[trait::distance_gauche] = float(l.distance_gauche);
+    t[trait::libelle_dessus + l.dessus] = 1;
+    t[trait::distance_dessus] = float(l.distance_dessus);
+}
+
+QDate date_de(const QString &t)
+{
+    return QDate::fromString(t, QStringLiteral("dd/MM/yyyy"));
+}
+
+bool au_taux_de(long long ht, long long tva, int centiemes)
+{
+    const double tolerance = 2.0 + double(ht) * 0.0001;
+    return std::fabs(double(tva) - double(ht) * centiemes / 10000.0) <= tolerance;
+}
+
+// The occurrence of an amount the features read: one labelled by its role,
+// else the lowest on the page outside article rows, else the lowest.
+int occurrence_montant(page_d &p, long long centimes, const QVector<int> &roles, place_lue *lue)
+{
+    const auto it = p.montants.constFind(centimes);
+    if (it == p.montants.cend())
+        return -1;
+    int meilleure = -1, rang = -1;
+    double y = -1;
+    for (int k = 0; k < it->size(); ++k) {
+        const occurrence &o = (*it)[k];
+        const place_lue l = place_de(p, o);
+        const int r = (roles.contains(l.gauche) || roles.contains(l.dessus)) ? 3
+                      : p.c[o.cellule].bloc == bloc_totaux                    ? 2
+                      : p.c[o.cellule].bloc != bloc_article                   ? 1
+                                                                              : 0;
+        const double yo = p.m[o.cellule].y_mm;
+        if (r > rang || (r == rang && yo >= y)) {
+            rang = r;
+            y = yo;
+            meilleure = k;
+            *lue = l;
+        }
+    }
+    return meilleure;
+}
+
+bool seulement_articles(const page_d &p, long long centimes)
+{
+    const auto it = p.montants.constFind(centimes);
+    if (it == p.montants.cend())
+        return false;
+    for (const occurrence &o : *it)
+        if (p.c[o.cellule].bloc != bloc_article)
+            return false;
+    return true;
+}
+
+void decrit_totaux(page_d &p, candidat_champ &c)
+{
+    QVector<float> &t = c.traits;
+    const long long ht = std::llround(c.ht * 100), tva = std::llround(c.tva * 100), ttc = std::llround(c.ttc * 100);
+    t[trait::exact] = ht + tva == ttc ? 1 : 0;
+    t[trait::centime] = std::llabs(ht + tva - ttc) == 1 ? 1 : 0;
+    const int appui = regles_pages::appui_taux(ht, tva, p.du_lieu, p.plusieurs_taux);
+    t[trait::taux_lieu] = appui >= 3 ? 1 : 0;
+    t[trait::taux_connu] = float(appui);
+    bool imprime = false;
+    for (int r : p.taux_imprimes)
+        if (ht > 0 && au_taux_de(ht, tva, r))
+            imprime = true;
+    t[trait::taux_imprime] = imprime ? 1 : 0;
+    t[trait::tva_imprimee] = p.tva_libellee ? 1 : 0;
+    t[trait::sans_tva] = p.sans_tva ? 1 : 0;
+    t[trait::tva_nulle] = tva == 0 ? 1 : 0;
+    t[trait::taux] = ht > 0 ? float(100.0 * double(tva) / double(ht)) : -1;
+    t[trait::ttc_cents] = float(std::log10(double(ttc) + 1));
+    t[trait::deux_tva] = (c.sources & (1u << source_generateur)) && p.plusieurs_taux ? 1 : 0;
+    const QVector<int> roles_ht{lib_ht, lib_total}, roles_tva{lib_tva}, roles_ttc{lib_ttc, lib_net_a_payer, lib_total};
+    place_lue lh, lt, ls;
+    const int oh = occurrence_montant(p, ht, roles_ht, &lh);
+    const int ot = tva > 0 ? occurrence_montant(p, tva, roles_tva, &lt) : -1;
+    const int os = occurrence_montant(p, ttc, roles_ttc, &ls);
+    t[trait::ht_imprime] = oh >= 0 ? 1 : 0;
+    t[trait::tva_imprime] = ot >= 0 ? 1 : 0;
+    t[trait::ttc_imprime] = os >= 0 ? 1 : 0;
+    t[trait::ht_libelle] = float(oh >= 0 ? (lh.gauche != lib_aucun ? lh.gauche : lh.dessus) : -1);
+    t[trait::tva_libelle] = float(ot >= 0 ? (lt.gauche != lib_aucun ? lt.gauche : lt.dessus) : -1);
+    t[trait::ttc_libelle] = float(os >= 0 ? (ls.gauche != lib_aucun ? ls.gauche : ls.dessus) : -1);
+    t[trait::ht_article] = seulement_articles(p, ht) ? 1 : 0;
+    t[trait::tva_article] = tva > 0 && seulement_articles(p, tva) ? 1 : 0;
+    t[trait::ttc_article] = seulement_articles(p, ttc) ? 1 : 0;
+    int dans_bloc = 0;
+    double yh = -1, yt = -1, ys = -1, xh = -1, xs = -1;
+    if (oh >= 0) {
+        const occurrence &o = p.montants[ht][oh];
+        dans_bloc += p.c[o.cellule].bloc == bloc_totaux;
+        yh = p.m[o.cellule].y_mm;
+        xh = p.m[o.cellule].x_fin_mm;
+    }
+    if (ot >= 0) {
+        const occurrence &o = p.montants[tva][ot];
+        dans_bloc += p.c[o.cellule].bloc == bloc_totaux;
+        yt = p.m[o.cellule].y_mm;
+    }
+    if (os >= 0) {
+        const occurrence &o = p.montants[ttc][os];
+        dans_bloc += p.c[o.cellule].bloc == bloc_totaux;
+        ys = p.m[o.cellule].y_mm;
+        xs = p.m[o.cellule].x_fin_mm;
+        decrit_place(p, o, t);
+        t[trait::occurrences] = float(p.montants[ttc].size());
+    }
+    t[trait::bloc_des_totaux] = float(dans_bloc);
+    t[trait::ht_y] = float(yh);
+    t[trait::tva_y] = float(yt);
+    t[trait::ordre] = (yh >= 0 && ys >= 0) ? (yh <= ys + 0.5 && (yt < 0 || (yh <= yt + 0.5 && yt <= ys + 0.5)) ? 1 : 0) : -1;
+    t[trait::meme_colonne] = (xh >= 0 && xs >= 0) ? float(std::fabs(xh - xs)) : -1;
+    const auto paiement = [](const place_lue &l) {
+        return l.gauche == lib_acompte || l.gauche == lib_deja_paye || l.dessus == lib_acompte
+               || l.dessus == lib_deja_paye;
+    };
+    t[trait::paiement] = ((oh >= 0 && paiement(lh)) ? 1 : 0) + ((ot >= 0 && paiement(lt)) ? 1 : 0)
+                         + ((os >= 0 && paiement(ls)) ? 1 : 0);
+    const int rang = int(std::find(p.retenus.cbegin(), p.retenus.cend(), ttc) - p.retenus.cbegin());
+    t[trait::rang_ttc] = float(rang < p.retenus.size() ? rang : -1);
+    t[trait::ttc_plus_grand] = !p.retenus.isEmpty() && p.retenus.first() == ttc ? 1 : 0;
+}
+
+void decrit_numero_forme(const QString &n, QVector<float> &t)
+{
+    int chiffres = 0, lettres = 0, separateurs = 0;
+    for (QChar ch : n) {
+        if (ch.isDigit())
+            ++chiffres;
+        else if (ch.isLetter())
+            ++lettres;
+        else
+            ++separateurs;
+    }
+    t[trait::longueur] = float(n.size());
+    t[trait::chiffres] = float(chiffres);
+    t[trait::lettres] = float(lettres);
+    t[trait::separateurs] = float(separateurs);
+    t[trait::forme_date] = dates_du_texte(n).isEmpty() ? 0 : 1;
+    static const QRegularExpression telephone(QStringLiteral("^(?:\\+33|0033|0)[1-9](?:[ .\\-]?\\d{2}){4}$"));
+    t[trait::forme_telephone] = telephone.match(n).hasMatch() ? 1 : 0;
+    static const QRegularExpression cp(QStringLiteral("^\\d{5}$"));
+    t[trait::forme_code_postal] = cp.match(n).hasMatch() ? 1 : 0;
+    static const QRegularExpression montant(QStringLiteral("^\\d+[.,]\\d{2}$"));
+    t[trait::forme_montant] = montant.match(n).hasMatch() ? 1 : 0;
+    static const QRegularExpression compte(QStringLiteral("^(?:FR\\d{2}|[A-Z]{2}\\d{2}[A-Z0-9]{10,})"));
+    t[trait::forme_compte] = (compte.match(n).hasMatch() && n.size() >= 14) || chiffres >= 20 ? 1 : 0;
+}
+
+}  // namespace
+
+void candidats::decrit(const analyseur_page &page, QVector<candidat_champ> &pool)
+{
+    if (pool.isEmpty())
+        return;
+    page_d p = lit_page(page);
+    const QDate debut = date_de(page.per_debut), fin = date_de(page.per_fin);
+    for (candidat_champ &c : pool) {
+        c.traits = QVector<float>(trait::nombre, 0);
+        QVector<float> &t = c.traits;
+        int n = 0;
+        for (int s = 0; s < nb_sources_candidat; ++s)
+            if (c.sources & (1u << s)) {
+                t[trait::sources + s] = 1;
+                ++n;
+            }
+        t[trait::nb_sources] = float(n);
+        t[trait::refus] = float(__builtin_popcount(c.refus));
+        t[trait::champ + int(c.champ)] = 1;
+        t[trait::distance_gauche] = t[trait::distance_dessus] = -1;
+        t[trait::hauteur] = 1;
+        switch (c.champ) {
+        case champ_candidat::totaux:
+            decrit_totaux(p, c);
+            break;
+        case champ_candidat::avoir:
+            t[trait::avoir_oui] = c.avoir ? 1 : 0;
+            t[trait::avoir_titre] = p.titre_avoir ? 1 : 0;
+            t[trait::avoir_mots] = float(p.mots_avoir);
+            t[trait::avoir_negatifs] = float(p.negatifs);
+            break;
+        default: {
+            bool par_chiffres = false;
+            const QVector<occurrence> o = occurrences_texte(p, c, &par_chiffres);
+            t[trait::occurrences] = float(o.size());
+            t[trait::chiffres_seuls] = par_chiffres ? 1 : 0;
+            QVector<int> propres;
+            if (c.champ == champ_candidat::fournisseur)
+                propres = {lib_identifiant, lib_tva_intra};
+            else if (c.champ == champ_candidat::numero)
+                propres = {lib_numero, lib_avoir};
+            else
+                propres = {lib_date};
+            const int k = occurrence_retenue(p, o, propres);
+            if (k >= 0)
+                decrit_place(p, o[k], t);
+            if (c.champ == champ_candidat::fournisseur) {
+                const QString siren = c.texte.left(9);
+                t[trait::luhn] = (c.texte.size() == 14 ? siret_valide(c.texte) : siren_valide(c.texte)) ? 1 : 0;
+                t[trait::siret14] = c.texte.size() == 14 ? 1 : 0;
+                t[trait::societe] =
+                    (page.sirens_societe.contains(siren) || (!page.siren_societe.isEmpty() && page.siren_societe == siren))
+                        ? 1
+                        : 0;
+                t[trait::cle_tva] = p.cles_tva.contains(siren) ? 1 : 0;
+                if (k >= 0) {
+                    unsigned classes = 0;
+                    for (int i : p.rangs[p.c[o[k].cellule].rang])
+                        classes |= p.c[i].classes;
+                    t[trait::ligne_legale] =
+                        (classes & ((1u << lib_identifiant) | (1u << lib_tva_intra))) ? 1 : 0;
+                }
+            } else if (c.champ == champ_candidat::numero) {
+                decrit_numero_forme(c.texte, t);
+            } else {
+                const QDate d = date_de(c.texte);
+                t[trait::date_periode] = d.isValid() && debut.isValid() && fin.isValid() && d >= debut && d <= fin ? 1 : 0;
+                t[trait::date_future] = d.isValid() && d > p.aujourdhui ? 1 : 0;
+                t[trait::date_rang] = float(p.dates.indexOf(c.texte));
+                t[trait::date_age] = d.isValid() ? float(std::min<qint64>(3650, std::llabs(d.daysTo(p.aujourdhui)))) : -1;
+                t[trait::dates_page] = float(p.dates.size());
+            }
+        }
+        }
+    }
+}
+
+choix::matrice candidats::matrice_pool(const QVector<candidat_champ> &pool)
+{
+    choix::matrice m;
+    m.colonnes = trait::nombre;
+    m.traits.reserve(pool.size() * trait::nombre);
+    for (const candidat_champ &c : pool) {
+        if (c.traits.size() == trait::nombre)
+            m.traits += c.traits;
+        else
+            m.traits += QVector<float>(trait::nombre, 0);
+    }
+    return m;
+}
+
+// --- The generators ------------------------------------------------------------
+
+void candidats::propose_generateurs(const analyseur_page &page, QVector<candidat_champ> &pool)
+{
+    const page_d p = lit_page(page);
+    static const QRegularExpression suite(QStringLiteral("\\d[\\d .]{7,22}\\d|\\d{9}"));
+    static const QRegularExpression jeton(QStringLiteral("^[A-Z0-9][A-Z0-9/_.\\-]*[A-Z0-9]$"));
+    static const QRegularExpression tete(QStringLiteral("^(?:N ?[^A-Z0-9 ]|NO\\.?(?=\\d)|#)[ :.\\-]*"));
+    int numeros = 0;
+    for (int i = 0; i < p.c.size(); ++i) {
+        const QString &t = p.m[i].texte;
+        // Identifiers.
+        auto it = suite.globalMatch(t);
+        while (it.hasNext()) {
+            const QString d = garde_chiffres(it.next().captured());
+            if (d.size() == 14 && siret_valide(d)) {
+                propose_texte(pool, champ_candidat::fournisseur, d, source_generateur);
+                propose_texte(pool, champ_candidat::fournisseur, d.left(9), source_generateur);
+            } else if (d.size() == 9 && siren_valide(d)) {
+                propose_texte(pool, champ_candidat::fournisseur, d, source_generateur);
+            }
+        }
+        // Dates.
+        for (const QString &d : p.c[i].dates)
+            propose_texte(pool, champ_candidat::date, d, source_generateur);
+        // Tokens that can be a document number.
+        if (numeros < 80) {
+            for (QString mot : t.split(QLatin1Char(' '), Qt::SkipEmptyParts)) {
+                mot.remove(tete);
+                while (!mot.isEmpty() && !mot.back().isLetterOrNumber())
+                    mot.chop(1);
+                if (mot.size() < 3 || mot.size() > 24 || !jeton.match(mot).hasMatch())
+                    continue;
+                const int chiffres = int(garde_chiffres(mot).size());
+                if (chiffres < 2 || !regles_pages::montants(mot).isEmpty() || !dates_du_texte(mot).isEmpty())
+                    continue;
+                propose_texte(pool, champ_candidat::numero, mot, source_generateur);
+                if (++numeros >= 80)
+                    break;
+            }
+        }
+    }
+    for (const QString &siren : p.cles_tva)
+        propose_texte(pool, champ_candidat::fournisseur, siren, source_generateur);
+
+    // Triples that add up.
+    const QSet<long long> valeurs(p.retenus.cbegin(), p.retenus.cend());
+    int triples = 0;
+    const auto triple = [&](long long h, long long v, long long s) {
+        if (triples >= 200)
+            return;
+        ++triples;
+        propose_totaux(pool, double(h) / 100.0, double(v) / 100.0, double(s) / 100.0, source_generateur);
+    };
+    for (int a = 0; a < p.retenus.size(); ++a) {
+        const long long h = p.retenus[a];
+        for (int b = a + 1; b < p.retenus.size(); ++b) {
+            const long long v = p.retenus[b];
+            if (double(v) > double(h) * 0.26)
+                continue;
+            for (int e : {0, -1, 1})
+                if (valeurs.contains(h + v + e))
+                    triple(h, v, h + v + e);
+            if (p.plusieurs_taux)
+                for (int c = b + 1; c < p.retenus.size(); ++c) {
+                    const long long w = p.retenus[c];
+                    if (valeurs.contains(h + v + w) && double(v + w) <= double(h) * 0.26)
+                        triple(h, v + w, h + v + w);
+                }
+        }
+    }
+    // No VAT: a total that is its own total before tax.
+    for (int a = 0; a < p.retenus.size() && a < 10; ++a)
+        triple(p.retenus[a], 0, p.retenus[a]);
+    // Both answers of the credit note.
+    propose_avoir(pool, false, source_generateur);
+    propose_avoir(pool, true, source_generateur);
+}
+
+// --- The choice ------------------------------------------------------------------
+
+bool candidats::choisit(analyseur_page &page)
+{
+    page.scores_candidats.clear();
+    const choix::modele *modele = page.modele_choix;
+    QVector<candidat_champ> &pool = page.candidats_page;
+    if (!modele || !modele->pret() || pool.isEmpty())
+        return false;
+    const QVector<float> scores = modele->scores(matrice_pool(pool));
+    if (scores.size() != pool.size())
+        return false;
+    page.scores_candidats = scores;
+    constexpr int nb_champs = 5;
+    int meilleur[nb_champs] = {-1, -1, -1, -1, -1};
+    for (int i = 0; i < pool.size(); ++i) {
+        const int c = int(pool[i].champ);
+        if (meilleur[c] < 0 || scores[i] > scores[meilleur[c]])
+            meilleur[c] = i;
+    }
+    // A field the searches left empty takes a candidate only when the model
+    // is sure enough of it.
+    const auto pris = [&](champ_candidat c, bool trouve_par_recherche) {
+        const int i = meilleur[int(c)];
+        return i >= 0 && (trouve_par_recherche || scores[i] >= page.seuil_choix) ? i : -1;
+    };
+    if (const int i = pris(champ_candidat::fournisseur, !page.lsiret.isEmpty()); i >= 0) {
+        if (pool[i].texte != page.lsiret)
+            page.lsiret = page.lsiret2 = pool[i].texte;
+    } else {
+        page.lsiret.clear();
+        page.lsiret2.clear();
+    }
+    if (const int i = pris(champ_candidat::numero, !page.lfacture.isEmpty()); i >= 0)
+        page.lfacture = pool[i].texte;
+    else
+        page.lfacture.clear();
+    if (const int i = pris(champ_candidat::date, !page.ldate.isEmpty()); i >= 0)
+        page.ldate = pool[i].texte;
+    else
+        page.ldate.clear();
+    const bool totaux_trouves = std::llround(page.lttc * 100) != 0 || std::llround(page.lht * 100) != 0;
+    if (const int i = pris(champ_candidat::totaux, totaux_trouves); i >= 0) {
+        const double signe = (page.lttc < 0 || page.lht < 0) ? -1.0 : 1.0;
+        page.lht = signe * pool[i].ht;
+        page.ltva = signe * pool[i].tva;
+        page.lttc = signe * pool[i].ttc;
+        // 0 stays 0 (never -0)
+        for (double *x : {&page.lht, &page.ltva, &page.lttc})
+            if (std::llround(*x * 100) == 0)
+                *x = 0;
+    } else {
+        page.lht = page.ltva = page.lttc = 0;
+    }
+    if (const int i = meilleur[int(champ_candidat::avoir)]; i >= 0)
+        page.avoir_titre = pool[i].avoir;
+    return true;
+}
+
+void candidats::propose_et_choisit(analyseur_page &page)
+{
+    QVector<candidat_champ> &pool = page.candidats_page;
+    pool.clear();
+    // The searches' values first: they stand when no model chooses.
+    propose_texte(pool, champ_candidat::fournisseur, page.lsiret, source_recherche);
+    propose_texte(pool, champ_candidat::numero, page.lfacture, source_recherche);
+    propose_texte(pool, champ_candidat::date, page.ldate, source_recherche);
+    propose_totaux(pool, page.lht, page.ltva, page.lttc, source_recherche);
+    propose_avoir(pool, page.avoir_titre, source_recherche);
+    applique_regles_reelles(page);
+    propose_generateurs(page, pool);
+    decrit(page, pool);
+    choisit(page);
+}
