@@ -65,6 +65,7 @@ void tst_modele_installe::a_bad_model_file_is_logged_and_the_searches_stand_data
     QTest::newRow("absent") << "absent" << "fichier absent";
     QTest::newRow("tronqué") << "tronque" << "tronqué";
     QTest::newRow("octets quelconques") << "octets" << "tronqué";
+    QTest::newRow("autre largeur") << "largeur" << "traits par candidat";
 }
 
 void tst_modele_installe::a_bad_model_file_is_logged_and_the_searches_stand()
@@ -82,6 +83,10 @@ void tst_modele_installe::a_bad_model_file_is_logged_and_the_searches_stand()
         const QByteArray b = petit_modele(5);
         QVERIFY(!b.isEmpty());
         QVERIFY(ecrit(modele, b.left(b.size() / 2)));
+    } else if (cas == QLatin1String("largeur")) {
+        const QByteArray b = petit_modele(5);
+        QVERIFY(!b.isEmpty());
+        QVERIFY(ecrit(modele, b));
     } else if (cas == QLatin1String("octets")) {
         QByteArray b;
         for (int i = 0; i < 2048; ++i)
