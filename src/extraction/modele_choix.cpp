@@ -235,6 +235,9 @@ bool entraine(const exemples &e, const QString &sortie, int graine, int fils, QS
             return echec(QStringLiteral("les groupes ne couvrent pas les exemples"));
     }
 
+    if (!e.poids.isEmpty() && e.poids.size() != (rangs ? e.groupes.size() : lignes))
+        return echec(QStringLiteral("un poids par groupe ou par exemple attendu"));
+
     matrice_xgb dm;
     if (!dm.cree(e.m))
         return echec(QStringLiteral("matrice non créée"));
@@ -242,6 +245,8 @@ bool entraine(const exemples &e, const QString &sortie, int graine, int fils, QS
         return echec(QStringLiteral("étiquettes refusées"));
     if (rangs && XGDMatrixSetUIntInfo(dm.h, "group", e.groupes.constData(), bst_ulong(e.groupes.size())) != 0)
         return echec(QStringLiteral("groupes refusés"));
+    if (!e.poids.isEmpty() && XGDMatrixSetFloatInfo(dm.h, "weight", e.poids.constData(), bst_ulong(e.poids.size())) != 0)
+        return echec(QStringLiteral("poids refusés"));
 
     booster_xgb b;
     if (XGBoosterCreate(&dm.h, 1, &b.h) != 0)

@@ -60,6 +60,7 @@ struct exemples {
     matrice m;
     QVector<float> etiquettes;
     QVector<unsigned> groupes;  // sizes of consecutive groups
+    QVector<float> poids;       // empty: every example weighs 1; else one a group, or one a row without groups
 };
 
 // Fits a model on the examples with a fixed seed and writes it to `sortie`

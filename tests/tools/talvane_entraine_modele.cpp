@@ -23,7 +23,8 @@
 // dossier of the real invoices: the characters the unattended task stored)
 // with --verite truth.csv and --groupes groups.csv. Common options: -j N
 // (threads), --graine S (the fitting's seed, 1 by default), --tours N,
-// --objectif logistique|rang.
+// --objectif logistique|rang, --poids-reelles W (a real page's examples
+// weigh W drawn ones').
 #include "analyseur_page.h"
 #include "candidats_champs.h"
 #include "factures_aveugles.h"
@@ -437,12 +438,14 @@ struct options {
     int graine = 1;
     int tours = 300;
     bool rangs = false;
+    double poids_reelles = 1;  // the weight of a real page's examples against a drawn page's
 };
 
 // The examples of the pages kept: one group a page and field, the candidates
 // of a group side by side, each labelled 1 when right.
 choix::exemples exemples_de(const QVector<page_exemple> &pages, const QVector<QVector<candidat_champ>> &p,
-                            const std::function<bool(const page_exemple &)> &garde, bool rangs, int *justes = nullptr)
+                            const std::function<bool(const page_exemple &)> &garde, bool rangs, double poids_reelles,
+                            int *justes = nullptr)
 {
     choix::exemples e;
     e.m.colonnes = nb_traits_candidat();
@@ -450,6 +453,7 @@ choix::exemples exemples_de(const QVector<page_exemple> &pages, const QVector<QV
     for (int i = 0; i < pages.size(); ++i) {
         if (!garde(pages[i]))
             continue;
+        const float poids = pages[i].groupe.isEmpty() ? 1.f : float(poids_reelles);
         for (int champ = 0; champ < 5; ++champ) {
             unsigned taille = 0;
             bool un_juste = false;
@@ -460,10 +464,14 @@ choix::exemples exemples_de(const QVector<page_exemple> &pages, const QVector<QV
                 const bool j = juste(c, pages[i].v);
                 un_juste = un_juste || j;
                 e.etiquettes << (j ? 1.f : 0.f);
+                if (!rangs)
+                    e.poids << poids;
                 ++taille;
             }
-            if (taille && rangs)
+            if (taille && rangs) {
                 e.groupes << taille;
+                e.poids << poids;
+            }
             trouves += un_juste;
         }
     }
@@ -476,7 +484,7 @@ bool ajuste(const QVector<page_exemple> &pages, const QVector<QVector<candidat_c
             const std::function<bool(const page_exemple &)> &garde, const options &o, const QString &chemin)
 {
     int justes = 0;
-    const choix::exemples e = exemples_de(pages, p, garde, o.rangs, &justes);
+    const choix::exemples e = exemples_de(pages, p, garde, o.rangs, o.poids_reelles, &justes);
     erreurs() << "  " << e.m.lignes() << " candidats, " << justes << " champs dont le pool tient la valeur juste\n";
     QString erreur;
     if (!choix::entraine(e, chemin, o.graine, o.fils, &erreur, o.tours)) {
@@ -625,7 +633,7 @@ int usage()
                  "        talvane_entraine_modele entraine SORTIE [--cache CACHE] [--reelles DB --verite CSV --groupes CSV] [--sans G,...]\n"
                  "        talvane_entraine_modele valide [--cache CACHE] --reelles DB --verite CSV --groupes CSV [--plis N]\n"
                  "        talvane_entraine_modele lit MODELE --reelles DB --verite CSV\n"
-                 "        options : -j N, --graine S, --tours N, --objectif logistique|rang\n";
+                 "        options : -j N, --graine S, --tours N, --objectif logistique|rang, --poids-reelles W\n";
     return 2;
 }
 
@@ -676,6 +684,8 @@ int main(int argc, char **argv)
             ok = entier(o.graine);
         else if (x == QLatin1String("--tours"))
             ok = entier(o.tours) && o.tours > 0;
+        else if (x == QLatin1String("--poids-reelles") && (ok = valeur(t)))
+            o.poids_reelles = t.toDouble(&ok);
         else if (x == QLatin1String("--objectif") && (ok = valeur(t)))
             o.rangs = t == QLatin1String("rang");
         else if (x == QLatin1String("--part") && (ok = valeur(t))) {
