@@ -16,10 +16,6 @@
 #include <limits>
 #include <mutex>
 
-// Until the candidate pool is built into the library, the installed model's
-// width is not checked.
-int nb_traits_candidat() __attribute__((weak));
-
 namespace choix {
 
 namespace {
@@ -200,7 +196,7 @@ const modele &modele::installe()
     static std::once_flag une_fois;
     std::call_once(une_fois, [] {
         QString erreur;
-        if (!m.charge(chemin_installe(), &erreur, nb_traits_candidat ? nb_traits_candidat() : 0))
+        if (!m.charge(chemin_installe(), &erreur, nb_traits_candidat()))
             signale(erreur + QStringLiteral(" ; les valeurs des recherches de champs sont gardées"));
     });
     return m;
