@@ -411,7 +411,8 @@ QString normalise_ligne_tva(const QString &texte, const QString &texte_total_du_
 // --- Analyser ---------------------------------------------------------------
 
 analyseur_page::analyseur_page()
-    : yrow1(taille_texte_de_recherche + 1, 0), yrow(taille_texte_de_recherche + 1, 0)
+    : modele_choix(&choix::modele::installe()), yrow1(taille_texte_de_recherche + 1, 0),
+      yrow(taille_texte_de_recherche + 1, 0)
 {
 }
 

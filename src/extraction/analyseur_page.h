@@ -147,7 +147,7 @@ public:
     QVector<candidat_champ> candidats_page;
     // The model that chooses among them (the installed one unless a tool or
     // a test sets another; null or not loaded: the searches' values stand).
-    const choix::modele *modele_choix = nullptr;
+    const choix::modele *modele_choix;
     // A field the searches left empty takes a candidate scored at least this.
     float seuil_choix = 0.5f;
     // The score of each candidate in the last run (empty when none chose).

@@ -118,6 +118,9 @@ namespace {
 struct libelle_motif {
     int classe;
     QRegularExpression motif;
+    // A bare number sign ("N°", "No"): after another class's label it is
+    // part of that label ("Commande n°").
+    bool generique = false;
 };
 
 const QVector<libelle_motif> &vocabulaire()
@@ -131,7 +134,8 @@ const QVector<libelle_motif> &vocabulaire()
             {lib_numero, e("(?:FACTURE|FACT|INVOICE|AVOIR|NOTE DE CREDIT|CREDIT NOTE|PIECE|DOCUMENT|TICKET|RECU|"
                            "RECEIPT|BORDEREAU|BULLETIN)(?: ?(?:N ?[^A-Z0-9 ]|NO|NUMERO|NUMBER|NUM|NR|#|REF))?|"
                            "(?:N ?[^A-Z0-9 ]|NUMERO|NUMBER|NO|NUM|#) ?(?:DE |D )?(?:LA )?(?:FACTURE|INVOICE|AVOIR|PIECE|"
-                           "DOCUMENT|TICKET)|N ?[^A-Z0-9 :]|NUMERO|NUMBER")},
+                           "DOCUMENT|TICKET)")},
+            {lib_numero, e("N ?[^A-Z0-9 :]|NUMERO|NUMBER|NO"), true},
             {lib_date, e("DATE(?: DE| D)?(?: LA)?(?: FACTURE| FACTURATION| EMISSION| DOCUMENT| PIECE| INVOICE| AVOIR)?|"
                          "INVOICE DATE|DATED|EMISE? LE|FAIT LE|LE|DU")},
             {lib_echeance, e("ECHEANCE|DATE LIMITE(?: DE PAIEMENT| DE REGLEMENT)?|DUE DATE|DATE D ?ECHEANCE|"
@@ -174,8 +178,12 @@ const QVector<libelle_motif> &vocabulaire()
 // the end of that match.
 int derniere_classe(const QString &t, int *fin = nullptr, unsigned *toutes = nullptr)
 {
-    int meilleure = lib_aucun, fin_meilleure = -1, longueur = 0;
+    int meilleure = lib_aucun, fin_meilleure = -1, longueur = 0, debut_generique = -1;
     unsigned masque = 0;
+    struct lu {
+        int classe, debut, fin;
+    };
+    QVector<lu> vus;
     for (const libelle_motif &l : vocabulaire()) {
         auto it = l.motif.globalMatch(t);
         while (it.hasNext()) {
@@ -183,13 +191,22 @@ int derniere_classe(const QString &t, int *fin = nullptr, unsigned *toutes = nul
             masque |= 1u << l.classe;
             const int f = int(m.capturedEnd());
             const int n = int(m.capturedLength());
+            if (!l.generique)
+                vus.push_back({l.classe, int(m.capturedStart()), f});
             if (f > fin_meilleure || (f == fin_meilleure && n > longueur)) {
                 meilleure = l.classe;
                 fin_meilleure = f;
                 longueur = n;
+                debut_generique = l.generique ? int(m.capturedStart()) : -1;
             }
         }
     }
+    // "Commande n°", "Client No": the number sign belongs to the label
+    // before it.
+    if (debut_generique >= 0)
+        for (const lu &v : vus)
+            if (v.fin <= debut_generique && v.fin >= debut_generique - 2 && v.classe != lib_date)
+                meilleure = v.classe;
     if (fin)
         *fin = fin_meilleure;
     if (toutes)
