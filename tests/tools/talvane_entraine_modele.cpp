@@ -23,7 +23,7 @@
 // dossier of the real invoices: the characters the unattended task stored)
 // with --verite truth.csv and --groupes groups.csv. Common options: -j N
 // (threads), --graine S (the fitting's seed, 1 by default), --tours N,
-// --objectif logistique|rang, --poids-reelles W (a real page's examples
+// --objectif rang|logistique (ranking by default), --poids-reelles W (a real page's examples
 // weigh W drawn ones').
 #include "analyseur_page.h"
 #include "candidats_champs.h"
@@ -430,6 +430,8 @@ QVector<QVector<candidat_champ>> pools(const QVector<page_exemple> &pages, int f
     return r;
 }
 
+constexpr int fils_ajustement = 4;
+
 struct options {
     QString cache, reelles, verite, groupes;
     QStringList sans;
@@ -437,7 +439,7 @@ struct options {
     int fils = int(std::max(1u, std::thread::hardware_concurrency()));
     int graine = 1;
     int tours = 300;
-    bool rangs = false;
+    bool rangs = true;  // ranking within a page's field: the better cross-validated figure
     double poids_reelles = 1;  // the weight of a real page's examples against a drawn page's
 };
 
@@ -487,7 +489,10 @@ bool ajuste(const QVector<page_exemple> &pages, const QVector<QVector<candidat_c
     const choix::exemples e = exemples_de(pages, p, garde, o.rangs, o.poids_reelles, &justes);
     erreurs() << "  " << e.m.lignes() << " candidats, " << justes << " champs dont le pool tient la valeur juste\n";
     QString erreur;
-    if (!choix::entraine(e, chemin, o.graine, o.fils, &erreur, o.tours)) {
+    // The ranking objective draws its pairs thread by thread: the fitting
+    // runs on a fixed number of threads whatever -j says, so that the
+    // committed model is what any machine rebuilds.
+    if (!choix::entraine(e, chemin, o.graine, fils_ajustement, &erreur, o.tours)) {
         erreurs() << erreur << "\n";
         return false;
     }
@@ -633,7 +638,7 @@ int usage()
                  "        talvane_entraine_modele entraine SORTIE [--cache CACHE] [--reelles DB --verite CSV --groupes CSV] [--sans G,...]\n"
                  "        talvane_entraine_modele valide [--cache CACHE] --reelles DB --verite CSV --groupes CSV [--plis N]\n"
                  "        talvane_entraine_modele lit MODELE --reelles DB --verite CSV\n"
-                 "        options : -j N, --graine S, --tours N, --objectif logistique|rang, --poids-reelles W\n";
+                 "        options : -j N, --graine S, --tours N, --objectif rang|logistique, --poids-reelles W\n";
     return 2;
 }
 
@@ -687,7 +692,7 @@ int main(int argc, char **argv)
         else if (x == QLatin1String("--poids-reelles") && (ok = valeur(t)))
             o.poids_reelles = t.toDouble(&ok);
         else if (x == QLatin1String("--objectif") && (ok = valeur(t)))
-            o.rangs = t == QLatin1String("rang");
+            o.rangs = t != QLatin1String("logistique");
         else if (x == QLatin1String("--part") && (ok = valeur(t))) {
             const QStringList kn = t.split(u'/');
             ok = kn.size() == 2;
