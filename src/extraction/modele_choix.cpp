@@ -192,14 +192,16 @@ QString modele::chemin_installe()
 
 const modele &modele::installe()
 {
-    static modele m;
+    // Never destroyed: at the process' exit XGBoost's own state may be gone
+    // before a static booster would be freed.
+    static modele *m = new modele;
     static std::once_flag une_fois;
     std::call_once(une_fois, [] {
         QString erreur;
-        if (!m.charge(chemin_installe(), &erreur, nb_traits_candidat()))
+        if (!m->charge(chemin_installe(), &erreur, nb_traits_candidat()))
             signale(erreur + QStringLiteral(" ; les valeurs des recherches de champs sont gardées"));
     });
-    return m;
+    return *m;
 }
 
 void modele::journal(std::function<void(const QString &)> ecrit)
