@@ -24,7 +24,11 @@
 // with --verite truth.csv and --groupes groups.csv. Common options: -j N
 // (threads), --graine S (the fitting's seed, 1 by default), --tours N,
 // --objectif rang|logistique (ranking by default), --poids-reelles W (a real page's examples
-// weigh W drawn ones').
+// weigh W drawn ones'), --seuil S (the score a candidate needs to fill a
+// field the searches left empty, in the analyses with a model).
+// talvane_entraine_modele couverture EXAMPLES
+//   for each field, how many pages' pools hold the right value (the most
+//   any chooser can read), and the pages whose pool lacks it.
 #include "analyseur_page.h"
 #include "candidats_champs.h"
 #include "factures_aveugles.h"
@@ -352,7 +356,7 @@ QString montant(double x)
     return std::llround(x * 100.0) == 0 ? QString() : QString::number(x, 'f', 2);
 }
 
-lecture analyse(const page_exemple &p, const choix::modele *m)
+lecture analyse(const page_exemple &p, const choix::modele *m, double seuil = -1e9)
 {
     pages_memoire source;
     source.pose_elements(p.batch, p.page, p.elements);
@@ -365,6 +369,8 @@ lecture analyse(const page_exemple &p, const choix::modele *m)
     a.source = &source;
     a.source_dossier = &societe;
     a.modele_choix = m;
+    if (seuil > -1e9)
+        a.seuil_choix = float(seuil);
     a.page.ID_BATCH = p.batch;
     a.page.Page_BATCH = p.page;
     a.page.Resolution_PPP = p.resolution;
@@ -441,6 +447,7 @@ struct options {
     int tours = 300;
     bool rangs = true;  // ranking within a page's field: the better cross-validated figure
     double poids_reelles = 1;  // the weight of a real page's examples against a drawn page's
+    double seuil = -1e9;       // the analyser's threshold of a field the searches left empty (<= -1e9: its own)
 };
 
 // The examples of the pages kept: one group a page and field, the candidates
@@ -600,7 +607,7 @@ int valide(const options &o)
             erreurs() << erreur << "\n";
             return 1;
         }
-        en_parallele(int(du_pli.size()), o.fils, [&](int j) { lues[du_pli[j]] = analyse(pages[du_pli[j]], &m); });
+        en_parallele(int(du_pli.size()), o.fils, [&](int j) { lues[du_pli[j]] = analyse(pages[du_pli[j]], &m, o.seuil); });
     }
     for (int i = 0; i < pages.size(); ++i)
         if (!pages[i].groupe.isEmpty())
@@ -625,10 +632,42 @@ int lit(const QString &fichier, const options &o)
     if (!pages_reelles(o.reelles, o.verite, o.groupes, pages))
         return 1;
     QVector<lecture> lues(pages.size());
-    en_parallele(int(pages.size()), o.fils, [&](int i) { lues[i] = analyse(pages[i], &m); });
+    en_parallele(int(pages.size()), o.fils, [&](int i) { lues[i] = analyse(pages[i], &m, o.seuil); });
     for (int i = 0; i < pages.size(); ++i)
         imprime(pages[i], lues[i]);
     sortie().flush();
+    return 0;
+}
+
+int couverture(const options &o)
+{
+    QVector<page_exemple> pages;
+    if (!charge_exemples(o, false, pages))
+        return 1;
+    const QVector<QVector<candidat_champ>> p = pools(pages, o.fils);
+    const char *noms[] = {"fournisseur", "numero", "date", "totaux", "avoir"};
+    int tient[2][5] = {}, total[2][5] = {};
+    for (int i = 0; i < pages.size(); ++i) {
+        const int reel = pages[i].groupe.isEmpty() ? 0 : 1;
+        for (int champ = 0; champ < 5; ++champ) {
+            // A field the page prints no value of is right when nothing is chosen.
+            if ((champ == 0 && pages[i].v.siren.isEmpty()) || (champ == 1 && pages[i].v.numero.isEmpty()))
+                continue;
+            bool un = false;
+            for (const candidat_champ &c : p[i])
+                un = un || (int(c.champ) == champ && juste(c, pages[i].v));
+            ++total[reel][champ];
+            tient[reel][champ] += un;
+            if (!un && reel)
+                sortie() << "absent du pool : " << pages[i].nom << " " << noms[champ] << "\n";
+        }
+    }
+    for (int reel : {0, 1}) {
+        sortie() << (reel ? "pages réelles :" : "pages tirées :");
+        for (int champ = 0; champ < 5; ++champ)
+            sortie() << " " << noms[champ] << " " << tient[reel][champ] << "/" << total[reel][champ];
+        sortie() << "\n";
+    }
     return 0;
 }
 
@@ -638,7 +677,8 @@ int usage()
                  "        talvane_entraine_modele entraine SORTIE [--cache CACHE] [--reelles DB --verite CSV --groupes CSV] [--sans G,...]\n"
                  "        talvane_entraine_modele valide [--cache CACHE] --reelles DB --verite CSV --groupes CSV [--plis N]\n"
                  "        talvane_entraine_modele lit MODELE --reelles DB --verite CSV\n"
-                 "        options : -j N, --graine S, --tours N, --objectif rang|logistique, --poids-reelles W\n";
+                 "        options : -j N, --graine S, --tours N, --objectif rang|logistique, --poids-reelles W, --seuil S\n"
+                 "        talvane_entraine_modele couverture --reelles DB --verite CSV : the fields whose pool holds the right value\n";
     return 2;
 }
 
@@ -691,6 +731,8 @@ int main(int argc, char **argv)
             ok = entier(o.tours) && o.tours > 0;
         else if (x == QLatin1String("--poids-reelles") && (ok = valeur(t)))
             o.poids_reelles = t.toDouble(&ok);
+        else if (x == QLatin1String("--seuil") && (ok = valeur(t)))
+            o.seuil = t.toDouble(&ok);
         else if (x == QLatin1String("--objectif") && (ok = valeur(t)))
             o.rangs = t != QLatin1String("logistique");
         else if (x == QLatin1String("--part") && (ok = valeur(t))) {
@@ -714,6 +756,8 @@ int main(int argc, char **argv)
         return entraine(positionnels[0], o);
     if (mode == QLatin1String("valide") && positionnels.isEmpty())
         return valide(o);
+    if (mode == QLatin1String("couverture") && positionnels.isEmpty())
+        return couverture(o);
     if (mode == QLatin1String("lit") && positionnels.size() == 1)
         return lit(positionnels[0], o);
     return usage();
