@@ -87,7 +87,8 @@ qint64 centimes(double x)
 
 // What a page prints, as the scoring of the real invoices reads it.
 struct verite {
-    QString siren;    // 9 digits; empty: the page prints none
+    QString siren;    // a real page: the seller's 9 digits (empty: the page prints none); a drawn
+                      // one: the identifier's digits as the identifier search returns them
     QString numero;   // digits; empty: the page prints none
     QString date;     // DD/MM/YYYY
     double ht = 0, tva = 0, ttc = 0;
@@ -107,7 +108,7 @@ struct page_exemple {
 
 // --- The drawn pages' characters ---------------------------------------
 
-constexpr quint32 magie_cache = 0x54434131;  // "TCA1"
+constexpr quint32 magie_cache = 0x54434132;  // "TCA2"
 
 bool ecrit_cache(const QString &chemin, const page_exemple &p)
 {
@@ -202,7 +203,8 @@ int caracteres(const QString &cache, const QString &ensemble, int part, int part
             continue;
         const factures_variees::attendu &a = liste[i];
         const QString cible = QDir(cache).filePath(dossier + QLatin1Char('/') + a.nom + QStringLiteral(".car"));
-        if (QFileInfo::exists(cible))
+        page_exemple deja;
+        if (QFileInfo::exists(cible) && lit_cache(cible, deja))
             continue;
         const QString pdf = tmp.filePath(a.nom + QStringLiteral(".pdf"));
         if (!ecrit(a.nom, pdf)) {
@@ -216,7 +218,7 @@ int caracteres(const QString &cache, const QString &ensemble, int part, int part
         QFile::remove(pdf);
         if (p.elements.isEmpty())
             erreurs() << a.nom << " : " << erreur << "\n";
-        p.v.siren = chiffres(a.lsiret).left(9);
+        p.v.siren = chiffres(a.lsiret);
         p.v.numero = chiffres(a.lfacture);
         p.v.date = a.ldate;
         p.v.ht = a.lht;
@@ -396,12 +398,19 @@ bool montant_juste(double vrai, double lu)
     return centimes(vrai) == centimes(lu);
 }
 
-// A candidate is right when it is what the scoring counts right.
-bool juste(const candidat_champ &c, const verite &v)
+// A candidate is right when it is what the scoring counts right. The seller
+// of a drawn page is its identifier exactly; a real page's truth names the
+// SIREN only, and a SIRET of that SIREN, where the pool holds one, is
+// preferred to the bare SIREN (`siret_du_siren`), as the drawn pages teach.
+bool juste(const candidat_champ &c, const verite &v, bool tiree, bool siret_du_siren)
 {
     switch (c.champ) {
     case champ_candidat::fournisseur:
-        return !v.siren.isEmpty() && chiffres(c.texte).left(9) == v.siren;
+        if (v.siren.isEmpty())
+            return false;
+        if (tiree)
+            return chiffres(c.texte) == v.siren;
+        return chiffres(c.texte).left(9) == v.siren && (!siret_du_siren || chiffres(c.texte).size() == 14);
     case champ_candidat::numero:
         return !v.numero.isEmpty() && chiffres(c.texte) == v.numero;
     case champ_candidat::date:
@@ -412,6 +421,22 @@ bool juste(const candidat_champ &c, const verite &v)
         return c.avoir == v.avoir;
     }
     return false;
+}
+
+// Whether the pool of a real page holds a SIRET of the true SIREN.
+bool pool_tient_siret(const QVector<candidat_champ> &pool, const verite &v)
+{
+    for (const candidat_champ &c : pool)
+        if (c.champ == champ_candidat::fournisseur && !v.siren.isEmpty() && chiffres(c.texte).size() == 14
+            && chiffres(c.texte).left(9) == v.siren)
+            return true;
+    return false;
+}
+
+bool juste(const candidat_champ &c, const page_exemple &p, const QVector<candidat_champ> &pool)
+{
+    const bool tiree = p.groupe.isEmpty();
+    return juste(c, p.v, tiree, !tiree && c.champ == champ_candidat::fournisseur && pool_tient_siret(pool, p.v));
 }
 
 // Runs f(i) for i in [0, n) on `fils` threads.
@@ -470,7 +495,7 @@ choix::exemples exemples_de(const QVector<page_exemple> &pages, const QVector<QV
                 if (int(c.champ) != champ || c.traits.size() != e.m.colonnes)
                     continue;
                 e.m.traits += c.traits;
-                const bool j = juste(c, pages[i].v);
+                const bool j = juste(c, pages[i], p[i]);
                 un_juste = un_juste || j;
                 e.etiquettes << (j ? 1.f : 0.f);
                 if (!rangs)
@@ -655,7 +680,7 @@ int couverture(const options &o)
                 continue;
             bool un = false;
             for (const candidat_champ &c : p[i])
-                un = un || (int(c.champ) == champ && juste(c, pages[i].v));
+                un = un || (int(c.champ) == champ && juste(c, pages[i], p[i]));
             ++total[reel][champ];
             tient[reel][champ] += un;
             if (!un && reel)
