@@ -215,7 +215,8 @@ void modele::journal(std::function<void(const QString &)> ecrit)
     }
 }
 
-bool entraine(const exemples &e, const QString &sortie, int graine, int fils, QString *erreur, int tours)
+bool entraine(const exemples &e, const QString &sortie, int graine, int fils, QString *erreur, int tours,
+              int profondeur, double pas)
 {
     silence_xgboost();
     auto echec = [&](const QString &raison) {
@@ -260,8 +261,8 @@ bool entraine(const exemples &e, const QString &sortie, int graine, int fils, QS
         {"seed", g},
         {"nthread", n},
         {"tree_method", "hist"},
-        {"max_depth", "6"},
-        {"eta", "0.1"},
+        {"max_depth", QByteArray::number(qBound(1, profondeur, 16))},
+        {"eta", QByteArray::number(pas, 'g', 6)},
         {"min_child_weight", "1"},
         {"subsample", "1"},
         {"colsample_bytree", "1"},

@@ -69,6 +69,6 @@ struct exemples {
 // examples, seed and number of threads give the same file (the ranking's
 // pairs are drawn thread by thread).
 bool entraine(const exemples &e, const QString &sortie, int graine, int fils, QString *erreur = nullptr,
-              int tours = 300);
+              int tours = 300, int profondeur = 6, double pas = 0.1);
 
 }  // namespace choix

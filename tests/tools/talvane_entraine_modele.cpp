@@ -22,7 +22,8 @@
 // EXAMPLES: --cache CACHE (the drawn pages' characters), --reelles DB (a kept
 // dossier of the real invoices: the characters the unattended task stored)
 // with --verite truth.csv and --groupes groups.csv. Common options: -j N
-// (threads), --graine S (the fitting's seed, 1 by default), --tours N,
+// (threads), --graine S (the fitting's seed, 1 by default), --tours N (300),
+// --profondeur N (the trees' depth, 6), --pas X (the learning rate, 0.1),
 // --objectif rang|logistique (ranking by default), --poids-reelles W (a real page's examples
 // weigh W drawn ones'), --seuil S (the score a candidate needs to fill a
 // field the searches left empty, in the analyses with a model).
@@ -470,6 +471,8 @@ struct options {
     int fils = int(std::max(1u, std::thread::hardware_concurrency()));
     int graine = 1;
     int tours = 300;
+    int profondeur = 6;
+    double pas = 0.1;
     bool rangs = true;  // ranking within a page's field: the better cross-validated figure
     double poids_reelles = 1;  // the weight of a real page's examples against a drawn page's
     double seuil = -1e9;       // the analyser's threshold of a field the searches left empty (<= -1e9: its own)
@@ -524,7 +527,7 @@ bool ajuste(const QVector<page_exemple> &pages, const QVector<QVector<candidat_c
     // The ranking objective draws its pairs thread by thread: the fitting
     // runs on a fixed number of threads whatever -j says, so that the
     // committed model is what any machine rebuilds.
-    if (!choix::entraine(e, chemin, o.graine, fils_ajustement, &erreur, o.tours)) {
+    if (!choix::entraine(e, chemin, o.graine, fils_ajustement, &erreur, o.tours, o.profondeur, o.pas)) {
         erreurs() << erreur << "\n";
         return false;
     }
@@ -702,7 +705,7 @@ int usage()
                  "        talvane_entraine_modele entraine SORTIE [--cache CACHE] [--reelles DB --verite CSV --groupes CSV] [--sans G,...]\n"
                  "        talvane_entraine_modele valide [--cache CACHE] --reelles DB --verite CSV --groupes CSV [--plis N]\n"
                  "        talvane_entraine_modele lit MODELE --reelles DB --verite CSV\n"
-                 "        options : -j N, --graine S, --tours N, --objectif rang|logistique, --poids-reelles W, --seuil S\n"
+                 "        options : -j N, --graine S, --tours N, --profondeur N, --pas X, --objectif rang|logistique, --poids-reelles W, --seuil S\n"
                  "        talvane_entraine_modele couverture --reelles DB --verite CSV : the fields whose pool holds the right value\n";
     return 2;
 }
@@ -756,6 +759,10 @@ int main(int argc, char **argv)
             ok = entier(o.tours) && o.tours > 0;
         else if (x == QLatin1String("--poids-reelles") && (ok = valeur(t)))
             o.poids_reelles = t.toDouble(&ok);
+        else if (x == QLatin1String("--profondeur"))
+            ok = entier(o.profondeur) && o.profondeur > 0;
+        else if (x == QLatin1String("--pas") && (ok = valeur(t)))
+            ok = (o.pas = t.toDouble(&ok)) > 0 && ok;
         else if (x == QLatin1String("--seuil") && (ok = valeur(t)))
             o.seuil = t.toDouble(&ok);
         else if (x == QLatin1String("--objectif") && (ok = valeur(t)))
