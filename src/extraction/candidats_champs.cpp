@@ -958,3 +958,101 @@ void candidats::propose_et_choisit(analyseur_page &page)
     decrit(page, pool);
     choisit(page);
 }
+
+namespace {
+
+int indice(const QVector<candidat_champ> &pool, const candidat_champ &c)
+{
+    for (int i = 0; i < pool.size(); ++i) {
+        const candidat_champ &x = pool[i];
+        if (x.champ != c.champ)
+            continue;
+        if (c.champ == champ_candidat::totaux) {
+            if (std::llround(x.ht * 100) == std::llround(c.ht * 100) && std::llround(x.tva * 100) == std::llround(c.tva * 100)
+                && std::llround(x.ttc * 100) == std::llround(c.ttc * 100))
+                return i;
+        } else if (x.texte == c.texte) {
+            return i;
+        }
+    }
+    return -1;
+}
+
+}  // namespace
+
+void candidats::pese_zones(analyseur_page &page, const valeurs_page &avant)
+{
+    const choix::modele *modele = page.modele_choix;
+    if (!modele || !modele->pret() || page.scores_candidats.size() != page.candidats_page.size())
+        return;
+    valeurs_page &l = page.resultat.ligne;
+    QVector<candidat_champ> &pool = page.candidats_page;
+    struct pesee {
+        candidat_champ zone, avant;
+        bool avant_vide = false;
+    };
+    QVector<pesee> pesees;
+    const auto texte = [&](champ_candidat champ, const QString &a, const QString &z) {
+        if (z.trimmed() == a.trimmed() || z.trimmed().isEmpty())
+            return;
+        pesee p;
+        p.zone.champ = p.avant.champ = champ;
+        p.zone.texte = z.trimmed();
+        p.avant.texte = a.trimmed();
+        p.avant_vide = p.avant.texte.isEmpty();
+        pesees << p;
+    };
+    texte(champ_candidat::numero, avant.REF_document, l.REF_document);
+    texte(champ_candidat::date, avant.Date_document, l.Date_document);
+    const auto cts = [](const std::optional<double> &x) { return x ? std::llround(std::fabs(*x) * 100) : 0LL; };
+    const bool accessoires = cts(avant.Total_accessoire1) != cts(l.Total_accessoire1)
+                             || cts(avant.Total_accessoire2) != cts(l.Total_accessoire2);
+    const bool totaux = cts(avant.Total_HT) != cts(l.Total_HT) || cts(avant.Total_TVA) != cts(l.Total_TVA)
+                        || cts(avant.Total_TTC) != cts(l.Total_TTC);
+    if (totaux && !accessoires) {
+        pesee p;
+        p.zone.champ = p.avant.champ = champ_candidat::totaux;
+        p.zone.ht = double(cts(l.Total_HT)) / 100;
+        p.zone.tva = double(cts(l.Total_TVA)) / 100;
+        p.zone.ttc = double(cts(l.Total_TTC)) / 100;
+        p.avant.ht = double(cts(avant.Total_HT)) / 100;
+        p.avant.tva = double(cts(avant.Total_TVA)) / 100;
+        p.avant.ttc = double(cts(avant.Total_TTC)) / 100;
+        p.avant_vide = cts(avant.Total_TTC) == 0 && cts(avant.Total_HT) == 0;
+        pesees << p;
+    }
+    if (pesees.isEmpty())
+        return;
+    for (const pesee &p : pesees) {
+        if (p.zone.champ == champ_candidat::totaux)
+            propose_totaux(pool, p.zone.ht, p.zone.tva, p.zone.ttc, source_zone);
+        else
+            propose_texte(pool, p.zone.champ, p.zone.texte, source_zone);
+    }
+    decrit(page, pool);
+    const QVector<float> scores = modele->scores(matrice_pool(pool));
+    if (scores.size() != pool.size())
+        return;
+    page.scores_candidats = scores;
+    for (const pesee &p : pesees) {
+        const int z = indice(pool, p.zone);
+        const int a = p.avant_vide ? -1 : indice(pool, p.avant);
+        const float contre = a >= 0 ? scores[a] : page.seuil_choix;
+        if (z < 0 || scores[z] >= contre)
+            continue;
+        // The value chosen before the zone stands.
+        switch (p.zone.champ) {
+        case champ_candidat::numero:
+            l.REF_document = avant.REF_document;
+            break;
+        case champ_candidat::date:
+            l.Date_document = avant.Date_document;
+            break;
+        default:
+            l.Total_HT = avant.Total_HT;
+            l.Total_TVA = avant.Total_TVA;
+            l.Total_TTC = avant.Total_TTC;
+            page.jai_affecte_la_tva = false;
+        }
+    }
+}
