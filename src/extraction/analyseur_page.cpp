@@ -1178,8 +1178,11 @@ void analyseur_page::etapes_edition(bool edition)
     }
     // 11.7
     if (edition_ouverte) {
-        if (!cherche_fournisseur(l.REF_fournisseur).isEmpty())
+        if (!cherche_fournisseur(l.REF_fournisseur).isEmpty()) {
+            const valeurs_page avant = l;
             applique_zones_fournisseur(true);
+            candidats::pese_zones(*this, avant);
+        }
         affecte_tva();
         for (std::optional<double> *t : {&l.Total_TTC, &l.Total_HT, &l.Total_TVA})
             if (t->has_value() && centimes(**t) == 0)

@@ -243,6 +243,7 @@ struct cellule_d {
     unsigned classes = 0;  // every label class the cell names
     int classe_fin = -2;   // the class its text ends with (-2: not computed yet)
     int bloc = bloc_corps;
+    float hauteur = 1;     // print height against the page's usual one
 };
 
 struct occurrence {
@@ -337,6 +338,41 @@ page_d lit_page(const analyseur_page &page)
             const int k = x.captured(1).toInt(&ok);
             if (ok && siren_valide(siren) && k == int((12 + 3 * (siren.toLongLong() % 97)) % 97))
                 p.cles_tva.insert(siren);
+        }
+    }
+    // Print heights: the characters of each cell against the page's median.
+    {
+        QVector<const element_page *> e;
+        e.reserve(page.table_element.size());
+        for (const element_page &x : page.table_element)
+            if (x.Ydim > 0 && x.Xpixel > 0 && x.Item > 32)
+                e << &x;
+        std::sort(e.begin(), e.end(), [](const element_page *a, const element_page *b) { return a->Ypixel < b->Ypixel; });
+        QVector<int> h;
+        h.reserve(e.size());
+        for (const element_page *x : e)
+            h << x->Ydim;
+        std::nth_element(h.begin(), h.begin() + h.size() / 2, h.end());
+        const double mediane = h.isEmpty() ? 0 : h[h.size() / 2];
+        const int res = page.page.Resolution_PPP > 0 ? page.page.Resolution_PPP
+                        : page.document_resolution > 0 ? page.document_resolution : 300;
+        for (int i = 0; i < p.c.size() && mediane > 0; ++i) {
+            const int k = p.m[i].cellule;
+            if (k < 0 || k >= page.tablecells.size())
+                continue;
+            const cellule_page &cel = page.tablecells[k];
+            const double x0 = cel.Xmini_dixmm * res / 254.0 - 2, x1 = cel.Xmaxi_dixmm * res / 254.0 + 2;
+            auto it = std::lower_bound(e.cbegin(), e.cend(), cel.Ypixel - 40,
+                                       [](const element_page *a, int y) { return a->Ypixel < y; });
+            double somme = 0;
+            int n = 0;
+            for (; it != e.cend() && (*it)->Ypixel <= cel.Ypixel + 40; ++it)
+                if ((*it)->Xpixel >= x0 && (*it)->Xpixel <= x1 && std::abs((*it)->Ypixel - cel.Ypixel) <= (*it)->Ydim) {
+                    somme += (*it)->Ydim;
+                    ++n;
+                }
+            if (n > 0)
+                p.c[i].hauteur = float(somme / n / mediane);
         }
     }
     p.du_lieu = regles_pages::taux_du_document(page, p.rangees);
@@ -560,6 +596,7 @@ void decrit_place(page_d &p, const occurrence &o, QVector<float> &t)
     t[trait::y_mm] = float(m.y_mm);
     t[trait::x_mm] = float(m.x_debut_mm);
     t[trait::bloc + p.c[o.cellule].bloc] = 1;
+    t[trait::hauteur] = p.c[o.cellule].hauteur;
     const place_lue l = place_de(p, o);
     t[trait::libelle_gauche + l.gauche] = 1;
     t[trait::distance_gauche] = float(l.distance_gauche);
@@ -715,11 +752,25 @@ void decrit_numero_forme(const QString &n, QVector<float> &t)
 
 }  // namespace
 
+namespace {
+
+void decrit_sur(const analyseur_page &page, page_d &p, QVector<candidat_champ> &pool);
+void generateurs_sur(const page_d &p, QVector<candidat_champ> &pool);
+
+}  // namespace
+
 void candidats::decrit(const analyseur_page &page, QVector<candidat_champ> &pool)
 {
     if (pool.isEmpty())
         return;
     page_d p = lit_page(page);
+    decrit_sur(page, p, pool);
+}
+
+namespace {
+
+void decrit_sur(const analyseur_page &page, page_d &p, QVector<candidat_champ> &pool)
+{
     const QDate debut = date_de(page.per_debut), fin = date_de(page.per_fin);
     for (candidat_champ &c : pool) {
         c.traits = QVector<float>(trait::nombre, 0);
@@ -791,6 +842,8 @@ void candidats::decrit(const analyseur_page &page, QVector<candidat_champ> &pool
     }
 }
 
+}  // namespace
+
 choix::matrice candidats::matrice_pool(const QVector<candidat_champ> &pool)
 {
     choix::matrice m;
@@ -809,7 +862,13 @@ choix::matrice candidats::matrice_pool(const QVector<candidat_champ> &pool)
 
 void candidats::propose_generateurs(const analyseur_page &page, QVector<candidat_champ> &pool)
 {
-    const page_d p = lit_page(page);
+    generateurs_sur(lit_page(page), pool);
+}
+
+namespace {
+
+void generateurs_sur(const page_d &p, QVector<candidat_champ> &pool)
+{
     static const QRegularExpression suite(QStringLiteral("\\d[\\d .]{7,22}\\d|\\d{9}"));
     static const QRegularExpression jeton(QStringLiteral("^[A-Z0-9][A-Z0-9/_.\\-]*[A-Z0-9]$"));
     static const QRegularExpression tete(QStringLiteral("^(?:N ?[^A-Z0-9 ]|NO\\.?(?=\\d)|#)[ :.\\-]*"));
@@ -884,6 +943,8 @@ void candidats::propose_generateurs(const analyseur_page &page, QVector<candidat
     propose_avoir(pool, true, source_generateur);
 }
 
+}  // namespace
+
 // --- The choice ------------------------------------------------------------------
 
 bool candidats::choisit(analyseur_page &page)
@@ -954,7 +1015,106 @@ void candidats::propose_et_choisit(analyseur_page &page)
     propose_totaux(pool, page.lht, page.ltva, page.lttc, source_recherche);
     propose_avoir(pool, page.avoir_titre, source_recherche);
     applique_regles_reelles(page);
-    propose_generateurs(page, pool);
-    decrit(page, pool);
+    page_d p = lit_page(page);
+    generateurs_sur(p, pool);
+    decrit_sur(page, p, pool);
     choisit(page);
+}
+
+namespace {
+
+int indice(const QVector<candidat_champ> &pool, const candidat_champ &c)
+{
+    for (int i = 0; i < pool.size(); ++i) {
+        const candidat_champ &x = pool[i];
+        if (x.champ != c.champ)
+            continue;
+        if (c.champ == champ_candidat::totaux) {
+            if (std::llround(x.ht * 100) == std::llround(c.ht * 100) && std::llround(x.tva * 100) == std::llround(c.tva * 100)
+                && std::llround(x.ttc * 100) == std::llround(c.ttc * 100))
+                return i;
+        } else if (x.texte == c.texte) {
+            return i;
+        }
+    }
+    return -1;
+}
+
+}  // namespace
+
+void candidats::pese_zones(analyseur_page &page, const valeurs_page &avant)
+{
+    const choix::modele *modele = page.modele_choix;
+    if (!modele || !modele->pret() || page.scores_candidats.size() != page.candidats_page.size())
+        return;
+    valeurs_page &l = page.resultat.ligne;
+    QVector<candidat_champ> &pool = page.candidats_page;
+    struct pesee {
+        candidat_champ zone, avant;
+        bool avant_vide = false;
+    };
+    QVector<pesee> pesees;
+    const auto texte = [&](champ_candidat champ, const QString &a, const QString &z) {
+        if (z.trimmed() == a.trimmed() || z.trimmed().isEmpty())
+            return;
+        pesee p;
+        p.zone.champ = p.avant.champ = champ;
+        p.zone.texte = z.trimmed();
+        p.avant.texte = a.trimmed();
+        p.avant_vide = p.avant.texte.isEmpty();
+        pesees << p;
+    };
+    texte(champ_candidat::numero, avant.REF_document, l.REF_document);
+    texte(champ_candidat::date, avant.Date_document, l.Date_document);
+    const auto cts = [](const std::optional<double> &x) { return x ? std::llround(std::fabs(*x) * 100) : 0LL; };
+    const bool accessoires = cts(avant.Total_accessoire1) != cts(l.Total_accessoire1)
+                             || cts(avant.Total_accessoire2) != cts(l.Total_accessoire2);
+    const bool totaux = cts(avant.Total_HT) != cts(l.Total_HT) || cts(avant.Total_TVA) != cts(l.Total_TVA)
+                        || cts(avant.Total_TTC) != cts(l.Total_TTC);
+    if (totaux && !accessoires) {
+        pesee p;
+        p.zone.champ = p.avant.champ = champ_candidat::totaux;
+        p.zone.ht = double(cts(l.Total_HT)) / 100;
+        p.zone.tva = double(cts(l.Total_TVA)) / 100;
+        p.zone.ttc = double(cts(l.Total_TTC)) / 100;
+        p.avant.ht = double(cts(avant.Total_HT)) / 100;
+        p.avant.tva = double(cts(avant.Total_TVA)) / 100;
+        p.avant.ttc = double(cts(avant.Total_TTC)) / 100;
+        p.avant_vide = cts(avant.Total_TTC) == 0 && cts(avant.Total_HT) == 0;
+        pesees << p;
+    }
+    if (pesees.isEmpty())
+        return;
+    for (const pesee &p : pesees) {
+        if (p.zone.champ == champ_candidat::totaux)
+            propose_totaux(pool, p.zone.ht, p.zone.tva, p.zone.ttc, source_zone);
+        else
+            propose_texte(pool, p.zone.champ, p.zone.texte, source_zone);
+    }
+    decrit(page, pool);
+    const QVector<float> scores = modele->scores(matrice_pool(pool));
+    if (scores.size() != pool.size())
+        return;
+    page.scores_candidats = scores;
+    for (const pesee &p : pesees) {
+        const int z = indice(pool, p.zone);
+        const int a = p.avant_vide ? -1 : indice(pool, p.avant);
+        const float contre = a >= 0 ? scores[a] : page.seuil_choix;
+        if (z < 0 || scores[z] >= contre)
+            continue;
+        // The value chosen before the zone stands.
+        switch (p.zone.champ) {
+        case champ_candidat::numero:
+            l.REF_document = avant.REF_document;
+            break;
+        case champ_candidat::date:
+            l.Date_document = avant.Date_document;
+            break;
+        default:
+            l.Total_HT = avant.Total_HT;
+            l.Total_TVA = avant.Total_TVA;
+            l.Total_TTC = avant.Total_TTC;
+            page.jai_affecte_la_tva = false;
+        }
+    }
 }

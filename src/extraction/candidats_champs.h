@@ -48,6 +48,7 @@ enum source_candidat : int {
 };
 
 class analyseur_page;
+struct valeurs_page;
 
 namespace candidats {
 
@@ -206,5 +207,12 @@ bool choisit(analyseur_page &page);
 // proposals, the generators' values into the pool, their features, the
 // choice.
 void propose_et_choisit(analyseur_page &page);
+
+// The supplier's zones as proposers: what the zone template changed in the
+// page row (`avant` the row before it) is a candidate of source "zone",
+// weighed by the model like any other; a zone value scored below the value
+// chosen before it is put back. Without a model choosing, the template's
+// values stand.
+void pese_zones(analyseur_page &page, const valeurs_page &avant);
 
 }  // namespace candidats

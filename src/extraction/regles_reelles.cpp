@@ -119,6 +119,7 @@ QVector<morceau_page> morceaux_page(const analyseur_page &page)
         if (!y_ligne.contains(c.ID_LIGNE))
             continue;
         morceau_page m;
+        m.cellule = int(&c - page.tablecells.constData());
         m.ligne = c.ID_LIGNE;
         m.y_mm = y_ligne.value(c.ID_LIGNE);
         m.x_debut_mm = c.Xmini_dixmm / 10.0;

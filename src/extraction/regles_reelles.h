@@ -44,6 +44,7 @@ struct morceau_page {
     bool corps = false;
     bool bas_de_page = false;
     QString texte;
+    int cellule = -1;  // its index in the page's cells
 };
 
 // The cells of the page in reading order (row by row, left to right).

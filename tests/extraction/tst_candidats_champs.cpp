@@ -354,6 +354,7 @@ void tst_candidats_champs::traits()
             QCOMPARE(c.traits[t::distance_gauche], 0.f);
             QCOMPARE(c.traits[t::lettres], 2.f);
             QCOMPARE(c.traits[t::chiffres], 4.f);
+            QVERIFY(std::fabs(c.traits[t::hauteur] - 1.f) < 0.2f);
             QCOMPARE(c.traits[t::bloc + candidats::bloc_corps] + c.traits[t::bloc + candidats::bloc_entete], 1.f);
         }
         if (c.champ == champ_candidat::totaux && std::llround(c.ttc * 100) == 48000) {
