@@ -1,9 +1,12 @@
 // The chooser's model: fitted on a small table of candidates, written, read
 // back and scoring as it was fitted; damaged files refused with a message
-// naming them; the installed model missing leaves the chooser unloaded.
+// naming them; the installed model read once, and missing, leaves the
+// chooser unloaded and says so once.
+#include "candidats_champs.h"
 #include "modele_choix.h"
 
 #include <QFile>
+#include <QProcess>
 #include <QTemporaryDir>
 #include <QtTest>
 
@@ -65,7 +68,9 @@ private slots:
     void a_damaged_file_is_refused_with_its_name();
     void bad_examples_write_no_model();
     void several_analyses_score_at_once();
+    void the_installed_model_is_read_once();
     void the_installed_model_missing_leaves_the_searches();
+    void installed_model_missing_here();
 };
 
 void tst_modele_choix::a_fitted_model_read_back_scores_the_right_candidates_first_data()
@@ -248,11 +253,51 @@ void tst_modele_choix::several_analyses_score_at_once()
     QCOMPARE(differents.load(), 0);
 }
 
+void tst_modele_choix::the_installed_model_is_read_once()
+{
+    // The build lays the model beside the tests as beside the program.
+    QVERIFY2(QFile::exists(modele::chemin_installe()), qPrintable(modele::chemin_installe()));
+    QVERIFY(modele::chemin_installe().startsWith(QCoreApplication::applicationDirPath()));
+    QStringList journal;
+    modele::journal([&journal](const QString &t) { journal << t; });
+    const modele &m = modele::installe();
+    QVERIFY(m.pret());
+    QCOMPARE(m.colonnes(), nb_traits_candidat());
+    QCOMPARE(&modele::installe(), &m);
+    matrice ligne;
+    ligne.colonnes = nb_traits_candidat();
+    ligne.traits.fill(0.f, ligne.colonnes);
+    QCOMPARE(m.scores(ligne).size(), 1);
+    QVERIFY2(journal.isEmpty(), qPrintable(journal.join(u'\n')));
+    modele::journal({});
+}
+
 void tst_modele_choix::the_installed_model_missing_leaves_the_searches()
 {
-    // The tests' folder holds no installed model.
+    // This program copied alone into a folder without the model runs the
+    // check below there.
+    QTemporaryDir dir;
+    const QString copie = dir.filePath(QStringLiteral("tst_modele_choix"));
+    QVERIFY(QFile::copy(QCoreApplication::applicationFilePath(), copie));
+    QVERIFY(QFile::setPermissions(copie, QFile::permissions(QCoreApplication::applicationFilePath())));
+    QProcess p;
+    QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+    env.insert(QStringLiteral("TALVANE_TEST_SANS_MODELE"), QStringLiteral("1"));
+    p.setProcessEnvironment(env);
+    p.start(copie, {QStringLiteral("installed_model_missing_here")});
+    QVERIFY(p.waitForFinished(60000));
+    const QString sortie = QString::fromUtf8(p.readAllStandardOutput() + p.readAllStandardError());
+    QCOMPARE(p.exitStatus(), QProcess::NormalExit);
+    QVERIFY2(p.exitCode() == 0, qPrintable(sortie));
+    QVERIFY2(sortie.contains(QStringLiteral("PASS   : tst_modele_choix::installed_model_missing_here()")),
+             qPrintable(sortie));
+}
+
+void tst_modele_choix::installed_model_missing_here()
+{
+    if (qEnvironmentVariableIsEmpty("TALVANE_TEST_SANS_MODELE"))
+        QSKIP("run by the_installed_model_missing_leaves_the_searches from a folder without the model");
     QVERIFY(!QFile::exists(modele::chemin_installe()));
-    QVERIFY(modele::chemin_installe().startsWith(QCoreApplication::applicationDirPath()));
     const modele &m = modele::installe();
     QVERIFY(!m.pret());
     QVERIFY(m.scores(table(1, false).m).isEmpty());
@@ -264,6 +309,7 @@ void tst_modele_choix::the_installed_model_missing_leaves_the_searches()
     QCOMPARE(journal.size(), 1);
     QVERIFY2(journal[0].startsWith(QStringLiteral("Modèle d'extraction illisible : ")), qPrintable(journal[0]));
     QVERIFY(journal[0].contains(QDir::toNativeSeparators(modele::chemin_installe())));
+    QVERIFY(journal[0].contains(QStringLiteral("fichier absent")));
     modele::installe();
     modele::journal([&journal](const QString &t) { journal << t; });
     QCOMPARE(journal.size(), 1);
