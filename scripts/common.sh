@@ -67,7 +67,8 @@ make_work_folder() {
 # development set and invoices of the evaluation generator drawn with seeds
 # other than the evaluation sample's (GRAINES_APPRENTISSAGE). Their characters
 # are kept in the build under a stamp of the generators' and the engines'
-# sources, so that a change of either recognises them again. Sets CARACTERES.
+# sources, so that a change of either recognises them again. Sets CARACTERES
+# and ENSEMBLES (the training tool's --ensembles: the sets learnt from).
 # Needs the tool talvane_entraine_modele built.
 GRAINES_APPRENTISSAGE=(${GRAINES_APPRENTISSAGE:-0x1001 0x1002 0x1003})
 caracteres_tires() {
@@ -90,5 +91,7 @@ caracteres_tires() {
   done
   for k in "${pids[@]}"; do wait "$k" || status=1; done
   [ "$status" -eq 0 ] || { echo "Reconnaissance des factures tirées en échec (voir $BUILD/entrainement/caracteres.log)"; return 1; }
+  ENSEMBLES=variees
+  for g in "${GRAINES_APPRENTISSAGE[@]}"; do ENSEMBLES+=",$(printf 'aveugles-%x' "$g")"; done
   return 0
 }

@@ -43,7 +43,7 @@ validation_croisee() {
   fi
   cmake --build "$BUILD" -j "${JOBS:-$(nproc)}" --target talvane_entraine_modele >/dev/null || return 1
   caracteres_tires || return 1
-  "$OUTILS/talvane_entraine_modele" valide --plis "${PLIS:-5}" --cache "$CARACTERES" --reelles "$db" \
+  "$OUTILS/talvane_entraine_modele" valide --plis "${PLIS:-5}" --cache "$CARACTERES" --ensembles "$ENSEMBLES" --reelles "$db" \
     --verite "$SET/truth.csv" --groupes "$SET/groups.csv" -j "${JOBS:-$(nproc)}" \
     >"$WORK/validation_dump.txt" 2>"$WORK/validation_plis.txt" || { cat "$WORK/validation_plis.txt"; return 1; }
   python3 "$ROOT/scripts/score_factures_reelles.py" "$SET/truth.csv" "$db" "$WORK/validation_dump.txt" \

@@ -19,7 +19,9 @@
 // talvane_entraine_modele lit MODELE --reelles DB
 //   the real pages analysed with the model MODELE, printed the same way.
 //
-// EXAMPLES: --cache CACHE (the drawn pages' characters), --reelles DB (a kept
+// EXAMPLES: --cache CACHE (the drawn pages' characters) with --ensembles
+// variees,aveugles-<seed>,... (the sets of the cache read; all of them
+// without it), --reelles DB (a kept
 // dossier of the real invoices: the characters the unattended task stored)
 // with --verite truth.csv and --groupes groups.csv. Common options: -j N
 // (threads), --graine S (the fitting's seed, 1 by default), --tours N (300),
@@ -238,13 +240,20 @@ int caracteres(const QString &cache, const QString &ensemble, int part, int part
     return 0;
 }
 
-QVector<page_exemple> pages_du_cache(const QString &cache)
+// The drawn pages of the cache's sets named (every set of the cache when
+// none is).
+QVector<page_exemple> pages_du_cache(const QString &cache, QStringList ensembles)
 {
+    if (ensembles.isEmpty())
+        ensembles = QDir(cache).entryList(QDir::Dirs | QDir::NoDotAndDotDot, QDir::Name);
     QStringList fichiers;
-    QDirIterator it(cache, {QStringLiteral("*.car")}, QDir::Files, QDirIterator::Subdirectories);
-    while (it.hasNext())
-        fichiers << it.next();
-    fichiers.sort();
+    for (const QString &e : ensembles) {
+        const QDir d(QDir(cache).filePath(e));
+        if (!d.exists())
+            erreurs() << "Ensemble absent du cache : " << d.path() << "\n";
+        for (const QString &f : d.entryList({QStringLiteral("*.car")}, QDir::Files, QDir::Name))
+            fichiers << d.filePath(f);
+    }
     QVector<page_exemple> r;
     for (const QString &f : fichiers) {
         page_exemple p;
@@ -467,6 +476,7 @@ constexpr int fils_ajustement = 4;
 struct options {
     QString cache, reelles, verite, groupes;
     QStringList sans;
+    QStringList ensembles;  // the cache's sets read (all when empty)
     int plis = 5;
     int fils = int(std::max(1u, std::thread::hardware_concurrency()));
     int graine = 1;
@@ -537,7 +547,7 @@ bool ajuste(const QVector<page_exemple> &pages, const QVector<QVector<candidat_c
 bool charge_exemples(const options &o, bool reelles_requises, QVector<page_exemple> &pages)
 {
     if (!o.cache.isEmpty()) {
-        const QVector<page_exemple> tirees = pages_du_cache(o.cache);
+        const QVector<page_exemple> tirees = pages_du_cache(o.cache, o.ensembles);
         erreurs() << tirees.size() << " pages tirées lues dans " << o.cache << "\n";
         pages += tirees;
     }
@@ -702,7 +712,7 @@ int couverture(const options &o)
 int usage()
 {
     erreurs() << "usage : talvane_entraine_modele caracteres CACHE variees|aveugles [--part K/N]\n"
-                 "        talvane_entraine_modele entraine SORTIE [--cache CACHE] [--reelles DB --verite CSV --groupes CSV] [--sans G,...]\n"
+                 "        talvane_entraine_modele entraine SORTIE [--cache CACHE [--ensembles E,...]] [--reelles DB --verite CSV --groupes CSV] [--sans G,...]\n"
                  "        talvane_entraine_modele valide [--cache CACHE] --reelles DB --verite CSV --groupes CSV [--plis N]\n"
                  "        talvane_entraine_modele lit MODELE --reelles DB --verite CSV\n"
                  "        options : -j N, --graine S, --tours N, --profondeur N, --pas X, --objectif rang|logistique, --poids-reelles W, --seuil S\n"
@@ -747,6 +757,8 @@ int main(int argc, char **argv)
             ok = valeur(o.verite);
         else if (x == QLatin1String("--groupes"))
             ok = valeur(o.groupes);
+        else if (x == QLatin1String("--ensembles") && (ok = valeur(t)))
+            o.ensembles = t.split(u',', Qt::SkipEmptyParts);
         else if (x == QLatin1String("--sans") && (ok = valeur(t)))
             o.sans = t.split(u',', Qt::SkipEmptyParts);
         else if (x == QLatin1String("--plis"))
