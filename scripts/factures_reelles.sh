@@ -51,13 +51,16 @@ validation_croisee() {
   echo
   grep '^pli ' "$WORK/validation_plis.txt"
   echo "Validation croisée, par champ : $(grep '^Par champ : ' "$WORK/validation_croisee.txt" | sed 's/^Par champ : //')"
-  echo "(factures une à une : $WORK/validation_croisee.txt)"
+  if [ -n "${KEEP:-}" ] || [ "${1:-}" = "--relire" ] || [ -n "${GARDE:-}" ]; then
+    echo "(factures une à une : $WORK/validation_croisee.txt)"
+  fi
   sed -n 's/^Factures réelles : \([0-9]*\/[0-9]*\) champs justes (\([0-9.]*\) %).*/Validation croisée par fournisseur : \1 champs justes (\2 %)/p' \
     "$WORK/validation_croisee.txt"
 }
 
 if [ "${1:-}" = "--relire" ]; then
   WORK="${2:?dossier gardé attendu}"
+  GARDE=1
   cmake --build "$BUILD" -j "${JOBS:-$(nproc)}" --target talvane_extraction_dump talvane_entraine_modele
   DB="$WORK/programme/datas/dossiers/Reelles.db"
   "$OUTILS/talvane_extraction_dump" "$DB" >"$WORK/dump.txt"
