@@ -51,7 +51,7 @@ validation_croisee() {
   echo
   grep '^pli ' "$WORK/validation_plis.txt"
   echo "Validation croisée, par champ : $(grep '^Par champ : ' "$WORK/validation_croisee.txt" | sed 's/^Par champ : //')"
-  if [ -n "${KEEP:-}" ] || [ "${1:-}" = "--relire" ] || [ -n "${GARDE:-}" ]; then
+  if [ -n "${KEEP:-}" ] || [ -n "${GARDE:-}" ]; then
     echo "(factures une à une : $WORK/validation_croisee.txt)"
   fi
   sed -n 's/^Factures réelles : \([0-9]*\/[0-9]*\) champs justes (\([0-9.]*\) %).*/Validation croisée par fournisseur : \1 champs justes (\2 %)/p' \
