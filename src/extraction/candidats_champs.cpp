@@ -268,6 +268,7 @@ struct page_d {
     int negatifs = 0;
     int mots_avoir = 0;
     bool titre_avoir = false;
+    int avoir_en_tete = 0;
     QDate aujourdhui;
 };
 
@@ -324,6 +325,9 @@ page_d lit_page(const analyseur_page &page)
             ++p.mots_avoir;
             if (m.y_mm < 130)
                 p.titre_avoir = true;
+            static const QRegularExpression titre(QStringLiteral("^(?:AVOIR|NOTE DE CREDIT|CREDIT NOTE|FACTURE D ?AVOIR)(?![A-Z])"));
+            if (m.y_mm < 130 && titre.match(m.texte).hasMatch())
+                ++p.avoir_en_tete;
         }
         if ((c.classes & (1u << lib_tva)) && !c.montants.isEmpty())
             p.tva_libellee = true;
@@ -536,7 +540,30 @@ struct place_lue {
     double distance_gauche = -1;
     int dessus = lib_aucun;
     double distance_dessus = -1;
+    int dessous = lib_aucun;
+    double distance_dessous = -1;
+    int contexte = lib_aucun;
 };
+
+// The class of the last label of the text other than a date's connector
+// and a bare number sign.
+int classe_contexte(const QString &avant)
+{
+    int meilleure = lib_aucun, fin = -1;
+    for (const libelle_motif &l : vocabulaire()) {
+        if (l.generique || l.classe == lib_date)
+            continue;
+        auto it = l.motif.globalMatch(avant);
+        while (it.hasNext()) {
+            const QRegularExpressionMatch m = it.next();
+            if (int(m.capturedEnd()) > fin) {
+                fin = int(m.capturedEnd());
+                meilleure = l.classe;
+            }
+        }
+    }
+    return meilleure;
+}
 
 place_lue place_de(page_d &p, const occurrence &o)
 {
@@ -544,6 +571,7 @@ place_lue place_de(page_d &p, const occurrence &o)
     const morceau_page &m = p.m[o.cellule];
     const QString avant = m.texte.left(o.debut);
     const int dans = classe_libelle(avant);
+    r.contexte = classe_contexte(avant);
     if (dans != lib_aucun) {
         r.gauche = dans;
         r.distance_gauche = 0;
@@ -557,7 +585,28 @@ place_lue place_de(page_d &p, const occurrence &o)
         if (voisin >= 0) {
             r.gauche = classe_fin(p, voisin);
             r.distance_gauche = m.x_debut_mm - p.m[voisin].x_fin_mm;
+            if (r.contexte == lib_aucun)
+                r.contexte = classe_contexte(p.m[voisin].texte);
         }
+    }
+    // The nearest cell below that overlaps it, within 10 mm.
+    for (int k = p.c[o.cellule].rang + 1; k < p.rangs.size(); ++k) {
+        const QVector<int> &rang = p.rangs[k];
+        if (rang.isEmpty())
+            continue;
+        const double dy = p.m[rang[0]].y_mm - m.y_mm;
+        if (dy > 10)
+            break;
+        bool trouve = false;
+        for (int i : rang)
+            if (p.m[i].x_debut_mm <= m.x_fin_mm + 2 && p.m[i].x_fin_mm >= m.x_debut_mm - 2) {
+                r.dessous = derniere_classe(p.m[i].texte);
+                r.distance_dessous = dy;
+                trouve = true;
+                break;
+            }
+        if (trouve)
+            break;
     }
     // The nearest cell above that overlaps it, within 15 mm.
     for (int k = p.c[o.cellule].rang - 1; k >= 0; --k) {
@@ -602,6 +651,9 @@ void decrit_place(page_d &p, const occurrence &o, QVector<float> &t)
     t[trait::distance_gauche] = float(l.distance_gauche);
     t[trait::libelle_dessus + l.dessus] = 1;
     t[trait::distance_dessus] = float(l.distance_dessus);
+    t[trait::libelle_dessous + l.dessous] = 1;
+    t[trait::distance_dessous] = float(l.distance_dessous);
+    t[trait::libelle_contexte + l.contexte] = 1;
 }
 
 QDate date_de(const QString &t)
@@ -784,7 +836,7 @@ void decrit_sur(const analyseur_page &page, page_d &p, QVector<candidat_champ> &
         t[trait::nb_sources] = float(n);
         t[trait::refus] = float(__builtin_popcount(c.refus));
         t[trait::champ + int(c.champ)] = 1;
-        t[trait::distance_gauche] = t[trait::distance_dessus] = -1;
+        t[trait::distance_gauche] = t[trait::distance_dessus] = t[trait::distance_dessous] = -1;
         t[trait::hauteur] = 1;
         switch (c.champ) {
         case champ_candidat::totaux:
@@ -795,6 +847,7 @@ void decrit_sur(const analyseur_page &page, page_d &p, QVector<candidat_champ> &
             t[trait::avoir_titre] = p.titre_avoir ? 1 : 0;
             t[trait::avoir_mots] = float(p.mots_avoir);
             t[trait::avoir_negatifs] = float(p.negatifs);
+            t[trait::avoir_en_tete] = float(p.avoir_en_tete);
             break;
         default: {
             bool par_chiffres = false;
@@ -962,23 +1015,57 @@ bool candidats::choisit(analyseur_page &page)
     int meilleur[nb_champs] = {-1, -1, -1, -1, -1};
     for (int i = 0; i < pool.size(); ++i) {
         const int c = int(pool[i].champ);
+        // The dossier company's own identifiers are never the seller.
+        if (pool[i].champ == champ_candidat::fournisseur && pool[i].traits.value(trait::societe) > 0)
+            continue;
         if (meilleur[c] < 0 || scores[i] > scores[meilleur[c]])
             meilleur[c] = i;
     }
     // A field the searches left empty takes a candidate only when the model
-    // is sure enough of it.
+    // is sure enough of it; a searched value it scores very low is refused.
     const auto pris = [&](champ_candidat c, bool trouve_par_recherche) {
         const int i = meilleur[int(c)];
-        return i >= 0 && (trouve_par_recherche || scores[i] >= page.seuil_choix) ? i : -1;
+        return i >= 0 && scores[i] >= (trouve_par_recherche ? page.seuil_recherche : page.seuil_choix) ? i : -1;
     };
-    if (const int i = pris(champ_candidat::fournisseur, !page.lsiret.isEmpty()); i >= 0) {
+    // The form the page prints of the value chosen: a SIRET over the SIREN
+    // it opens, a number as printed with its letters and separators over
+    // its bare digits.
+    const auto forme_imprimee = [&](champ_candidat champ, int i) {
+        if (i < 0)
+            return i;
+        const QString cle = champ == champ_candidat::fournisseur ? pool[i].texte.left(9) : garde_chiffres(pool[i].texte);
+        if (cle.isEmpty())
+            return i;
+        int r = i;
+        for (int k = 0; k < pool.size(); ++k) {
+            const candidat_champ &x = pool[k];
+            if (x.champ != champ || k == r || x.traits.value(trait::imprime) <= 0)
+                continue;
+            if (champ == champ_candidat::fournisseur) {
+                if (x.texte.left(9) == cle && x.texte.size() > pool[r].texte.size() && x.traits.value(trait::societe) <= 0)
+                    r = k;
+            } else if (garde_chiffres(x.texte) == cle && x.traits.value(trait::chiffres_seuls) <= 0) {
+                // The number rule that rebuilds the printed form first, then
+                // the longest form.
+                const auto rang = [](const candidat_champ &y) {
+                    return std::pair(bool(y.sources & (1u << source_numero_imprime)), y.texte.size());
+                };
+                if (rang(x) > rang(pool[r]))
+                    r = k;
+            }
+        }
+        return r;
+    };
+    if (const int i = forme_imprimee(champ_candidat::fournisseur, pris(champ_candidat::fournisseur, !page.lsiret.isEmpty()));
+        i >= 0) {
         if (pool[i].texte != page.lsiret)
             page.lsiret = page.lsiret2 = pool[i].texte;
     } else {
         page.lsiret.clear();
         page.lsiret2.clear();
     }
-    if (const int i = pris(champ_candidat::numero, !page.lfacture.isEmpty()); i >= 0)
+    if (const int i = forme_imprimee(champ_candidat::numero, pris(champ_candidat::numero, !page.lfacture.isEmpty()));
+        i >= 0)
         page.lfacture = pool[i].texte;
     else
         page.lfacture.clear();
