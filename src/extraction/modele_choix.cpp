@@ -192,14 +192,16 @@ QString modele::chemin_installe()
 
 const modele &modele::installe()
 {
-    static modele m;
+    // Never destroyed: at the process' exit XGBoost's own state may be gone
+    // before a static booster would be freed.
+    static modele *m = new modele;
     static std::once_flag une_fois;
     std::call_once(une_fois, [] {
         QString erreur;
-        if (!m.charge(chemin_installe(), &erreur, nb_traits_candidat()))
+        if (!m->charge(chemin_installe(), &erreur, nb_traits_candidat()))
             signale(erreur + QStringLiteral(" ; les valeurs des recherches de champs sont gardées"));
     });
-    return m;
+    return *m;
 }
 
 void modele::journal(std::function<void(const QString &)> ecrit)
@@ -213,7 +215,8 @@ void modele::journal(std::function<void(const QString &)> ecrit)
     }
 }
 
-bool entraine(const exemples &e, const QString &sortie, int graine, int fils, QString *erreur, int tours)
+bool entraine(const exemples &e, const QString &sortie, int graine, int fils, QString *erreur, int tours,
+              int profondeur, double pas)
 {
     silence_xgboost();
     auto echec = [&](const QString &raison) {
@@ -235,6 +238,9 @@ bool entraine(const exemples &e, const QString &sortie, int graine, int fils, QS
             return echec(QStringLiteral("les groupes ne couvrent pas les exemples"));
     }
 
+    if (!e.poids.isEmpty() && e.poids.size() != (rangs ? e.groupes.size() : lignes))
+        return echec(QStringLiteral("un poids par groupe ou par exemple attendu"));
+
     matrice_xgb dm;
     if (!dm.cree(e.m))
         return echec(QStringLiteral("matrice non créée"));
@@ -242,6 +248,8 @@ bool entraine(const exemples &e, const QString &sortie, int graine, int fils, QS
         return echec(QStringLiteral("étiquettes refusées"));
     if (rangs && XGDMatrixSetUIntInfo(dm.h, "group", e.groupes.constData(), bst_ulong(e.groupes.size())) != 0)
         return echec(QStringLiteral("groupes refusés"));
+    if (!e.poids.isEmpty() && XGDMatrixSetFloatInfo(dm.h, "weight", e.poids.constData(), bst_ulong(e.poids.size())) != 0)
+        return echec(QStringLiteral("poids refusés"));
 
     booster_xgb b;
     if (XGBoosterCreate(&dm.h, 1, &b.h) != 0)
@@ -253,8 +261,8 @@ bool entraine(const exemples &e, const QString &sortie, int graine, int fils, QS
         {"seed", g},
         {"nthread", n},
         {"tree_method", "hist"},
-        {"max_depth", "6"},
-        {"eta", "0.1"},
+        {"max_depth", QByteArray::number(qBound(1, profondeur, 16))},
+        {"eta", QByteArray::number(pas, 'g', 6)},
         {"min_child_weight", "1"},
         {"subsample", "1"},
         {"colsample_bytree", "1"},

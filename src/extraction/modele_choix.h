@@ -60,13 +60,15 @@ struct exemples {
     matrice m;
     QVector<float> etiquettes;
     QVector<unsigned> groupes;  // sizes of consecutive groups
+    QVector<float> poids;       // empty: every example weighs 1; else one a group, or one a row without groups
 };
 
 // Fits a model on the examples with a fixed seed and writes it to `sortie`
 // (a ".json" or ".ubj" name picks the format): a ranking objective within
 // the groups when groups are given, a logistic one otherwise. The same
-// examples and seed give the same file.
+// examples, seed and number of threads give the same file (the ranking's
+// pairs are drawn thread by thread).
 bool entraine(const exemples &e, const QString &sortie, int graine, int fils, QString *erreur = nullptr,
-              int tours = 300);
+              int tours = 300, int profondeur = 6, double pas = 0.1);
 
 }  // namespace choix

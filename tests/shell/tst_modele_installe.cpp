@@ -1,7 +1,8 @@
 // The extraction's model as the program finds it in its folder: a missing or
 // damaged file is named once in the error log at start, and the unattended
-// task still stores the field searches' values of an invoice; a sound model
-// file says nothing.
+// task still stores the field searches' values of an invoice; with the
+// model built with the program, the log says nothing of it, the invoice is
+// read and the program ends cleanly.
 #include "factures_variees.h"
 #include "modele_choix.h"
 #include "programme_test.h"
@@ -62,6 +63,7 @@ void tst_modele_installe::a_bad_model_file_is_logged_and_the_searches_stand_data
 {
     QTest::addColumn<QString>("cas");
     QTest::addColumn<QString>("raison");
+    QTest::newRow("installé") << "installe" << "";
     QTest::newRow("absent") << "absent" << "fichier absent";
     QTest::newRow("tronqué") << "tronque" << "tronqué";
     QTest::newRow("octets quelconques") << "octets" << "tronqué";
@@ -78,7 +80,10 @@ void tst_modele_installe::a_bad_model_file_is_logged_and_the_searches_stand()
     const QString log = tmp.filePath(QStringLiteral("run"));
     QVERIFY(copie_programme_construit(prog, false));
     const QString modele = prog + QStringLiteral("/modele/choix_champs.json");
-    QFile::remove(modele);
+    if (cas == QLatin1String("installe"))
+        QVERIFY2(QFile::exists(modele), "le modèle construit n'est pas dans le dossier du programme");
+    else
+        QFile::remove(modele);
     if (cas == QLatin1String("tronque")) {
         const QByteArray b = petit_modele(5);
         QVERIFY(!b.isEmpty());
@@ -114,11 +119,16 @@ void tst_modele_installe::a_bad_model_file_is_logged_and_the_searches_stand()
 
     const QString erreurs = lit(log + QStringLiteral("_erreurs.log"));
     const QString ligne = QStringLiteral("Modèle d'extraction illisible : ") + QDir::toNativeSeparators(modele);
-    QVERIFY2(erreurs.contains(ligne), qPrintable(erreurs));
-    QCOMPARE(erreurs.count(ligne), 1);
-    QVERIFY2(erreurs.contains(raison), qPrintable(erreurs));
+    if (raison.isEmpty()) {
+        QVERIFY2(!erreurs.contains(QStringLiteral("Modèle d'extraction")), qPrintable(erreurs));
+    } else {
+        QVERIFY2(erreurs.contains(ligne), qPrintable(erreurs));
+        QCOMPARE(erreurs.count(ligne), 1);
+        QVERIFY2(erreurs.contains(raison), qPrintable(erreurs));
+    }
 
-    // The invoice's page row holds what the searches read.
+    // The invoice's page row holds what the searches read (a drawn invoice
+    // the model reads as they do).
     QString identifiant, ttc;
     {
         QSqlDatabase db = QSqlDatabase::addDatabase(QStringLiteral("QSQLITE"), QStringLiteral("verif"));

@@ -22,8 +22,14 @@
 // EXAMPLES: --cache CACHE (the drawn pages' characters), --reelles DB (a kept
 // dossier of the real invoices: the characters the unattended task stored)
 // with --verite truth.csv and --groupes groups.csv. Common options: -j N
-// (threads), --graine S (the fitting's seed, 1 by default), --tours N,
-// --objectif logistique|rang.
+// (threads), --graine S (the fitting's seed, 1 by default), --tours N (300),
+// --profondeur N (the trees' depth, 6), --pas X (the learning rate, 0.1),
+// --objectif rang|logistique (ranking by default), --poids-reelles W (a real page's examples
+// weigh W drawn ones'), --seuil S (the score a candidate needs to fill a
+// field the searches left empty, in the analyses with a model).
+// talvane_entraine_modele couverture EXAMPLES
+//   for each field, how many pages' pools hold the right value (the most
+//   any chooser can read), and the pages whose pool lacks it.
 #include "analyseur_page.h"
 #include "candidats_champs.h"
 #include "factures_aveugles.h"
@@ -82,7 +88,8 @@ qint64 centimes(double x)
 
 // What a page prints, as the scoring of the real invoices reads it.
 struct verite {
-    QString siren;    // 9 digits; empty: the page prints none
+    QString siren;    // a real page: the seller's 9 digits (empty: the page prints none); a drawn
+                      // one: the identifier's digits as the identifier search returns them
     QString numero;   // digits; empty: the page prints none
     QString date;     // DD/MM/YYYY
     double ht = 0, tva = 0, ttc = 0;
@@ -102,7 +109,7 @@ struct page_exemple {
 
 // --- The drawn pages' characters ---------------------------------------
 
-constexpr quint32 magie_cache = 0x54434131;  // "TCA1"
+constexpr quint32 magie_cache = 0x54434132;  // "TCA2"
 
 bool ecrit_cache(const QString &chemin, const page_exemple &p)
 {
@@ -197,7 +204,8 @@ int caracteres(const QString &cache, const QString &ensemble, int part, int part
             continue;
         const factures_variees::attendu &a = liste[i];
         const QString cible = QDir(cache).filePath(dossier + QLatin1Char('/') + a.nom + QStringLiteral(".car"));
-        if (QFileInfo::exists(cible))
+        page_exemple deja;
+        if (QFileInfo::exists(cible) && lit_cache(cible, deja))
             continue;
         const QString pdf = tmp.filePath(a.nom + QStringLiteral(".pdf"));
         if (!ecrit(a.nom, pdf)) {
@@ -211,7 +219,7 @@ int caracteres(const QString &cache, const QString &ensemble, int part, int part
         QFile::remove(pdf);
         if (p.elements.isEmpty())
             erreurs() << a.nom << " : " << erreur << "\n";
-        p.v.siren = chiffres(a.lsiret).left(9);
+        p.v.siren = chiffres(a.lsiret);
         p.v.numero = chiffres(a.lfacture);
         p.v.date = a.ldate;
         p.v.ht = a.lht;
@@ -351,7 +359,7 @@ QString montant(double x)
     return std::llround(x * 100.0) == 0 ? QString() : QString::number(x, 'f', 2);
 }
 
-lecture analyse(const page_exemple &p, const choix::modele *m)
+lecture analyse(const page_exemple &p, const choix::modele *m, double seuil = -1e9)
 {
     pages_memoire source;
     source.pose_elements(p.batch, p.page, p.elements);
@@ -364,6 +372,8 @@ lecture analyse(const page_exemple &p, const choix::modele *m)
     a.source = &source;
     a.source_dossier = &societe;
     a.modele_choix = m;
+    if (seuil > -1e9)
+        a.seuil_choix = float(seuil);
     a.page.ID_BATCH = p.batch;
     a.page.Page_BATCH = p.page;
     a.page.Resolution_PPP = p.resolution;
@@ -389,12 +399,19 @@ bool montant_juste(double vrai, double lu)
     return centimes(vrai) == centimes(lu);
 }
 
-// A candidate is right when it is what the scoring counts right.
-bool juste(const candidat_champ &c, const verite &v)
+// A candidate is right when it is what the scoring counts right. The seller
+// of a drawn page is its identifier exactly; a real page's truth names the
+// SIREN only, and a SIRET of that SIREN, where the pool holds one, is
+// preferred to the bare SIREN (`siret_du_siren`), as the drawn pages teach.
+bool juste(const candidat_champ &c, const verite &v, bool tiree, bool siret_du_siren)
 {
     switch (c.champ) {
     case champ_candidat::fournisseur:
-        return !v.siren.isEmpty() && chiffres(c.texte).left(9) == v.siren;
+        if (v.siren.isEmpty())
+            return false;
+        if (tiree)
+            return chiffres(c.texte) == v.siren;
+        return chiffres(c.texte).left(9) == v.siren && (!siret_du_siren || chiffres(c.texte).size() == 14);
     case champ_candidat::numero:
         return !v.numero.isEmpty() && chiffres(c.texte) == v.numero;
     case champ_candidat::date:
@@ -405,6 +422,22 @@ bool juste(const candidat_champ &c, const verite &v)
         return c.avoir == v.avoir;
     }
     return false;
+}
+
+// Whether the pool of a real page holds a SIRET of the true SIREN.
+bool pool_tient_siret(const QVector<candidat_champ> &pool, const verite &v)
+{
+    for (const candidat_champ &c : pool)
+        if (c.champ == champ_candidat::fournisseur && !v.siren.isEmpty() && chiffres(c.texte).size() == 14
+            && chiffres(c.texte).left(9) == v.siren)
+            return true;
+    return false;
+}
+
+bool juste(const candidat_champ &c, const page_exemple &p, const QVector<candidat_champ> &pool)
+{
+    const bool tiree = p.groupe.isEmpty();
+    return juste(c, p.v, tiree, !tiree && c.champ == champ_candidat::fournisseur && pool_tient_siret(pool, p.v));
 }
 
 // Runs f(i) for i in [0, n) on `fils` threads.
@@ -429,6 +462,8 @@ QVector<QVector<candidat_champ>> pools(const QVector<page_exemple> &pages, int f
     return r;
 }
 
+constexpr int fils_ajustement = 4;
+
 struct options {
     QString cache, reelles, verite, groupes;
     QStringList sans;
@@ -436,13 +471,18 @@ struct options {
     int fils = int(std::max(1u, std::thread::hardware_concurrency()));
     int graine = 1;
     int tours = 300;
-    bool rangs = false;
+    int profondeur = 6;
+    double pas = 0.1;
+    bool rangs = true;  // ranking within a page's field: the better cross-validated figure
+    double poids_reelles = 1;  // the weight of a real page's examples against a drawn page's
+    double seuil = -1e9;       // the analyser's threshold of a field the searches left empty (<= -1e9: its own)
 };
 
 // The examples of the pages kept: one group a page and field, the candidates
 // of a group side by side, each labelled 1 when right.
 choix::exemples exemples_de(const QVector<page_exemple> &pages, const QVector<QVector<candidat_champ>> &p,
-                            const std::function<bool(const page_exemple &)> &garde, bool rangs, int *justes = nullptr)
+                            const std::function<bool(const page_exemple &)> &garde, bool rangs, double poids_reelles,
+                            int *justes = nullptr)
 {
     choix::exemples e;
     e.m.colonnes = nb_traits_candidat();
@@ -450,6 +490,7 @@ choix::exemples exemples_de(const QVector<page_exemple> &pages, const QVector<QV
     for (int i = 0; i < pages.size(); ++i) {
         if (!garde(pages[i]))
             continue;
+        const float poids = pages[i].groupe.isEmpty() ? 1.f : float(poids_reelles);
         for (int champ = 0; champ < 5; ++champ) {
             unsigned taille = 0;
             bool un_juste = false;
@@ -457,13 +498,17 @@ choix::exemples exemples_de(const QVector<page_exemple> &pages, const QVector<QV
                 if (int(c.champ) != champ || c.traits.size() != e.m.colonnes)
                     continue;
                 e.m.traits += c.traits;
-                const bool j = juste(c, pages[i].v);
+                const bool j = juste(c, pages[i], p[i]);
                 un_juste = un_juste || j;
                 e.etiquettes << (j ? 1.f : 0.f);
+                if (!rangs)
+                    e.poids << poids;
                 ++taille;
             }
-            if (taille && rangs)
+            if (taille && rangs) {
                 e.groupes << taille;
+                e.poids << poids;
+            }
             trouves += un_juste;
         }
     }
@@ -476,10 +521,13 @@ bool ajuste(const QVector<page_exemple> &pages, const QVector<QVector<candidat_c
             const std::function<bool(const page_exemple &)> &garde, const options &o, const QString &chemin)
 {
     int justes = 0;
-    const choix::exemples e = exemples_de(pages, p, garde, o.rangs, &justes);
+    const choix::exemples e = exemples_de(pages, p, garde, o.rangs, o.poids_reelles, &justes);
     erreurs() << "  " << e.m.lignes() << " candidats, " << justes << " champs dont le pool tient la valeur juste\n";
     QString erreur;
-    if (!choix::entraine(e, chemin, o.graine, o.fils, &erreur, o.tours)) {
+    // The ranking objective draws its pairs thread by thread: the fitting
+    // runs on a fixed number of threads whatever -j says, so that the
+    // committed model is what any machine rebuilds.
+    if (!choix::entraine(e, chemin, o.graine, fils_ajustement, &erreur, o.tours, o.profondeur, o.pas)) {
         erreurs() << erreur << "\n";
         return false;
     }
@@ -587,7 +635,7 @@ int valide(const options &o)
             erreurs() << erreur << "\n";
             return 1;
         }
-        en_parallele(int(du_pli.size()), o.fils, [&](int j) { lues[du_pli[j]] = analyse(pages[du_pli[j]], &m); });
+        en_parallele(int(du_pli.size()), o.fils, [&](int j) { lues[du_pli[j]] = analyse(pages[du_pli[j]], &m, o.seuil); });
     }
     for (int i = 0; i < pages.size(); ++i)
         if (!pages[i].groupe.isEmpty())
@@ -612,10 +660,42 @@ int lit(const QString &fichier, const options &o)
     if (!pages_reelles(o.reelles, o.verite, o.groupes, pages))
         return 1;
     QVector<lecture> lues(pages.size());
-    en_parallele(int(pages.size()), o.fils, [&](int i) { lues[i] = analyse(pages[i], &m); });
+    en_parallele(int(pages.size()), o.fils, [&](int i) { lues[i] = analyse(pages[i], &m, o.seuil); });
     for (int i = 0; i < pages.size(); ++i)
         imprime(pages[i], lues[i]);
     sortie().flush();
+    return 0;
+}
+
+int couverture(const options &o)
+{
+    QVector<page_exemple> pages;
+    if (!charge_exemples(o, false, pages))
+        return 1;
+    const QVector<QVector<candidat_champ>> p = pools(pages, o.fils);
+    const char *noms[] = {"fournisseur", "numero", "date", "totaux", "avoir"};
+    int tient[2][5] = {}, total[2][5] = {};
+    for (int i = 0; i < pages.size(); ++i) {
+        const int reel = pages[i].groupe.isEmpty() ? 0 : 1;
+        for (int champ = 0; champ < 5; ++champ) {
+            // A field the page prints no value of is right when nothing is chosen.
+            if ((champ == 0 && pages[i].v.siren.isEmpty()) || (champ == 1 && pages[i].v.numero.isEmpty()))
+                continue;
+            bool un = false;
+            for (const candidat_champ &c : p[i])
+                un = un || (int(c.champ) == champ && juste(c, pages[i], p[i]));
+            ++total[reel][champ];
+            tient[reel][champ] += un;
+            if (!un && reel)
+                sortie() << "absent du pool : " << pages[i].nom << " " << noms[champ] << "\n";
+        }
+    }
+    for (int reel : {0, 1}) {
+        sortie() << (reel ? "pages réelles :" : "pages tirées :");
+        for (int champ = 0; champ < 5; ++champ)
+            sortie() << " " << noms[champ] << " " << tient[reel][champ] << "/" << total[reel][champ];
+        sortie() << "\n";
+    }
     return 0;
 }
 
@@ -625,7 +705,8 @@ int usage()
                  "        talvane_entraine_modele entraine SORTIE [--cache CACHE] [--reelles DB --verite CSV --groupes CSV] [--sans G,...]\n"
                  "        talvane_entraine_modele valide [--cache CACHE] --reelles DB --verite CSV --groupes CSV [--plis N]\n"
                  "        talvane_entraine_modele lit MODELE --reelles DB --verite CSV\n"
-                 "        options : -j N, --graine S, --tours N, --objectif logistique|rang\n";
+                 "        options : -j N, --graine S, --tours N, --profondeur N, --pas X, --objectif rang|logistique, --poids-reelles W, --seuil S\n"
+                 "        talvane_entraine_modele couverture --reelles DB --verite CSV : the fields whose pool holds the right value\n";
     return 2;
 }
 
@@ -676,8 +757,16 @@ int main(int argc, char **argv)
             ok = entier(o.graine);
         else if (x == QLatin1String("--tours"))
             ok = entier(o.tours) && o.tours > 0;
+        else if (x == QLatin1String("--poids-reelles") && (ok = valeur(t)))
+            o.poids_reelles = t.toDouble(&ok);
+        else if (x == QLatin1String("--profondeur"))
+            ok = entier(o.profondeur) && o.profondeur > 0;
+        else if (x == QLatin1String("--pas") && (ok = valeur(t)))
+            ok = (o.pas = t.toDouble(&ok)) > 0 && ok;
+        else if (x == QLatin1String("--seuil") && (ok = valeur(t)))
+            o.seuil = t.toDouble(&ok);
         else if (x == QLatin1String("--objectif") && (ok = valeur(t)))
-            o.rangs = t == QLatin1String("rang");
+            o.rangs = t != QLatin1String("logistique");
         else if (x == QLatin1String("--part") && (ok = valeur(t))) {
             const QStringList kn = t.split(u'/');
             ok = kn.size() == 2;
@@ -699,6 +788,8 @@ int main(int argc, char **argv)
         return entraine(positionnels[0], o);
     if (mode == QLatin1String("valide") && positionnels.isEmpty())
         return valide(o);
+    if (mode == QLatin1String("couverture") && positionnels.isEmpty())
+        return couverture(o);
     if (mode == QLatin1String("lit") && positionnels.size() == 1)
         return lit(positionnels[0], o);
     return usage();
