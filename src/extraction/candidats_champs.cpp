@@ -791,7 +791,14 @@ void decrit_numero_forme(const QString &n, QVector<float> &t)
     t[trait::chiffres] = float(chiffres);
     t[trait::lettres] = float(lettres);
     t[trait::separateurs] = float(separateurs);
-    t[trait::forme_date] = dates_du_texte(n).isEmpty() ? 0 : 1;
+    // A date in figures, or its digits run together (DDMMYYYY, YYYYMMDD).
+    bool date = !dates_du_texte(n).isEmpty();
+    if (!date && chiffres == n.size() && (n.size() == 8 || n.size() == 6)) {
+        const QString f8 = n.size() == 8 ? QStringLiteral("ddMMyyyy") : QStringLiteral("ddMMyy");
+        date = QDate::fromString(n, f8).isValid()
+               || (n.size() == 8 && QDate::fromString(n, QStringLiteral("yyyyMMdd")).isValid());
+    }
+    t[trait::forme_date] = date ? 1 : 0;
     static const QRegularExpression telephone(QStringLiteral("^(?:\\+33|0033|0)[1-9](?:[ .\\-]?\\d{2}){4}$"));
     t[trait::forme_telephone] = telephone.match(n).hasMatch() ? 1 : 0;
     static const QRegularExpression cp(QStringLiteral("^\\d{5}$"));
@@ -844,7 +851,7 @@ void decrit_sur(const analyseur_page &page, page_d &p, QVector<candidat_champ> &
             break;
         case champ_candidat::avoir:
             t[trait::avoir_oui] = c.avoir ? 1 : 0;
-            t[trait::avoir_titre] = p.titre_avoir ? 1 : 0;
+            t[trait::avoir_titre] = p.avoir_en_tete > 0 ? 1 : 0;
             t[trait::avoir_mots] = float(p.mots_avoir);
             t[trait::avoir_negatifs] = float(p.negatifs);
             t[trait::avoir_en_tete] = float(p.avoir_en_tete);
@@ -1022,10 +1029,16 @@ bool candidats::choisit(analyseur_page &page)
             meilleur[c] = i;
     }
     // A field the searches left empty takes a candidate only when the model
-    // is sure enough of it; a searched value it scores very low is refused.
+    // is sure enough of it; a searched identifier, number or date it scores
+    // very low is refused (the totals the searches found are always
+    // replaced by a triple, never emptied).
     const auto pris = [&](champ_candidat c, bool trouve_par_recherche) {
         const int i = meilleur[int(c)];
-        return i >= 0 && scores[i] >= (trouve_par_recherche ? page.seuil_recherche : page.seuil_choix) ? i : -1;
+        if (i < 0)
+            return -1;
+        if (trouve_par_recherche && c == champ_candidat::totaux)
+            return i;
+        return scores[i] >= (trouve_par_recherche ? page.seuil_recherche : page.seuil_choix) ? i : -1;
     };
     // The form the page prints of the value chosen: a SIRET over the SIREN
     // it opens, a number as printed with its letters and separators over
