@@ -216,22 +216,42 @@ int derniere_classe(const QString &t, int *fin = nullptr, unsigned *toutes = nul
 
 }  // namespace
 
+namespace {
+
+// The class a text ends with: only separators, a short word or a rate may
+// follow the label.
+int classe_finale(const QString &texte, int classe, int fin)
+{
+    if (classe == lib_aucun)
+        return lib_aucun;
+    static const QRegularExpression reste(QStringLiteral("[^A-Z0-9]"));
+    QString apres = texte.mid(fin);
+    apres.remove(reste);
+    return apres.size() <= 8 ? classe : lib_aucun;
+}
+
+}  // namespace
+
 int candidats::classe_libelle(const QString &texte)
 {
     int fin = -1;
     const int c = derniere_classe(texte, &fin);
-    if (c == lib_aucun)
-        return lib_aucun;
-    // Only separators, a short word or a rate may follow the label.
-    static const QRegularExpression reste(QStringLiteral("[^A-Z0-9]"));
-    QString apres = texte.mid(fin);
-    apres.remove(reste);
-    return apres.size() <= 8 ? c : lib_aucun;
+    return classe_finale(texte, c, fin);
 }
 
 // --- The page as the features read it ------------------------------------------
 
 namespace {
+
+struct place_lue {
+    int gauche = lib_aucun;
+    double distance_gauche = -1;
+    int dessus = lib_aucun;
+    double distance_dessus = -1;
+    int dessous = lib_aucun;
+    double distance_dessous = -1;
+    int contexte = lib_aucun;
+};
 
 struct cellule_d {
     int morceau = 0;
@@ -270,6 +290,7 @@ struct page_d {
     bool titre_avoir = false;
     int avoir_en_tete = 0;
     QDate aujourdhui;
+    QHash<quint64, place_lue> places;  // the labels of each occurrence read
 };
 
 int classe_fin(page_d &p, int i)
@@ -320,7 +341,11 @@ page_d lit_page(const analyseur_page &page)
         for (const QString &d : c.dates)
             if (!p.dates.contains(d))
                 p.dates << d;
-        derniere_classe(m.texte, nullptr, &c.classes);
+        {
+            int fin = -1;
+            const int classe = derniere_classe(m.texte, &fin, &c.classes);
+            c.classe_fin = classe_finale(m.texte, classe, fin);
+        }
         if (c.classes & (1u << lib_avoir)) {
             ++p.mots_avoir;
             if (m.y_mm < 130)
@@ -535,15 +560,6 @@ QVector<occurrence> occurrences_texte(const page_d &p, const candidat_champ &c, 
 }
 
 // The labels beside and above an occurrence.
-struct place_lue {
-    int gauche = lib_aucun;
-    double distance_gauche = -1;
-    int dessus = lib_aucun;
-    double distance_dessus = -1;
-    int dessous = lib_aucun;
-    double distance_dessous = -1;
-    int contexte = lib_aucun;
-};
 
 // The class of the last label of the text other than a date's connector
 // and a bare number sign.
@@ -565,7 +581,21 @@ int classe_contexte(const QString &avant)
     return meilleure;
 }
 
+place_lue lit_place(page_d &p, const occurrence &o);
+
+// The labels of an occurrence, read once a page.
 place_lue place_de(page_d &p, const occurrence &o)
+{
+    const quint64 cle = (quint64(quint32(o.cellule)) << 32) | quint32(o.debut);
+    const auto it = p.places.constFind(cle);
+    if (it != p.places.cend())
+        return *it;
+    const place_lue r = lit_place(p, o);
+    p.places.insert(cle, r);
+    return r;
+}
+
+place_lue lit_place(page_d &p, const occurrence &o)
 {
     place_lue r;
     const morceau_page &m = p.m[o.cellule];
