@@ -289,6 +289,8 @@ struct page_d {
     int mots_avoir = 0;
     bool titre_avoir = false;
     int avoir_en_tete = 0;
+    QSet<QString> inversees;  // printed dates read month first (DD/MM/YYYY)
+    int jour_abord = 0, mois_abord = 0;
     QDate aujourdhui;
     QHash<quint64, place_lue> places;  // the labels of each occurrence read
 };
@@ -336,8 +338,25 @@ page_d lit_page(const analyseur_page &page)
                 ++p.negatifs;
             p.montants[e.centimes].push_back({i, e.debut});
         }
-        if (!c.chiffres.isEmpty())
+        if (!c.chiffres.isEmpty()) {
             c.dates = dates_du_texte(m.texte);
+            static const QRegularExpression chiffree(QStringLiteral("(?<!\\d)(\\d{1,2})[/.\\-](\\d{1,2})[/.\\-](\\d{4}|\\d{2})(?!\\d)"));
+            auto d = chiffree.globalMatch(m.texte);
+            while (d.hasNext()) {
+                const QRegularExpressionMatch x = d.next();
+                const int a = x.captured(1).toInt(), b = x.captured(2).toInt();
+                int an = x.captured(3).toInt();
+                if (an < 100)
+                    an += 2000;
+                if (a > 12 && b <= 12)
+                    ++p.jour_abord;
+                if (b > 12 && a <= 12)
+                    ++p.mois_abord;
+                const QDate inverse(an, a, b);
+                if (inverse.isValid())
+                    p.inversees.insert(inverse.toString(QStringLiteral("dd/MM/yyyy")));
+            }
+        }
         for (const QString &d : c.dates)
             if (!p.dates.contains(d))
                 p.dates << d;
@@ -926,6 +945,9 @@ void decrit_sur(const analyseur_page &page, page_d &p, QVector<candidat_champ> &
                 t[trait::date_rang] = float(p.dates.indexOf(c.texte));
                 t[trait::date_age] = d.isValid() ? float(std::min<qint64>(3650, std::llabs(d.daysTo(p.aujourdhui)))) : -1;
                 t[trait::dates_page] = float(p.dates.size());
+                t[trait::date_inversee] = p.inversees.contains(c.texte) ? 1 : 0;
+                t[trait::jour_abord] = float(p.jour_abord);
+                t[trait::mois_abord] = float(p.mois_abord);
             }
         }
         }
