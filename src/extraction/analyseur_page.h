@@ -148,11 +148,8 @@ public:
     // The model that chooses among them (the installed one unless a tool or
     // a test sets another; null or not loaded: the searches' values stand).
     const choix::modele *modele_choix;
-    // A field the searches left empty takes a candidate scored at least
-    // `seuil_choix`; one they filled, at least `seuil_recherche` (below it
-    // the model refuses the searched value, and the field stays empty).
+    // A field the searches left empty takes a candidate scored at least this.
     float seuil_choix = 0.5f;
-    float seuil_recherche = 0.1f;
     // The score of each candidate in the last run (empty when none chose).
     QVector<float> scores_candidats;
 

@@ -1081,16 +1081,10 @@ bool candidats::choisit(analyseur_page &page)
             meilleur[c] = i;
     }
     // A field the searches left empty takes a candidate only when the model
-    // is sure enough of it; a searched identifier, number or date it scores
-    // very low is refused (the totals the searches found are always
-    // replaced by a triple, never emptied).
+    // is sure enough of it.
     const auto pris = [&](champ_candidat c, bool trouve_par_recherche) {
         const int i = meilleur[int(c)];
-        if (i < 0)
-            return -1;
-        if (trouve_par_recherche && c == champ_candidat::totaux)
-            return i;
-        return scores[i] >= (trouve_par_recherche ? page.seuil_recherche : page.seuil_choix) ? i : -1;
+        return i >= 0 && (trouve_par_recherche || scores[i] >= page.seuil_choix) ? i : -1;
     };
     // The form the page prints of the value chosen: a SIRET over the SIREN
     // it opens, a number as printed with its letters and separators over
