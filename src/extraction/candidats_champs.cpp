@@ -370,7 +370,8 @@ page_d lit_page(const analyseur_page &page)
             if (m.y_mm < 130)
                 p.titre_avoir = true;
             static const QRegularExpression titre(QStringLiteral("^(?:AVOIR|NOTE DE CREDIT|CREDIT NOTE|FACTURE D ?AVOIR)(?![A-Z])"));
-            if (m.y_mm < 130 && titre.match(m.texte).hasMatch())
+            // "Avoir net à payer" names a total, not the document.
+            if (m.y_mm < 130 && titre.match(m.texte).hasMatch() && !(c.classes & masque_totaux()))
                 ++p.avoir_en_tete;
         }
         if ((c.classes & (1u << lib_tva)) && !c.montants.isEmpty())
@@ -1115,7 +1116,19 @@ bool candidats::choisit(analyseur_page &page)
         }
         return r;
     };
-    if (const int i = forme_imprimee(champ_candidat::fournisseur, pris(champ_candidat::fournisseur, !page.lsiret.isEmpty()));
+    // A searched value a rule refused (the customer's identifier, a
+    // postcode read as the number) no longer counts as found: the field
+    // then needs a candidate the model is sure of.
+    const auto trouve = [&](champ_candidat c, const QString &v) {
+        if (v.isEmpty())
+            return false;
+        for (const candidat_champ &x : pool)
+            if (x.champ == c && x.texte == v && (x.sources & (1u << source_recherche)))
+                return x.refus == 0;
+        return true;
+    };
+    if (const int i = forme_imprimee(champ_candidat::fournisseur,
+                                     pris(champ_candidat::fournisseur, trouve(champ_candidat::fournisseur, page.lsiret)));
         i >= 0) {
         if (pool[i].texte != page.lsiret)
             page.lsiret = page.lsiret2 = pool[i].texte;
@@ -1123,12 +1136,12 @@ bool candidats::choisit(analyseur_page &page)
         page.lsiret.clear();
         page.lsiret2.clear();
     }
-    if (const int i = forme_imprimee(champ_candidat::numero, pris(champ_candidat::numero, !page.lfacture.isEmpty()));
+    if (const int i = forme_imprimee(champ_candidat::numero, pris(champ_candidat::numero, trouve(champ_candidat::numero, page.lfacture)));
         i >= 0)
         page.lfacture = pool[i].texte;
     else
         page.lfacture.clear();
-    if (const int i = pris(champ_candidat::date, !page.ldate.isEmpty()); i >= 0)
+    if (const int i = pris(champ_candidat::date, trouve(champ_candidat::date, page.ldate)); i >= 0)
         page.ldate = pool[i].texte;
     else
         page.ldate.clear();
