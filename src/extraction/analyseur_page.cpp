@@ -1069,8 +1069,8 @@ const resultat_page &analyseur_page::analyse_page(bool edition)
     prepare_texte_recherche();
     // 8.
     cherche_champs_document(*this);
-    candidats::propose_et_choisit(*this);
     lht_recherche = lht;
+    candidats::propose_et_choisit(*this);
     // 9. to 11.
     etapes_edition(edition);
     // 12.

@@ -381,7 +381,7 @@ public:
     // it counts once however often the zones are applied.
     double ht_hors_acc3();
     // `lht` as the field search of the last run found it, before the
-    // credit-note sign and the second-pass rules.
+    // chooser, the credit-note sign and the second-pass rules.
     double lht_recherche = 0;
 
 

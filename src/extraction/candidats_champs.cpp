@@ -216,22 +216,42 @@ int derniere_classe(const QString &t, int *fin = nullptr, unsigned *toutes = nul
 
 }  // namespace
 
+namespace {
+
+// The class a text ends with: only separators, a short word or a rate may
+// follow the label.
+int classe_finale(const QString &texte, int classe, int fin)
+{
+    if (classe == lib_aucun)
+        return lib_aucun;
+    static const QRegularExpression reste(QStringLiteral("[^A-Z0-9]"));
+    QString apres = texte.mid(fin);
+    apres.remove(reste);
+    return apres.size() <= 8 ? classe : lib_aucun;
+}
+
+}  // namespace
+
 int candidats::classe_libelle(const QString &texte)
 {
     int fin = -1;
     const int c = derniere_classe(texte, &fin);
-    if (c == lib_aucun)
-        return lib_aucun;
-    // Only separators, a short word or a rate may follow the label.
-    static const QRegularExpression reste(QStringLiteral("[^A-Z0-9]"));
-    QString apres = texte.mid(fin);
-    apres.remove(reste);
-    return apres.size() <= 8 ? c : lib_aucun;
+    return classe_finale(texte, c, fin);
 }
 
 // --- The page as the features read it ------------------------------------------
 
 namespace {
+
+struct place_lue {
+    int gauche = lib_aucun;
+    double distance_gauche = -1;
+    int dessus = lib_aucun;
+    double distance_dessus = -1;
+    int dessous = lib_aucun;
+    double distance_dessous = -1;
+    int contexte = lib_aucun;
+};
 
 struct cellule_d {
     int morceau = 0;
@@ -268,7 +288,11 @@ struct page_d {
     int negatifs = 0;
     int mots_avoir = 0;
     bool titre_avoir = false;
+    int avoir_en_tete = 0;
+    QSet<QString> inversees;  // printed dates read month first (DD/MM/YYYY)
+    int jour_abord = 0, mois_abord = 0;
     QDate aujourdhui;
+    QHash<quint64, place_lue> places;  // the labels of each occurrence read
 };
 
 int classe_fin(page_d &p, int i)
@@ -314,16 +338,41 @@ page_d lit_page(const analyseur_page &page)
                 ++p.negatifs;
             p.montants[e.centimes].push_back({i, e.debut});
         }
-        if (!c.chiffres.isEmpty())
+        if (!c.chiffres.isEmpty()) {
             c.dates = dates_du_texte(m.texte);
+            static const QRegularExpression chiffree(QStringLiteral("(?<!\\d)(\\d{1,2})[/.\\-](\\d{1,2})[/.\\-](\\d{4}|\\d{2})(?!\\d)"));
+            auto d = chiffree.globalMatch(m.texte);
+            while (d.hasNext()) {
+                const QRegularExpressionMatch x = d.next();
+                const int a = x.captured(1).toInt(), b = x.captured(2).toInt();
+                int an = x.captured(3).toInt();
+                if (an < 100)
+                    an += 2000;
+                if (a > 12 && b <= 12)
+                    ++p.jour_abord;
+                if (b > 12 && a <= 12)
+                    ++p.mois_abord;
+                const QDate inverse(an, a, b);
+                if (inverse.isValid())
+                    p.inversees.insert(inverse.toString(QStringLiteral("dd/MM/yyyy")));
+            }
+        }
         for (const QString &d : c.dates)
             if (!p.dates.contains(d))
                 p.dates << d;
-        derniere_classe(m.texte, nullptr, &c.classes);
+        {
+            int fin = -1;
+            const int classe = derniere_classe(m.texte, &fin, &c.classes);
+            c.classe_fin = classe_finale(m.texte, classe, fin);
+        }
         if (c.classes & (1u << lib_avoir)) {
             ++p.mots_avoir;
             if (m.y_mm < 130)
                 p.titre_avoir = true;
+            static const QRegularExpression titre(QStringLiteral("^(?:AVOIR|NOTE DE CREDIT|CREDIT NOTE|FACTURE D ?AVOIR)(?![A-Z])"));
+            // "Avoir net à payer" names a total, not the document.
+            if (m.y_mm < 130 && titre.match(m.texte).hasMatch() && !(c.classes & masque_totaux()))
+                ++p.avoir_en_tete;
         }
         if ((c.classes & (1u << lib_tva)) && !c.montants.isEmpty())
             p.tva_libellee = true;
@@ -531,19 +580,48 @@ QVector<occurrence> occurrences_texte(const page_d &p, const candidat_champ &c, 
 }
 
 // The labels beside and above an occurrence.
-struct place_lue {
-    int gauche = lib_aucun;
-    double distance_gauche = -1;
-    int dessus = lib_aucun;
-    double distance_dessus = -1;
-};
 
+// The class of the last label of the text other than a date's connector
+// and a bare number sign.
+int classe_contexte(const QString &avant)
+{
+    int meilleure = lib_aucun, fin = -1;
+    for (const libelle_motif &l : vocabulaire()) {
+        if (l.generique || l.classe == lib_date)
+            continue;
+        auto it = l.motif.globalMatch(avant);
+        while (it.hasNext()) {
+            const QRegularExpressionMatch m = it.next();
+            if (int(m.capturedEnd()) > fin) {
+                fin = int(m.capturedEnd());
+                meilleure = l.classe;
+            }
+        }
+    }
+    return meilleure;
+}
+
+place_lue lit_place(page_d &p, const occurrence &o);
+
+// The labels of an occurrence, read once a page.
 place_lue place_de(page_d &p, const occurrence &o)
+{
+    const quint64 cle = (quint64(quint32(o.cellule)) << 32) | quint32(o.debut);
+    const auto it = p.places.constFind(cle);
+    if (it != p.places.cend())
+        return *it;
+    const place_lue r = lit_place(p, o);
+    p.places.insert(cle, r);
+    return r;
+}
+
+place_lue lit_place(page_d &p, const occurrence &o)
 {
     place_lue r;
     const morceau_page &m = p.m[o.cellule];
     const QString avant = m.texte.left(o.debut);
     const int dans = classe_libelle(avant);
+    r.contexte = classe_contexte(avant);
     if (dans != lib_aucun) {
         r.gauche = dans;
         r.distance_gauche = 0;
@@ -557,7 +635,28 @@ place_lue place_de(page_d &p, const occurrence &o)
         if (voisin >= 0) {
             r.gauche = classe_fin(p, voisin);
             r.distance_gauche = m.x_debut_mm - p.m[voisin].x_fin_mm;
+            if (r.contexte == lib_aucun)
+                r.contexte = classe_contexte(p.m[voisin].texte);
         }
+    }
+    // The nearest cell below that overlaps it, within 10 mm.
+    for (int k = p.c[o.cellule].rang + 1; k < p.rangs.size(); ++k) {
+        const QVector<int> &rang = p.rangs[k];
+        if (rang.isEmpty())
+            continue;
+        const double dy = p.m[rang[0]].y_mm - m.y_mm;
+        if (dy > 10)
+            break;
+        bool trouve = false;
+        for (int i : rang)
+            if (p.m[i].x_debut_mm <= m.x_fin_mm + 2 && p.m[i].x_fin_mm >= m.x_debut_mm - 2) {
+                r.dessous = derniere_classe(p.m[i].texte);
+                r.distance_dessous = dy;
+                trouve = true;
+                break;
+            }
+        if (trouve)
+            break;
     }
     // The nearest cell above that overlaps it, within 15 mm.
     for (int k = p.c[o.cellule].rang - 1; k >= 0; --k) {
@@ -602,6 +701,9 @@ void decrit_place(page_d &p, const occurrence &o, QVector<float> &t)
     t[trait::distance_gauche] = float(l.distance_gauche);
     t[trait::libelle_dessus + l.dessus] = 1;
     t[trait::distance_dessus] = float(l.distance_dessus);
+    t[trait::libelle_dessous + l.dessous] = 1;
+    t[trait::distance_dessous] = float(l.distance_dessous);
+    t[trait::libelle_contexte + l.contexte] = 1;
 }
 
 QDate date_de(const QString &t)
@@ -739,7 +841,14 @@ void decrit_numero_forme(const QString &n, QVector<float> &t)
     t[trait::chiffres] = float(chiffres);
     t[trait::lettres] = float(lettres);
     t[trait::separateurs] = float(separateurs);
-    t[trait::forme_date] = dates_du_texte(n).isEmpty() ? 0 : 1;
+    // A date in figures, or its digits run together (DDMMYYYY, YYYYMMDD).
+    bool date = !dates_du_texte(n).isEmpty();
+    if (!date && chiffres == n.size() && (n.size() == 8 || n.size() == 6)) {
+        const QString f8 = n.size() == 8 ? QStringLiteral("ddMMyyyy") : QStringLiteral("ddMMyy");
+        date = QDate::fromString(n, f8).isValid()
+               || (n.size() == 8 && QDate::fromString(n, QStringLiteral("yyyyMMdd")).isValid());
+    }
+    t[trait::forme_date] = date ? 1 : 0;
     static const QRegularExpression telephone(QStringLiteral("^(?:\\+33|0033|0)[1-9](?:[ .\\-]?\\d{2}){4}$"));
     t[trait::forme_telephone] = telephone.match(n).hasMatch() ? 1 : 0;
     static const QRegularExpression cp(QStringLiteral("^\\d{5}$"));
@@ -784,7 +893,7 @@ void decrit_sur(const analyseur_page &page, page_d &p, QVector<candidat_champ> &
         t[trait::nb_sources] = float(n);
         t[trait::refus] = float(__builtin_popcount(c.refus));
         t[trait::champ + int(c.champ)] = 1;
-        t[trait::distance_gauche] = t[trait::distance_dessus] = -1;
+        t[trait::distance_gauche] = t[trait::distance_dessus] = t[trait::distance_dessous] = -1;
         t[trait::hauteur] = 1;
         switch (c.champ) {
         case champ_candidat::totaux:
@@ -792,9 +901,10 @@ void decrit_sur(const analyseur_page &page, page_d &p, QVector<candidat_champ> &
             break;
         case champ_candidat::avoir:
             t[trait::avoir_oui] = c.avoir ? 1 : 0;
-            t[trait::avoir_titre] = p.titre_avoir ? 1 : 0;
+            t[trait::avoir_titre] = p.avoir_en_tete > 0 ? 1 : 0;
             t[trait::avoir_mots] = float(p.mots_avoir);
             t[trait::avoir_negatifs] = float(p.negatifs);
+            t[trait::avoir_en_tete] = float(p.avoir_en_tete);
             break;
         default: {
             bool par_chiffres = false;
@@ -836,6 +946,9 @@ void decrit_sur(const analyseur_page &page, page_d &p, QVector<candidat_champ> &
                 t[trait::date_rang] = float(p.dates.indexOf(c.texte));
                 t[trait::date_age] = d.isValid() ? float(std::min<qint64>(3650, std::llabs(d.daysTo(p.aujourdhui)))) : -1;
                 t[trait::dates_page] = float(p.dates.size());
+                t[trait::date_inversee] = p.inversees.contains(c.texte) ? 1 : 0;
+                t[trait::jour_abord] = float(p.jour_abord);
+                t[trait::mois_abord] = float(p.mois_abord);
             }
         }
         }
@@ -962,6 +1075,9 @@ bool candidats::choisit(analyseur_page &page)
     int meilleur[nb_champs] = {-1, -1, -1, -1, -1};
     for (int i = 0; i < pool.size(); ++i) {
         const int c = int(pool[i].champ);
+        // The dossier company's own identifiers are never the seller.
+        if (pool[i].champ == champ_candidat::fournisseur && pool[i].traits.value(trait::societe) > 0)
+            continue;
         if (meilleur[c] < 0 || scores[i] > scores[meilleur[c]])
             meilleur[c] = i;
     }
@@ -971,18 +1087,61 @@ bool candidats::choisit(analyseur_page &page)
         const int i = meilleur[int(c)];
         return i >= 0 && (trouve_par_recherche || scores[i] >= page.seuil_choix) ? i : -1;
     };
-    if (const int i = pris(champ_candidat::fournisseur, !page.lsiret.isEmpty()); i >= 0) {
+    // The form the page prints of the value chosen: a SIRET over the SIREN
+    // it opens, a number as printed with its letters and separators over
+    // its bare digits.
+    const auto forme_imprimee = [&](champ_candidat champ, int i) {
+        if (i < 0)
+            return i;
+        const QString cle = champ == champ_candidat::fournisseur ? pool[i].texte.left(9) : garde_chiffres(pool[i].texte);
+        if (cle.isEmpty())
+            return i;
+        int r = i;
+        for (int k = 0; k < pool.size(); ++k) {
+            const candidat_champ &x = pool[k];
+            if (x.champ != champ || k == r || x.traits.value(trait::imprime) <= 0)
+                continue;
+            if (champ == champ_candidat::fournisseur) {
+                if (x.texte.left(9) == cle && x.texte.size() > pool[r].texte.size() && x.traits.value(trait::societe) <= 0)
+                    r = k;
+            } else if (garde_chiffres(x.texte) == cle && x.traits.value(trait::chiffres_seuls) <= 0) {
+                // The number rule that rebuilds the printed form first, then
+                // the longest form.
+                const auto rang = [](const candidat_champ &y) {
+                    return std::pair(bool(y.sources & (1u << source_numero_imprime)), y.texte.size());
+                };
+                if (rang(x) > rang(pool[r]))
+                    r = k;
+            }
+        }
+        return r;
+    };
+    // A searched value a rule refused (the customer's identifier, a
+    // postcode read as the number) no longer counts as found: the field
+    // then needs a candidate the model is sure of.
+    const auto trouve = [&](champ_candidat c, const QString &v) {
+        if (v.isEmpty())
+            return false;
+        for (const candidat_champ &x : pool)
+            if (x.champ == c && x.texte == v && (x.sources & (1u << source_recherche)))
+                return x.refus == 0;
+        return true;
+    };
+    if (const int i = forme_imprimee(champ_candidat::fournisseur,
+                                     pris(champ_candidat::fournisseur, trouve(champ_candidat::fournisseur, page.lsiret)));
+        i >= 0) {
         if (pool[i].texte != page.lsiret)
             page.lsiret = page.lsiret2 = pool[i].texte;
     } else {
         page.lsiret.clear();
         page.lsiret2.clear();
     }
-    if (const int i = pris(champ_candidat::numero, !page.lfacture.isEmpty()); i >= 0)
+    if (const int i = forme_imprimee(champ_candidat::numero, pris(champ_candidat::numero, trouve(champ_candidat::numero, page.lfacture)));
+        i >= 0)
         page.lfacture = pool[i].texte;
     else
         page.lfacture.clear();
-    if (const int i = pris(champ_candidat::date, !page.ldate.isEmpty()); i >= 0)
+    if (const int i = pris(champ_candidat::date, trouve(champ_candidat::date, page.ldate)); i >= 0)
         page.ldate = pool[i].texte;
     else
         page.ldate.clear();

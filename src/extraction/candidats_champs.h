@@ -193,7 +193,18 @@ constexpr int avoir_oui = ttc_cents + 1;
 constexpr int avoir_titre = avoir_oui + 1;
 constexpr int avoir_mots = avoir_titre + 1;
 constexpr int avoir_negatifs = avoir_mots + 1;
-constexpr int nombre = avoir_negatifs + 1;
+// the label below the value, and the class of the label before it other
+// than a date's connector ("Commande n° 12 du 01/03": an order's)
+constexpr int libelle_dessous = avoir_negatifs + 1;  // nb_classes_libelle columns, one-hot
+constexpr int distance_dessous = libelle_dessous + nb_classes_libelle;
+constexpr int libelle_contexte = distance_dessous + 1;  // nb_classes_libelle columns, one-hot
+constexpr int avoir_en_tete = libelle_contexte + nb_classes_libelle;  // cells opening with a credit-note title
+// dates written month first: the candidate is a printed date read month
+// first; the page's dates that can only be read day first, month first
+constexpr int date_inversee = avoir_en_tete + 1;
+constexpr int jour_abord = date_inversee + 1;
+constexpr int mois_abord = jour_abord + 1;
+constexpr int nombre = mois_abord + 1;
 }  // namespace trait
 
 // Each field takes its best-scored candidate (the totals as one triple, the
