@@ -480,7 +480,15 @@ page_d lit_page(const analyseur_page &page)
     for (int i = 0; i < p.c.size(); ++i) {
         const cellule_d &c = p.c[i];
         const morceau_page &m = p.m[i];
-        const bool place = c.bloc == bloc_totaux || m.x_debut_mm >= 100 || (c.classes & masque_totaux());
+        // A row under a header that names totals ("Base HT | TVA | Net à
+        // payer") holds totals too.
+        bool sous_entete = false;
+        if (c.rang > 0 && !p.rangs[c.rang - 1].isEmpty()) {
+            const int r = c.rang - 1;
+            sous_entete = (classes_rang[r] & masque_totaux()) && m.y_mm - p.m[p.rangs[r][0]].y_mm <= 12;
+        }
+        const bool place =
+            c.bloc == bloc_totaux || m.x_debut_mm >= 100 || (c.classes & masque_totaux()) || sous_entete;
         if (!place || c.bloc == bloc_mentions)
             continue;
         for (const montant_ecrit &e : c.montants)
