@@ -480,7 +480,15 @@ page_d lit_page(const analyseur_page &page)
     for (int i = 0; i < p.c.size(); ++i) {
         const cellule_d &c = p.c[i];
         const morceau_page &m = p.m[i];
-        const bool place = c.bloc == bloc_totaux || m.x_debut_mm >= 100 || (c.classes & masque_totaux());
+        // A row under a header that names totals ("Base HT | TVA | Net à
+        // payer") holds totals too.
+        bool sous_entete = false;
+        if (c.rang > 0 && !p.rangs[c.rang - 1].isEmpty()) {
+            const int r = c.rang - 1;
+            sous_entete = (classes_rang[r] & masque_totaux()) && m.y_mm - p.m[p.rangs[r][0]].y_mm <= 12;
+        }
+        const bool place =
+            c.bloc == bloc_totaux || m.x_debut_mm >= 100 || (c.classes & masque_totaux()) || sous_entete;
         if (!place || c.bloc == bloc_mentions)
             continue;
         for (const montant_ecrit &e : c.montants)
@@ -881,6 +889,7 @@ namespace {
 void decrit_sur(const analyseur_page &page, page_d &p, QVector<candidat_champ> &pool)
 {
     const QDate debut = date_de(page.per_debut), fin = date_de(page.per_fin);
+    int tva_au_taux = 0;  // triples with a VAT that add up at a printed rate
     for (candidat_champ &c : pool) {
         c.traits = QVector<float>(trait::nombre, 0);
         QVector<float> &t = c.traits;
@@ -898,6 +907,8 @@ void decrit_sur(const analyseur_page &page, page_d &p, QVector<candidat_champ> &
         switch (c.champ) {
         case champ_candidat::totaux:
             decrit_totaux(p, c);
+            if (c.traits[trait::exact] > 0 && c.traits[trait::taux_imprime] > 0 && c.tva > 0)
+                ++tva_au_taux;
             break;
         case champ_candidat::avoir:
             t[trait::avoir_oui] = c.avoir ? 1 : 0;
@@ -953,6 +964,11 @@ void decrit_sur(const analyseur_page &page, page_d &p, QVector<candidat_champ> &
         }
         }
     }
+    for (candidat_champ &c : pool)
+        if (c.champ == champ_candidat::totaux) {
+            const bool elle = c.traits[trait::exact] > 0 && c.traits[trait::taux_imprime] > 0 && c.tva > 0;
+            c.traits[trait::autre_tva_au_taux] = float(tva_au_taux - (elle ? 1 : 0));
+        }
 }
 
 }  // namespace
@@ -1048,9 +1064,18 @@ void generateurs_sur(const page_d &p, QVector<candidat_champ> &pool)
                 }
         }
     }
-    // No VAT: a total that is its own total before tax.
-    for (int a = 0; a < p.retenus.size() && a < 10; ++a)
-        triple(p.retenus[a], 0, p.retenus[a]);
+    // No VAT: a total that is its own total before tax, on a page that
+    // says it carries none, prints a rate of 0 % or labels no VAT amount.
+    static const QRegularExpression zero(QStringLiteral("(?<![\\d.,])0(?:[.,]0{1,2})? ?%"));
+    bool taux_nul = false;
+    for (const morceau_page &m : p.m)
+        if (zero.match(m.texte).hasMatch()) {
+            taux_nul = true;
+            break;
+        }
+    if (p.sans_tva || taux_nul || !p.tva_libellee)
+        for (int a = 0; a < p.retenus.size() && a < 10; ++a)
+            triple(p.retenus[a], 0, p.retenus[a]);
     // Both answers of the credit note.
     propose_avoir(pool, false, source_generateur);
     propose_avoir(pool, true, source_generateur);

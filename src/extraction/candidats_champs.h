@@ -204,7 +204,9 @@ constexpr int avoir_en_tete = libelle_contexte + nb_classes_libelle;  // cells o
 constexpr int date_inversee = avoir_en_tete + 1;
 constexpr int jour_abord = date_inversee + 1;
 constexpr int mois_abord = jour_abord + 1;
-constexpr int nombre = mois_abord + 1;
+// totals: another candidate with a VAT adds up at a rate the page prints
+constexpr int autre_tva_au_taux = mois_abord + 1;
+constexpr int nombre = autre_tva_au_taux + 1;
 }  // namespace trait
 
 // Each field takes its best-scored candidate (the totals as one triple, the
