@@ -12,7 +12,13 @@
 // first pages rendered as the program renders a PDF (a page that several
 // files print alike read once), scored against the words of the PDF's own
 // text, and their copies in 72 % grey bands, made here at run time and kept
-// in the temporary folder only. Then the light pages drawn into
+// in the temporary folder only. The "basse" sets: the ordinary pages and the
+// real ones scanned at 96, 120 or 150 DPI (in turn) and wrapped in PDFs of
+// their paper size at that resolution (the command reads the PNG the PDF
+// holds, tagged with its resolution); the "photo" sets: the same pages
+// photographed with a telephone (turned and in perspective by 2 to 6
+// degrees, lit 40 % less at one corner, JPEG of quality 70 tagged 72 DPI,
+// 3000 to 4000 pixels high), read from that JPEG by all. Then the light pages drawn into
 // a PDF, read directly (Ghostscript) and from the TIFF of the page rendered as
 // the program renders it. Prints each page's recalls and times, the words the
 // command read that the engine lost, and the totals of each set.
@@ -24,7 +30,8 @@
 //                                           and scores FOLDER/bin/libTOCR.so when
 //                                           it is there
 //                     [--sets LIST]         the sets to read, among ordinary, light,
-//                                           copies, bands, real, realbands, pdf
+//                                           copies, bands, real, realbands, basse,
+//                                           realbasse, photo, realphoto, pdf
 //                                           (default: all)
 //                     [--real FOLDER]       where the real invoices are
 // bench_engine_recall page.png [--baseline FOLDER]   (the words read on one page file)
@@ -53,6 +60,7 @@
 #include <QStandardPaths>
 #include <QStringList>
 #include <QTemporaryDir>
+#include <QTransform>
 
 #include <algorithm>
 #include <cstdio>
@@ -66,6 +74,12 @@ struct Page {
     QString name;
     QImage image;
     QStringList words;   // every word drawn
+    // How the page reaches the readers: a PNG file; a PDF whose page of
+    // `paper_mm` holds the image at its own resolution (the command, which
+    // reads no PDF, gets that image as a PNG tagged with it); a JPEG of
+    // quality 70, as telephones store their pictures.
+    enum class Form { png, pdf, jpeg } form = Form::png;
+    QSizeF paper_mm;
 };
 
 class Drawer {
@@ -434,6 +448,120 @@ QVector<Page> banded_copies(const QVector<Page>& pages) {
 
 QImage to_grey(const QImage& img);
 
+// Low resolutions of the "basse" set, one per page in turn.
+const int LOW_DPI[] = {96, 120, 150};
+
+// Copies of 300-DPI pages scanned at 96, 120 or 150 DPI (one page each in
+// turn), wrapped in PDFs of the page's paper size at their own resolution.
+QVector<Page> low_resolution_copies(const QVector<Page>& pages) {
+    QVector<Page> copies;
+    for (int i = 0; i < pages.size(); ++i) {
+        const Page& page = pages[i];
+        const int dpi = LOW_DPI[i % 3];
+        Page c = page;
+        c.name += QStringLiteral("@%1").arg(dpi);
+        c.image = page.image.scaled(qRound(page.image.width() * dpi / 300.0), qRound(page.image.height() * dpi / 300.0),
+                                    Qt::IgnoreAspectRatio, Qt::SmoothTransformation);
+        c.image.setDotsPerMeterX(qRound(dpi / 0.0254));
+        c.image.setDotsPerMeterY(qRound(dpi / 0.0254));
+        c.form = Page::Form::pdf;
+        c.paper_mm = QSizeF(page.image.width() * 25.4 / 300.0, page.image.height() * 25.4 / 300.0);
+        copies << c;
+    }
+    return copies;
+}
+
+// A 300-DPI page photographed with a telephone: the sheet on a desk, turned
+// by 2 to 6 degrees, in perspective (one edge shorter than the other, by 2 to
+// 6 degrees of the sides' slant), lit 40 % less at one corner than at the
+// other, on a picture 3000 to 4000 pixels high, tagged 72 DPI (a JPEG of
+// quality 70 once written).
+QImage photographed(const QImage& page, int seed) {
+    QRandomGenerator r(static_cast<quint32>(seed));
+    const int height = 3000 + r.bounded(1001);
+    const QSize size(height * 3 / 4, height);
+    const double fit = 0.88 * std::min(size.width() / double(page.width()), size.height() / double(page.height()));
+    const double sw = page.width() * fit, sh = page.height() * fit;
+    const double x0 = (size.width() - sw) / 2, y0 = (size.height() - sh) / 2;
+    const double slant = (2.0 + r.bounded(4.0)) * 3.14159265 / 180.0;
+    const double inset = sh * std::tan(slant);   // the far edge shorter by this on each side
+    const bool top_far = r.bounded(2) == 0;
+    QPolygonF sheet, seen;
+    sheet << QPointF(0, 0) << QPointF(page.width(), 0) << QPointF(page.width(), page.height()) << QPointF(0, page.height());
+    const double it = top_far ? inset : 0, ib = top_far ? 0 : inset;
+    seen << QPointF(x0 + it, y0) << QPointF(x0 + sw - it, y0) << QPointF(x0 + sw - ib, y0 + sh) << QPointF(x0 + ib, y0 + sh);
+    QTransform to_seen;
+    QTransform::quadToQuad(sheet, seen, to_seen);
+    const double degrees = (2.0 + r.bounded(4.0)) * (r.bounded(2) ? 1 : -1);
+    QTransform turn;
+    turn.translate(size.width() / 2.0, size.height() / 2.0);
+    turn.rotate(degrees);
+    turn.translate(-size.width() / 2.0, -size.height() / 2.0);
+    QImage photo(size, QImage::Format_RGB32);
+    photo.fill(QColor(92, 80, 68));
+    {
+        QPainter p(&photo);
+        p.setRenderHint(QPainter::SmoothPixmapTransform);
+        p.setRenderHint(QPainter::Antialiasing);
+        p.setTransform(to_seen * turn);
+        p.drawImage(QPointF(0, 0), page.convertToFormat(QImage::Format_RGB32));
+    }
+    const bool from_left = r.bounded(2) == 0;
+    for (int y = 0; y < size.height(); ++y) {
+        QRgb* line = reinterpret_cast<QRgb*>(photo.scanLine(y));
+        for (int x = 0; x < size.width(); ++x) {
+            const double across = from_left ? double(x) / size.width() : 1.0 - double(x) / size.width();
+            const double light = 1.0 - 0.4 * (across + double(y) / size.height()) / 2.0;
+            const QRgb c = line[x];
+            line[x] = qRgb(int(qRed(c) * light), int(qGreen(c) * light * 0.98), int(qBlue(c) * light * 0.93));
+        }
+    }
+    photo.setDotsPerMeterX(2835);
+    photo.setDotsPerMeterY(2835);
+    return photo;
+}
+
+QVector<Page> photographed_copies(const QVector<Page>& pages) {
+    QVector<Page> copies;
+    for (int i = 0; i < pages.size(); ++i) {
+        Page c = pages[i];
+        c.name += QStringLiteral("-photo");
+        c.image = photographed(pages[i].image, 77 + i);
+        c.form = Page::Form::jpeg;
+        copies << c;
+    }
+    return copies;
+}
+
+// Writes the page as it reaches the readers; returns the file the engines
+// read and sets `command_file` to the one the command reads.
+QString write_page(const Page& page, const QString& base, QString& command_file) {
+    switch (page.form) {
+    case Page::Form::png:
+        page.image.save(base + QStringLiteral(".png"));
+        command_file = base + QStringLiteral(".png");
+        return command_file;
+    case Page::Form::jpeg:
+        page.image.save(base + QStringLiteral(".jpg"), "JPEG", 70);
+        command_file = base + QStringLiteral(".jpg");
+        return command_file;
+    case Page::Form::pdf: {
+        page.image.save(base + QStringLiteral(".png"));
+        command_file = base + QStringLiteral(".png");
+        const QString pdf = base + QStringLiteral(".pdf");
+        QPdfWriter w(pdf);
+        w.setPageLayout(QPageLayout(QPageSize(page.paper_mm, QPageSize::Millimeter, QStringLiteral("scan"), QPageSize::ExactMatch),
+                                    QPageLayout::Portrait, QMarginsF()));
+        w.setResolution(300);
+        QPainter p(&w);
+        p.setRenderHint(QPainter::LosslessImageRendering);
+        p.drawImage(QRectF(0, 0, page.paper_mm.width() / 25.4 * 300, page.paper_mm.height() / 25.4 * 300), page.image);
+        return pdf;
+    }
+    }
+    return {};
+}
+
 // The first page of each PDF of `folder` rendered at 300 DPI as the program
 // renders it into its TIFF, with the words of the page's own text. Pages
 // without text of their own (scans) are left out.
@@ -705,7 +833,7 @@ int main(int argc, char** argv) {
         }
     };
     option("--baseline", baseline_dir);
-    QString set_list = QStringLiteral("ordinary,light,copies,bands,real,realbands,pdf");
+    QString set_list = QStringLiteral("ordinary,light,copies,bands,real,realbands,basse,realbasse,photo,realphoto,pdf");
     option("--sets", set_list);
     QString real_dir = QStringLiteral(TALVANE_SOURCE_DIR "/../shared/real-invoices/pdf");
     option("--real", real_dir);
@@ -786,11 +914,17 @@ int main(int argc, char** argv) {
     add_set("bands", "72 % grey bands", [&] { return banded_copies(ordinary); });
     // The real pages are rendered into the temporary folder only, never kept.
     QVector<Page> real;
-    if ((wanted.contains(QStringLiteral("real")) || wanted.contains(QStringLiteral("realbands"))) && QFileInfo(real_dir).isDir())
+    if ((wanted.contains(QStringLiteral("real")) || wanted.contains(QStringLiteral("realbands")) ||
+         wanted.contains(QStringLiteral("realbasse")) || wanted.contains(QStringLiteral("realphoto"))) &&
+        QFileInfo(real_dir).isDir())
         real = real_pages(real_dir);
     for (Page& page : real) page.name.prepend(QStringLiteral("real:"));
     add_set("real", "real pages", [&] { return real; });
     add_set("realbands", "real pages, 72 % grey bands", [&] { return banded_copies(real); });
+    add_set("basse", "basse: 96-150 DPI in PDFs", [&] { return low_resolution_copies(ordinary); });
+    add_set("realbasse", "real pages, basse", [&] { return low_resolution_copies(real); });
+    add_set("photo", "photo: telephone pictures", [&] { return photographed_copies(ordinary); });
+    add_set("realphoto", "real pages, photo", [&] { return photographed_copies(real); });
 
     std::printf("%-30s %5s  %-16s %-16s %-16s %-7s  %s\n", "page", "words", "engine % (ms)",
                 baseline ? "baseline % (ms)" : "", "TOCR % (ms)", tocr_baseline ? "TOCR bl" : "", "command % (ms)");
@@ -799,14 +933,20 @@ int main(int argc, char** argv) {
         for (const Page& page : pages_of[k]) {
             // A real page goes into the temporary folder only, and leaves it once read.
             const bool is_real = page.name.startsWith(QStringLiteral("real:"));
-            const QString file = QDir(is_real ? tmp.path() : folder)
-                                     .filePath(QString(page.name).replace(QLatin1Char(':'), QLatin1Char('-')) + QStringLiteral(".png"));
-            page.image.save(file);
+            QString command_file;
+            const QString file = write_page(page,
+                                            QDir(is_real ? tmp.path() : folder)
+                                                .filePath(QString(page.name).replace(QLatin1Char(':'), QLatin1Char('-'))),
+                                            command_file);
             struct Remove {
-                QString file;
+                QString file, other;
                 bool on;
-                ~Remove() { if (on) QFile::remove(file); }
-            } remove{file, is_real};
+                ~Remove() {
+                    if (!on) return;
+                    QFile::remove(file);
+                    QFile::remove(other);
+                }
+            } remove{file, command_file, is_real};
             const QHash<QString, int> drawn = counts(page.words);
             QElapsedTimer t;
             auto timed = [&](const std::function<QStringList()>& read, Score& score) {
@@ -823,7 +963,7 @@ int main(int argc, char** argv) {
             if (baseline) base_ms = timed([&] { return baseline->words(file); }, set.baseline).second;
             const qint64 tocr_ms = timed([&] { return tocr.words(file, 1); }, set.tocr).second;
             if (tocr_baseline) timed([&] { return tocr_baseline->words(file, 1); }, set.tocr_baseline);
-            const auto cli = timed([&] { return cli_words(exe, file); }, set.cli);
+            const auto cli = timed([&] { return cli_words(exe, command_file); }, set.cli);
             const int n = static_cast<int>(page.words.size());
             set.words += n;
             ++set.pages;

@@ -7,6 +7,8 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <charconv>
+#include <cmath>
 #include <cstdlib>
 #include <filesystem>
 #include <map>
@@ -113,6 +115,13 @@ std::string output_name(const std::string& path) {
     return r;
 }
 
+// The resolution as Ghostscript reads it, with a decimal point whatever the locale.
+std::string resolution_argument(double dpi) {
+    char buf[32];
+    const auto r = std::to_chars(buf, buf + sizeof buf, std::round(dpi * 1000.0) / 1000.0, std::chars_format::fixed, 3);
+    return std::string(buf, r.ptr);
+}
+
 class TempDir {
 public:
     TempDir() {
@@ -171,7 +180,39 @@ int ghostscript_page_count(const std::string& path, int& count) {
     return 0;
 }
 
-int ghostscript_render_page(const std::string& path, int index, PixPtr& out) {
+int ghostscript_page_size(const std::string& path, int index, double& width_pt, double& height_pt) {
+    width_pt = height_pt = 0.0;
+    std::lock_guard<std::mutex> lock(gs_mutex);
+    const GsApi* api = load_api_locked();
+    if (!api) return ERR_GHOSTSCRIPT;
+    const std::string file = absolute_path(path);
+    std::string out;
+    const bool ok = run_gs(*api,
+                           {"-q", "-dNODISPLAY", "-dSAFER", "-dNOPAUSE", "-dBATCH",
+                            "--permit-file-read=" + permission_pattern(file), "-sNsocrFile=" + file, "-c",
+                            "NsocrFile (r) file runpdfbegin " + std::to_string(index + 1) +
+                                " pdfgetpage dup /MediaBox pget { { = } forall } { 0 = 0 = 0 = 0 = } ifelse"
+                                " /Rotate pget { = } { 0 = } ifelse quit"},
+                           &out);
+    if (!ok) return ERR_IMAGE;
+    std::vector<double> v;
+    const char* s = out.c_str();
+    char* end = nullptr;
+    for (double d = std::strtod(s, &end); end != s && v.size() < 5; d = std::strtod(s, &end)) {
+        v.push_back(d);
+        s = end;
+    }
+    if (v.size() < 5) return ERR_IMAGE;
+    double w = std::fabs(v[2] - v[0]), h = std::fabs(v[3] - v[1]);
+    const long turn = ((std::lround(v[4]) % 360) + 360) % 360;
+    if (turn == 90 || turn == 270) std::swap(w, h);
+    if (!(w > 0.0) || !(h > 0.0)) return ERR_IMAGE;
+    width_pt = w;
+    height_pt = h;
+    return 0;
+}
+
+int ghostscript_render_page(const std::string& path, int index, double dpi, bool smooth_images, PixPtr& out) {
     out.reset();
     std::lock_guard<std::mutex> lock(gs_mutex);
     const GsApi* api = load_api_locked();
@@ -180,12 +221,13 @@ int ghostscript_render_page(const std::string& path, int index, PixPtr& out) {
     if (dir.path().empty()) return ERR_MEMORY;
     const std::string target = dir.path() + "/page.pgm";
     const std::string page = std::to_string(index + 1);
-    const bool ok = run_gs(*api,
-                           {"-q", "-dSAFER", "-dNOPAUSE", "-dBATCH", "-sDEVICE=pgmraw",
-                            "-r" + std::to_string(PAGE_DPI), "-dTextAlphaBits=4", "-dGraphicsAlphaBits=4",
-                            "-dFirstPage=" + page, "-dLastPage=" + page,
-                            "-sOutputFile=" + output_name(target), absolute_path(path)},
-                           nullptr);
+    std::vector<std::string> args = {"-q", "-dSAFER", "-dNOPAUSE", "-dBATCH", "-sDEVICE=pgmraw",
+                                     "-r" + resolution_argument(dpi), "-dTextAlphaBits=4", "-dGraphicsAlphaBits=4",
+                                     "-dFirstPage=" + page, "-dLastPage=" + page};
+    if (smooth_images) args.push_back("-dDOINTERPOLATE");
+    args.push_back("-sOutputFile=" + output_name(target));
+    args.push_back(absolute_path(path));
+    const bool ok = run_gs(*api, args, nullptr);
     struct stat st {};
     if (!ok || stat(target.c_str(), &st) != 0 || st.st_size == 0) return ERR_IMAGE;
     PixPtr pix(pixRead(target.c_str()));

@@ -17,8 +17,13 @@ bool ghostscript_available();
 // Number of pages of a PDF file. Returns 0, ERR_GHOSTSCRIPT or ERR_IMAGE.
 int ghostscript_page_count(const std::string& path, int& count);
 
-// Renders page `index` (0-based) of a PDF file at 300 DPI, 8-bit grey.
-// Returns 0, ERR_GHOSTSCRIPT, ERR_IMAGE or ERR_MEMORY.
-int ghostscript_render_page(const std::string& path, int index, PixPtr& out);
+// Size in points of page `index` (0-based) of a PDF file, its rotation
+// applied, as the renderer sees it. Returns 0, ERR_GHOSTSCRIPT or ERR_IMAGE.
+int ghostscript_page_size(const std::string& path, int index, double& width_pt, double& height_pt);
+
+// Renders page `index` (0-based) of a PDF file at `dpi`, 8-bit grey; with
+// `smooth_images`, images drawn larger than their pixels are enlarged
+// smoothly. Returns 0, ERR_GHOSTSCRIPT, ERR_IMAGE or ERR_MEMORY.
+int ghostscript_render_page(const std::string& path, int index, double dpi, bool smooth_images, PixPtr& out);
 
 }  // namespace engine

@@ -1,6 +1,7 @@
 #include "prepare.h"
 
 #include "codes.h"
+#include "scale.h"
 
 #include <algorithm>
 #include <cmath>
@@ -149,7 +150,100 @@ PixPtr ruling_lines(PIX* mask) {
     return lines;
 }
 
+// Lighting: the paper's brightness is taken at an eighth of the resolution
+// (the lightest pixel of each block, then a closing that fills print up to
+// LIGHTING_CLOSE of those pixels, 40 pixels or 3.4 mm), in a grid of
+// LIGHTING_CELLS_X x LIGHTING_CELLS_Y cells, each cell's paper being the
+// level that a quarter of it reaches. Cells darker than the lightest by more than
+// LIGHTING_OTHER are no paper (the desk around a sheet, a picture). Where at
+// least LIGHTING_MIN_CELLS cells of paper are darker than the lightest by
+// LIGHTING_DROP or more, the lighting is uneven.
+constexpr int LIGHTING_REDUCTION = 8;
+constexpr int LIGHTING_CLOSE = 5;
+constexpr int LIGHTING_CELLS_X = 6, LIGHTING_CELLS_Y = 8;
+constexpr int LIGHTING_OTHER = 120;
+constexpr int LIGHTING_DROP = 30;
+constexpr int LIGHTING_MIN_CELLS = 4;
+constexpr int LIGHTING_PAPER = 240;   // the paper's level once evened
+
+PixPtr paper_map(PIX* grey) {
+    // The lightest pixel of each 8 x 8 block, in three halvings.
+    PixPtr small(pixClone(grey));
+    for (int f = 1; f < LIGHTING_REDUCTION && small; f *= 2) small.reset(pixScaleGrayMinMax2(small.get(), L_CHOOSE_MAX));
+    if (!small) return nullptr;
+    return PixPtr(pixCloseGray(small.get(), LIGHTING_CLOSE, LIGHTING_CLOSE));
+}
+
 }  // namespace
+
+bool uneven_lighting(PIX* grey) {
+    if (!grey || pixGetDepth(grey) != 8) return false;
+    if (pixGetWidth(grey) < LIGHTING_REDUCTION * LIGHTING_CELLS_X * 4 ||
+        pixGetHeight(grey) < LIGHTING_REDUCTION * LIGHTING_CELLS_Y * 4)
+        return false;
+    PixPtr map(paper_map(grey));
+    if (!map) return false;
+    const l_int32 w = pixGetWidth(map.get()), h = pixGetHeight(map.get()), wpl = pixGetWpl(map.get());
+    const l_uint32* data = pixGetData(map.get());
+    std::vector<int> levels;
+    for (int cy = 0; cy < LIGHTING_CELLS_Y; ++cy)
+        for (int cx = 0; cx < LIGHTING_CELLS_X; ++cx) {
+            const l_int32 x0 = cx * w / LIGHTING_CELLS_X, x1 = (cx + 1) * w / LIGHTING_CELLS_X;
+            const l_int32 y0 = cy * h / LIGHTING_CELLS_Y, y1 = (cy + 1) * h / LIGHTING_CELLS_Y;
+            int histogram[256] = {};
+            long n = 0;
+            for (l_int32 y = y0; y < y1; ++y)
+                for (l_int32 x = x0; x < x1; ++x) {
+                    ++histogram[GET_DATA_BYTE(data + y * wpl, x)];
+                    ++n;
+                }
+            // The level a quarter of the cell reaches: print, a watermark or
+            // a shaded band on part of the cell leave its paper's level.
+            long above = 0;
+            int level = 255;
+            for (; level > 0; --level) {
+                above += histogram[level];
+                if (above >= n / 4) break;
+            }
+            levels.push_back(level);
+        }
+    const int lightest = *std::max_element(levels.begin(), levels.end());
+    if (lightest < LIGHTING_OTHER) return false;
+    const int darker = static_cast<int>(std::count_if(levels.begin(), levels.end(), [&](int l) {
+        return l >= lightest - LIGHTING_OTHER && l <= lightest - LIGHTING_DROP;
+    }));
+    return darker >= LIGHTING_MIN_CELLS;
+}
+
+PixPtr even_lighting(PIX* grey) {
+    if (!grey || pixGetDepth(grey) != 8) return nullptr;
+    PixPtr map(paper_map(grey));
+    if (!map) return nullptr;
+    // The paper's level smoothed, then brought to the page's size.
+    PixPtr smooth(pixBlockconvGray(map.get(), nullptr, 2, 2));
+    if (!smooth) return nullptr;
+    const l_int32 w = pixGetWidth(grey), h = pixGetHeight(grey);
+    PixPtr paper(pixScaleToSize(smooth.get(), w, h));
+    if (!paper || pixGetDepth(paper.get()) != 8) return nullptr;
+    PixPtr out(pixCreateTemplate(grey));
+    if (!out) return nullptr;
+    const l_int32 wpl_g = pixGetWpl(grey), wpl_p = pixGetWpl(paper.get()), wpl_o = pixGetWpl(out.get());
+    const l_uint32* dg = pixGetData(grey);
+    const l_uint32* dp = pixGetData(paper.get());
+    l_uint32* dout = pixGetData(out.get());
+    for (l_int32 y = 0; y < h; ++y) {
+        const l_uint32* lg = dg + y * wpl_g;
+        const l_uint32* lp = dp + y * wpl_p;
+        l_uint32* lo = dout + y * wpl_o;
+        for (l_int32 x = 0; x < w; ++x) {
+            const int p = std::max(1, static_cast<int>(GET_DATA_BYTE(lp, x)));
+            const int v = GET_DATA_BYTE(lg, x) * LIGHTING_PAPER / p;
+            SET_DATA_BYTE(lo, x, std::min(255, v));
+        }
+    }
+    pixCopyResolution(out.get(), grey);
+    return out;
+}
 
 bool strengthen_light_print(PIX* grey, PIX* dark) {
     if (!grey || !dark || pixGetDepth(grey) != 8 || pixGetDepth(dark) != 1) return false;
@@ -290,6 +384,14 @@ int prepare_page(PIX* grey, const PrepareOptions& options, PreparedPage& out,
         out.work.reset(pixCopy(nullptr, grey));
     }
     if (!out.work) return ERR_MEMORY;
+    // A sheet lit unevenly (a photograph) has its paper evened first: one
+    // threshold for the page would lose the print where the light is low.
+    if (uneven_lighting(out.work.get())) {
+        PixPtr even(even_lighting(out.work.get()));
+        if (!even) return ERR_MEMORY;
+        out.work = std::move(even);
+        out.lighting_evened = true;
+    }
     report(progress, 25);
 
     // One Otsu threshold for the page, as the recognizer's own binarisation.
@@ -330,6 +432,10 @@ int prepare_page(PIX* grey, const PrepareOptions& options, PreparedPage& out,
             }
         }
     }
+    // The size of the print, measured once for the page: the scale at which
+    // the recognizer reads it.
+    out.print_height = measure_print_height(out.binary.get());
+    out.scale = reading_scale(out.print_height, pixGetWidth(out.binary.get()), pixGetHeight(out.binary.get()));
     report(progress, 60);
 
     l_float32 angle = 0.0f, confidence = 0.0f;

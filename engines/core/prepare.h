@@ -29,7 +29,10 @@ struct PreparedPage {
     PixPtr ink;     // `binary` without the ruling-line pixels
     PixPtr rules;   // 1 bpp mask of the ruling-line pixels (slightly dilated), may be null
     bool light_print = false;   // light print was darkened in `work`
+    bool lighting_evened = false;   // the paper's uneven lighting was evened in `work`
     int skew_milli = 0;   // skew in thousandths of a degree, sign as pixFindSkew
+    int print_height = 0; // median height of the print's bodies in pixels (0: unknown)
+    double scale = 1.0;   // factor by which the page is resampled for reading
     std::vector<RuleLine> lines;
 };
 
@@ -44,6 +47,18 @@ constexpr int RULE_MIN_LENGTH = 100;
 // watermark and the dark print are left as they are. Does nothing and returns
 // false on a page with no more than a trace of such print.
 bool strengthen_light_print(PIX* grey, PIX* dark);
+
+// True when the paper of the 8-bit grey page is lit unevenly: over a good
+// part of the page it is clearly darker than where it is lightest, as on a
+// sheet photographed under a lamp or by a window. A scan's paper is as light
+// all over.
+bool uneven_lighting(PIX* grey);
+
+// Evens the lighting of the page: each pixel divided by the paper's
+// brightness around it (a grey closing wider than print, at an eighth of the
+// resolution), so that the paper is as light all over and the print as dark
+// against it. Returns the evened page, or null.
+PixPtr even_lighting(PIX* grey);
 
 // Prepares an 8-bit grey page. `progress` receives 0..100. Returns 0 or an error code.
 int prepare_page(PIX* grey, const PrepareOptions& options, PreparedPage& out,

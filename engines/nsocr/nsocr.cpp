@@ -14,6 +14,7 @@
 #include "pix.h"
 #include "prepare.h"
 #include "recognizer.h"
+#include "scale.h"
 
 #include <tesseract/baseapi.h>
 
@@ -218,6 +219,9 @@ struct Image : Object, std::enable_shared_from_this<Image> {
     std::uint64_t key = 0;       // identity of the current page for the recognizer
     bool prepared = false, zoned = false, recognised = false;
     PreparedPage prep;
+    // The prepared page resampled for reading when its print calls for it.
+    PixPtr scaled_work, scaled_binary, scaled_rules;
+    std::uint64_t scaled_key = 0;
     std::vector<ZoneEntry> zones;
     std::vector<TextLine> lines;
 };
@@ -307,8 +311,16 @@ void drop_zones(Image& im) {
     im.zones.clear();
 }
 
+void drop_scaled(Image& im) {
+    im.scaled_work.reset();
+    im.scaled_binary.reset();
+    im.scaled_rules.reset();
+    im.scaled_key = 0;
+}
+
 void reset_page_state(Image& im) {
     drop_zones(im);
+    drop_scaled(im);
     im.prep = PreparedPage{};
     im.lines.clear();
     im.prepared = im.zoned = im.recognised = false;
@@ -338,12 +350,44 @@ int select_page(Image& im, int index) {
 
 int run_preparation(Image& im, const Options& options, const std::function<void(int)>& progress) {
     drop_zones(im);
+    drop_scaled(im);
     im.lines.clear();
     im.prepared = im.zoned = im.recognised = false;
     im.key = Recognizer::new_page_key();
     const int rc = prepare_page(im.grey.get(), options.preparation(), im.prep, progress);
     if (rc != 0) return rc;
     im.prepared = true;
+    return 0;
+}
+
+// The page as the recognizer reads it: the prepared page, or the prepared
+// page resampled by its reading scale (made once per page).
+struct Frame {
+    PIX* work = nullptr;
+    PIX* binary = nullptr;
+    PIX* rules = nullptr;
+    std::uint64_t key = 0;
+    double scale = 1.0;
+};
+
+int reading_frame(Image& im, Frame& f) {
+    const double s = im.prep.scale;
+    if (s == 1.0) {
+        f = Frame{im.prep.work.get(), im.prep.binary.get(), im.prep.rules.get(), im.key, 1.0};
+        return 0;
+    }
+    if (!im.scaled_work) {
+        im.scaled_work = resampled(im.prep.work.get(), s);
+        im.scaled_binary = resampled(im.prep.binary.get(), s);
+        if (im.prep.rules) im.scaled_rules = resampled(im.prep.rules.get(), s);
+        if (!im.scaled_work || !im.scaled_binary || (im.prep.rules && !im.scaled_rules)) {
+            drop_scaled(im);
+            return ERR_MEMORY;
+        }
+        pixSetResolution(im.scaled_work.get(), PAGE_DPI, PAGE_DPI);
+        im.scaled_key = Recognizer::new_page_key();
+    }
+    f = Frame{im.scaled_work.get(), im.scaled_binary.get(), im.scaled_rules.get(), im.scaled_key, s};
     return 0;
 }
 
@@ -356,12 +400,16 @@ int run_zoning(Image& im, const Options& options) {
     std::lock_guard<std::mutex> lock(rec.mutex());
     int rc = rec.configure(options.recognizer());
     if (rc != 0) return rc;
+    Frame frame;
+    rc = reading_frame(im, frame);
+    if (rc != 0) return rc;
     std::vector<Zone> zones;
-    rc = rec.find_zones(im.prep.work.get(), im.key, zones);
+    rc = rec.find_zones(frame.work, frame.key, zones);
     if (rc != 0) return rc;
     for (const Zone& z : zones) {
         ZoneEntry e;
         e.zone = z;
+        e.zone.box = unscaled_rect(z.box, frame.scale, pixGetWidth(im.grey.get()), pixGetHeight(im.grey.get()));
         e.found_type = z.type;
         e.block = std::make_shared<Block>();
         e.block->image = im.shared_from_this();
@@ -396,11 +444,11 @@ void remove_screen_dots(PIX* grey, PIX* ink) {
 // A picture block made a text block is read on its own, as one block of
 // text, once the dots of its screen are taken out and the words the page
 // recognition already read in it are blanked (they are not read twice).
-int read_picture_block(Recognizer& rec, Image& im, const Rect& area, const std::vector<TextLine>& known,
+int read_picture_block(Recognizer& rec, const Frame& frame, const Rect& area, const std::vector<TextLine>& known,
                        std::vector<TextLine>& lines) {
     BOX* b = boxCreate(area.x, area.y, area.w, area.h);
-    PixPtr grey(pixClipRectangle(im.prep.work.get(), b, nullptr));
-    PixPtr ink(pixClipRectangle(im.prep.binary.get(), b, nullptr));
+    PixPtr grey(pixClipRectangle(frame.work, b, nullptr));
+    PixPtr ink(pixClipRectangle(frame.binary, b, nullptr));
     boxDestroy(&b);
     if (!grey || !ink) return ERR_MEMORY;
     remove_screen_dots(grey.get(), ink.get());
@@ -446,8 +494,8 @@ void remove_inkless_words(PIX* binary, std::vector<TextLine>& lines) {
 // `angle`, its lines finished there (one line per row of the page), then
 // every symbol box moved back into the page's frame about its centre.
 int run_recognition_straightened(Image& im, Recognizer& rec, const Options& options, double angle,
-                                 const std::function<void(int)>& progress) {
-    PIX* work = im.prep.work.get();
+                                 const Frame& frame, const std::function<void(int)>& progress) {
+    PIX* work = frame.work;
     const l_int32 w = pixGetWidth(work), h = pixGetHeight(work);
     PixPtr straight(pixRotate(work, static_cast<l_float32>(angle), L_ROTATE_AREA_MAP, L_BRING_IN_WHITE, 0, 0));
     if (!straight) return ERR_MEMORY;
@@ -457,12 +505,12 @@ int run_recognition_straightened(Image& im, Recognizer& rec, const Options& opti
     int rc = rec.read(straight.get(), Recognizer::new_page_key(), Rect{}, true, progress, lines, &read_binary);
     if (rc != 0) return rc;
     PixPtr binary = read_binary ? std::move(read_binary)
-                                : PixPtr(pixRotate(im.prep.binary.get(), static_cast<l_float32>(angle), L_ROTATE_SAMPLING,
+                                : PixPtr(pixRotate(frame.binary, static_cast<l_float32>(angle), L_ROTATE_SAMPLING,
                                                    L_BRING_IN_WHITE, 0, 0));
     if (!binary) return ERR_MEMORY;
     PixPtr ink;
-    if (im.prep.rules) {
-        PixPtr rules(pixRotate(im.prep.rules.get(), static_cast<l_float32>(angle), L_ROTATE_SAMPLING, L_BRING_IN_WHITE,
+    if (frame.rules) {
+        PixPtr rules(pixRotate(frame.rules, static_cast<l_float32>(angle), L_ROTATE_SAMPLING, L_BRING_IN_WHITE,
                                0, 0));
         if (rules) ink.reset(pixSubtract(nullptr, binary.get(), rules.get()));
     }
@@ -484,6 +532,7 @@ int run_recognition_straightened(Image& im, Recognizer& rec, const Options& opti
             line.box = line.box.united(word.box);
         }
     }
+    unscale_lines(lines, frame.scale, pixGetWidth(im.grey.get()), pixGetHeight(im.grey.get()));
     im.lines = std::move(lines);
     im.recognised = true;
     return 0;
@@ -500,19 +549,33 @@ int run_recognition(Image& im, const Options& options, const std::function<void(
     // A turned page is read straightened, so that a row of the page stays one
     // line from its first word to its last; the boxes are then brought back
     // into the page's own frame, the one of its size, draw and ruling lines.
+    // A page whose print is too small or too large is read resampled, its
+    // boxes then brought back to the page's own pixels.
+    Frame frame;
+    rc = reading_frame(im, frame);
+    if (rc != 0) return rc;
     const double angle = straightening_angle(im.prep);
-    if (angle != 0.0) return run_recognition_straightened(im, rec, options, angle, progress);
+    if (angle != 0.0) {
+        rc = run_recognition_straightened(im, rec, options, angle, frame, progress);
+        // Where the layout of the straightened page holds no text at all (a
+        // photographed sheet taken for a picture whole), the page is read as
+        // it stands, its picture blocks made text read on their own.
+        if (rc != 0 || !im.lines.empty()) return rc;
+        im.recognised = false;
+    }
     std::vector<TextLine> lines;
     PixPtr read_binary;
-    rc = rec.read(im.prep.work.get(), im.key, Rect{}, true, progress, lines, &read_binary);
+    rc = rec.read(frame.work, frame.key, Rect{}, true, progress, lines, &read_binary);
     if (rc != 0) return rc;
     // The ink of the words is taken from the binary image the recognizer read
     // them in: the one of the preparation, a single threshold for the page,
     // can miss grey print on a shaded page.
     PixPtr ink;
-    if (read_binary && im.prep.rules) ink.reset(pixSubtract(nullptr, read_binary.get(), im.prep.rules.get()));
+    if (read_binary && frame.rules) ink.reset(pixSubtract(nullptr, read_binary.get(), frame.rules));
     if (!ink && read_binary) ink = clone(read_binary.get());
-    PIX* page_binary = read_binary ? read_binary.get() : im.prep.binary.get();
+    if (!ink && frame.scale != 1.0)
+        ink.reset(frame.rules ? pixSubtract(nullptr, frame.binary, frame.rules) : pixClone(frame.binary));
+    PIX* page_binary = read_binary ? read_binary.get() : frame.binary;
     PIX* page_ink = ink ? ink.get() : im.prep.ink.get();
     // The page recognition reads the text blocks only, and every word it read
     // is kept, also where the box of a picture block reaches over it (the box
@@ -523,7 +586,7 @@ int run_recognition(Image& im, const Options& options, const std::function<void(
     for (const ZoneEntry& z : im.zones) {
         if (z.found_type != ZONE_PICTURE || z.zone.type != ZONE_TEXT) continue;
         std::vector<TextLine> more;
-        rc = read_picture_block(rec, im, z.zone.box, lines, more);
+        rc = read_picture_block(rec, frame, scaled_rect(z.zone.box, frame.scale), lines, more);
         if (rc != 0) return rc;
         for (TextLine& l : more) more_lines.push_back(std::move(l));
     }
@@ -532,6 +595,7 @@ int run_recognition(Image& im, const Options& options, const std::function<void(
     for (TextLine& line : lines)
         fit_line_boxes(page_ink, line);
     finish_lines(lines);
+    unscale_lines(lines, frame.scale, pixGetWidth(im.grey.get()), pixGetHeight(im.grey.get()));
     im.lines = std::move(lines);
     im.recognised = true;
     return 0;

@@ -12,6 +12,7 @@
 #include "pix.h"
 #include "prepare.h"
 #include "recognizer.h"
+#include "scale.h"
 
 #include <cstdlib>
 #include <algorithm>
@@ -221,9 +222,14 @@ std::int32_t run_job(const JobInput& in, std::atomic<float>& progress, std::vect
     // longest recognition of a page (ms) in the environment.
     const char* limite = std::getenv("TALVANE_OCR_LIMITE_MS");
     recognizer->set_time_limit_ms(limite ? std::atoi(limite) : 0);
+    // A page whose print is too small or too large is read resampled, its
+    // boxes then brought back to the page's own pixels.
+    PixPtr work = resampled(prep.work.get(), prep.scale);
+    PixPtr rules = prep.rules ? resampled(prep.rules.get(), prep.scale) : nullptr;
+    if (!work || (prep.rules && !rules)) return TOCRERR_MEMORY;
     std::vector<TextLine> lines;
     PixPtr read_binary;
-    rc = recognizer->read(prep.work.get(), Recognizer::new_page_key(), Rect{}, in.options.SectioningOn != 0,
+    rc = recognizer->read(work.get(), Recognizer::new_page_key(), Rect{}, in.options.SectioningOn != 0,
                           [&](int p) { progress.store(0.25f + 0.7f * static_cast<float>(p) / 100.0f); }, lines,
                           &read_binary);
     release_recognizer(std::move(recognizer));
@@ -232,10 +238,13 @@ std::int32_t run_job(const JobInput& in, std::atomic<float>& progress, std::vect
     // (grey print on a shaded page is missing from a single page threshold).
     PixPtr ink;
     if (read_binary)
-        ink.reset(prep.rules ? pixSubtract(nullptr, read_binary.get(), prep.rules.get()) : pixClone(read_binary.get()));
+        ink.reset(rules ? pixSubtract(nullptr, read_binary.get(), rules.get()) : pixClone(read_binary.get()));
+    else if (prep.scale != 1.0)
+        ink = resampled(prep.ink.get(), prep.scale);
     for (TextLine& line : lines)
         fit_line_boxes(ink ? ink.get() : prep.ink.get(), line);
     finish_lines(lines);
+    unscale_lines(lines, prep.scale, pixGetWidth(grey.get()), pixGetHeight(grey.get()));
     results = build_results(lines);
     progress.store(1.0f);
     return TOCR_OK;

@@ -4,6 +4,7 @@
 // a watermark or a photograph are left untouched.
 
 #include "prepare.h"
+#include "scale.h"
 #include "tst_engine_pages.h"
 
 #include <QGuiApplication>
@@ -110,6 +111,11 @@ private slots:
     void pagesWithoutLightPrintUntouched();
     void lightPrintDarkened_data();
     void lightPrintDarkened();
+    void printMeasured_data();
+    void printMeasured();
+    void readingScaleBounded();
+    void unevenLightingEvened_data();
+    void unevenLightingEvened();
 };
 
 void tst_engine_preparation::pagesWithoutLightPrintUntouched_data() {
@@ -142,6 +148,8 @@ void tst_engine_preparation::pagesWithoutLightPrintUntouched() {
     engine::PreparedPage prepared;
     QCOMPARE(engine::prepare_page(grey.get(), engine::PrepareOptions{}, prepared), 0);
     QVERIFY(!prepared.light_print);
+    QVERIFY(!prepared.lighting_evened);
+    QCOMPARE(prepared.scale, 1.0);
     QVERIFY(same_pixels(prepared.work.get(), grey.get()));
 }
 
@@ -191,6 +199,93 @@ void tst_engine_preparation::lightPrintDarkened() {
         }
     // The shaded band's inside keeps its grey.
     QCOMPARE(grey_at(work, 1800, 1010), grey_at(grey.get(), 1800, 1010));
+}
+
+void tst_engine_preparation::printMeasured_data() {
+    QTest::addColumn<int>("dpi");
+    QTest::addColumn<bool>("as_it_is");
+    QTest::newRow("300 DPI: read as it is") << 300 << true;
+    QTest::newRow("200 DPI: read as it is") << 200 << true;
+    QTest::newRow("100 DPI: enlarged") << 100 << false;
+    QTest::newRow("75 DPI: enlarged") << 75 << false;
+    QTest::newRow("600 DPI: reduced") << 600 << false;
+    QTest::newRow("1000 DPI: reduced") << 1000 << false;
+}
+
+// The print's height follows the page's resolution, and print too small or
+// too large for the recognizer is read resampled to its best height.
+void tst_engine_preparation::printMeasured() {
+    QFETCH(int, dpi);
+    QFETCH(bool, as_it_is);
+    static int at_300 = 0;
+    if (!at_300) {
+        engine::PreparedPage p300;
+        engine::PixPtr g = to_pix(invoice_image(300));
+        QCOMPARE(engine::prepare_page(g.get(), engine::PrepareOptions{}, p300), 0);
+        at_300 = p300.print_height;
+        QVERIFY2(at_300 >= engine::PRINT_LOW && at_300 <= engine::PRINT_HIGH, qPrintable(QString::number(at_300)));
+    }
+    engine::PixPtr grey = to_pix(invoice_image(dpi));
+    engine::PreparedPage prepared;
+    QCOMPARE(engine::prepare_page(grey.get(), engine::PrepareOptions{}, prepared), 0);
+    const double expected = at_300 * dpi / 300.0;
+    QVERIFY2(std::abs(prepared.print_height - expected) <= 0.15 * expected + 1,
+             qPrintable(QStringLiteral("%1 for %2").arg(prepared.print_height).arg(expected)));
+    if (as_it_is) {
+        QCOMPARE(prepared.scale, 1.0);
+    } else {
+        const double read_at = prepared.print_height * prepared.scale;
+        QVERIFY2(std::abs(read_at - engine::PRINT_TARGET) <= 2.0, qPrintable(QString::number(read_at)));
+    }
+}
+
+// The scale keeps the resampled page within the largest page, between 1/8
+// and 4 times the page; a page whose print is unknown is read as it is.
+void tst_engine_preparation::readingScaleBounded() {
+    QCOMPARE(engine::reading_scale(0, A4_W, A4_H), 1.0);
+    QCOMPARE(engine::reading_scale(engine::PRINT_TARGET, A4_W, A4_H), 1.0);
+    QCOMPARE(engine::reading_scale(2, 100, 100), 4.0);
+    QCOMPARE(engine::reading_scale(2000, 9000, 9000), 0.125);
+    const double s = engine::reading_scale(5, 6000, 6000);
+    QVERIFY(s > 1.0);
+    QVERIFY(6000 * s <= 10000.5);
+    QVERIFY(6000.0 * 6000.0 * s * s <= 40.0e6 * 1.001);
+}
+
+void tst_engine_preparation::unevenLightingEvened_data() {
+    QTest::addColumn<double>("fall");
+    QTest::newRow("40 % less light at one corner") << 0.4;
+    QTest::newRow("25 % less light at one corner") << 0.25;
+}
+
+// A page lit less and less towards one corner has its paper evened: the
+// paper as light all over, the print still ink in the binary image.
+void tst_engine_preparation::unevenLightingEvened() {
+    QFETCH(double, fall);
+    Layout layout;
+    QImage page = invoice_image(300, &layout);
+    for (int y = 0; y < page.height(); ++y) {
+        uchar* line = page.scanLine(y);
+        for (int x = 0; x < page.width(); ++x)
+            line[x] = static_cast<uchar>(line[x] * (1.0 - fall * (double(x) / page.width() + double(y) / page.height()) / 2.0));
+    }
+    engine::PixPtr grey = to_pix(page);
+    QVERIFY(engine::uneven_lighting(grey.get()));
+    engine::PreparedPage prepared;
+    QCOMPARE(engine::prepare_page(grey.get(), engine::PrepareOptions{}, prepared), 0);
+    QVERIFY(prepared.lighting_evened);
+    PIX* work = prepared.work.get();
+    const int light = grey_at(work, 60, 60), dim = grey_at(work, A4_W - 60, A4_H - 60);
+    QVERIFY2(std::abs(light - dim) <= 12, qPrintable(QStringLiteral("%1 and %2").arg(light).arg(dim)));
+    for (const DrawnWord& w : layout.words) {
+        const QRect box = w.box().toAlignedRect();
+        l_int32 ink = 0;
+        BOX* b = boxCreate(box.x(), box.y(), box.width(), box.height());
+        engine::PixPtr part(pixClipRectangle(prepared.binary.get(), b, nullptr));
+        boxDestroy(&b);
+        pixCountPixels(part.get(), &ink, nullptr);
+        QVERIFY2(ink > box.width() * box.height() / 12, qPrintable(w.text));
+    }
 }
 
 QTEST_MAIN(tst_engine_preparation)

@@ -1,0 +1,45 @@
+// The scale at which the recognizer reads a page: the size of its print is
+// measured once, and a page whose print lies outside the range the
+// recognizer reads best is resampled into it for reading, its results then
+// brought back to the page's own pixels.
+#pragma once
+
+#include "pix.h"
+#include "text.h"
+
+#include <vector>
+
+namespace engine {
+
+// Height of the print's bodies in a binary page (1 = ink): the median height
+// of the glyph-shaped pieces of ink, each counted by its width, in pixels. 0
+// when the page holds too few to tell.
+int measure_print_height(PIX* binary);
+
+// Print of a median height within [PRINT_LOW, PRINT_HIGH] pixels is read as
+// it is (body print of about 7 to 16 points at 300 DPI); other print is resampled
+// to PRINT_TARGET (x-height about 25 pixels, capitals about 35).
+constexpr int PRINT_LOW = 16;
+constexpr int PRINT_HIGH = 60;
+constexpr int PRINT_TARGET = 30;
+
+// The factor by which a page of w x h pixels whose print measures
+// `print_height` is resampled for reading: 1 within range or when unknown,
+// else between 1/8 and 4, the resampled page staying within the largest page.
+double reading_scale(int print_height, int w, int h);
+
+// The page resampled by `scale` (8-bit grey smoothly, 1 bpp by sampling).
+PixPtr resampled(PIX* pix, double scale);
+
+// A box of a page resampled by `f` (each edge moved outwards to whole pixels).
+Rect scaled_rect(const Rect& r, double f);
+
+// A box of a page resampled by `scale` brought back to the page's own
+// pixels, within the page (w x h).
+Rect unscaled_rect(const Rect& r, double scale, int w, int h);
+
+// Boxes of lines read on a page resampled by `scale` brought back to the
+// page's own pixels (w x h: the boxes are kept within the page).
+void unscale_lines(std::vector<TextLine>& lines, double scale, int w, int h);
+
+}  // namespace engine
