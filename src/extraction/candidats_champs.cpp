@@ -904,6 +904,10 @@ void decrit_sur(const analyseur_page &page, page_d &p, QVector<candidat_champ> &
         t[trait::champ + int(c.champ)] = 1;
         t[trait::distance_gauche] = t[trait::distance_dessus] = t[trait::distance_dessous] = -1;
         t[trait::hauteur] = 1;
+        if (c.rien) {
+            t[trait::vide] = 1;
+            continue;
+        }
         switch (c.champ) {
         case champ_candidat::totaux:
             decrit_totaux(p, c);
@@ -965,7 +969,7 @@ void decrit_sur(const analyseur_page &page, page_d &p, QVector<candidat_champ> &
         }
     }
     for (candidat_champ &c : pool)
-        if (c.champ == champ_candidat::totaux) {
+        if (c.champ == champ_candidat::totaux && !c.rien) {
             const bool elle = c.traits[trait::exact] > 0 && c.traits[trait::taux_imprime] > 0 && c.tva > 0;
             c.traits[trait::autre_tva_au_taux] = float(tva_au_taux - (elle ? 1 : 0));
         }
@@ -1110,7 +1114,9 @@ bool candidats::choisit(analyseur_page &page)
     // is sure enough of it.
     const auto pris = [&](champ_candidat c, bool trouve_par_recherche) {
         const int i = meilleur[int(c)];
-        return i >= 0 && (trouve_par_recherche || scores[i] >= page.seuil_choix) ? i : -1;
+        if (i < 0 || pool[i].rien)
+            return -1;
+        return trouve_par_recherche || scores[i] >= page.seuil_choix ? i : -1;
     };
     // The form the page prints of the value chosen: a SIRET over the SIREN
     // it opens, a number as printed with its letters and separators over
@@ -1201,6 +1207,14 @@ void candidats::propose_et_choisit(analyseur_page &page)
     applique_regles_reelles(page);
     page_d p = lit_page(page);
     generateurs_sur(p, pool);
+    // The model may also answer that a field has no value on this page.
+    for (champ_candidat c : {champ_candidat::fournisseur, champ_candidat::numero, champ_candidat::date,
+                             champ_candidat::totaux}) {
+        candidat_champ rien;
+        rien.champ = c;
+        rien.rien = true;
+        pool.push_back(rien);
+    }
     decrit_sur(page, p, pool);
     choisit(page);
 }

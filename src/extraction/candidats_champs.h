@@ -23,6 +23,7 @@ struct candidat_champ {
     QVector<float> traits;      // nb_traits_candidat() values
     unsigned sources = 0;       // bit per source_candidat that proposed it
     unsigned refus = 0;         // bit per rule that cleared it as the searches' value
+    bool rien = false;          // the field's "no value" candidate: chosen, it leaves the field empty
 };
 
 // The fixed width of a candidate's features.
@@ -206,19 +207,24 @@ constexpr int jour_abord = date_inversee + 1;
 constexpr int mois_abord = jour_abord + 1;
 // totals: another candidate with a VAT adds up at a rate the page prints
 constexpr int autre_tva_au_taux = mois_abord + 1;
-constexpr int nombre = autre_tva_au_taux + 1;
+// the field's "no value" candidate
+constexpr int vide = autre_tva_au_taux + 1;
+constexpr int nombre = vide + 1;
 }  // namespace trait
 
 // Each field takes its best-scored candidate (the totals as one triple, the
-// credit note yes or no) when the analyser's model is loaded; a field the
+// credit note yes or no) when the analyser's model is loaded; the seller,
+// the number, the date and the totals each have a "no value" candidate,
+// and a field whose best is that one is left empty, whatever the searches
+// read; a field the
 // searches left empty takes one only when it scores at least the analyser's
 // threshold, and a field without candidates stays empty. False (the
 // searches' values standing) without a loaded model.
 bool choisit(analyseur_page &page);
 
 // The whole step after the searches: the searches' values, each rule file's
-// proposals, the generators' values into the pool, their features, the
-// choice.
+// proposals, the generators' values and the "no value" candidates into the
+// pool, their features, the choice.
 void propose_et_choisit(analyseur_page &page);
 
 // The supplier's zones as proposers: what the zone template changed in the

@@ -445,13 +445,22 @@ void tst_candidats_champs::sans_modele()
     }
 }
 
-// An empty page proposes nothing but the credit note's two answers and
-// chooses nothing.
+// An empty page proposes nothing but the credit note's two answers and each
+// field's "no value", and chooses nothing.
 void tst_candidats_champs::page_vide()
 {
     const lecture l = lit({}, &modele);
-    for (const candidat_champ &c : l.pool)
-        QCOMPARE(c.champ, champ_candidat::avoir);
+    int riens = 0;
+    for (const candidat_champ &c : l.pool) {
+        QVERIFY(c.champ == champ_candidat::avoir || c.rien);
+        if (c.rien) {
+            ++riens;
+            QVERIFY(c.texte.isEmpty());
+            QCOMPARE(std::llround(c.ttc * 100), 0);
+            QCOMPARE(c.traits.value(candidats::trait::vide), 1.f);
+        }
+    }
+    QCOMPARE(riens, 4);
     QVERIFY(l.siret.isEmpty());
     QVERIFY(l.numero.isEmpty());
     QVERIFY(l.date.isEmpty());

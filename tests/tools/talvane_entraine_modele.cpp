@@ -414,6 +414,21 @@ bool montant_juste(double vrai, double lu)
 // preferred to the bare SIREN (`siret_du_siren`), as the drawn pages teach.
 bool juste(const candidat_champ &c, const verite &v, bool tiree, bool siret_du_siren)
 {
+    // "No value" is right where the page has none.
+    if (c.rien) {
+        switch (c.champ) {
+        case champ_candidat::fournisseur:
+            return v.siren.isEmpty();
+        case champ_candidat::numero:
+            return v.numero.isEmpty();
+        case champ_candidat::date:
+            return v.date.isEmpty();
+        case champ_candidat::totaux:
+            return centimes(v.ht) == 0 && centimes(v.tva) == 0 && centimes(v.ttc) == 0;
+        case champ_candidat::avoir:
+            return false;
+        }
+    }
     switch (c.champ) {
     case champ_candidat::fournisseur:
         if (v.siren.isEmpty())
