@@ -27,4 +27,4 @@ cmake --build "$BUILD" -j "${JOBS:-$(nproc)}" --target talvane_entraine_modele
 caracteres_tires || exit 1
 QT_QPA_PLATFORM=offscreen "$BUILD/tests/tools/talvane_entraine_modele" entraine "$SORTIE" \
   --cache "$CARACTERES" --ensembles "$ENSEMBLES" --reelles "$DB" --verite "$SET/truth.csv" --groupes "$SET/groups.csv" \
-  -j "${JOBS:-$(nproc)}"
+  -j "${JOBS:-$(nproc)}" ${ENTRAINE_OPTIONS:-}

@@ -154,7 +154,8 @@ const QVector<libelle_motif> &vocabulaire()
             {lib_net_a_payer, e("NET A PAYER|A PAYER|RESTE A PAYER|MONTANT DU|AMOUNT DUE|BALANCE DUE|TOTAL DUE|"
                                 "TOTAL DU|SOLDE(?: DU| A PAYER)?|NET TO PAY|TO PAY|MONTANT A REGLER|A REGLER")},
             {lib_acompte, e("ACOMPTES?|ARRHES|DEPOSIT|AVANCE|PROVISION|DOWN PAYMENT")},
-            {lib_deja_paye, e("DEJA (?:PAYE|REGLE|VERSE|ENCAISSE)|PAYE|REGLE|PAID|VERSEMENTS?|REGLEMENTS?|PAIEMENTS?|"
+            {lib_deja_paye, e("(?:VERSEMENTS?|REGLEMENTS?|PAIEMENTS?|MONTANT|SOMME) RECUS?|PAYMENT RECEIVED|"
+                              "DEJA (?:PAYE|REGLE|VERSE|ENCAISSE)|PAYE|REGLE|PAID|VERSEMENTS?|REGLEMENTS?|PAIEMENTS?|"
                               "ENCAISSE|PAYMENT")},
             {lib_identifiant, e("SIRET|SIREN|R ?C ?S|RM|IMMATRICULATION|REGISTRATION|APE|NAF|CAPITAL")},
             {lib_tva_intra, e("TVA INTRA(?:COMMUNAUTAIRE)?|N ?[^A-Z0-9 ]? ?(?:DE )?TVA|IDENTIFI[A-Z]* TVA|"
@@ -827,8 +828,15 @@ void decrit_totaux(page_d &p, candidat_champ &c)
         return l.gauche == lib_acompte || l.gauche == lib_deja_paye || l.dessus == lib_acompte
                || l.dessus == lib_deja_paye;
     };
-    t[trait::paiement] = ((oh >= 0 && paiement(lh)) ? 1 : 0) + ((ot >= 0 && paiement(lt)) ? 1 : 0)
-                         + ((os >= 0 && paiement(ls)) ? 1 : 0);
+    // An HT or a VAT printed anywhere as a deposit or a payment already
+    // made (a receipt's total is printed as paid: the TTC is left out).
+    const auto paye = [&](long long centimes) {
+        for (const occurrence &o : p.montants.value(centimes))
+            if (paiement(place_de(p, o)))
+                return 1;
+        return 0;
+    };
+    t[trait::paiement] = paye(ht) + (tva > 0 ? paye(tva) : 0);
     const int rang = int(std::find(p.retenus.cbegin(), p.retenus.cend(), ttc) - p.retenus.cbegin());
     t[trait::rang_ttc] = float(rang < p.retenus.size() ? rang : -1);
     t[trait::ttc_plus_grand] = !p.retenus.isEmpty() && p.retenus.first() == ttc ? 1 : 0;
@@ -1107,15 +1115,29 @@ bool candidats::choisit(analyseur_page &page)
         // The dossier company's own identifiers are never the seller.
         if (pool[i].champ == champ_candidat::fournisseur && pool[i].traits.value(trait::societe) > 0)
             continue;
+        // An HT or a VAT printed as a deposit or a payment already made is
+        // no member of the document's totals unless the rules, applied one
+        // after another, or a zone read it as one.
+        if (pool[i].champ == champ_candidat::totaux
+            && (pool[i].sources & ((1u << source_suite_regles) | (1u << source_zone))) == 0
+            && pool[i].traits.value(trait::paiement) > 0)
+            continue;
         if (meilleur[c] < 0 || scores[i] > scores[meilleur[c]])
             meilleur[c] = i;
     }
-    // A field the searches left empty takes a candidate only when the model
-    // is sure enough of it.
+    // The rules applied one after another leaving a field empty refuse the
+    // searched value: the field stays empty.
+    const auto vide_par_regles = [&](champ_candidat c) {
+        return std::any_of(pool.cbegin(), pool.cend(), [c](const candidat_champ &x) {
+            return x.rien && x.champ == c && (x.sources & (1u << source_suite_regles));
+        });
+    };
     const auto pris = [&](champ_candidat c, bool trouve_par_recherche) {
         const int i = meilleur[int(c)];
-        if (i < 0 || pool[i].rien)
+        if (i < 0 || pool[i].rien || vide_par_regles(c))
             return -1;
+        // A field the searches left empty takes a candidate only when the
+        // model is sure enough of it.
         return trouve_par_recherche || scores[i] >= page.seuil_choix ? i : -1;
     };
     // The form the page prints of the value chosen: a SIRET over the SIREN
@@ -1151,7 +1173,7 @@ bool candidats::choisit(analyseur_page &page)
     // postcode read as the number) no longer counts as found: the field
     // then needs a candidate the model is sure of.
     const auto trouve = [&](champ_candidat c, const QString &v) {
-        if (v.isEmpty())
+        if (v.isEmpty() || vide_par_regles(c))
             return false;
         for (const candidat_champ &x : pool)
             if (x.champ == c && x.texte == v && (x.sources & (1u << source_recherche)))
@@ -1176,7 +1198,8 @@ bool candidats::choisit(analyseur_page &page)
         page.ldate = pool[i].texte;
     else
         page.ldate.clear();
-    const bool totaux_trouves = std::llround(page.lttc * 100) != 0 || std::llround(page.lht * 100) != 0;
+    const bool totaux_trouves = (std::llround(page.lttc * 100) != 0 || std::llround(page.lht * 100) != 0)
+                                && !vide_par_regles(champ_candidat::totaux);
     if (const int i = pris(champ_candidat::totaux, totaux_trouves); i >= 0) {
         const double signe = (page.lttc < 0 || page.lht < 0) ? -1.0 : 1.0;
         page.lht = signe * pool[i].ht;
@@ -1207,9 +1230,12 @@ void candidats::propose_et_choisit(analyseur_page &page)
     applique_regles_reelles(page);
     page_d p = lit_page(page);
     generateurs_sur(p, pool);
-    // The model may also answer that a field has no value on this page.
+    // The model may also answer that a field has no value on this page:
+    // each field has its "no value" candidate (the rules add theirs).
     for (champ_candidat c : {champ_candidat::fournisseur, champ_candidat::numero, champ_candidat::date,
                              champ_candidat::totaux}) {
+        if (std::any_of(pool.cbegin(), pool.cend(), [c](const candidat_champ &x) { return x.rien && x.champ == c; }))
+            continue;
         candidat_champ rien;
         rien.champ = c;
         rien.rien = true;

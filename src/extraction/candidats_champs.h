@@ -45,6 +45,7 @@ enum source_candidat : int {
     source_numero_imprime,
     source_zone,
     source_generateur,
+    source_suite_regles,  // the rules applied one after another from the searches' values
     nb_sources_candidat
 };
 

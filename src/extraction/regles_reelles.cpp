@@ -105,6 +105,37 @@ void applique_regles_reelles(analyseur_page &page)
         if (page.lfacture != n && !page.lfacture.isEmpty())
             candidats::propose_texte(pool, champ_candidat::numero, page.lfacture, source_numero_imprime);
     }
+    // One more witness: the rules applied one after another, each reading
+    // what the ones before it proposed (a number rule reading the identifier
+    // the legal mentions found). Its values are one more source among the
+    // others, described and weighed like them.
+    pose(page, recherche);
+    regles_mentions_legales(page, m);
+    regles_avoirs(page, m);
+    regles_references(page, r);
+    regles_totaux_scannes(page);
+    regles_anglais(page, r);
+    regles_numero_possible(page, r);
+    regles_tableaux(page, r);
+    regles_totaux_justes(page, r);
+    regles_numero_imprime(page, r);
+    const valeurs_regle suite = lit(page);
+    propose_changements(pool, recherche, suite, source_suite_regles);
+    propose_changements(pool, valeurs_regle{}, suite, source_suite_regles);
+    // Where the sequence leaves a field empty, it speaks for the field's
+    // "no value" candidate.
+    const auto rien = [&](champ_candidat c, bool vide) {
+        candidat_champ x;
+        x.champ = c;
+        x.rien = true;
+        if (vide)
+            x.sources = 1u << source_suite_regles;
+        pool.push_back(x);
+    };
+    rien(champ_candidat::fournisseur, suite.lsiret.isEmpty());
+    rien(champ_candidat::numero, suite.lfacture.isEmpty());
+    rien(champ_candidat::date, suite.ldate.isEmpty());
+    rien(champ_candidat::totaux, cts(suite.lht) == 0 && cts(suite.ltva) == 0 && cts(suite.lttc) == 0);
     pose(page, recherche);
 }
 
