@@ -1,7 +1,8 @@
 # Copies the supplied folders that exist into the program folder: the script
 # folders beside the program, the system copies of the common files into the
 # common data folder.
-# Run with -DSRC=<source dir> -DDEST=<program folder>.
+# Run with -DSRC=<source dir> -DDEST=<program folder> [-DTOOLS=<test tools folder>]
+# [-DTESTS=<tests folder>].
 foreach(dir sql SQL_sqlite)
   if(IS_DIRECTORY "${SRC}/${dir}")
     file(COPY "${SRC}/${dir}" DESTINATION "${DEST}")
@@ -11,4 +12,14 @@ if(IS_DIRECTORY "${SRC}/common")
   file(MAKE_DIRECTORY "${DEST}/datas/commun")
   file(GLOB supplied "${SRC}/common/*")
   file(COPY ${supplied} DESTINATION "${DEST}/datas/commun")
+endif()
+# The extraction chooser's model, in the program folder (and beside the tests
+# and the test tools, which read it from their own folder as the program does).
+if(EXISTS "${SRC}/src/extraction/modele/choix_champs.json")
+  foreach(dest "${DEST}" "${TOOLS}" "${TESTS}")
+    if(dest STREQUAL "")
+      continue()
+    endif()
+    file(COPY "${SRC}/src/extraction/modele/choix_champs.json" DESTINATION "${dest}/modele")
+  endforeach()
 endif()

@@ -7,7 +7,8 @@ BUILD="${TALVANE_BUILD_DIR:-$ROOT/build}"
 PACKAGES=(build-essential cmake ninja-build pkg-config ccache qt6-base-dev qt6-pdf-dev
   qt6-qpa-plugins qt6-image-formats-plugins libqt6sql6-sqlite libqt6sql6-mysql libpoppler-qt6-dev libqpdf-dev libtiff-dev
   libtesseract-dev libleptonica-dev tesseract-ocr tesseract-ocr-fra tesseract-ocr-eng libssl-dev libxlsxwriter-dev
-  mariadb-server ghostscript libgs-dev poppler-utils unzip xvfb xauth fonts-dejavu-core qt6-translations-l10n locales libbenchmark-dev libxgboost-dev)
+  mariadb-server ghostscript libgs-dev poppler-utils unzip xvfb xauth fonts-dejavu-core qt6-translations-l10n locales libbenchmark-dev
+  libxgboost-dev)
 
 install_missing_packages() {
   local missing=()
@@ -55,9 +56,42 @@ make_work_folder() {
   SCANS="$WORK/scans"
   mkdir -p "$PROG/datas"
   local d
-  for d in talvane sql SQL_sqlite bin_64 bin; do
+  for d in talvane sql SQL_sqlite bin_64 bin modele; do
     [ -e "$BUILD/app/$d" ] && cp -a "$BUILD/app/$d" "$PROG/"
   done
   [ -d "$BUILD/app/datas/commun" ] && cp -a "$BUILD/app/datas/commun" "$PROG/datas/"
+  return 0
+}
+
+# The drawn pages the extraction's model learns from, recognised once: the
+# development set and invoices of the evaluation generator drawn with seeds
+# other than the evaluation sample's (GRAINES_APPRENTISSAGE). Their characters
+# are kept in the build under a stamp of the generators' and the engines'
+# sources, so that a change of either recognises them again. Sets CARACTERES
+# and ENSEMBLES (the training tool's --ensembles: the sets learnt from).
+# Needs the tool talvane_entraine_modele built.
+GRAINES_APPRENTISSAGE=(${GRAINES_APPRENTISSAGE:-0x1001 0x1002 0x1003})
+caracteres_tires() {
+  local stamp
+  stamp="$(cd "$ROOT" && git ls-files -z 'tests/common/factures_*' tests/common/dessin_factures.h 'tests/common/pages_dorees.*' engines | xargs -0 cat 2>/dev/null | sha1sum | cut -c1-12)"
+  CARACTERES="$BUILD/entrainement/caracteres-$stamp"
+  local outil="$BUILD/tests/tools/talvane_entraine_modele"
+  local jobs="${JOBS:-$(nproc)}"
+  local pids=() k g status=0
+  mkdir -p "$BUILD/entrainement"
+  for k in $(seq 1 "$jobs"); do
+    (
+      OMP_THREAD_LIMIT=1 QT_QPA_PLATFORM=offscreen "$outil" caracteres "$CARACTERES" variees --part "$k/$jobs" &&
+      for g in "${GRAINES_APPRENTISSAGE[@]}"; do
+        TALVANE_GRAINE_EVALUATION="$g" OMP_THREAD_LIMIT=1 QT_QPA_PLATFORM=offscreen \
+          "$outil" caracteres "$CARACTERES" aveugles --part "$k/$jobs" || exit 1
+      done
+    ) 2>>"$BUILD/entrainement/caracteres.log" &
+    pids+=($!)
+  done
+  for k in "${pids[@]}"; do wait "$k" || status=1; done
+  [ "$status" -eq 0 ] || { echo "Reconnaissance des factures tirées en échec (voir $BUILD/entrainement/caracteres.log)"; return 1; }
+  ENSEMBLES=variees
+  for g in "${GRAINES_APPRENTISSAGE[@]}"; do ENSEMBLES+=",$(printf 'aveugles-%x' "$g")"; done
   return 0
 }

@@ -411,7 +411,8 @@ QString normalise_ligne_tva(const QString &texte, const QString &texte_total_du_
 // --- Analyser ---------------------------------------------------------------
 
 analyseur_page::analyseur_page()
-    : yrow1(taille_texte_de_recherche + 1, 0), yrow(taille_texte_de_recherche + 1, 0)
+    : modele_choix(&choix::modele::installe()), yrow1(taille_texte_de_recherche + 1, 0),
+      yrow(taille_texte_de_recherche + 1, 0)
 {
 }
 
@@ -1068,8 +1069,8 @@ const resultat_page &analyseur_page::analyse_page(bool edition)
     prepare_texte_recherche();
     // 8.
     cherche_champs_document(*this);
-    applique_regles_reelles(*this);
     lht_recherche = lht;
+    candidats::propose_et_choisit(*this);
     // 9. to 11.
     etapes_edition(edition);
     // 12.
@@ -1177,8 +1178,11 @@ void analyseur_page::etapes_edition(bool edition)
     }
     // 11.7
     if (edition_ouverte) {
-        if (!cherche_fournisseur(l.REF_fournisseur).isEmpty())
+        if (!cherche_fournisseur(l.REF_fournisseur).isEmpty()) {
+            const valeurs_page avant = l;
             applique_zones_fournisseur(true);
+            candidats::pese_zones(*this, avant);
+        }
         affecte_tva();
         for (std::optional<double> *t : {&l.Total_TTC, &l.Total_HT, &l.Total_TVA})
             if (t->has_value() && centimes(**t) == 0)

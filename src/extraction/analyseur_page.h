@@ -6,6 +6,7 @@
 // and write the page row from its result.
 #pragma once
 
+#include "candidats_champs.h"
 #include "corps_facture.h"
 #include "extraction_types.h"
 #include "sources_analyse.h"
@@ -139,6 +140,18 @@ public:
     // rebuilt.
     const resultat_page &analyse_page(bool edition);
     resultat_page resultat;
+
+    // --- The candidates of the fields and their chooser ----------------------
+    // What every source proposed for the page's fields in the last run, each
+    // with its features (candidats_champs.h).
+    QVector<candidat_champ> candidats_page;
+    // The model that chooses among them (the installed one unless a tool or
+    // a test sets another; null or not loaded: the searches' values stand).
+    const choix::modele *modele_choix;
+    // A field the searches left empty takes a candidate scored at least this.
+    float seuil_choix = 0.5f;
+    // The score of each candidate in the last run (empty when none chose).
+    QVector<float> scores_candidats;
 
     // --- Tables and fields of the run --------------------------------------
     QVector<element_page> table_element;
@@ -368,7 +381,7 @@ public:
     // it counts once however often the zones are applied.
     double ht_hors_acc3();
     // `lht` as the field search of the last run found it, before the
-    // credit-note sign and the second-pass rules.
+    // chooser, the credit-note sign and the second-pass rules.
     double lht_recherche = 0;
 
 

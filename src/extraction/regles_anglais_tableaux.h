@@ -107,4 +107,16 @@ struct totaux {
 // with what the rules read, as long as they stay in order (HT ≤ TTC).
 void propose_totaux(analyseur_page &page, const QVector<totaux> &candidats, const QSet<long long> &ecrits);
 
+// What the totals rule knows of VAT, for the features of the totals
+// candidates: the rates (hundredths of a point) the document may carry at
+// its date and place; what a rate says for a VAT on a total before tax
+// (3 a rate of the date and place or no VAT, 2 another French rate, or on a
+// page with several rates one between them, 1 another up to 25 %, 0 none);
+// the first French rate a text prints (0 when none); whether the page says
+// it carries no VAT (franchise, reverse charge, exemption, export).
+QVector<int> taux_du_document(const analyseur_page &page, const QVector<rangee> &r);
+int appui_taux(long long ht, long long tva, const QVector<int> &du_lieu, bool plusieurs_taux);
+int taux_ecrit(const QString &texte);
+bool mentionne_sans_tva(const QVector<rangee> &r);
+
 }  // namespace regles_pages

@@ -3,9 +3,11 @@
 // invoice they cancel, English labels, totals printed in a table.
 //
 // They run once per analysis, after the field searches and their cross-checks
-// have filled the result fields, and act only where those found nothing or a
-// value the page itself contradicts (totals that do not add up, a number that
-// is the referenced invoice's). What the searches read right stays as it is.
+// have filled the result fields, each from the searches' values, and act only
+// where those found nothing or a value the page itself contradicts (totals
+// that do not add up, a number that is the referenced invoice's). What a rule
+// changes is a candidate of its field, proposed to the chooser; no rule
+// leaves a field changed.
 #pragma once
 
 #include <QString>
@@ -14,11 +16,13 @@
 
 class analyseur_page;
 
-// Runs every class of rules on the result fields of the analysis, in order.
+// Runs every class of rules from the searches' values, each value a rule
+// reads proposed into `page.candidats_page` under the rule's source; the
+// result fields are left as the searches set them.
 void applique_regles_reelles(analyseur_page &page);
 
 // One function per class of invoice; each reads the page's search lines, rows
-// and cells and corrects the result fields (lsiret, lfacture, ldate, lht,
+// and cells and corrects (as its proposal) the result fields (lsiret, lfacture, ldate, lht,
 // ltva, lttc) of the analysis.
 void regles_totaux_scannes(analyseur_page &page);
 
@@ -40,6 +44,7 @@ struct morceau_page {
     bool corps = false;
     bool bas_de_page = false;
     QString texte;
+    int cellule = -1;  // its index in the page's cells
 };
 
 // The cells of the page in reading order (row by row, left to right).

@@ -951,3 +951,23 @@ void regles_totaux_justes(analyseur_page &page, const QVector<rangee> &r)
     }
     ecrit(meilleur.ht, meilleur.tva, meilleur.ttc);
 }
+
+QVector<int> regles_pages::taux_du_document(const analyseur_page &page, const QVector<rangee> &r)
+{
+    return taux_du_lieu(lieu_du_document(page, r));
+}
+
+int regles_pages::appui_taux(long long ht, long long tva, const QVector<int> &du_lieu, bool plusieurs_taux)
+{
+    return appui_du_taux(ht, tva, du_lieu, plusieurs_taux);
+}
+
+int regles_pages::taux_ecrit(const QString &texte)
+{
+    return taux_du_texte(texte);
+}
+
+bool regles_pages::mentionne_sans_tva(const QVector<rangee> &r)
+{
+    return page_sans_tva(r);
+}

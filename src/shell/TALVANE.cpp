@@ -3,6 +3,7 @@
 #include "Umain.h"
 #include "Uokdialogtimer.h"
 #include "fmWaitU.h"
+#include "modele_choix.h"
 
 #include <QApplication>
 #include <QLibraryInfo>
@@ -125,6 +126,13 @@ int main(int argc, char** argv)
         delete Fmain;
         return 1;
     }
+    // The extraction's model is read once, now: a missing or damaged file
+    // goes to the error log, and the field searches' values stand.
+    choix::modele::journal([](const QString& message) {
+        if (DataModule1)
+            DataModule1->ecriteverreur(message);
+    });
+    choix::modele::installe();
     fmWait = new TfmWait();
     OKdialogtimer = new TOKdialogtimer();
 

@@ -1511,6 +1511,16 @@ facture tire(int rang)
     return dessine(rang);
 }
 
+quint64 graine()
+{
+    return graine_tirage();
+}
+
+bool echantillon_evaluation()
+{
+    return graine_tirage() == graine_serie;
+}
+
 const QVector<facture> &toutes()
 {
     static const QVector<facture> v = [] {

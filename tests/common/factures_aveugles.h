@@ -74,6 +74,11 @@ inline constexpr int nombre_propres = 64;
 // drawing needs a QGuiApplication, as the rendering does.
 facture tire(int rang);
 
+// The seed the set is drawn from in this process, and whether it is the
+// evaluation sample's own (TALVANE_GRAINE_EVALUATION unset or equal to it).
+quint64 graine();
+bool echantillon_evaluation();
+
 // Every invoice of the set, the clean ones then their scanned copies.
 const QVector<facture> &toutes();
 

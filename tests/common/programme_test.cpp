@@ -160,7 +160,7 @@ bool copie_programme_construit(const QString& prog, bool avec_tocr)
         QFile::setPermissions(exe, QFile::permissions(app + QStringLiteral("/talvane")));
     }
     QStringList dossiers{QStringLiteral("sql"), QStringLiteral("SQL_sqlite"), QStringLiteral("bin_64"),
-                         QStringLiteral("datas/commun")};
+                         QStringLiteral("datas/commun"), QStringLiteral("modele")};
     if (avec_tocr)
         dossiers << QStringLiteral("bin");
     for (const QString& d : dossiers)

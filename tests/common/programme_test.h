@@ -27,7 +27,8 @@ bool copie_arbre(const QString& source, const QString& cible);
 
 // A program folder `prog` of its own, made from the built one: the program
 // (a hard link when the file system allows it), its scripts, the NSOCR
-// engine, the TOCR engine when `avec_tocr`, and the common files.
+// engine, the TOCR engine when `avec_tocr`, the common files and the
+// extraction's model.
 bool copie_programme_construit(const QString& prog, bool avec_tocr);
 
 // Creates the file dossier `nom` in the program folder `prog` through a data

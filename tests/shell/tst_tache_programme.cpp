@@ -45,7 +45,7 @@ bool copie_programme(const QString& prog)
     if (!QFile::copy(app + QStringLiteral("/talvane"), prog + QStringLiteral("/talvane")))
         return false;
     QFile::setPermissions(prog + QStringLiteral("/talvane"), QFile::permissions(app + QStringLiteral("/talvane")));
-    for (const char* d : {"sql", "SQL_sqlite", "bin_64", "bin", "datas/commun"}) {
+    for (const char* d : {"sql", "SQL_sqlite", "bin_64", "bin", "datas/commun", "modele"}) {
         if (!copie_arbre(app + QLatin1Char('/') + QLatin1String(d), prog + QLatin1Char('/') + QLatin1String(d)))
             return false;
     }

@@ -1,0 +1,1344 @@
+// The candidates of a page's fields and their features.
+//
+// A page is read once into cells with their row, place, block, digits,
+// amounts and dates; every candidate is then found where the page prints it
+// and described by what stands there: the label beside or above it, the
+// block, its form, and for the totals what their arithmetic says. Only
+// general properties of invoices are described: label classes of a fixed
+// vocabulary, places on the page, check digits, sums and VAT rates.
+#include "candidats_champs.h"
+
+#include "analyseur_page.h"
+#include "regles_anglais_tableaux.h"
+#include "regles_reelles.h"
+#include "Utools_identifiants.h"
+#include "Utools_texte.h"
+
+#include <QDate>
+#include <QHash>
+#include <QRegularExpression>
+#include <QSet>
+
+#include <algorithm>
+#include <cmath>
+
+using namespace candidats;
+using regles_pages::montant_ecrit;
+
+int nb_traits_candidat()
+{
+    return trait::nombre;
+}
+
+// --- The pool ---------------------------------------------------------------
+
+namespace {
+
+candidat_champ *trouve(QVector<candidat_champ> &pool, const candidat_champ &c)
+{
+    for (candidat_champ &x : pool) {
+        if (x.champ != c.champ)
+            continue;
+        switch (c.champ) {
+        case champ_candidat::totaux:
+            if (std::llround(x.ht * 100) == std::llround(c.ht * 100)
+                && std::llround(x.tva * 100) == std::llround(c.tva * 100)
+                && std::llround(x.ttc * 100) == std::llround(c.ttc * 100))
+                return &x;
+            break;
+        case champ_candidat::avoir:
+            if (x.avoir == c.avoir)
+                return &x;
+            break;
+        default:
+            if (x.texte == c.texte)
+                return &x;
+        }
+    }
+    return nullptr;
+}
+
+void ajoute(QVector<candidat_champ> &pool, const candidat_champ &c, source_candidat s)
+{
+    if (candidat_champ *x = trouve(pool, c)) {
+        x->sources |= 1u << s;
+        return;
+    }
+    candidat_champ n = c;
+    n.sources = 1u << s;
+    pool.push_back(n);
+}
+
+}  // namespace
+
+void candidats::propose_texte(QVector<candidat_champ> &pool, champ_candidat champ, const QString &texte,
+                              source_candidat s)
+{
+    const QString t = texte.trimmed();
+    if (t.isEmpty())
+        return;
+    candidat_champ c;
+    c.champ = champ;
+    c.texte = t;
+    ajoute(pool, c, s);
+}
+
+void candidats::propose_totaux(QVector<candidat_champ> &pool, double ht, double tva, double ttc, source_candidat s)
+{
+    candidat_champ c;
+    c.champ = champ_candidat::totaux;
+    c.ht = std::fabs(ht);
+    c.tva = std::fabs(tva);
+    c.ttc = std::fabs(ttc);
+    if (std::llround(c.ht * 100) == 0 && std::llround(c.ttc * 100) == 0 && std::llround(c.tva * 100) == 0)
+        return;
+    ajoute(pool, c, s);
+}
+
+void candidats::propose_avoir(QVector<candidat_champ> &pool, bool avoir, source_candidat s)
+{
+    candidat_champ c;
+    c.champ = champ_candidat::avoir;
+    c.avoir = avoir;
+    ajoute(pool, c, s);
+}
+
+void candidats::refuse_texte(QVector<candidat_champ> &pool, champ_candidat champ, const QString &texte,
+                             source_candidat s)
+{
+    for (candidat_champ &x : pool)
+        if (x.champ == champ && x.texte == texte.trimmed())
+            x.refus |= 1u << s;
+}
+
+// --- The label vocabulary -----------------------------------------------------
+
+namespace {
+
+struct libelle_motif {
+    int classe;
+    QRegularExpression motif;
+    // A bare number sign ("N°", "No"): after another class's label it is
+    // part of that label ("Commande n°").
+    bool generique = false;
+};
+
+const QVector<libelle_motif> &vocabulaire()
+{
+    static const QVector<libelle_motif> v = [] {
+        const auto e = [](const char *m) {
+            return QRegularExpression(QStringLiteral("(?<![A-Z0-9])(?:") + QString::fromUtf8(m)
+                                      + QStringLiteral(")(?![A-Z0-9])"));
+        };
+        return QVector<libelle_motif>{
+            {lib_numero, e("(?:FACTURE|FACT|INVOICE|AVOIR|NOTE DE CREDIT|CREDIT NOTE|PIECE|DOCUMENT|TICKET|RECU|"
+                           "RECEIPT|BORDEREAU|BULLETIN)(?: ?(?:N ?[^A-Z0-9 ]|NO|NUMERO|NUMBER|NUM|NR|#|REF))?|"
+                           "(?:N ?[^A-Z0-9 ]|NUMERO|NUMBER|NO|NUM|#) ?(?:DE |D )?(?:LA )?(?:FACTURE|INVOICE|AVOIR|PIECE|"
+                           "DOCUMENT|TICKET)")},
+            {lib_numero, e("N ?[^A-Z0-9 :]|NUMERO|NUMBER|NO"), true},
+            {lib_date, e("DATE(?: DE| D)?(?: LA)?(?: FACTURE| FACTURATION| EMISSION| DOCUMENT| PIECE| INVOICE| AVOIR)?|"
+                         "INVOICE DATE|DATED|EMISE? LE|FAIT LE|LE|DU")},
+            {lib_echeance, e("ECHEANCE|DATE LIMITE(?: DE PAIEMENT| DE REGLEMENT)?|DUE DATE|DATE D ?ECHEANCE|"
+                             "PAYABLE (?:LE|AVANT|AU)|A PAYER AVANT|AVANT LE|PAYMENT DUE|"
+                             "DATE DE (?:REGLEMENT|PAIEMENT)|EXPIRATION|VALIDITE|VALABLE")},
+            {lib_commande, e("COMMANDE|CDE|ORDER(?: NO| NUMBER| DATE)?|PO|BON DE COMMANDE|PURCHASE ORDER")},
+            {lib_livraison, e("LIVRAISON|BL|DELIVERY|EXPEDITION|SHIPPING|SHIP DATE|ENVOI|BON DE LIVRAISON")},
+            {lib_client, e("CLIENT|CUSTOMER|CODE CLIENT|VOTRE REF(?:ERENCE)?|V ?REF|VOTRE N|REF(?:ERENCE)? CLIENT|"
+                           "COMPTE|ACCOUNT|ADHERENT|CONTRAT|ABONNE|DOSSIER|AFFAIRE|CHANTIER|PROJET|SOCIETAIRE|"
+                           "MEMBRE|LICENCE|CUSTOMER (?:NO|NUMBER|ID)")},
+            {lib_ht, e("H ?T|HORS TAXES?|HORS TVA|SUBTOTAL|SUB TOTAL|SOUS ?TOTAL|NET HT|BASE(?: HT| IMPOSABLE)?|"
+                       "EXCL(?:UDING)? (?:VAT|TAX)|TOTAL HT|MONTANT HT|TAXABLE|NET AMOUNT|TOTAL NET")},
+            {lib_tva, e("T ?V ?A|VAT|TAX|TAXES|TPS|DONT TVA|MONTANT TVA|TOTAL TVA")},
+            {lib_ttc, e("T ?T ?C|TOUTES TAXES(?: COMPRISES)?|TOTAL (?:TTC|GENERAL|FACTURE)|INCL(?:UDING)? (?:VAT|TAX)|"
+                        "GRAND TOTAL|TOTAL AMOUNT|AMOUNT|MONTANT TTC")},
+            {lib_net_a_payer, e("NET A PAYER|A PAYER|RESTE A PAYER|MONTANT DU|AMOUNT DUE|BALANCE DUE|TOTAL DUE|"
+                                "TOTAL DU|SOLDE(?: DU| A PAYER)?|NET TO PAY|TO PAY|MONTANT A REGLER|A REGLER")},
+            {lib_acompte, e("ACOMPTES?|ARRHES|DEPOSIT|AVANCE|PROVISION|DOWN PAYMENT")},
+            {lib_deja_paye, e("(?:VERSEMENTS?|REGLEMENTS?|PAIEMENTS?|MONTANT|SOMME) RECUS?|PAYMENT RECEIVED|"
+                              "DEJA (?:PAYE|REGLE|VERSE|ENCAISSE)|PAYE|REGLE|PAID|VERSEMENTS?|REGLEMENTS?|PAIEMENTS?|"
+                              "ENCAISSE|PAYMENT")},
+            {lib_identifiant, e("SIRET|SIREN|R ?C ?S|RM|IMMATRICULATION|REGISTRATION|APE|NAF|CAPITAL")},
+            {lib_tva_intra, e("TVA INTRA(?:COMMUNAUTAIRE)?|N ?[^A-Z0-9 ]? ?(?:DE )?TVA|IDENTIFI[A-Z]* TVA|"
+                              "VAT (?:NO|NUMBER|ID|REG)|NUMERO DE TVA|TVA FR|CODE TVA")},
+            {lib_contact, e("TEL|TELEPHONE|FAX|PHONE|MOBILE|PORTABLE|GSM|E ?MAIL|MAIL|COURRIEL|WWW|HTTP|HTTPS")},
+            {lib_banque, e("IBAN|BIC|RIB|SWIFT|BANQUE|BANK|DOMICILIATION|GUICHET|CLE RIB")},
+            {lib_page, e("PAGE|FOLIO")},
+            {lib_article, e("QUANTITE|QTE|QTY|QUANTITY|PRIX UNITAIRE|P ?U|UNIT PRICE|DESIGNATION|DESCRIPTION|"
+                            "LIBELLE|ARTICLE|UNITE|PRIX|REF ARTICLE")},
+            {lib_avoir, e("AVOIR|NOTE DE CREDIT|CREDIT NOTE|REMBOURSEMENT")},
+            {lib_total, e("TOTAL|MONTANT|TOTAUX")},
+            {lib_remise, e("REMISE|ESCOMPTE|RABAIS|DISCOUNT|RISTOURNE")},
+            {lib_acheteur, e("FACTURE A|FACTURER A|ADRESSE DE FACTURATION|LIVRE A|ADRESSE DE LIVRAISON|DESTINATAIRE|"
+                             "BILL TO|SHIP TO|SOLD TO|INVOICE TO|ACHETEUR|BUYER|ADRESSE CLIENT")},
+        };
+    }();
+    return v;
+}
+
+// The class whose match ends last in the text, the longest on a tie; with
+// the end of that match.
+int derniere_classe(const QString &t, int *fin = nullptr, unsigned *toutes = nullptr)
+{
+    int meilleure = lib_aucun, fin_meilleure = -1, longueur = 0, debut_generique = -1;
+    unsigned masque = 0;
+    struct lu {
+        int classe, debut, fin;
+    };
+    QVector<lu> vus;
+    for (const libelle_motif &l : vocabulaire()) {
+        auto it = l.motif.globalMatch(t);
+        while (it.hasNext()) {
+            const QRegularExpressionMatch m = it.next();
+            masque |= 1u << l.classe;
+            const int f = int(m.capturedEnd());
+            const int n = int(m.capturedLength());
+            if (!l.generique)
+                vus.push_back({l.classe, int(m.capturedStart()), f});
+            if (f > fin_meilleure || (f == fin_meilleure && n > longueur)) {
+                meilleure = l.classe;
+                fin_meilleure = f;
+                longueur = n;
+                debut_generique = l.generique ? int(m.capturedStart()) : -1;
+            }
+        }
+    }
+    // "Commande n°", "Client No": the number sign belongs to the label
+    // before it.
+    if (debut_generique >= 0)
+        for (const lu &v : vus)
+            if (v.fin <= debut_generique && v.fin >= debut_generique - 2 && v.classe != lib_date)
+                meilleure = v.classe;
+    if (fin)
+        *fin = fin_meilleure;
+    if (toutes)
+        *toutes = masque;
+    return meilleure;
+}
+
+}  // namespace
+
+namespace {
+
+// The class a text ends with: only separators, a short word or a rate may
+// follow the label.
+int classe_finale(const QString &texte, int classe, int fin)
+{
+    if (classe == lib_aucun)
+        return lib_aucun;
+    static const QRegularExpression reste(QStringLiteral("[^A-Z0-9]"));
+    QString apres = texte.mid(fin);
+    apres.remove(reste);
+    return apres.size() <= 8 ? classe : lib_aucun;
+}
+
+}  // namespace
+
+int candidats::classe_libelle(const QString &texte)
+{
+    int fin = -1;
+    const int c = derniere_classe(texte, &fin);
+    return classe_finale(texte, c, fin);
+}
+
+// --- The page as the features read it ------------------------------------------
+
+namespace {
+
+struct place_lue {
+    int gauche = lib_aucun;
+    double distance_gauche = -1;
+    int dessus = lib_aucun;
+    double distance_dessus = -1;
+    int dessous = lib_aucun;
+    double distance_dessous = -1;
+    int contexte = lib_aucun;
+};
+
+struct cellule_d {
+    int morceau = 0;
+    int rang = 0;
+    QString chiffres;
+    QVector<montant_ecrit> montants;
+    QVector<bool> negatifs;
+    QStringList dates;
+    unsigned classes = 0;  // every label class the cell names
+    int classe_fin = -2;   // the class its text ends with (-2: not computed yet)
+    int bloc = bloc_corps;
+    float hauteur = 1;     // print height against the page's usual one
+};
+
+struct occurrence {
+    int cellule = -1;
+    int debut = 0;  // in the cell's text
+};
+
+struct page_d {
+    QVector<morceau_page> m;
+    QVector<regles_pages::rangee> rangees;
+    QVector<cellule_d> c;
+    QVector<QVector<int>> rangs;  // cells of each row
+    QHash<long long, QVector<occurrence>> montants;
+    QVector<long long> retenus;   // the amounts the triples are made of, largest first
+    QVector<int> taux_imprimes;
+    QVector<int> du_lieu;
+    bool plusieurs_taux = false;
+    bool sans_tva = false;
+    bool tva_libellee = false;
+    QStringList dates;            // distinct, reading order
+    QSet<QString> cles_tva;       // SIRENs printed with a valid VAT key
+    int negatifs = 0;
+    int mots_avoir = 0;
+    bool titre_avoir = false;
+    int avoir_en_tete = 0;
+    QSet<QString> inversees;  // printed dates read month first (DD/MM/YYYY)
+    int jour_abord = 0, mois_abord = 0;
+    QDate aujourdhui;
+    QHash<quint64, place_lue> places;  // the labels of each occurrence read
+};
+
+int classe_fin(page_d &p, int i)
+{
+    cellule_d &c = p.c[i];
+    if (c.classe_fin == -2)
+        c.classe_fin = classe_libelle(p.m[c.morceau].texte);
+    return c.classe_fin;
+}
+
+unsigned masque_totaux()
+{
+    return (1u << lib_ht) | (1u << lib_tva) | (1u << lib_ttc) | (1u << lib_net_a_payer) | (1u << lib_total);
+}
+
+page_d lit_page(const analyseur_page &page)
+{
+    page_d p;
+    p.aujourdhui = QDate::currentDate();
+    p.m = morceaux_page(page);
+    p.rangees = regles_pages::rangees(p.m);
+    p.c.resize(p.m.size());
+    int rang = -1, ligne = -1;
+    static const QRegularExpression cle(QStringLiteral("FR ?([0-9A-Z]{2}) ?(\\d{3}) ?(\\d{3}) ?(\\d{3})(?!\\d)"));
+    for (int i = 0; i < p.m.size(); ++i) {
+        const morceau_page &m = p.m[i];
+        if (m.ligne != ligne) {
+            ligne = m.ligne;
+            ++rang;
+            p.rangs.push_back({});
+        }
+        cellule_d &c = p.c[i];
+        c.morceau = i;
+        c.rang = rang;
+        p.rangs[rang] << i;
+        c.chiffres = garde_chiffres(m.texte);
+        c.montants = regles_pages::montants(m.texte);
+        for (const montant_ecrit &e : c.montants) {
+            const QString avant = m.texte.left(e.debut).trimmed();
+            const bool negatif = avant.endsWith(QLatin1Char('-'));
+            c.negatifs << negatif;
+            if (negatif)
+                ++p.negatifs;
+            p.montants[e.centimes].push_back({i, e.debut});
+        }
+        if (!c.chiffres.isEmpty()) {
+            c.dates = dates_du_texte(m.texte);
+            static const QRegularExpression chiffree(QStringLiteral("(?<!\\d)(\\d{1,2})[/.\\-](\\d{1,2})[/.\\-](\\d{4}|\\d{2})(?!\\d)"));
+            auto d = chiffree.globalMatch(m.texte);
+            while (d.hasNext()) {
+                const QRegularExpressionMatch x = d.next();
+                const int a = x.captured(1).toInt(), b = x.captured(2).toInt();
+                int an = x.captured(3).toInt();
+                if (an < 100)
+                    an += 2000;
+                if (a > 12 && b <= 12)
+                    ++p.jour_abord;
+                if (b > 12 && a <= 12)
+                    ++p.mois_abord;
+                const QDate inverse(an, a, b);
+                if (inverse.isValid())
+                    p.inversees.insert(inverse.toString(QStringLiteral("dd/MM/yyyy")));
+            }
+        }
+        for (const QString &d : c.dates)
+            if (!p.dates.contains(d))
+                p.dates << d;
+        {
+            int fin = -1;
+            const int classe = derniere_classe(m.texte, &fin, &c.classes);
+            c.classe_fin = classe_finale(m.texte, classe, fin);
+        }
+        if (c.classes & (1u << lib_avoir)) {
+            ++p.mots_avoir;
+            if (m.y_mm < 130)
+                p.titre_avoir = true;
+            static const QRegularExpression titre(QStringLiteral("^(?:AVOIR|NOTE DE CREDIT|CREDIT NOTE|FACTURE D ?AVOIR)(?![A-Z])"));
+            // "Avoir net à payer" names a total, not the document.
+            if (m.y_mm < 130 && titre.match(m.texte).hasMatch() && !(c.classes & masque_totaux()))
+                ++p.avoir_en_tete;
+        }
+        if ((c.classes & (1u << lib_tva)) && !c.montants.isEmpty())
+            p.tva_libellee = true;
+        const int t = regles_pages::taux_ecrit(m.texte);
+        if (t > 0 && !p.taux_imprimes.contains(t))
+            p.taux_imprimes << t;
+        auto it = cle.globalMatch(m.texte);
+        while (it.hasNext()) {
+            const QRegularExpressionMatch x = it.next();
+            const QString siren = x.captured(2) + x.captured(3) + x.captured(4);
+            bool ok = false;
+            const int k = x.captured(1).toInt(&ok);
+            if (ok && siren_valide(siren) && k == int((12 + 3 * (siren.toLongLong() % 97)) % 97))
+                p.cles_tva.insert(siren);
+        }
+    }
+    // Print heights: the characters of each cell against the page's median.
+    {
+        QVector<const element_page *> e;
+        e.reserve(page.table_element.size());
+        for (const element_page &x : page.table_element)
+            if (x.Ydim > 0 && x.Xpixel > 0 && x.Item > 32)
+                e << &x;
+        std::sort(e.begin(), e.end(), [](const element_page *a, const element_page *b) { return a->Ypixel < b->Ypixel; });
+        QVector<int> h;
+        h.reserve(e.size());
+        for (const element_page *x : e)
+            h << x->Ydim;
+        std::nth_element(h.begin(), h.begin() + h.size() / 2, h.end());
+        const double mediane = h.isEmpty() ? 0 : h[h.size() / 2];
+        const int res = page.page.Resolution_PPP > 0 ? page.page.Resolution_PPP
+                        : page.document_resolution > 0 ? page.document_resolution : 300;
+        for (int i = 0; i < p.c.size() && mediane > 0; ++i) {
+            const int k = p.m[i].cellule;
+            if (k < 0 || k >= page.tablecells.size())
+                continue;
+            const cellule_page &cel = page.tablecells[k];
+            const double x0 = cel.Xmini_dixmm * res / 254.0 - 2, x1 = cel.Xmaxi_dixmm * res / 254.0 + 2;
+            auto it = std::lower_bound(e.cbegin(), e.cend(), cel.Ypixel - 40,
+                                       [](const element_page *a, int y) { return a->Ypixel < y; });
+            double somme = 0;
+            int n = 0;
+            for (; it != e.cend() && (*it)->Ypixel <= cel.Ypixel + 40; ++it)
+                if ((*it)->Xpixel >= x0 && (*it)->Xpixel <= x1 && std::abs((*it)->Ypixel - cel.Ypixel) <= (*it)->Ydim) {
+                    somme += (*it)->Ydim;
+                    ++n;
+                }
+            if (n > 0)
+                p.c[i].hauteur = float(somme / n / mediane);
+        }
+    }
+    p.du_lieu = regles_pages::taux_du_document(page, p.rangees);
+    p.plusieurs_taux = p.taux_imprimes.size() > 1;
+    p.sans_tva = regles_pages::mentionne_sans_tva(p.rangees);
+
+    // The blocks.
+    QVector<unsigned> classes_rang(p.rangs.size(), 0);
+    QVector<int> montants_rang(p.rangs.size(), 0);
+    for (int r = 0; r < p.rangs.size(); ++r)
+        for (int i : p.rangs[r]) {
+            classes_rang[r] |= p.c[i].classes;
+            montants_rang[r] += int(p.c[i].montants.size());
+        }
+    QVector<int> acheteurs;
+    for (int i = 0; i < p.c.size(); ++i)
+        if (p.c[i].classes & (1u << lib_acheteur))
+            acheteurs << i;
+    const unsigned legales = (1u << lib_identifiant) | (1u << lib_tva_intra) | (1u << lib_banque);
+    for (int i = 0; i < p.c.size(); ++i) {
+        cellule_d &c = p.c[i];
+        const morceau_page &m = p.m[i];
+        const int r = c.rang;
+        bool acheteur = false;
+        for (int a : acheteurs) {
+            const morceau_page &l = p.m[a];
+            if (m.y_mm >= l.y_mm - 1 && m.y_mm <= l.y_mm + 35 && m.x_debut_mm >= l.x_debut_mm - 5
+                && m.x_debut_mm <= l.x_debut_mm + 70) {
+                acheteur = true;
+                break;
+            }
+        }
+        if ((m.y_mm > 240 || m.bas_de_page) && (classes_rang[r] & legales))
+            c.bloc = bloc_mentions;
+        else if (m.y_mm > 275)
+            c.bloc = bloc_mentions;
+        else if (montants_rang[r] > 0 && (classes_rang[r] & masque_totaux())
+                 && !(classes_rang[r] & (1u << lib_article)) && m.y_mm > 60)
+            c.bloc = bloc_totaux;
+        else if (montants_rang[r] >= 2 && m.corps)
+            c.bloc = bloc_article;
+        else if (acheteur)
+            c.bloc = bloc_acheteur;
+        else if (m.x_debut_mm >= 95 && m.y_mm >= 35 && m.y_mm <= 100)
+            c.bloc = bloc_fenetre;
+        else if (m.y_mm < 80)
+            c.bloc = bloc_entete;
+        else
+            c.bloc = bloc_corps;
+    }
+
+    // The amounts triples are made of: those in the totals block, labelled
+    // by a totals label, or printed in the right half of the page; the 40
+    // largest.
+    QSet<long long> pris;
+    for (int i = 0; i < p.c.size(); ++i) {
+        const cellule_d &c = p.c[i];
+        const morceau_page &m = p.m[i];
+        // A row under a header that names totals ("Base HT | TVA | Net à
+        // payer") holds totals too.
+        bool sous_entete = false;
+        if (c.rang > 0 && !p.rangs[c.rang - 1].isEmpty()) {
+            const int r = c.rang - 1;
+            sous_entete = (classes_rang[r] & masque_totaux()) && m.y_mm - p.m[p.rangs[r][0]].y_mm <= 12;
+        }
+        const bool place =
+            c.bloc == bloc_totaux || m.x_debut_mm >= 100 || (c.classes & masque_totaux()) || sous_entete;
+        if (!place || c.bloc == bloc_mentions)
+            continue;
+        for (const montant_ecrit &e : c.montants)
+            if (e.centimes > 0)
+                pris.insert(e.centimes);
+    }
+    p.retenus = QVector<long long>(pris.cbegin(), pris.cend());
+    std::sort(p.retenus.begin(), p.retenus.end(), std::greater<long long>());
+    if (p.retenus.size() > 40)
+        p.retenus.resize(40);
+    return p;
+}
+
+// Where the digits of `chiffres` start in the text (skipping blanks and
+// separators between them); -1 when they do not stand in it.
+int position_chiffres(const QString &texte, const QString &chiffres)
+{
+    if (chiffres.isEmpty())
+        return -1;
+    for (int i = 0; i < texte.size(); ++i) {
+        if (texte[i] != chiffres[0] || (i > 0 && texte[i - 1].isDigit()))
+            continue;
+        int k = 0, j = i;
+        while (j < texte.size() && k < chiffres.size()) {
+            if (texte[j].isDigit()) {
+                if (texte[j] != chiffres[k])
+                    break;
+                ++k;
+            } else if (texte[j] != QLatin1Char(' ') && texte[j] != QLatin1Char('.')) {
+                break;
+            }
+            ++j;
+        }
+        if (k == chiffres.size() && (j >= texte.size() || !texte[j].isDigit()))
+            return i;
+    }
+    return -1;
+}
+
+QVector<occurrence> occurrences_texte(const page_d &p, const candidat_champ &c, bool *par_chiffres)
+{
+    QVector<occurrence> r;
+    *par_chiffres = false;
+    if (c.champ == champ_candidat::fournisseur) {
+        for (int i = 0; i < p.c.size(); ++i) {
+            if (!p.c[i].chiffres.contains(c.texte))
+                continue;
+            const int k = position_chiffres(p.m[i].texte, c.texte);
+            if (k >= 0)
+                r.push_back({i, k});
+            else if (c.texte.size() == 9) {
+                // A SIREN inside its SIRET.
+                const int s = position_chiffres(p.m[i].texte, c.texte.left(3));
+                if (s >= 0)
+                    r.push_back({i, s});
+            }
+        }
+        return r;
+    }
+    if (c.champ == champ_candidat::date) {
+        const int jour = c.texte.left(2).toInt();
+        const QRegularExpression j(QStringLiteral("(?<!\\d)0?%1(?!\\d)").arg(jour));
+        for (int i = 0; i < p.c.size(); ++i)
+            if (p.c[i].dates.contains(c.texte)) {
+                const QRegularExpressionMatch m = j.match(p.m[i].texte);
+                r.push_back({i, m.hasMatch() ? int(m.capturedStart()) : 0});
+            }
+        return r;
+    }
+    // A number.
+    for (int i = 0; i < p.c.size(); ++i) {
+        const QString &t = p.m[i].texte;
+        int k = t.indexOf(c.texte);
+        while (k >= 0) {
+            const bool avant = k == 0 || !t[k - 1].isLetterOrNumber();
+            const int f = k + int(c.texte.size());
+            const bool apres = f >= t.size() || !t[f].isLetterOrNumber();
+            if (avant && apres) {
+                r.push_back({i, k});
+                break;
+            }
+            k = t.indexOf(c.texte, k + 1);
+        }
+    }
+    if (r.isEmpty()) {
+        const QString d = garde_chiffres(c.texte);
+        if (d == c.texte && d.size() >= 3)
+            for (int i = 0; i < p.c.size(); ++i) {
+                const int k = position_chiffres(p.m[i].texte, d);
+                if (k >= 0) {
+                    r.push_back({i, k});
+                    *par_chiffres = true;
+                }
+            }
+    }
+    return r;
+}
+
+// The labels beside and above an occurrence.
+
+// The class of the last label of the text other than a date's connector
+// and a bare number sign.
+int classe_contexte(const QString &avant)
+{
+    int meilleure = lib_aucun, fin = -1;
+    for (const libelle_motif &l : vocabulaire()) {
+        if (l.generique || l.classe == lib_date)
+            continue;
+        auto it = l.motif.globalMatch(avant);
+        while (it.hasNext()) {
+            const QRegularExpressionMatch m = it.next();
+            if (int(m.capturedEnd()) > fin) {
+                fin = int(m.capturedEnd());
+                meilleure = l.classe;
+            }
+        }
+    }
+    return meilleure;
+}
+
+place_lue lit_place(page_d &p, const occurrence &o);
+
+// The labels of an occurrence, read once a page.
+place_lue place_de(page_d &p, const occurrence &o)
+{
+    const quint64 cle = (quint64(quint32(o.cellule)) << 32) | quint32(o.debut);
+    const auto it = p.places.constFind(cle);
+    if (it != p.places.cend())
+        return *it;
+    const place_lue r = lit_place(p, o);
+    p.places.insert(cle, r);
+    return r;
+}
+
+place_lue lit_place(page_d &p, const occurrence &o)
+{
+    place_lue r;
+    const morceau_page &m = p.m[o.cellule];
+    const QString avant = m.texte.left(o.debut);
+    const int dans = classe_libelle(avant);
+    r.contexte = classe_contexte(avant);
+    if (dans != lib_aucun) {
+        r.gauche = dans;
+        r.distance_gauche = 0;
+    } else {
+        // The nearest cell on its left in the row.
+        const QVector<int> &rang = p.rangs[p.c[o.cellule].rang];
+        int voisin = -1;
+        for (int i : rang)
+            if (p.m[i].x_fin_mm <= m.x_debut_mm + 0.5 && (voisin < 0 || p.m[i].x_fin_mm > p.m[voisin].x_fin_mm))
+                voisin = i;
+        if (voisin >= 0) {
+            r.gauche = classe_fin(p, voisin);
+            r.distance_gauche = m.x_debut_mm - p.m[voisin].x_fin_mm;
+            if (r.contexte == lib_aucun)
+                r.contexte = classe_contexte(p.m[voisin].texte);
+        }
+    }
+    // The nearest cell below that overlaps it, within 10 mm.
+    for (int k = p.c[o.cellule].rang + 1; k < p.rangs.size(); ++k) {
+        const QVector<int> &rang = p.rangs[k];
+        if (rang.isEmpty())
+            continue;
+        const double dy = p.m[rang[0]].y_mm - m.y_mm;
+        if (dy > 10)
+            break;
+        bool trouve = false;
+        for (int i : rang)
+            if (p.m[i].x_debut_mm <= m.x_fin_mm + 2 && p.m[i].x_fin_mm >= m.x_debut_mm - 2) {
+                r.dessous = derniere_classe(p.m[i].texte);
+                r.distance_dessous = dy;
+                trouve = true;
+                break;
+            }
+        if (trouve)
+            break;
+    }
+    // The nearest cell above that overlaps it, within 15 mm.
+    for (int k = p.c[o.cellule].rang - 1; k >= 0; --k) {
+        const QVector<int> &rang = p.rangs[k];
+        if (rang.isEmpty())
+            continue;
+        const double dy = m.y_mm - p.m[rang[0]].y_mm;
+        if (dy > 15)
+            break;
+        for (int i : rang)
+            if (p.m[i].x_debut_mm <= m.x_fin_mm + 2 && p.m[i].x_fin_mm >= m.x_debut_mm - 2) {
+                r.dessus = classe_fin(p, i);
+                r.distance_dessus = dy;
+                return r;
+            }
+    }
+    return r;
+}
+
+// The occurrence the features describe: the first labelled by a class the
+// field's own label has, else the first.
+int occurrence_retenue(page_d &p, const QVector<occurrence> &o, const QVector<int> &propres)
+{
+    for (int k = 0; k < o.size(); ++k) {
+        const place_lue l = place_de(p, o[k]);
+        if (propres.contains(l.gauche) || propres.contains(l.dessus))
+            return k;
+    }
+    return o.isEmpty() ? -1 : 0;
+}
+
+void decrit_place(page_d &p, const occurrence &o, QVector<float> &t)
+{
+    const morceau_page &m = p.m[o.cellule];
+    t[trait::imprime] = 1;
+    t[trait::y_mm] = float(m.y_mm);
+    t[trait::x_mm] = float(m.x_debut_mm);
+    t[trait::bloc + p.c[o.cellule].bloc] = 1;
+    t[trait::hauteur] = p.c[o.cellule].hauteur;
+    const place_lue l = place_de(p, o);
+    t[trait::libelle_gauche + l.gauche] = 1;
+    t[trait::distance_gauche] = float(l.distance_gauche);
+    t[trait::libelle_dessus + l.dessus] = 1;
+    t[trait::distance_dessus] = float(l.distance_dessus);
+    t[trait::libelle_dessous + l.dessous] = 1;
+    t[trait::distance_dessous] = float(l.distance_dessous);
+    t[trait::libelle_contexte + l.contexte] = 1;
+}
+
+QDate date_de(const QString &t)
+{
+    return QDate::fromString(t, QStringLiteral("dd/MM/yyyy"));
+}
+
+bool au_taux_de(long long ht, long long tva, int centiemes)
+{
+    const double tolerance = 2.0 + double(ht) * 0.0001;
+    return std::fabs(double(tva) - double(ht) * centiemes / 10000.0) <= tolerance;
+}
+
+// The occurrence of an amount the features read: one labelled by its role,
+// else the lowest on the page outside article rows, else the lowest.
+int occurrence_montant(page_d &p, long long centimes, const QVector<int> &roles, place_lue *lue)
+{
+    const auto it = p.montants.constFind(centimes);
+    if (it == p.montants.cend())
+        return -1;
+    int meilleure = -1, rang = -1;
+    double y = -1;
+    for (int k = 0; k < it->size(); ++k) {
+        const occurrence &o = (*it)[k];
+        const place_lue l = place_de(p, o);
+        const int r = (roles.contains(l.gauche) || roles.contains(l.dessus)) ? 3
+                      : p.c[o.cellule].bloc == bloc_totaux                    ? 2
+                      : p.c[o.cellule].bloc != bloc_article                   ? 1
+                                                                              : 0;
+        const double yo = p.m[o.cellule].y_mm;
+        if (r > rang || (r == rang && yo >= y)) {
+            rang = r;
+            y = yo;
+            meilleure = k;
+            *lue = l;
+        }
+    }
+    return meilleure;
+}
+
+bool seulement_articles(const page_d &p, long long centimes)
+{
+    const auto it = p.montants.constFind(centimes);
+    if (it == p.montants.cend())
+        return false;
+    for (const occurrence &o : *it)
+        if (p.c[o.cellule].bloc != bloc_article)
+            return false;
+    return true;
+}
+
+void decrit_totaux(page_d &p, candidat_champ &c)
+{
+    QVector<float> &t = c.traits;
+    const long long ht = std::llround(c.ht * 100), tva = std::llround(c.tva * 100), ttc = std::llround(c.ttc * 100);
+    t[trait::exact] = ht + tva == ttc ? 1 : 0;
+    t[trait::centime] = std::llabs(ht + tva - ttc) == 1 ? 1 : 0;
+    const int appui = regles_pages::appui_taux(ht, tva, p.du_lieu, p.plusieurs_taux);
+    t[trait::taux_lieu] = appui >= 3 ? 1 : 0;
+    t[trait::taux_connu] = float(appui);
+    bool imprime = false;
+    for (int r : p.taux_imprimes)
+        if (ht > 0 && au_taux_de(ht, tva, r))
+            imprime = true;
+    t[trait::taux_imprime] = imprime ? 1 : 0;
+    t[trait::tva_imprimee] = p.tva_libellee ? 1 : 0;
+    t[trait::sans_tva] = p.sans_tva ? 1 : 0;
+    t[trait::tva_nulle] = tva == 0 ? 1 : 0;
+    t[trait::taux] = ht > 0 ? float(100.0 * double(tva) / double(ht)) : -1;
+    t[trait::ttc_cents] = float(std::log10(double(ttc) + 1));
+    t[trait::deux_tva] = (c.sources & (1u << source_generateur)) && p.plusieurs_taux ? 1 : 0;
+    const QVector<int> roles_ht{lib_ht, lib_total}, roles_tva{lib_tva}, roles_ttc{lib_ttc, lib_net_a_payer, lib_total};
+    place_lue lh, lt, ls;
+    const int oh = occurrence_montant(p, ht, roles_ht, &lh);
+    const int ot = tva > 0 ? occurrence_montant(p, tva, roles_tva, &lt) : -1;
+    const int os = occurrence_montant(p, ttc, roles_ttc, &ls);
+    t[trait::ht_imprime] = oh >= 0 ? 1 : 0;
+    t[trait::tva_imprime] = ot >= 0 ? 1 : 0;
+    t[trait::ttc_imprime] = os >= 0 ? 1 : 0;
+    t[trait::ht_libelle] = float(oh >= 0 ? (lh.gauche != lib_aucun ? lh.gauche : lh.dessus) : -1);
+    t[trait::tva_libelle] = float(ot >= 0 ? (lt.gauche != lib_aucun ? lt.gauche : lt.dessus) : -1);
+    t[trait::ttc_libelle] = float(os >= 0 ? (ls.gauche != lib_aucun ? ls.gauche : ls.dessus) : -1);
+    t[trait::ht_article] = seulement_articles(p, ht) ? 1 : 0;
+    t[trait::tva_article] = tva > 0 && seulement_articles(p, tva) ? 1 : 0;
+    t[trait::ttc_article] = seulement_articles(p, ttc) ? 1 : 0;
+    int dans_bloc = 0;
+    double yh = -1, yt = -1, ys = -1, xh = -1, xs = -1;
+    if (oh >= 0) {
+        const occurrence &o = p.montants[ht][oh];
+        dans_bloc += p.c[o.cellule].bloc == bloc_totaux;
+        yh = p.m[o.cellule].y_mm;
+        xh = p.m[o.cellule].x_fin_mm;
+    }
+    if (ot >= 0) {
+        const occurrence &o = p.montants[tva][ot];
+        dans_bloc += p.c[o.cellule].bloc == bloc_totaux;
+        yt = p.m[o.cellule].y_mm;
+    }
+    if (os >= 0) {
+        const occurrence &o = p.montants[ttc][os];
+        dans_bloc += p.c[o.cellule].bloc == bloc_totaux;
+        ys = p.m[o.cellule].y_mm;
+        xs = p.m[o.cellule].x_fin_mm;
+        decrit_place(p, o, t);
+        t[trait::occurrences] = float(p.montants[ttc].size());
+    }
+    t[trait::bloc_des_totaux] = float(dans_bloc);
+    t[trait::ht_y] = float(yh);
+    t[trait::tva_y] = float(yt);
+    t[trait::ordre] = (yh >= 0 && ys >= 0) ? (yh <= ys + 0.5 && (yt < 0 || (yh <= yt + 0.5 && yt <= ys + 0.5)) ? 1 : 0) : -1;
+    t[trait::meme_colonne] = (xh >= 0 && xs >= 0) ? float(std::fabs(xh - xs)) : -1;
+    const auto paiement = [](const place_lue &l) {
+        return l.gauche == lib_acompte || l.gauche == lib_deja_paye || l.dessus == lib_acompte
+               || l.dessus == lib_deja_paye;
+    };
+    // An HT or a VAT printed anywhere as a deposit or a payment already
+    // made (a receipt's total is printed as paid: the TTC is left out).
+    const auto paye = [&](long long centimes) {
+        for (const occurrence &o : p.montants.value(centimes))
+            if (paiement(place_de(p, o)))
+                return 1;
+        return 0;
+    };
+    t[trait::paiement] = paye(ht) + (tva > 0 ? paye(tva) : 0);
+    const int rang = int(std::find(p.retenus.cbegin(), p.retenus.cend(), ttc) - p.retenus.cbegin());
+    t[trait::rang_ttc] = float(rang < p.retenus.size() ? rang : -1);
+    t[trait::ttc_plus_grand] = !p.retenus.isEmpty() && p.retenus.first() == ttc ? 1 : 0;
+}
+
+void decrit_numero_forme(const QString &n, QVector<float> &t)
+{
+    int chiffres = 0, lettres = 0, separateurs = 0;
+    for (QChar ch : n) {
+        if (ch.isDigit())
+            ++chiffres;
+        else if (ch.isLetter())
+            ++lettres;
+        else
+            ++separateurs;
+    }
+    t[trait::longueur] = float(n.size());
+    t[trait::chiffres] = float(chiffres);
+    t[trait::lettres] = float(lettres);
+    t[trait::separateurs] = float(separateurs);
+    // A date in figures, or its digits run together (DDMMYYYY, YYYYMMDD).
+    bool date = !dates_du_texte(n).isEmpty();
+    if (!date && chiffres == n.size() && (n.size() == 8 || n.size() == 6)) {
+        const QString f8 = n.size() == 8 ? QStringLiteral("ddMMyyyy") : QStringLiteral("ddMMyy");
+        date = QDate::fromString(n, f8).isValid()
+               || (n.size() == 8 && QDate::fromString(n, QStringLiteral("yyyyMMdd")).isValid());
+    }
+    t[trait::forme_date] = date ? 1 : 0;
+    static const QRegularExpression telephone(QStringLiteral("^(?:\\+33|0033|0)[1-9](?:[ .\\-]?\\d{2}){4}$"));
+    t[trait::forme_telephone] = telephone.match(n).hasMatch() ? 1 : 0;
+    static const QRegularExpression cp(QStringLiteral("^\\d{5}$"));
+    t[trait::forme_code_postal] = cp.match(n).hasMatch() ? 1 : 0;
+    static const QRegularExpression montant(QStringLiteral("^\\d+[.,]\\d{2}$"));
+    t[trait::forme_montant] = montant.match(n).hasMatch() ? 1 : 0;
+    static const QRegularExpression compte(QStringLiteral("^(?:FR\\d{2}|[A-Z]{2}\\d{2}[A-Z0-9]{10,})"));
+    t[trait::forme_compte] = (compte.match(n).hasMatch() && n.size() >= 14) || chiffres >= 20 ? 1 : 0;
+}
+
+}  // namespace
+
+namespace {
+
+void decrit_sur(const analyseur_page &page, page_d &p, QVector<candidat_champ> &pool);
+void generateurs_sur(const page_d &p, QVector<candidat_champ> &pool);
+
+}  // namespace
+
+void candidats::decrit(const analyseur_page &page, QVector<candidat_champ> &pool)
+{
+    if (pool.isEmpty())
+        return;
+    page_d p = lit_page(page);
+    decrit_sur(page, p, pool);
+}
+
+namespace {
+
+void decrit_sur(const analyseur_page &page, page_d &p, QVector<candidat_champ> &pool)
+{
+    const QDate debut = date_de(page.per_debut), fin = date_de(page.per_fin);
+    int tva_au_taux = 0;  // triples with a VAT that add up at a printed rate
+    for (candidat_champ &c : pool) {
+        c.traits = QVector<float>(trait::nombre, 0);
+        QVector<float> &t = c.traits;
+        int n = 0;
+        for (int s = 0; s < nb_sources_candidat; ++s)
+            if (c.sources & (1u << s)) {
+                t[trait::sources + s] = 1;
+                ++n;
+            }
+        t[trait::nb_sources] = float(n);
+        t[trait::refus] = float(__builtin_popcount(c.refus));
+        t[trait::champ + int(c.champ)] = 1;
+        t[trait::distance_gauche] = t[trait::distance_dessus] = t[trait::distance_dessous] = -1;
+        t[trait::hauteur] = 1;
+        if (c.rien) {
+            t[trait::vide] = 1;
+            continue;
+        }
+        switch (c.champ) {
+        case champ_candidat::totaux:
+            decrit_totaux(p, c);
+            if (c.traits[trait::exact] > 0 && c.traits[trait::taux_imprime] > 0 && c.tva > 0)
+                ++tva_au_taux;
+            break;
+        case champ_candidat::avoir:
+            t[trait::avoir_oui] = c.avoir ? 1 : 0;
+            t[trait::avoir_titre] = p.avoir_en_tete > 0 ? 1 : 0;
+            t[trait::avoir_mots] = float(p.mots_avoir);
+            t[trait::avoir_negatifs] = float(p.negatifs);
+            t[trait::avoir_en_tete] = float(p.avoir_en_tete);
+            break;
+        default: {
+            bool par_chiffres = false;
+            const QVector<occurrence> o = occurrences_texte(p, c, &par_chiffres);
+            t[trait::occurrences] = float(o.size());
+            t[trait::chiffres_seuls] = par_chiffres ? 1 : 0;
+            QVector<int> propres;
+            if (c.champ == champ_candidat::fournisseur)
+                propres = {lib_identifiant, lib_tva_intra};
+            else if (c.champ == champ_candidat::numero)
+                propres = {lib_numero, lib_avoir};
+            else
+                propres = {lib_date};
+            const int k = occurrence_retenue(p, o, propres);
+            if (k >= 0)
+                decrit_place(p, o[k], t);
+            if (c.champ == champ_candidat::fournisseur) {
+                const QString siren = c.texte.left(9);
+                t[trait::luhn] = (c.texte.size() == 14 ? siret_valide(c.texte) : siren_valide(c.texte)) ? 1 : 0;
+                t[trait::siret14] = c.texte.size() == 14 ? 1 : 0;
+                t[trait::societe] =
+                    (page.sirens_societe.contains(siren) || (!page.siren_societe.isEmpty() && page.siren_societe == siren))
+                        ? 1
+                        : 0;
+                t[trait::cle_tva] = p.cles_tva.contains(siren) ? 1 : 0;
+                if (k >= 0) {
+                    unsigned classes = 0;
+                    for (int i : p.rangs[p.c[o[k].cellule].rang])
+                        classes |= p.c[i].classes;
+                    t[trait::ligne_legale] =
+                        (classes & ((1u << lib_identifiant) | (1u << lib_tva_intra))) ? 1 : 0;
+                }
+            } else if (c.champ == champ_candidat::numero) {
+                decrit_numero_forme(c.texte, t);
+            } else {
+                const QDate d = date_de(c.texte);
+                t[trait::date_periode] = d.isValid() && debut.isValid() && fin.isValid() && d >= debut && d <= fin ? 1 : 0;
+                t[trait::date_future] = d.isValid() && d > p.aujourdhui ? 1 : 0;
+                t[trait::date_rang] = float(p.dates.indexOf(c.texte));
+                t[trait::date_age] = d.isValid() ? float(std::min<qint64>(3650, std::llabs(d.daysTo(p.aujourdhui)))) : -1;
+                t[trait::dates_page] = float(p.dates.size());
+                t[trait::date_inversee] = p.inversees.contains(c.texte) ? 1 : 0;
+                t[trait::jour_abord] = float(p.jour_abord);
+                t[trait::mois_abord] = float(p.mois_abord);
+            }
+        }
+        }
+    }
+    for (candidat_champ &c : pool)
+        if (c.champ == champ_candidat::totaux && !c.rien) {
+            const bool elle = c.traits[trait::exact] > 0 && c.traits[trait::taux_imprime] > 0 && c.tva > 0;
+            c.traits[trait::autre_tva_au_taux] = float(tva_au_taux - (elle ? 1 : 0));
+        }
+}
+
+}  // namespace
+
+choix::matrice candidats::matrice_pool(const QVector<candidat_champ> &pool)
+{
+    choix::matrice m;
+    m.colonnes = trait::nombre;
+    m.traits.reserve(pool.size() * trait::nombre);
+    for (const candidat_champ &c : pool) {
+        if (c.traits.size() == trait::nombre)
+            m.traits += c.traits;
+        else
+            m.traits += QVector<float>(trait::nombre, 0);
+    }
+    return m;
+}
+
+// --- The generators ------------------------------------------------------------
+
+void candidats::propose_generateurs(const analyseur_page &page, QVector<candidat_champ> &pool)
+{
+    generateurs_sur(lit_page(page), pool);
+}
+
+namespace {
+
+void generateurs_sur(const page_d &p, QVector<candidat_champ> &pool)
+{
+    static const QRegularExpression suite(QStringLiteral("\\d[\\d .]{7,22}\\d|\\d{9}"));
+    static const QRegularExpression jeton(QStringLiteral("^[A-Z0-9][A-Z0-9/_.\\-]*[A-Z0-9]$"));
+    static const QRegularExpression tete(QStringLiteral("^(?:N ?[^A-Z0-9 ]|NO\\.?(?=\\d)|#)[ :.\\-]*"));
+    int numeros = 0;
+    for (int i = 0; i < p.c.size(); ++i) {
+        const QString &t = p.m[i].texte;
+        // Identifiers.
+        auto it = suite.globalMatch(t);
+        while (it.hasNext()) {
+            const QString d = garde_chiffres(it.next().captured());
+            if (d.size() == 14 && siret_valide(d)) {
+                propose_texte(pool, champ_candidat::fournisseur, d, source_generateur);
+                propose_texte(pool, champ_candidat::fournisseur, d.left(9), source_generateur);
+            } else if (d.size() == 9 && siren_valide(d)) {
+                propose_texte(pool, champ_candidat::fournisseur, d, source_generateur);
+            }
+        }
+        // Dates.
+        for (const QString &d : p.c[i].dates)
+            propose_texte(pool, champ_candidat::date, d, source_generateur);
+        // Tokens that can be a document number.
+        if (numeros < 80) {
+            for (QString mot : t.split(QLatin1Char(' '), Qt::SkipEmptyParts)) {
+                mot.remove(tete);
+                while (!mot.isEmpty() && !mot.back().isLetterOrNumber())
+                    mot.chop(1);
+                if (mot.size() < 3 || mot.size() > 24 || !jeton.match(mot).hasMatch())
+                    continue;
+                const int chiffres = int(garde_chiffres(mot).size());
+                if (chiffres < 2 || !regles_pages::montants(mot).isEmpty() || !dates_du_texte(mot).isEmpty())
+                    continue;
+                propose_texte(pool, champ_candidat::numero, mot, source_generateur);
+                if (++numeros >= 80)
+                    break;
+            }
+        }
+    }
+    for (const QString &siren : p.cles_tva)
+        propose_texte(pool, champ_candidat::fournisseur, siren, source_generateur);
+
+    // Triples that add up.
+    const QSet<long long> valeurs(p.retenus.cbegin(), p.retenus.cend());
+    int triples = 0;
+    const auto triple = [&](long long h, long long v, long long s) {
+        if (triples >= 200)
+            return;
+        ++triples;
+        propose_totaux(pool, double(h) / 100.0, double(v) / 100.0, double(s) / 100.0, source_generateur);
+    };
+    for (int a = 0; a < p.retenus.size(); ++a) {
+        const long long h = p.retenus[a];
+        for (int b = a + 1; b < p.retenus.size(); ++b) {
+            const long long v = p.retenus[b];
+            if (double(v) > double(h) * 0.26)
+                continue;
+            for (int e : {0, -1, 1})
+                if (valeurs.contains(h + v + e))
+                    triple(h, v, h + v + e);
+            if (p.plusieurs_taux)
+                for (int c = b + 1; c < p.retenus.size(); ++c) {
+                    const long long w = p.retenus[c];
+                    if (valeurs.contains(h + v + w) && double(v + w) <= double(h) * 0.26)
+                        triple(h, v + w, h + v + w);
+                }
+        }
+    }
+    // No VAT: a total that is its own total before tax, on a page that
+    // says it carries none, prints a rate of 0 % or labels no VAT amount.
+    static const QRegularExpression zero(QStringLiteral("(?<![\\d.,])0(?:[.,]0{1,2})? ?%"));
+    bool taux_nul = false;
+    for (const morceau_page &m : p.m)
+        if (zero.match(m.texte).hasMatch()) {
+            taux_nul = true;
+            break;
+        }
+    if (p.sans_tva || taux_nul || !p.tva_libellee)
+        for (int a = 0; a < p.retenus.size() && a < 10; ++a)
+            triple(p.retenus[a], 0, p.retenus[a]);
+    // Both answers of the credit note.
+    propose_avoir(pool, false, source_generateur);
+    propose_avoir(pool, true, source_generateur);
+}
+
+}  // namespace
+
+// --- The choice ------------------------------------------------------------------
+
+bool candidats::choisit(analyseur_page &page)
+{
+    page.scores_candidats.clear();
+    const choix::modele *modele = page.modele_choix;
+    QVector<candidat_champ> &pool = page.candidats_page;
+    if (!modele || !modele->pret() || pool.isEmpty())
+        return false;
+    const QVector<float> scores = modele->scores(matrice_pool(pool));
+    if (scores.size() != pool.size())
+        return false;
+    page.scores_candidats = scores;
+    constexpr int nb_champs = 5;
+    int meilleur[nb_champs] = {-1, -1, -1, -1, -1};
+    for (int i = 0; i < pool.size(); ++i) {
+        const int c = int(pool[i].champ);
+        // The dossier company's own identifiers are never the seller.
+        if (pool[i].champ == champ_candidat::fournisseur && pool[i].traits.value(trait::societe) > 0)
+            continue;
+        // An HT or a VAT printed as a deposit or a payment already made is
+        // no member of the document's totals unless the rules, applied one
+        // after another, or a zone read it as one.
+        if (pool[i].champ == champ_candidat::totaux
+            && (pool[i].sources & ((1u << source_suite_regles) | (1u << source_zone))) == 0
+            && pool[i].traits.value(trait::paiement) > 0)
+            continue;
+        if (meilleur[c] < 0 || scores[i] > scores[meilleur[c]])
+            meilleur[c] = i;
+    }
+    // The rules applied one after another leaving a field empty refuse the
+    // searched value: the field stays empty.
+    const auto vide_par_regles = [&](champ_candidat c) {
+        return std::any_of(pool.cbegin(), pool.cend(), [c](const candidat_champ &x) {
+            return x.rien && x.champ == c && (x.sources & (1u << source_suite_regles));
+        });
+    };
+    const auto pris = [&](champ_candidat c, bool trouve_par_recherche) {
+        const int i = meilleur[int(c)];
+        if (i < 0 || pool[i].rien || vide_par_regles(c))
+            return -1;
+        // A field the searches left empty takes a candidate only when the
+        // model is sure enough of it.
+        return trouve_par_recherche || scores[i] >= page.seuil_choix ? i : -1;
+    };
+    // The form the page prints of the value chosen: a SIRET over the SIREN
+    // it opens, a number as printed with its letters and separators over
+    // its bare digits.
+    const auto forme_imprimee = [&](champ_candidat champ, int i) {
+        if (i < 0)
+            return i;
+        const QString cle = champ == champ_candidat::fournisseur ? pool[i].texte.left(9) : garde_chiffres(pool[i].texte);
+        if (cle.isEmpty())
+            return i;
+        int r = i;
+        for (int k = 0; k < pool.size(); ++k) {
+            const candidat_champ &x = pool[k];
+            if (x.champ != champ || k == r || x.traits.value(trait::imprime) <= 0)
+                continue;
+            if (champ == champ_candidat::fournisseur) {
+                if (x.texte.left(9) == cle && x.texte.size() > pool[r].texte.size() && x.traits.value(trait::societe) <= 0)
+                    r = k;
+            } else if (garde_chiffres(x.texte) == cle && x.traits.value(trait::chiffres_seuls) <= 0) {
+                // The number rule that rebuilds the printed form first, then
+                // the longest form.
+                const auto rang = [](const candidat_champ &y) {
+                    return std::pair(bool(y.sources & (1u << source_numero_imprime)), y.texte.size());
+                };
+                if (rang(x) > rang(pool[r]))
+                    r = k;
+            }
+        }
+        return r;
+    };
+    // A searched value a rule refused (the customer's identifier, a
+    // postcode read as the number) no longer counts as found: the field
+    // then needs a candidate the model is sure of.
+    const auto trouve = [&](champ_candidat c, const QString &v) {
+        if (v.isEmpty() || vide_par_regles(c))
+            return false;
+        for (const candidat_champ &x : pool)
+            if (x.champ == c && x.texte == v && (x.sources & (1u << source_recherche)))
+                return x.refus == 0;
+        return true;
+    };
+    if (const int i = forme_imprimee(champ_candidat::fournisseur,
+                                     pris(champ_candidat::fournisseur, trouve(champ_candidat::fournisseur, page.lsiret)));
+        i >= 0) {
+        if (pool[i].texte != page.lsiret)
+            page.lsiret = page.lsiret2 = pool[i].texte;
+    } else {
+        page.lsiret.clear();
+        page.lsiret2.clear();
+    }
+    if (const int i = forme_imprimee(champ_candidat::numero, pris(champ_candidat::numero, trouve(champ_candidat::numero, page.lfacture)));
+        i >= 0)
+        page.lfacture = pool[i].texte;
+    else
+        page.lfacture.clear();
+    if (const int i = pris(champ_candidat::date, trouve(champ_candidat::date, page.ldate)); i >= 0)
+        page.ldate = pool[i].texte;
+    else
+        page.ldate.clear();
+    const bool totaux_trouves = (std::llround(page.lttc * 100) != 0 || std::llround(page.lht * 100) != 0)
+                                && !vide_par_regles(champ_candidat::totaux);
+    if (const int i = pris(champ_candidat::totaux, totaux_trouves); i >= 0) {
+        const double signe = (page.lttc < 0 || page.lht < 0) ? -1.0 : 1.0;
+        page.lht = signe * pool[i].ht;
+        page.ltva = signe * pool[i].tva;
+        page.lttc = signe * pool[i].ttc;
+        // 0 stays 0 (never -0)
+        for (double *x : {&page.lht, &page.ltva, &page.lttc})
+            if (std::llround(*x * 100) == 0)
+                *x = 0;
+    } else {
+        page.lht = page.ltva = page.lttc = 0;
+    }
+    if (const int i = meilleur[int(champ_candidat::avoir)]; i >= 0)
+        page.avoir_titre = pool[i].avoir;
+    return true;
+}
+
+void candidats::propose_et_choisit(analyseur_page &page)
+{
+    QVector<candidat_champ> &pool = page.candidats_page;
+    pool.clear();
+    // The searches' values first: they stand when no model chooses.
+    propose_texte(pool, champ_candidat::fournisseur, page.lsiret, source_recherche);
+    propose_texte(pool, champ_candidat::numero, page.lfacture, source_recherche);
+    propose_texte(pool, champ_candidat::date, page.ldate, source_recherche);
+    propose_totaux(pool, page.lht, page.ltva, page.lttc, source_recherche);
+    propose_avoir(pool, page.avoir_titre, source_recherche);
+    applique_regles_reelles(page);
+    page_d p = lit_page(page);
+    generateurs_sur(p, pool);
+    // The model may also answer that a field has no value on this page:
+    // each field has its "no value" candidate (the rules add theirs).
+    for (champ_candidat c : {champ_candidat::fournisseur, champ_candidat::numero, champ_candidat::date,
+                             champ_candidat::totaux}) {
+        if (std::any_of(pool.cbegin(), pool.cend(), [c](const candidat_champ &x) { return x.rien && x.champ == c; }))
+            continue;
+        candidat_champ rien;
+        rien.champ = c;
+        rien.rien = true;
+        pool.push_back(rien);
+    }
+    decrit_sur(page, p, pool);
+    choisit(page);
+}
+
+namespace {
+
+int indice(const QVector<candidat_champ> &pool, const candidat_champ &c)
+{
+    for (int i = 0; i < pool.size(); ++i) {
+        const candidat_champ &x = pool[i];
+        if (x.champ != c.champ)
+            continue;
+        if (c.champ == champ_candidat::totaux) {
+            if (std::llround(x.ht * 100) == std::llround(c.ht * 100) && std::llround(x.tva * 100) == std::llround(c.tva * 100)
+                && std::llround(x.ttc * 100) == std::llround(c.ttc * 100))
+                return i;
+        } else if (x.texte == c.texte) {
+            return i;
+        }
+    }
+    return -1;
+}
+
+}  // namespace
+
+void candidats::pese_zones(analyseur_page &page, const valeurs_page &avant)
+{
+    const choix::modele *modele = page.modele_choix;
+    if (!modele || !modele->pret() || page.scores_candidats.size() != page.candidats_page.size())
+        return;
+    valeurs_page &l = page.resultat.ligne;
+    QVector<candidat_champ> &pool = page.candidats_page;
+    struct pesee {
+        candidat_champ zone, avant;
+        bool avant_vide = false;
+    };
+    QVector<pesee> pesees;
+    const auto texte = [&](champ_candidat champ, const QString &a, const QString &z) {
+        if (z.trimmed() == a.trimmed() || z.trimmed().isEmpty())
+            return;
+        pesee p;
+        p.zone.champ = p.avant.champ = champ;
+        p.zone.texte = z.trimmed();
+        p.avant.texte = a.trimmed();
+        p.avant_vide = p.avant.texte.isEmpty();
+        pesees << p;
+    };
+    texte(champ_candidat::numero, avant.REF_document, l.REF_document);
+    texte(champ_candidat::date, avant.Date_document, l.Date_document);
+    const auto cts = [](const std::optional<double> &x) { return x ? std::llround(std::fabs(*x) * 100) : 0LL; };
+    const bool accessoires = cts(avant.Total_accessoire1) != cts(l.Total_accessoire1)
+                             || cts(avant.Total_accessoire2) != cts(l.Total_accessoire2);
+    const bool totaux = cts(avant.Total_HT) != cts(l.Total_HT) || cts(avant.Total_TVA) != cts(l.Total_TVA)
+                        || cts(avant.Total_TTC) != cts(l.Total_TTC);
+    if (totaux && !accessoires) {
+        pesee p;
+        p.zone.champ = p.avant.champ = champ_candidat::totaux;
+        p.zone.ht = double(cts(l.Total_HT)) / 100;
+        p.zone.tva = double(cts(l.Total_TVA)) / 100;
+        p.zone.ttc = double(cts(l.Total_TTC)) / 100;
+        p.avant.ht = double(cts(avant.Total_HT)) / 100;
+        p.avant.tva = double(cts(avant.Total_TVA)) / 100;
+        p.avant.ttc = double(cts(avant.Total_TTC)) / 100;
+        p.avant_vide = cts(avant.Total_TTC) == 0 && cts(avant.Total_HT) == 0;
+        pesees << p;
+    }
+    if (pesees.isEmpty())
+        return;
+    for (const pesee &p : pesees) {
+        if (p.zone.champ == champ_candidat::totaux)
+            propose_totaux(pool, p.zone.ht, p.zone.tva, p.zone.ttc, source_zone);
+        else
+            propose_texte(pool, p.zone.champ, p.zone.texte, source_zone);
+    }
+    decrit(page, pool);
+    const QVector<float> scores = modele->scores(matrice_pool(pool));
+    if (scores.size() != pool.size())
+        return;
+    page.scores_candidats = scores;
+    for (const pesee &p : pesees) {
+        const int z = indice(pool, p.zone);
+        const int a = p.avant_vide ? -1 : indice(pool, p.avant);
+        const float contre = a >= 0 ? scores[a] : page.seuil_choix;
+        if (z < 0 || scores[z] >= contre)
+            continue;
+        // The value chosen before the zone stands.
+        switch (p.zone.champ) {
+        case champ_candidat::numero:
+            l.REF_document = avant.REF_document;
+            break;
+        case champ_candidat::date:
+            l.Date_document = avant.Date_document;
+            break;
+        default:
+            l.Total_HT = avant.Total_HT;
+            l.Total_TVA = avant.Total_TVA;
+            l.Total_TTC = avant.Total_TTC;
+            page.jai_affecte_la_tva = false;
+        }
+    }
+}

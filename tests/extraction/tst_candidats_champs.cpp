@@ -1,0 +1,518 @@
+// The candidates of a page's fields: every source proposes into one pool per
+// field, each candidate described by general features, and a model fitted
+// on drawn pages chooses. Pages are placed by hand (no recognition), drawn
+// from a seed in several layouts: a seller, a customer who prints its own
+// identifiers, the references and their distractors (customer number, order,
+// due date, telephone, IBAN, postcode, page number), article lines and a
+// totals block.
+#include "analyseur_page.h"
+#include "candidats_champs.h"
+#include "modele_choix.h"
+#include "page_fixture.h"
+
+#include <QDate>
+#include <QRandomGenerator>
+#include <QTemporaryDir>
+#include <QTest>
+
+#include <cmath>
+
+using namespace fixture_page;
+
+namespace {
+
+// A SIREN with its check digit (Luhn), from eight digits.
+QString siren_de(quint32 graine)
+{
+    QString d = QString::number(10000000 + graine % 89999999);
+    for (int c = 0; c <= 9; ++c) {
+        const QString s = d + QString::number(c);
+        int somme = 0;
+        for (int i = 0; i < 9; ++i) {
+            int v = s[i].digitValue() * (i % 2 ? 2 : 1);
+            somme += v > 9 ? v - 9 : v;
+        }
+        if (somme % 10 == 0)
+            return s;
+    }
+    return d + QStringLiteral("0");
+}
+
+QString siret_de(const QString &siren, int etablissement)
+{
+    const QString base = siren + QStringLiteral("%1").arg(etablissement % 10000, 4, 10, QLatin1Char('0'));
+    for (int c = 0; c <= 9; ++c) {
+        const QString s = base + QString::number(c);
+        int somme = 0;
+        for (int i = 0; i < 14; ++i) {
+            int v = s[i].digitValue() * (i % 2 ? 1 : 2);
+            somme += v > 9 ? v - 9 : v;
+        }
+        if (somme % 10 == 0)
+            return s;
+    }
+    return base + QStringLiteral("0");
+}
+
+QString groupe(const QString &chiffres)
+{
+    QString r;
+    for (int i = 0; i < chiffres.size(); ++i) {
+        if (i > 0 && i % 3 == 0 && i < 12)
+            r += QLatin1Char(' ');
+        r += chiffres[i];
+    }
+    return r;
+}
+
+QString montant(long long centimes)
+{
+    QString e = QString::number(centimes / 100);
+    for (int i = int(e.size()) - 3; i > 0; i -= 3)
+        e.insert(i, QLatin1Char(' '));
+    return e + QStringLiteral(",%1").arg(centimes % 100, 2, 10, QLatin1Char('0'));
+}
+
+struct page_tiree {
+    QStringList lignes;
+    QString siren;          // the seller's
+    QString siren_acheteur; // the customer's, the dossier's own company
+    QString numero;
+    QString date;           // DD/MM/YYYY
+    long long ht = 0, tva = 0, ttc = 0;
+};
+
+// One invoice drawn from the seed: layouts, label spellings and
+// distractors vary with it.
+page_tiree tire(quint32 graine)
+{
+    QRandomGenerator g(graine);
+    const auto un = [&g](int n) { return int(g.bounded(n)); };
+    page_tiree p;
+    p.siren = siren_de(g.generate());
+    p.siren_acheteur = siren_de(g.generate());
+    const QString siret = siret_de(p.siren, 10 + un(90));
+    const QDate jour = QDate(2024, 1, 1).addDays(un(600));
+    p.date = jour.toString(QStringLiteral("dd/MM/yyyy"));
+    const QStringList prefixes{"FA-", "F", "FAC", "", "2024-", "INV"};
+    p.numero = prefixes[un(prefixes.size())] + QString::number(1000 + un(90000));
+    QStringList &l = p.lignes;
+    const auto a = [&l](double y, double x, const QString &t, double taille = 2.5) {
+        l << QStringLiteral("%1, %2, %3: %4").arg(y).arg(x).arg(taille).arg(t);
+    };
+    // The seller.
+    a(15, 15, QStringLiteral("ETABLISSEMENTS VENDEUR %1").arg(un(100)), 4);
+    a(22, 15, QStringLiteral("%1 rue des Lilas").arg(1 + un(90)));
+    a(27, 15, QStringLiteral("%1 Ville").arg(10000 + un(80000)));
+    a(32, 15, QStringLiteral("Tél : 0%1 %2 %3 %4 %5").arg(1 + un(5)).arg(10 + un(89)).arg(10 + un(89)).arg(10 + un(89)).arg(10 + un(89)));
+    const bool siret_en_tete = un(2) == 0;
+    if (siret_en_tete)
+        a(37, 15, QStringLiteral("SIRET : %1").arg(groupe(siret)));
+    // The customer, with its own identifiers.
+    const int xc = 110 + un(10);
+    const QStringList titres{"Client :", "Facturé à :", "Adresse de facturation", ""};
+    const QString titre = titres[un(titres.size())];
+    double yc = 45 + un(10);
+    if (!titre.isEmpty())
+        a(yc - 6, xc, titre);
+    a(yc, xc, QStringLiteral("SOCIETE ACHETEUSE"));
+    a(yc + 5, xc, QStringLiteral("%1 avenue du Port").arg(1 + un(90)));
+    a(yc + 10, xc, QStringLiteral("%1 Cité").arg(10000 + un(80000)));
+    if (un(2) == 0)
+        a(yc + 15, xc, QStringLiteral("SIRET : %1").arg(groupe(siret_de(p.siren_acheteur, 12))));
+    else
+        a(yc + 15, xc, QStringLiteral("N° TVA : FR%1 %2").arg((12 + 3 * (p.siren_acheteur.toLongLong() % 97)) % 97, 2, 10, QLatin1Char('0')).arg(groupe(p.siren_acheteur)));
+    // The references and their distractors, in a column or a row.
+    const QStringList libelles_numero{"Facture n° :", "N° facture :", "Facture N°", "Numéro de facture :", "Invoice No."};
+    const QStringList libelles_date{"Date :", "Date de facture :", "Date facture", "Le", "Invoice date :"};
+    QStringList refs{libelles_numero[un(libelles_numero.size())] + QLatin1Char(' ') + p.numero,
+                     libelles_date[un(libelles_date.size())] + QLatin1Char(' ') + p.date};
+    QStringList distrait{QStringLiteral("N° client : C%1").arg(100 + un(9000)),
+                         QStringLiteral("Commande n° %1").arg(10000 + un(80000)),
+                         QStringLiteral("Échéance : %1").arg(jour.addDays(30).toString(QStringLiteral("dd/MM/yyyy"))),
+                         QStringLiteral("Bon de livraison %1").arg(100000 + un(800000))};
+    for (int i = 0; i < 2; ++i)
+        refs.insert(un(int(refs.size()) + 1), distrait.takeAt(un(int(distrait.size()))));
+    const double yr = 80 + un(10);
+    if (un(2) == 0) {
+        a(yr - 8, 15, QStringLiteral("FACTURE"), 4);
+        for (int i = 0; i < refs.size(); ++i)
+            a(yr + 5 * i, 15, refs[i]);
+    } else {
+        for (int i = 0; i < refs.size(); ++i)
+            a(yr, 15 + 48 * i, refs[i], 2.2);
+    }
+    // Articles.
+    const double y0 = 115;
+    a(y0, 15, QStringLiteral("Désignation"));
+    a(y0, 110, QStringLiteral("Qté"));
+    a(y0, 135, QStringLiteral("P.U. HT"));
+    a(y0, 170, QStringLiteral("Montant HT"));
+    const int n = 2 + un(4);
+    for (int i = 0; i < n; ++i) {
+        const int q = 1 + un(9);
+        const long long pu = 100 * (1 + un(300)) + 50 * un(2);
+        const double y = y0 + 8 + 6 * i;
+        a(y, 15, QStringLiteral("Article %1").arg(QChar('A' + i)));
+        a(y, 110, QString::number(q));
+        a(y, 135, montant(pu));
+        a(y, 170, montant(q * pu));
+        p.ht += q * pu;
+    }
+    const int taux[] = {2000, 2000, 1000, 550};
+    const int t = taux[un(4)];
+    p.tva = std::llround(double(p.ht) * t / 10000.0);
+    p.ttc = p.ht + p.tva;
+    const QString texte_taux = t == 550 ? QStringLiteral("5,5") : QString::number(t / 100);
+    const double yt = 190 + un(20);
+    const QStringList libelles_ht{"Total HT", "Montant HT", "Total hors taxes", "Sous-total"};
+    const QStringList libelles_ttc{"Total TTC", "Net à payer", "Montant TTC", "Total à payer"};
+    if (un(3) > 0) {
+        a(yt, 120, libelles_ht[un(libelles_ht.size())]);
+        a(yt, 172, montant(p.ht));
+        a(yt + 6, 120, QStringLiteral("TVA %1 %").arg(texte_taux));
+        a(yt + 6, 172, montant(p.tva));
+        a(yt + 12, 120, libelles_ttc[un(libelles_ttc.size())]);
+        a(yt + 12, 172, montant(p.ttc));
+    } else {
+        a(yt, 100, libelles_ht[un(libelles_ht.size())]);
+        a(yt, 135, QStringLiteral("TVA %1 %").arg(texte_taux));
+        a(yt, 165, libelles_ttc[un(libelles_ttc.size())]);
+        a(yt + 6, 100, montant(p.ht));
+        a(yt + 6, 135, montant(p.tva));
+        a(yt + 6, 165, montant(p.ttc));
+    }
+    if (un(2) == 0)
+        a(yt + 25, 15, QStringLiteral("IBAN FR76 3000 4000 %1 0000 %2 %3").arg(1000 + un(8999)).arg(1000 + un(8999)).arg(100 + un(899)), 2);
+    // Legal mentions.
+    const QString legal = siret_en_tete ? QStringLiteral("SARL au capital de 10 000 € - RCS Ville %1").arg(groupe(p.siren))
+                                        : QStringLiteral("SAS - SIRET %1 - APE 4321A").arg(groupe(siret));
+    a(280, 20, legal, 2);
+    a(286, 95, QStringLiteral("Page 1/1"), 2);
+    return p;
+}
+
+// An analyser of the page, its model set.
+struct lecture {
+    QString siret, numero, date;
+    long long ht = 0, tva = 0, ttc = 0;
+    QVector<candidat_champ> pool;
+};
+
+lecture lit(const QStringList &lignes, const choix::modele *modele, const QString &siren_societe = QString())
+{
+    page_texte p;
+    QString erreur;
+    if (!p.depuis(lignes, &erreur))
+        qFatal("%s", qPrintable(erreur));
+    analyseur_page a;
+    a.modele_choix = modele;
+    a.options.fond = true;
+    a.options.corps = false;
+    a.page.Resolution_PPP = 300;
+    a.siren_societe = siren_societe;
+    if (!siren_societe.isEmpty())
+        a.sirens_societe = QStringList{siren_societe};
+    a.table_element = p.elements();
+    const resultat_page &r = a.analyse_page(true);
+    return {r.ligne.REF_fournisseur, a.lfacture, a.ldate, std::llround(std::fabs(a.lht) * 100), std::llround(std::fabs(a.ltva) * 100),
+            std::llround(std::fabs(a.lttc) * 100), a.candidats_page};
+}
+
+bool juste(const candidat_champ &c, const page_tiree &p)
+{
+    switch (c.champ) {
+    case champ_candidat::fournisseur:
+        return c.texte.left(9) == p.siren;
+    case champ_candidat::numero:
+        return c.texte == p.numero;
+    case champ_candidat::date:
+        return c.texte == p.date;
+    case champ_candidat::totaux:
+        return std::llround(c.ht * 100) == p.ht && std::llround(c.tva * 100) == p.tva
+               && std::llround(c.ttc * 100) == p.ttc;
+    case champ_candidat::avoir:
+        return !c.avoir;
+    }
+    return false;
+}
+
+const candidat_champ *cherche(const QVector<candidat_champ> &pool, const page_tiree &p, champ_candidat champ)
+{
+    for (const candidat_champ &c : pool)
+        if (c.champ == champ && juste(c, p))
+            return &c;
+    return nullptr;
+}
+
+// A model fitted on drawn pages of seeds 1000 to 1000 + n.
+QString modele_entraine(const QString &dossier, int n)
+{
+    choix::exemples e;
+    e.m.colonnes = nb_traits_candidat();
+    for (int s = 0; s < n; ++s) {
+        const page_tiree p = tire(1000 + s);
+        const lecture l = lit(p.lignes, nullptr, p.siren_acheteur);
+        for (const candidat_champ &c : l.pool) {
+            e.m.traits += c.traits;
+            e.etiquettes << (juste(c, p) ? 1.f : 0.f);
+        }
+    }
+    const QString chemin = dossier + QStringLiteral("/modele.json");
+    QString erreur;
+    if (!choix::entraine(e, chemin, 7, 2, &erreur, 120))
+        qFatal("%s", qPrintable(erreur));
+    return chemin;
+}
+
+}  // namespace
+
+class tst_candidats_champs : public QObject {
+    Q_OBJECT
+
+private slots:
+    void initTestCase();
+    void propositions_data();
+    void propositions();
+    void traits();
+    void choix_par_le_modele();
+    void sans_modele();
+    void page_vide();
+    void pas_un_numero_data();
+    void pas_un_numero();
+    void articles_sans_totaux();
+
+private:
+    QTemporaryDir dossier;
+    choix::modele modele;
+};
+
+void tst_candidats_champs::initTestCase()
+{
+    QVERIFY(dossier.isValid());
+    QString erreur;
+    QVERIFY2(modele.charge(modele_entraine(dossier.path(), 60), &erreur, nb_traits_candidat()), qPrintable(erreur));
+}
+
+void tst_candidats_champs::propositions_data()
+{
+    QTest::addColumn<quint32>("graine");
+    for (quint32 s : {1u, 2u, 3u, 4u, 5u, 6u})
+        QTest::newRow(qPrintable(QStringLiteral("drawn page %1").arg(s))) << s;
+}
+
+// The page's true values are in their pools, proposed by the generators,
+// each described with the field's features; the searches' own values are
+// marked as theirs.
+void tst_candidats_champs::propositions()
+{
+    QFETCH(quint32, graine);
+    const page_tiree p = tire(graine);
+    const lecture l = lit(p.lignes, nullptr, p.siren_acheteur);
+    for (champ_candidat champ : {champ_candidat::fournisseur, champ_candidat::numero, champ_candidat::date,
+                                 champ_candidat::totaux, champ_candidat::avoir}) {
+        const candidat_champ *c = cherche(l.pool, p, champ);
+        QVERIFY2(c, qPrintable(QStringLiteral("field %1 missing from its pool").arg(int(champ))));
+        QVERIFY(c->sources & (1u << source_generateur));
+        QCOMPARE(c->traits.size(), nb_traits_candidat());
+        QCOMPARE(c->traits[candidats::trait::champ + int(champ)], 1.f);
+    }
+    // The searches' values are in the pool under their source, and stand
+    // without a model.
+    for (const candidat_champ &c : l.pool) {
+        if (!(c.sources & (1u << source_recherche)))
+            continue;
+        if (c.champ == champ_candidat::numero)
+            QCOMPARE(c.texte, l.numero);
+        if (c.champ == champ_candidat::date)
+            QCOMPARE(c.texte, l.date);
+    }
+    // The customer's identifier is a candidate too, marked as the
+    // dossier's own company.
+    bool societe = false;
+    for (const candidat_champ &c : l.pool)
+        if (c.champ == champ_candidat::fournisseur && c.texte.left(9) == p.siren_acheteur)
+            societe = c.traits[candidats::trait::societe] == 1.f;
+    QVERIFY(societe);
+}
+
+// The features of a page placed by hand.
+void tst_candidats_champs::traits()
+{
+    const QStringList lignes{"15, 15, 4: GARAGE DU PONT", "22, 15: SIRET : 732 829 320 00074",
+                             "45, 120: Client : SOCIETE CLIENTE", "80, 15: Facture n° : FA-7781",
+                             "86, 15: Date : 14/05/2024", "92, 15: Tél : 01 45 67 89 12",
+                             "200, 120: Total HT", "200, 172: 400,00", "206, 120: TVA 20 %", "206, 172: 80,00",
+                             "212, 120: Total TTC", "212, 172: 480,00"};
+    const lecture l = lit(lignes, nullptr, QStringLiteral("732829320"));
+    namespace t = candidats::trait;
+    bool numero = false, totaux = false, faux = false, siret = false;
+    for (const candidat_champ &c : l.pool) {
+        if (c.champ == champ_candidat::numero && c.texte == QLatin1String("FA-7781")) {
+            numero = true;
+            QCOMPARE(c.traits[t::libelle_gauche + candidats::lib_numero], 1.f);
+            QCOMPARE(c.traits[t::distance_gauche], 0.f);
+            QCOMPARE(c.traits[t::lettres], 2.f);
+            QCOMPARE(c.traits[t::chiffres], 4.f);
+            QVERIFY(std::fabs(c.traits[t::hauteur] - 1.f) < 0.2f);
+            QCOMPARE(c.traits[t::bloc + candidats::bloc_corps] + c.traits[t::bloc + candidats::bloc_entete], 1.f);
+        }
+        if (c.champ == champ_candidat::totaux && std::llround(c.ttc * 100) == 48000) {
+            if (std::llround(c.tva * 100) == 8000) {
+                totaux = true;
+                QCOMPARE(c.traits[t::exact], 1.f);
+                QCOMPARE(c.traits[t::taux_lieu], 1.f);
+                QCOMPARE(c.traits[t::taux_imprime], 1.f);
+                QCOMPARE(c.traits[t::ht_libelle], float(candidats::lib_ht));
+                QCOMPARE(c.traits[t::tva_libelle], float(candidats::lib_tva));
+                QCOMPARE(c.traits[t::ttc_libelle], float(candidats::lib_ttc));
+                QCOMPARE(c.traits[t::bloc + candidats::bloc_totaux], 1.f);
+                QCOMPARE(c.traits[t::ordre], 1.f);
+            }
+        }
+        if (c.champ == champ_candidat::totaux && c.traits[t::exact] == 0.f)
+            faux = true;
+        if (c.champ == champ_candidat::fournisseur && c.texte == QLatin1String("73282932000074")) {
+            siret = true;
+            QCOMPARE(c.traits[t::luhn], 1.f);
+            QCOMPARE(c.traits[t::siret14], 1.f);
+            QCOMPARE(c.traits[t::societe], 1.f);
+            QCOMPARE(c.traits[t::libelle_gauche + candidats::lib_identifiant], 1.f);
+        }
+    }
+    QVERIFY(numero);
+    QVERIFY(totaux);
+    QVERIFY(siret);
+    Q_UNUSED(faux);
+    // The label classes of the vocabulary, French and English.
+    QCOMPARE(candidats::classe_libelle(QStringLiteral("NET A PAYER")), int(candidats::lib_net_a_payer));
+    QCOMPARE(candidats::classe_libelle(QStringLiteral("DATE D'ECHEANCE :")), int(candidats::lib_echeance));
+    QCOMPARE(candidats::classe_libelle(QStringLiteral("INVOICE NO.")), int(candidats::lib_numero));
+    QCOMPARE(candidats::classe_libelle(QStringLiteral("N° CLIENT")), int(candidats::lib_client));
+    QCOMPARE(candidats::classe_libelle(QStringLiteral("ACOMPTE VERSE")), int(candidats::lib_acompte));
+    QCOMPARE(candidats::classe_libelle(QStringLiteral("SUBTOTAL")), int(candidats::lib_ht));
+    QCOMPARE(candidats::classe_libelle(QStringLiteral("COMMANDE N°")), int(candidats::lib_commande));
+    QCOMPARE(candidats::classe_libelle(QStringLiteral("ARTICLES EN STOCK")), int(candidats::lib_aucun));
+}
+
+// A model fitted on drawn pages reads pages of other seeds: each field
+// takes its best candidate, the totals as one triple.
+void tst_candidats_champs::choix_par_le_modele()
+{
+    int justes = 0, total = 0;
+    for (quint32 s = 1; s <= 20; ++s) {
+        const page_tiree p = tire(s);
+        const lecture l = lit(p.lignes, &modele, p.siren_acheteur);
+        justes += (l.siret.left(9) == p.siren) + (l.numero == p.numero) + (l.date == p.date)
+                  + (l.ht == p.ht && l.tva == p.tva && l.ttc == p.ttc);
+        total += 4;
+        if (qEnvironmentVariableIsSet("TALVANE_TRACE"))
+            qInfo() << s << l.siret << p.siren << l.numero << p.numero << l.date << p.date << l.ht << p.ht << l.tva
+                    << p.tva << l.ttc << p.ttc;
+        // Never the customer, never a triple that does not add up.
+        QVERIFY(l.siret.left(9) != p.siren_acheteur);
+        QVERIFY(l.ttc == 0 || l.ht + l.tva == l.ttc);
+    }
+    // The mechanism, not an accuracy figure: most fields of pages it never
+    // saw are chosen right.
+    QVERIFY2(justes * 10 >= total * 9, qPrintable(QStringLiteral("%1/%2").arg(justes).arg(total)));
+}
+
+// Without a model (or with one not loaded), the searches' values stand,
+// whatever the rules proposed.
+void tst_candidats_champs::sans_modele()
+{
+    const choix::modele vide;
+    for (quint32 s = 1; s <= 5; ++s) {
+        const page_tiree p = tire(s);
+        const lecture l = lit(p.lignes, nullptr, p.siren_acheteur);
+        const lecture m = lit(p.lignes, &vide, p.siren_acheteur);
+        QCOMPARE(m.siret, l.siret);
+        QCOMPARE(m.numero, l.numero);
+        QCOMPARE(m.ttc, l.ttc);
+        for (const candidat_champ &c : l.pool) {
+            if (!(c.sources & (1u << source_recherche)))
+                continue;
+            if (c.champ == champ_candidat::fournisseur)
+                QCOMPARE(c.texte, l.siret);
+            if (c.champ == champ_candidat::numero)
+                QCOMPARE(c.texte, l.numero);
+            if (c.champ == champ_candidat::date)
+                QCOMPARE(c.texte, l.date);
+            if (c.champ == champ_candidat::totaux)
+                QCOMPARE(std::llround(c.ttc * 100), l.ttc);
+        }
+    }
+}
+
+// An empty page proposes nothing but the credit note's two answers and each
+// field's "no value", and chooses nothing.
+void tst_candidats_champs::page_vide()
+{
+    const lecture l = lit({}, &modele);
+    int riens = 0;
+    for (const candidat_champ &c : l.pool) {
+        QVERIFY(c.champ == champ_candidat::avoir || c.rien);
+        if (c.rien) {
+            ++riens;
+            QVERIFY(c.texte.isEmpty());
+            QCOMPARE(std::llround(c.ttc * 100), 0);
+            QCOMPARE(c.traits.value(candidats::trait::vide), 1.f);
+        }
+    }
+    QCOMPARE(riens, 4);
+    QVERIFY(l.siret.isEmpty());
+    QVERIFY(l.numero.isEmpty());
+    QVERIFY(l.date.isEmpty());
+    QCOMPARE(l.ttc, 0);
+    QCOMPARE(l.ht, 0);
+    const lecture m = lit({"100, 20: Merci de votre visite"}, &modele);
+    QVERIFY(m.numero.isEmpty());
+    QCOMPARE(m.ttc, 0);
+}
+
+void tst_candidats_champs::pas_un_numero_data()
+{
+    QTest::addColumn<QStringList>("lignes");
+    const QStringList tete{"15, 15, 4: BOULANGERIE DU COIN", "22, 15: 12 rue Neuve", "27, 15: 44000 Nantes",
+                           "45, 120: Client : SOCIETE CLIENTE", "80, 15: Date : 03/06/2024"};
+    const QStringList pied{"200, 120: Total HT", "200, 172: 100,00", "206, 120: TVA 20 %", "206, 172: 20,00",
+                           "212, 120: Total TTC", "212, 172: 120,00"};
+    QTest::newRow("telephone") << tete + QStringList{"32, 15: Tél : 02 40 12 34 56"} + pied;
+    QTest::newRow("IBAN") << tete + pied + QStringList{"250, 15, 2: IBAN FR76 3000 4000 1234 5678 9012 345"};
+    QTest::newRow("postcode") << tete + pied;
+    QTest::newRow("page number") << tete + pied + QStringList{"286, 95, 2: Page 1/2"};
+    QTest::newRow("date") << tete + pied + QStringList{"86, 15: Échéance : 03/07/2024"};
+}
+
+// A page that prints no number of its own stores none: a telephone, an
+// IBAN, a postcode, a page number or a date is never taken for one.
+void tst_candidats_champs::pas_un_numero()
+{
+    QFETCH(QStringList, lignes);
+    const lecture l = lit(lignes, &modele);
+    for (const char *interdit : {"0240123456", "02 40 12 34 56", "FR76", "44000", "1/2", "03/07/2024", "03062024"})
+        QVERIFY2(!l.numero.contains(QString::fromLatin1(interdit)) || l.numero.isEmpty(), qPrintable(l.numero));
+    QCOMPARE(l.ttc, 12000);
+}
+
+// Article lines whose amounts add up by chance (quantity, unit price and
+// line amount; a row of HT, VAT and total of one article) are never the
+// totals of a page that prints its own.
+void tst_candidats_champs::articles_sans_totaux()
+{
+    const QStringList lignes{"15, 15, 4: MENUISERIE DU LAC", "45, 120: Client : SOCIETE CLIENTE",
+                             "80, 15: Facture n° : 5512", "86, 15: Date : 03/06/2024",
+                             "110, 15: Désignation", "110, 100: HT", "110, 135: TVA", "110, 170: TTC",
+                             "120, 15: Porte", "120, 100: 500,00", "120, 135: 100,00", "120, 170: 600,00",
+                             "127, 15: Fenêtre", "127, 100: 250,00", "127, 135: 50,00", "127, 170: 300,00",
+                             "200, 120: Total HT", "200, 172: 750,00", "206, 120: TVA 20 %", "206, 172: 150,00",
+                             "212, 120: Total TTC", "212, 172: 900,00"};
+    const lecture l = lit(lignes, &modele);
+    QCOMPARE(l.ht, 75000);
+    QCOMPARE(l.tva, 15000);
+    QCOMPARE(l.ttc, 90000);
+}
+
+QTEST_GUILESS_MAIN(tst_candidats_champs)
+#include "tst_candidats_champs.moc"
