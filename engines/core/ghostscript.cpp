@@ -156,19 +156,29 @@ bool ghostscript_available() {
     return load_api_locked() != nullptr;
 }
 
-int ghostscript_page_count(const std::string& path, int& count) {
-    count = 0;
-    std::lock_guard<std::mutex> lock(gs_mutex);
+namespace {
+
+// Runs a PostScript query on an opened PDF file (the program follows
+// "runpdfbegin") and gives what it printed. The caller holds gs_mutex.
+int query_pdf_locked(const std::string& path, const std::string& program, std::string& out) {
     const GsApi* api = load_api_locked();
     if (!api) return ERR_GHOSTSCRIPT;
     const std::string file = absolute_path(path);
-    std::string out;
     const bool ok = run_gs(*api,
                            {"-q", "-dNODISPLAY", "-dSAFER", "-dNOPAUSE", "-dBATCH",
                             "--permit-file-read=" + permission_pattern(file), "-sNsocrFile=" + file, "-c",
-                            "NsocrFile (r) file runpdfbegin pdfpagecount = quit"},
+                            "NsocrFile (r) file runpdfbegin " + program},
                            &out);
-    if (!ok) return ERR_IMAGE;
+    return ok ? 0 : ERR_IMAGE;
+}
+
+}  // namespace
+
+int ghostscript_page_count(const std::string& path, int& count) {
+    count = 0;
+    std::lock_guard<std::mutex> lock(gs_mutex);
+    std::string out;
+    if (const int e = query_pdf_locked(path, "pdfpagecount = quit", out)) return e;
     try {
         size_t used = 0;
         const int n = std::stoi(out, &used);
@@ -183,18 +193,13 @@ int ghostscript_page_count(const std::string& path, int& count) {
 int ghostscript_page_size(const std::string& path, int index, double& width_pt, double& height_pt) {
     width_pt = height_pt = 0.0;
     std::lock_guard<std::mutex> lock(gs_mutex);
-    const GsApi* api = load_api_locked();
-    if (!api) return ERR_GHOSTSCRIPT;
-    const std::string file = absolute_path(path);
     std::string out;
-    const bool ok = run_gs(*api,
-                           {"-q", "-dNODISPLAY", "-dSAFER", "-dNOPAUSE", "-dBATCH",
-                            "--permit-file-read=" + permission_pattern(file), "-sNsocrFile=" + file, "-c",
-                            "NsocrFile (r) file runpdfbegin " + std::to_string(index + 1) +
-                                " pdfgetpage dup /MediaBox pget { { = } forall } { 0 = 0 = 0 = 0 = } ifelse"
-                                " /Rotate pget { = } { 0 = } ifelse quit"},
-                           &out);
-    if (!ok) return ERR_IMAGE;
+    if (const int e = query_pdf_locked(path,
+                                       std::to_string(index + 1) +
+                                           " pdfgetpage dup /MediaBox pget { { = } forall } { 0 = 0 = 0 = 0 = } ifelse"
+                                           " /Rotate pget { = } { 0 = } ifelse quit",
+                                       out))
+        return e;
     std::vector<double> v;
     const char* s = out.c_str();
     char* end = nullptr;
