@@ -1,4 +1,5 @@
 #include "analyseur_page.h"
+#include "recherche_internes.h"
 
 #include "Utools_dates.h"
 #include "Utools_nombres.h"
@@ -16,11 +17,6 @@ namespace {
 // Widths of the text columns of the cell and row tables: a longer text is cut.
 constexpr int largeur_texte_cellule = 250;
 constexpr int largeur_texte_ligne = 255;
-
-qint64 centimes(double x)
-{
-    return std::llround(arrondi2(x) * 100.0);
-}
 
 double valeur(const std::optional<double> &v)
 {
@@ -87,10 +83,10 @@ QString erreur_tva(const valeurs_page &l)
 {
     if (l.option1 == QLatin1String("NO EXP") || l.autorise_compta == QLatin1String("N"))
         return QString();
-    const qint64 ttc = centimes(valeur(l.Total_TTC));
-    const qint64 ht = centimes(valeur(l.Total_HT)) + centimes(valeur(l.Total_accessoire1))
-                      + centimes(valeur(l.Total_accessoire2));
-    const qint64 somme = ht + centimes(valeur(l.Total_accessoire3)) + centimes(valeur(l.Total_TVA));
+    const qint64 ttc = champs::centimes_arrondis(valeur(l.Total_TTC));
+    const qint64 ht = champs::centimes_arrondis(valeur(l.Total_HT)) + champs::centimes_arrondis(valeur(l.Total_accessoire1))
+                      + champs::centimes_arrondis(valeur(l.Total_accessoire2));
+    const qint64 somme = ht + champs::centimes_arrondis(valeur(l.Total_accessoire3)) + champs::centimes_arrondis(valeur(l.Total_TVA));
     // A difference above 0.0001 between rounded amounts is a difference of a cent at least.
     if (ttc == 0 || ht == 0 || std::llabs(std::llabs(somme) - std::llabs(ttc)) > 0)
         return QStringLiteral("#");
@@ -146,8 +142,8 @@ void regles_deuxieme_passage(valeurs_page &ligne, champs_trouves &c, const QStri
     // Totals: stored ones without a VAT fault win, unless the new ones add up
     // with the same total before tax.
     if (erreur_tva(ligne).isEmpty()) {
-        if (centimes(c.ltva) != 0 && centimes(c.lht) == centimes(valeur(ligne.Total_HT))
-            && centimes(c.lht + c.ltva) == centimes(c.lttc)) {
+        if (champs::centimes_arrondis(c.ltva) != 0 && champs::centimes_arrondis(c.lht) == champs::centimes_arrondis(valeur(ligne.Total_HT))
+            && champs::centimes_arrondis(c.lht + c.ltva) == champs::centimes_arrondis(c.lttc)) {
             ligne.Total_TTC = c.lttc;
             ligne.Total_HT = c.lht;
             ligne.Total_TVA = c.ltva;
@@ -1185,7 +1181,7 @@ void analyseur_page::etapes_edition(bool edition)
         }
         affecte_tva();
         for (std::optional<double> *t : {&l.Total_TTC, &l.Total_HT, &l.Total_TVA})
-            if (t->has_value() && centimes(**t) == 0)
+            if (t->has_value() && champs::centimes_arrondis(**t) == 0)
                 t->reset();
     }
 }

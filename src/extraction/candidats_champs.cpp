@@ -7,6 +7,7 @@
 // general properties of invoices are described: label classes of a fixed
 // vocabulary, places on the page, check digits, sums and VAT rates.
 #include "candidats_champs.h"
+#include "recherche_internes.h"
 
 #include "analyseur_page.h"
 #include "regles_anglais_tableaux.h"
@@ -1290,7 +1291,7 @@ void candidats::pese_zones(analyseur_page &page, const valeurs_page &avant)
     };
     texte(champ_candidat::numero, avant.REF_document, l.REF_document);
     texte(champ_candidat::date, avant.Date_document, l.Date_document);
-    const auto cts = [](const std::optional<double> &x) { return x ? std::llround(std::fabs(*x) * 100) : 0LL; };
+    const auto cts = [](const std::optional<double> &x) { return x ? std::llabs(champs::centimes(*x)) : 0LL; };
     const bool accessoires = cts(avant.Total_accessoire1) != cts(l.Total_accessoire1)
                              || cts(avant.Total_accessoire2) != cts(l.Total_accessoire2);
     const bool totaux = cts(avant.Total_HT) != cts(l.Total_HT) || cts(avant.Total_TVA) != cts(l.Total_TVA)

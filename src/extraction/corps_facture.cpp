@@ -1,4 +1,5 @@
 #include "corps_facture.h"
+#include "recherche_internes.h"
 #include "extraction_types.h"
 
 #include "Utools_nombres.h"
@@ -16,13 +17,6 @@ double arrondi4(double x)
     if (!std::isfinite(x))
         return 0;
     return std::round(x * 10000.0) / 10000.0;
-}
-
-qint64 centimes(double x)
-{
-    if (!std::isfinite(x))
-        return 0;
-    return std::llround(arrondi2(x) * 100.0);
 }
 
 double v(const std::optional<double> &x)
@@ -210,7 +204,7 @@ void repare_ligne_corps(ligne_corps &l)
         l.TXREMISE = arrondi2((1.0 - v(l.PUNET) / v(l.PU)) * 100.0);
     else
         l.PU = l.PUNET;
-    if (centimes(v(l.PUNET) * qte) > centimes(v(l.MONTANT)))
+    if (champs::centimes_arrondis(v(l.PUNET) * qte) > champs::centimes_arrondis(v(l.MONTANT)))
         l.MONTANT = arrondi2(v(l.PUNET) * qte);
 }
 

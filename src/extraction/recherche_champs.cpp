@@ -256,6 +256,11 @@ long long centimes(double x)
     return std::llround(x * 100.0);
 }
 
+long long centimes_arrondis(double x)
+{
+    return std::isfinite(x) ? centimes(arrondi2(x)) : 0;
+}
+
 }  // namespace champs
 
 // --- Driver -------------------------------------------------------------

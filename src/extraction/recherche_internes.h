@@ -120,8 +120,12 @@ int position_nombre_suivi(const QString &nombre, const QString &suffixe, const t
 // or a comma, not followed by a digit.
 int position_nombre(const QString &nombre, const QString &texte, int depuis = 1);
 
-// Money in cents, so that amounts compare exactly.
+// Money in cents, so that amounts compare exactly (0 for a value that is not
+// a finite number).
 long long centimes(double x);
+// The same, of the amount as the program writes it (rounded to two decimals
+// by its fixed-point text first), for values compared with stored ones.
+long long centimes_arrondis(double x);
 inline bool nul_centimes(double x)
 {
     return centimes(x) == 0;

@@ -1,4 +1,5 @@
 #include "regles_reelles.h"
+#include "recherche_internes.h"
 
 #include "analyseur_page.h"
 #include "candidats_champs.h"
@@ -6,6 +7,9 @@
 #include "Utools_texte.h"
 
 #include <QHash>
+
+#include <functional>
+#include <utility>
 
 #include <cmath>
 
@@ -35,11 +39,6 @@ void pose(analyseur_page &p, const valeurs_regle &v)
     p.avoir_titre = v.avoir_titre;
 }
 
-long long cts(double x)
-{
-    return std::llround(x * 100);
-}
-
 // What a rule changed becomes a candidate of its source; a value it cleared
 // is marked refused by it.
 void propose_changements(QVector<candidat_champ> &pool, const valeurs_regle &avant, const valeurs_regle &apres,
@@ -56,7 +55,7 @@ void propose_changements(QVector<candidat_champ> &pool, const valeurs_regle &ava
     texte(champ_candidat::fournisseur, avant.lsiret, apres.lsiret);
     texte(champ_candidat::numero, avant.lfacture, apres.lfacture);
     texte(champ_candidat::date, avant.ldate, apres.ldate);
-    if (cts(avant.lht) != cts(apres.lht) || cts(avant.ltva) != cts(apres.ltva) || cts(avant.lttc) != cts(apres.lttc))
+    if (champs::centimes(avant.lht) != champs::centimes(apres.lht) || champs::centimes(avant.ltva) != champs::centimes(apres.ltva) || champs::centimes(avant.lttc) != champs::centimes(apres.lttc))
         candidats::propose_totaux(pool, apres.lht, apres.ltva, apres.lttc, s);
     if (apres.avoir_titre && !avant.avoir_titre)
         candidats::propose_avoir(pool, true, s);
@@ -81,14 +80,20 @@ void applique_regles_reelles(analyseur_page &page)
         regle();
         propose_changements(pool, recherche, lit(page), s);
     };
-    passe(source_mentions_legales, [&] { regles_mentions_legales(page, m); });
-    passe(source_avoirs, [&] { regles_avoirs(page, m); });
-    passe(source_references, [&] { regles_references(page, r); });
-    passe(source_totaux_scannes, [&] { regles_totaux_scannes(page); });
-    passe(source_anglais, [&] { regles_anglais(page, r); });
-    passe(source_numero_possible, [&] { regles_numero_possible(page, r); });
-    passe(source_tableaux, [&] { regles_tableaux(page, r); });
-    passe(source_totaux_justes, [&] { regles_totaux_justes(page, r); });
+    // Each rule file with the source its proposals carry; the same list, in
+    // the same order, makes the sequence below.
+    const std::pair<source_candidat, std::function<void()>> regles[] = {
+        {source_mentions_legales, [&] { regles_mentions_legales(page, m); }},
+        {source_avoirs, [&] { regles_avoirs(page, m); }},
+        {source_references, [&] { regles_references(page, r); }},
+        {source_totaux_scannes, [&] { regles_totaux_scannes(page); }},
+        {source_anglais, [&] { regles_anglais(page, r); }},
+        {source_numero_possible, [&] { regles_numero_possible(page, r); }},
+        {source_tableaux, [&] { regles_tableaux(page, r); }},
+        {source_totaux_justes, [&] { regles_totaux_justes(page, r); }},
+    };
+    for (const auto &[source, regle] : regles)
+        passe(source, regle);
     // The printed form of a number read as digits: of the searches' number
     // and of every number a rule proposed.
     QStringList chiffres;
@@ -110,14 +115,8 @@ void applique_regles_reelles(analyseur_page &page)
     // the legal mentions found). Its values are one more source among the
     // others, described and weighed like them.
     pose(page, recherche);
-    regles_mentions_legales(page, m);
-    regles_avoirs(page, m);
-    regles_references(page, r);
-    regles_totaux_scannes(page);
-    regles_anglais(page, r);
-    regles_numero_possible(page, r);
-    regles_tableaux(page, r);
-    regles_totaux_justes(page, r);
+    for (const auto &regle : regles)
+        regle.second();
     regles_numero_imprime(page, r);
     const valeurs_regle suite = lit(page);
     propose_changements(pool, recherche, suite, source_suite_regles);
@@ -135,7 +134,7 @@ void applique_regles_reelles(analyseur_page &page)
     rien(champ_candidat::fournisseur, suite.lsiret.isEmpty());
     rien(champ_candidat::numero, suite.lfacture.isEmpty());
     rien(champ_candidat::date, suite.ldate.isEmpty());
-    rien(champ_candidat::totaux, cts(suite.lht) == 0 && cts(suite.ltva) == 0 && cts(suite.lttc) == 0);
+    rien(champ_candidat::totaux, champs::centimes(suite.lht) == 0 && champs::centimes(suite.ltva) == 0 && champs::centimes(suite.lttc) == 0);
     pose(page, recherche);
 }
 
