@@ -19,6 +19,18 @@ constexpr double SHEET_FILL = 0.93;
 constexpr double SHEET_MAX_ANGLE = 15.0;
 // The paper is lighter than the desk by SHEET_CONTRAST grey levels at least.
 constexpr int SHEET_CONTRAST = 40;
+// The desk is seen beyond each of the four edges: in a band from
+// SHEET_DESK_NEAR to SHEET_DESK_FAR reduced pixels outside the edge, at least
+// SHEET_DESK_SIDE of the points looked at beyond each edge
+// (SHEET_DESK_MIN_POINTS at least) and SHEET_DESK_ALL of all of them are as
+// dark as the desk. A light region closed by a thin dark line (a ruled frame
+// or table on a scanned page) has paper beyond it; a photographed sheet may
+// have a light object or a pale patch of the desk beside one of its edges.
+constexpr int SHEET_DESK_NEAR = 2;
+constexpr int SHEET_DESK_FAR = 5;
+constexpr double SHEET_DESK_SIDE = 0.4;
+constexpr double SHEET_DESK_ALL = 0.6;
+constexpr int SHEET_DESK_MIN_POINTS = 8;
 
 double quad_area(const std::array<Point2, 4>& c) {
     double a = 0.0;
@@ -31,6 +43,42 @@ double quad_area(const std::array<Point2, 4>& c) {
 }
 
 double distance(const Point2& a, const Point2& b) { return std::hypot(a.x - b.x, a.y - b.y); }
+
+// Whether the reduced page is dark (at or below `split`) beyond each edge of
+// the quadrilateral `c` (corners in reduced pixels, clockwise).
+bool desk_around(PIX* small, const std::array<Point2, 4>& c, l_int32 split) {
+    const l_int32 sw = pixGetWidth(small), sh = pixGetHeight(small);
+    int all_points = 0, all_dark = 0;
+    for (int i = 0; i < 4; ++i) {
+        const Point2& a = c[i];
+        const Point2& b = c[(i + 1) % 4];
+        const double length = distance(a, b);
+        if (length < 1.0) return false;
+        // Outward: the corners go clockwise on the picture (y down).
+        const double nx = (b.y - a.y) / length, ny = -(b.x - a.x) / length;
+        int points = 0, dark = 0;
+        // Along the edge, away from the corners, where the edges found are
+        // least sure.
+        const int steps = std::max(1, static_cast<int>(length));
+        for (int k = steps / 10; k <= steps - steps / 10; ++k) {
+            const double t = double(k) / steps;
+            const double ex = a.x + t * (b.x - a.x), ey = a.y + t * (b.y - a.y);
+            for (int d = SHEET_DESK_NEAR; d <= SHEET_DESK_FAR; ++d) {
+                const l_int32 x = static_cast<l_int32>(std::lround(ex + d * nx));
+                const l_int32 y = static_cast<l_int32>(std::lround(ey + d * ny));
+                if (x < 0 || y < 0 || x >= sw || y >= sh) continue;
+                l_uint32 v = 0;
+                pixGetPixel(small, x, y, &v);
+                ++points;
+                if (static_cast<l_int32>(v) <= split) ++dark;
+            }
+        }
+        if (points < SHEET_DESK_MIN_POINTS || dark < SHEET_DESK_SIDE * points) return false;
+        all_points += points;
+        all_dark += dark;
+    }
+    return all_dark >= SHEET_DESK_ALL * all_points;
+}
 
 }  // namespace
 
@@ -124,6 +172,7 @@ bool find_sheet(PIX* grey, SheetQuad& quad) {
         const double degrees = std::acos(std::clamp(cosine, -1.0, 1.0)) * 180.0 / 3.14159265358979323846;
         if (std::abs(degrees - 90.0) > SHEET_MAX_ANGLE) return false;
     }
+    if (!desk_around(small.get(), q.corners, split)) return false;
     // Back to the photograph's pixels (the centre of each reduced pixel).
     for (Point2& c : q.corners) {
         c.x = (c.x + 0.5) * SHEET_REDUCTION;

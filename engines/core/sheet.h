@@ -23,8 +23,10 @@ struct SheetQuad {
 
 // Finds the sheet in an 8-bit grey page: the largest light region of the
 // page reduced by 8 and thresholded, when it covers a good part of the page
-// without reaching its borders (four edges seen) and is nearly a convex
-// quadrilateral. False on a scan whose paper fills the image.
+// without reaching its borders (four edges seen), is nearly a convex
+// quadrilateral and has the darker desk beyond each of its edges. False on a
+// scan whose paper fills the image, also where a ruled frame closes a large
+// light part of it.
 bool find_sheet(PIX* grey, SheetQuad& quad);
 
 // The sheet warped into an upright rectangle as long as its longer edges, and

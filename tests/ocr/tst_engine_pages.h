@@ -161,6 +161,29 @@ inline QImage invoice_image(int dpi, Layout* layout = nullptr, double degrees = 
     return grey;
 }
 
+// A clean 300-DPI scan of the invoice whose table, totals and large letters
+// stand inside one ruled frame covering most of the page (its heading lines
+// above it, a line of conditions below it), optionally under a grey band as
+// wide as the frame, as scanned office forms often print.
+inline QImage framed_scan(Layout& layout, bool grey_band) {
+    QImage img(A4_W, A4_H, QImage::Format_RGB32);
+    img.fill(Qt::white);
+    {
+        QPainter p(&img);
+        if (grey_band) p.fillRect(QRect(80, 830, 2320, 66), QColor(110, 110, 110));
+        layout = paint_invoice(p, 1.0);
+        draw_rule(p, 1.0, layout, 84, 900, 2396, 900, 6);
+        draw_rule(p, 1.0, layout, 84, 3332, 2396, 3332, 6);
+        draw_rule(p, 1.0, layout, 84, 900, 84, 3332, 6);
+        draw_rule(p, 1.0, layout, 2396, 900, 2396, 3332, 6);
+        draw_line(p, 1.0, layout, 200, 3430, QStringLiteral("Pénalités de retard 3 fois le taux légal"), 9);
+    }
+    QImage grey = img.convertToFormat(QImage::Format_Grayscale8);
+    grey.setDotsPerMeterX(qRound(300 / 0.0254));
+    grey.setDotsPerMeterY(qRound(300 / 0.0254));
+    return grey;
+}
+
 // A sheet photographed on a desk: the invoice drawn at 300 DPI turned by
 // `degrees`, seen in perspective (its top narrower than its bottom by
 // `keystone` of its width), the light falling off by 40 % from its top left

@@ -360,6 +360,11 @@ void tst_engine_preparation::noSheetOnAScan_data() {
     QImage photographed = invoice;
     draw_photograph(photographed);
     QTest::newRow("scan holding a photograph") << photographed;
+    // A large light part of the page closed by a ruled frame, with paper
+    // (and print) beyond it on every side.
+    Layout framed;
+    QTest::newRow("ruled frame on a scan") << framed_scan(framed, false);
+    QTest::newRow("ruled frame under a grey band") << framed_scan(framed, true);
     // A sheet photographed too close: the paper runs off the picture at the
     // bottom, its edges are not all seen.
     Layout layout;

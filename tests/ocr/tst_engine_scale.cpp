@@ -85,6 +85,8 @@ private slots:
     void photographedSheet_data();
     void photographedSheet();
     void cleanScanReadAsItIs();
+    void framedScanReadWhole_data();
+    void framedScanReadWhole();
     void outOfProportion_data();
     void outOfProportion();
     void failedLoadKeepsThePage();
@@ -234,6 +236,39 @@ void tst_engine_scale::cleanScanReadAsItIs() {
         ++checked;
     }
     QCOMPARE(checked, PLACED.size());
+}
+
+void tst_engine_scale::framedScanReadWhole_data() {
+    QTest::addColumn<bool>("grey_band");
+    QTest::newRow("ruled frame") << false;
+    QTest::newRow("ruled frame under a grey band") << true;
+}
+
+// A clean 300-DPI scan with a large ruled frame in the middle of the page is
+// read whole, as a scan: the words above, inside and below the frame, each
+// where it was drawn.
+void tst_engine_scale::framedScanReadWhole() {
+    QFETCH(bool, grey_band);
+    Layout layout;
+    const QString file = path(QStringLiteral("framed%1.tif").arg(int(grey_band)));
+    QVERIFY(write_tiff(file, {framed_scan(layout, grey_band)}));
+    Session s;
+    QVERIFY(s.open());
+    QCOMPARE(s.lib.Img_LoadFile(s.img, file), 0);
+    QCOMPARE(s.recognise(), 0);
+    const QVector<ReadLine> lines = s.lines();
+    const double r = recall(layout, lines);
+    QVERIFY2(r >= 0.9, qPrintable(QString::number(r)));
+    const QStringList placed = PLACED + QStringList{QStringLiteral("Pénalités")};
+    int checked = 0;
+    for (const DrawnWord& drawn : layout.words) {
+        if (!placed.contains(drawn.text)) continue;
+        const ReadWord* w = read_word(lines, drawn);
+        QVERIFY2(w, qPrintable(drawn.text));
+        QCOMPARE(box_fault(drawn, *w), QString());
+        ++checked;
+    }
+    QCOMPARE(checked, placed.size());
 }
 
 void tst_engine_scale::outOfProportion_data() {
