@@ -27,7 +27,7 @@
 // (threads), --graine S (the fitting's seed, 1 by default), --tours N (300),
 // --profondeur N (the trees' depth, 6), --pas X (the learning rate, 0.1),
 // --pieges N (pages placed by hand that hold what is no field, drawn with
-// the drawn sets: 240 by default, 0 for none),
+// the drawn sets: none by default),
 // --objectif rang|logistique (ranking by default), --poids-reelles W (a real page's examples
 // weigh W drawn ones'), --seuil S (the score a candidate needs to fill a
 // field the searches left empty, in the analyses with a model).
@@ -504,7 +504,7 @@ struct options {
     bool rangs = true;  // ranking within a page's field: the better cross-validated figure
     double poids_reelles = 1;  // the weight of a real page's examples against a drawn page's
     double seuil = -1e9;       // the analyser's threshold of a field the searches left empty (<= -1e9: its own)
-    int pieges = 240;          // pages placed by hand holding what is no field, beside the drawn ones
+    int pieges = 0;            // pages placed by hand holding what is no field, beside the drawn ones
 };
 
 // The examples of the pages kept: one group a page and field, the candidates
