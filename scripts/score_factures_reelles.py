@@ -149,7 +149,12 @@ def juge(v, l):
     else:
         r["siren"] = (False, True, "", l["siren"] if l else "")
     lu = l["numero"] if l else ""
-    r["numero"] = (True, bool(lu.strip()) and chiffres(lu) == chiffres(v["numero"]), v["numero"], lu)
+    # A page that prints no number is right when none is stored.
+    if v["numero"].strip():
+        juste = bool(lu.strip()) and chiffres(lu) == chiffres(v["numero"])
+    else:
+        juste = l is not None and not lu.strip()
+    r["numero"] = (True, juste, v["numero"], lu)
     lu = l["date"] if l else ""
     r["date"] = (True, lu == v["date"], v["date"], lu)
     for k in ("ht", "tva", "ttc"):

@@ -22,6 +22,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstdlib>
 
 using namespace candidats;
 using regles_pages::montant_ecrit;
@@ -262,6 +263,7 @@ struct cellule_d {
     QVector<montant_ecrit> montants;
     QVector<bool> negatifs;
     QStringList dates;
+    QVector<std::pair<QDate, QDate>> lectures;  // each date in figures read day first, month first
     unsigned classes = 0;  // every label class the cell names
     int classe_fin = -2;   // the class its text ends with (-2: not computed yet)
     int bloc = bloc_corps;
@@ -292,6 +294,7 @@ struct page_d {
     bool titre_avoir = false;
     int avoir_en_tete = 0;
     QSet<QString> inversees;  // printed dates read month first (DD/MM/YYYY)
+    QVector<std::pair<QDate, QDate>> echeances;  // the due dates printed, read day first, month first
     int jour_abord = 0, mois_abord = 0;
     QDate aujourdhui;
     QHash<quint64, place_lue> places;  // the labels of each occurrence read
@@ -332,6 +335,18 @@ page_d lit_page(const analyseur_page &page)
         p.rangs[rang] << i;
         c.chiffres = garde_chiffres(m.texte);
         c.montants = regles_pages::montants(m.texte);
+        // Whole euros written with their currency ("14 500 €", "60 EUR"):
+        // amounts too.
+        static const QRegularExpression euros(
+            QStringLiteral("(?<![\\d.,])(\\d{1,3}(?:[ .]\\d{3})+|\\d{1,7}) ?(?:\u20AC|EUR(?:OS)?\\b)"));
+        for (auto e = euros.globalMatch(m.texte); e.hasNext();) {
+            const QRegularExpressionMatch x = e.next();
+            montant_ecrit w;
+            w.centimes = garde_chiffres(x.captured(1)).toLongLong() * 100;
+            w.debut = int(x.capturedStart(1));
+            w.fin = int(x.capturedEnd(1));
+            c.montants << w;
+        }
         for (const montant_ecrit &e : c.montants) {
             const QString avant = m.texte.left(e.debut).trimmed();
             const bool negatif = avant.endsWith(QLatin1Char('-'));
@@ -357,6 +372,7 @@ page_d lit_page(const analyseur_page &page)
                 const QDate inverse(an, a, b);
                 if (inverse.isValid())
                     p.inversees.insert(inverse.toString(QStringLiteral("dd/MM/yyyy")));
+                c.lectures.push_back({QDate(an, b, a), inverse});
             }
         }
         for (const QString &d : c.dates)
@@ -424,6 +440,17 @@ page_d lit_page(const analyseur_page &page)
                 }
             if (n > 0)
                 p.c[i].hauteur = float(somme / n / mediane);
+        }
+    }
+    // The due dates: those of a cell naming a due date, or of the cells
+    // after it on its row.
+    for (const QVector<int> &rang : p.rangs) {
+        bool echeance = false;
+        for (int i : rang) {
+            const cellule_d &c = p.c[i];
+            echeance = echeance || (c.classes & (1u << lib_echeance));
+            if (echeance)
+                p.echeances += c.lectures;
         }
     }
     p.du_lieu = regles_pages::taux_du_document(page, p.rangees);
@@ -881,7 +908,7 @@ void decrit_numero_forme(const QString &n, QVector<float> &t)
 namespace {
 
 void decrit_sur(const analyseur_page &page, page_d &p, QVector<candidat_champ> &pool);
-void generateurs_sur(const page_d &p, QVector<candidat_champ> &pool);
+void generateurs_sur(page_d &p, QVector<candidat_champ> &pool);
 
 }  // namespace
 
@@ -971,6 +998,19 @@ void decrit_sur(const analyseur_page &page, page_d &p, QVector<candidat_champ> &
                 t[trait::date_age] = d.isValid() ? float(std::min<qint64>(3650, std::llabs(d.daysTo(p.aujourdhui)))) : -1;
                 t[trait::dates_page] = float(p.dates.size());
                 t[trait::date_inversee] = p.inversees.contains(c.texte) ? 1 : 0;
+                // A due date read the same way as the candidate falls after
+                // it (1) or before it (-1): a document is due after its date.
+                if (d.isValid()) {
+                    const bool jour_d_abord = p.dates.contains(c.texte);
+                    for (const auto &[jour, mois] : p.echeances) {
+                        const QDate e = jour_d_abord ? jour : mois;
+                        if (!e.isValid() || e == d)
+                            continue;
+                        t[trait::echeance_apres] = e > d && d.daysTo(e) <= 190 ? 1 : -1;
+                        if (t[trait::echeance_apres] > 0)
+                            break;
+                    }
+                }
                 t[trait::jour_abord] = float(p.jour_abord);
                 t[trait::mois_abord] = float(p.mois_abord);
             }
@@ -1004,12 +1044,13 @@ choix::matrice candidats::matrice_pool(const QVector<candidat_champ> &pool)
 
 void candidats::propose_generateurs(const analyseur_page &page, QVector<candidat_champ> &pool)
 {
-    generateurs_sur(lit_page(page), pool);
+    page_d p = lit_page(page);
+    generateurs_sur(p, pool);
 }
 
 namespace {
 
-void generateurs_sur(const page_d &p, QVector<candidat_champ> &pool)
+void generateurs_sur(page_d &p, QVector<candidat_champ> &pool)
 {
     static const QRegularExpression suite(QStringLiteral("\\d[\\d .]{7,22}\\d|\\d{9}"));
     static const QRegularExpression jeton(QStringLiteral("^[A-Z0-9][A-Z0-9/_.\\-]*[A-Z0-9]$"));
@@ -1031,6 +1072,7 @@ void generateurs_sur(const page_d &p, QVector<candidat_champ> &pool)
         // Dates.
         for (const QString &d : p.c[i].dates)
             propose_texte(pool, champ_candidat::date, d, source_generateur);
+
         // Tokens that can be a document number.
         if (numeros < 80) {
             for (QString mot : t.split(QLatin1Char(' '), Qt::SkipEmptyParts)) {
@@ -1077,6 +1119,50 @@ void generateurs_sur(const page_d &p, QVector<candidat_champ> &pool)
                 }
         }
     }
+    // Two members printed, the third lost or never printed (a total on a
+    // dark band the recognition missed, a VAT the page leaves out): the
+    // two, each labelled by its role (beside, above, or on its row), agree
+    // at a VAT rate to the cent and the third is their sum or difference.
+    const auto libelle = [&p](long long v, std::initializer_list<int> roles) {
+        const auto it = p.montants.constFind(v);
+        if (it == p.montants.cend())
+            return false;
+        for (const occurrence &o : *it) {
+            const place_lue l = place_de(p, o);
+            unsigned rangee = 0;
+            for (int i : p.rangs[p.c[o.cellule].rang])
+                rangee |= p.c[i].classes;
+            for (int r : roles)
+                if (l.gauche == r || l.dessus == r || (rangee & (1u << r)))
+                    return true;
+        }
+        return false;
+    };
+    const auto est_ht = [&](long long v) { return libelle(v, {lib_ht, lib_total}); };
+    const auto est_tva = [&](long long v) { return libelle(v, {lib_tva}); };
+    const auto est_ttc = [&](long long v) { return libelle(v, {lib_ttc, lib_net_a_payer, lib_total}); };
+    // The total before tax is worked out only on a page that labels none (a
+    // receipt printing its total and VAT): where one is printed, the
+    // difference may hold charges kept apart from it.
+    const bool ht_libelle =
+        std::any_of(p.retenus.cbegin(), p.retenus.cend(), [&](long long v) { return est_ht(v); });
+    for (int a = 0; a < p.retenus.size() && a < 16; ++a) {
+        const long long grand = p.retenus[a];
+        for (int b = a + 1; b < p.retenus.size() && b < 16; ++b) {
+            const long long petit = p.retenus[b];
+            const auto au_taux = [&](long long h, long long v) {
+                return v > 0 && double(v) <= double(h) * 0.26
+                       && regles_pages::appui_taux(h, v, p.du_lieu, p.plusieurs_taux) >= 2;
+            };
+            if (au_taux(grand, petit) && !valeurs.contains(grand + petit) && est_ht(grand) && est_tva(petit))
+                triple(grand, petit, grand + petit);
+            if (au_taux(petit, grand - petit) && !valeurs.contains(grand - petit) && est_ht(petit) && est_ttc(grand))
+                triple(petit, grand - petit, grand);
+            if (!ht_libelle && au_taux(grand - petit, petit) && !valeurs.contains(grand - petit) && est_tva(petit)
+                && est_ttc(grand))
+                triple(grand - petit, petit, grand);
+        }
+    }
     // No VAT: a total that is its own total before tax, on a page that
     // says it carries none, prints a rate of 0 % or labels no VAT amount.
     static const QRegularExpression zero(QStringLiteral("(?<![\\d.,])0(?:[.,]0{1,2})? ?%"));
@@ -1097,6 +1183,19 @@ void generateurs_sur(const page_d &p, QVector<candidat_champ> &pool)
 }  // namespace
 
 // --- The choice ------------------------------------------------------------------
+
+namespace {
+
+// What can never be the field whatever its score: a telephone number written
+// in groups as the document's number.
+bool hors_champ(const candidat_champ &c)
+{
+    if (c.champ == champ_candidat::numero)
+        return c.traits.value(trait::forme_telephone) > 0 && c.traits.value(trait::separateurs) >= 3;
+    return false;
+}
+
+}  // namespace
 
 bool candidats::choisit(analyseur_page &page)
 {
@@ -1123,11 +1222,13 @@ bool candidats::choisit(analyseur_page &page)
             && (pool[i].sources & ((1u << source_suite_regles) | (1u << source_zone))) == 0
             && pool[i].traits.value(trait::paiement) > 0)
             continue;
+        if (hors_champ(pool[i]))
+            continue;
         if (meilleur[c] < 0 || scores[i] > scores[meilleur[c]])
             meilleur[c] = i;
     }
-    // The rules applied one after another leaving a field empty refuse the
-    // searched value: the field stays empty.
+    // The rules applied one after another leaving a field empty doubt its
+    // searched value.
     const auto vide_par_regles = [&](champ_candidat c) {
         return std::any_of(pool.cbegin(), pool.cend(), [c](const candidat_champ &x) {
             return x.rien && x.champ == c && (x.sources & (1u << source_suite_regles));
@@ -1171,8 +1272,8 @@ bool candidats::choisit(analyseur_page &page)
         return r;
     };
     // A searched value a rule refused (the customer's identifier, a
-    // postcode read as the number) no longer counts as found: the field
-    // then needs a candidate the model is sure of.
+    // postcode read as the number) or the rules' sequence doubts no longer
+    // counts as found: the field then needs a candidate the model is sure of.
     const auto trouve = [&](champ_candidat c, const QString &v) {
         if (v.isEmpty() || vide_par_regles(c))
             return false;

@@ -208,8 +208,11 @@ constexpr int jour_abord = date_inversee + 1;
 constexpr int mois_abord = jour_abord + 1;
 // totals: another candidate with a VAT adds up at a rate the page prints
 constexpr int autre_tva_au_taux = mois_abord + 1;
+// dates: a due date read the same way falls after the candidate (1), before
+// it (-1), or none is printed (0)
+constexpr int echeance_apres = autre_tva_au_taux + 1;
 // the field's "no value" candidate
-constexpr int vide = autre_tva_au_taux + 1;
+constexpr int vide = echeance_apres + 1;
 constexpr int nombre = vide + 1;
 }  // namespace trait
 

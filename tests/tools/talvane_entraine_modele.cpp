@@ -26,6 +26,8 @@
 // with --verite truth.csv and --groupes groups.csv. Common options: -j N
 // (threads), --graine S (the fitting's seed, 1 by default), --tours N (300),
 // --profondeur N (the trees' depth, 6), --pas X (the learning rate, 0.1),
+// --pieges N (pages placed by hand that hold what is no field, drawn with
+// the drawn sets: none by default),
 // --objectif rang|logistique (ranking by default), --poids-reelles W (a real page's examples
 // weigh W drawn ones'), --seuil S (the score a candidate needs to fill a
 // field the searches left empty, in the analyses with a model).
@@ -38,6 +40,7 @@
 #include "factures_variees.h"
 #include "modele_choix.h"
 #include "pages_dorees.h"
+#include "pages_pieges.h"
 #include "sources_sql.h"
 
 #include <QDataStream>
@@ -501,6 +504,7 @@ struct options {
     bool rangs = true;  // ranking within a page's field: the better cross-validated figure
     double poids_reelles = 1;  // the weight of a real page's examples against a drawn page's
     double seuil = -1e9;       // the analyser's threshold of a field the searches left empty (<= -1e9: its own)
+    int pieges = 0;            // pages placed by hand holding what is no field, beside the drawn ones
 };
 
 // The examples of the pages kept: one group a page and field, the candidates
@@ -565,6 +569,22 @@ bool charge_exemples(const options &o, bool reelles_requises, QVector<page_exemp
         const QVector<page_exemple> tirees = pages_du_cache(o.cache, o.ensembles);
         erreurs() << tirees.size() << " pages tirées lues dans " << o.cache << "\n";
         pages += tirees;
+        // What is no field (article lines adding up by chance, a telephone,
+        // deposits, no number, no totals), placed by hand: no recognition.
+        for (const pages_pieges::page &x : pages_pieges::tire(0x5049, o.pieges)) {
+            page_exemple p;
+            p.nom = x.nom;
+            p.elements = pages_pieges::elements(x, p.batch, p.page);
+            p.v.siren = x.siren;
+            p.v.numero = x.numero;
+            p.v.date = x.date;
+            p.v.ht = x.ht;
+            p.v.tva = x.tva;
+            p.v.ttc = x.ttc;
+            p.societe.SIREN = factures_variees::siren_client;
+            p.societe.SIRET = factures_variees::siret_client;
+            pages << p;
+        }
     }
     if (!o.reelles.isEmpty()) {
         QVector<page_exemple> r;
@@ -730,7 +750,7 @@ int usage()
                  "        talvane_entraine_modele entraine SORTIE [--cache CACHE [--ensembles E,...]] [--reelles DB --verite CSV --groupes CSV] [--sans G,...]\n"
                  "        talvane_entraine_modele valide [--cache CACHE] --reelles DB --verite CSV --groupes CSV [--plis N]\n"
                  "        talvane_entraine_modele lit MODELE --reelles DB --verite CSV\n"
-                 "        options : -j N, --graine S, --tours N, --profondeur N, --pas X, --objectif rang|logistique, --poids-reelles W, --seuil S\n"
+                 "        options : -j N, --graine S, --tours N, --profondeur N, --pas X, --objectif rang|logistique, --poids-reelles W, --pieges N, --seuil S\n"
                  "        talvane_entraine_modele couverture --reelles DB --verite CSV : the fields whose pool holds the right value\n";
     return 2;
 }
@@ -786,6 +806,8 @@ int main(int argc, char **argv)
             ok = entier(o.tours) && o.tours > 0;
         else if (x == QLatin1String("--poids-reelles") && (ok = valeur(t)))
             o.poids_reelles = t.toDouble(&ok);
+        else if (x == QLatin1String("--pieges"))
+            ok = entier(o.pieges);
         else if (x == QLatin1String("--profondeur"))
             ok = entier(o.profondeur) && o.profondeur > 0;
         else if (x == QLatin1String("--pas") && (ok = valeur(t)))
