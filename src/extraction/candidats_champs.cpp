@@ -1236,7 +1236,7 @@ bool candidats::choisit(analyseur_page &page)
     };
     const auto pris = [&](champ_candidat c, bool trouve_par_recherche) {
         const int i = meilleur[int(c)];
-        if (i < 0 || pool[i].rien || vide_par_regles(c))
+        if (i < 0 || pool[i].rien || (c == champ_candidat::totaux && vide_par_regles(c)))
             return -1;
         // A field the searches left empty takes a candidate only when the
         // model is sure enough of it.
