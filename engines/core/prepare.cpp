@@ -33,12 +33,7 @@ constexpr int LIGHT_REACH = 7;
 constexpr int LIGHT_CONTRAST = 28;
 constexpr int LIGHT_MIN_PIXELS = 80;
 constexpr int LIGHT_FLOOR = 8;         // contrast of paper grain, left as it is
-// Each grey level of contrast beyond the grain darkens a pixel by LIGHT_GAIN
-// levels: faint print, a few tens of levels under its paper, is made as dark
-// as the dark print. LIGHT_GAIN_EVENED on a photograph whose lighting was
-// evened.
-constexpr int LIGHT_GAIN = 8;
-constexpr int LIGHT_GAIN_EVENED = 5;
+constexpr int LIGHT_GAIN = 5;
 // Print is LIGHT_INK grey levels darker than the paper at least; what is, in
 // one piece taller than LIGHT_MAX_HEIGHT pixels at a quarter of the resolution
 // (10 mm: a few lines of small print touching) and holding no shaded area, is
@@ -250,7 +245,7 @@ PixPtr even_lighting(PIX* grey) {
     return out;
 }
 
-bool strengthen_light_print(PIX* grey, PIX* dark, bool evened) {
+bool strengthen_light_print(PIX* grey, PIX* dark) {
     if (!grey || !dark || pixGetDepth(grey) != 8 || pixGetDepth(dark) != 1) return false;
     const l_int32 w = pixGetWidth(grey), h = pixGetHeight(grey);
     if (w < 4 || h < 4 || pixGetWidth(dark) != w || pixGetHeight(dark) != h) return false;
@@ -342,7 +337,6 @@ bool strengthen_light_print(PIX* grey, PIX* dark, bool evened) {
     // the dark print keep their grey.
     // A block whose darkest pixel is within the grain of its paper holds no
     // pixel to change and is passed over whole.
-    const int gain = evened ? LIGHT_GAIN_EVENED : LIGHT_GAIN;
     const l_int32 wpl_g = pixGetWpl(grey), wpl_d = pixGetWpl(near.get());
     l_uint32* data_g = pixGetData(grey);
     const l_uint32* data_d = pixGetData(near.get());
@@ -367,7 +361,7 @@ bool strengthen_light_print(PIX* grey, PIX* dark, bool evened) {
                     const int v = GET_DATA_BYTE(lg, x);
                     const int contrast = level - v - LIGHT_FLOOR;
                     if (contrast <= 0) continue;
-                    const int darker = 255 - gain * contrast;
+                    const int darker = 255 - LIGHT_GAIN * contrast;
                     if (darker < v) SET_DATA_BYTE(lg, x, std::max(0, darker));
                 }
             }
@@ -415,7 +409,7 @@ int prepare_page(PIX* grey, const PrepareOptions& options, PreparedPage& out,
         // Labels and figures printed in light grey or colour fall above the
         // page threshold and would be lost: they are darkened, and the page
         // thresholded again.
-        if (out.binary && options.light_print && strengthen_light_print(out.work.get(), out.binary.get(), out.lighting_evened)) {
+        if (out.binary && options.light_print && strengthen_light_print(out.work.get(), out.binary.get())) {
             out.light_print = true;
             out.binary.reset(pixThresholdToBinary(out.work.get(), level));
         }

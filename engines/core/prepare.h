@@ -50,10 +50,8 @@ constexpr int RULE_MIN_LENGTH = 100;
 // around it, `dark` being the page's binary image at that threshold (1 = ink).
 // The paper, shaded areas wider than print, pictures, the large letters of a
 // watermark and the dark print are left as they are. Does nothing and returns
-// false on a page with no more than a trace of such print. On a photograph
-// whose lighting was evened (`evened`), the print is darkened less: its
-// paper's grain and the ringing of its JPEG blocks were raised with it.
-bool strengthen_light_print(PIX* grey, PIX* dark, bool evened = false);
+// false on a page with no more than a trace of such print.
+bool strengthen_light_print(PIX* grey, PIX* dark);
 
 // True when the paper of the 8-bit grey page is lit unevenly: over a good
 // part of the page it is clearly darker than where it is lightest, as on a
