@@ -280,4 +280,28 @@ void sheet_to_photo(const std::array<double, 8>& b, double& x, double& y) {
     y = ny;
 }
 
+double reading_worth(const std::vector<TextLine>& lines) {
+    // A word the recognizer is sure of (85 or more) is read whole at the
+    // right geometry; a page read at a wrong one gives about as many words,
+    // but fewer sure ones.
+    constexpr float SURE = 85.0f;
+    double worth = 0.0;
+    for (const TextLine& line : lines)
+        for (const Word& word : line.words) {
+            if (word.confidence < SURE) continue;
+            for (const Symbol& s : word.symbols) {
+                const char32_t c = first_code_point(s.text);
+                if ((c >= U'0' && c <= U'9') || (c >= U'a' && c <= U'z') || (c >= U'A' && c <= U'Z') || c >= 0xC0)
+                    worth += 1.0;
+            }
+        }
+    return worth;
+}
+
+bool unstraightened_reading_stands(const std::vector<TextLine>& straightened, const std::vector<TextLine>& as_is) {
+    // The warped sheet is preferred (its rows are straight, its lines whole)
+    // unless the page as it stands reads a tenth more.
+    return reading_worth(as_is) > 1.1 * reading_worth(straightened);
+}
+
 }  // namespace engine

@@ -48,4 +48,14 @@ PixPtr straighten_sheet_mask(PIX* mask, const SheetQuad& quad);
 // word and line made again from their symbols.
 void sheet_lines_to_photo(const std::array<double, 8>& back, std::vector<TextLine>& lines);
 
+// What a reading is worth: the letters and digits of the words the
+// recognizer is sure of.
+double reading_worth(const std::vector<TextLine>& lines);
+
+// Whether the page read as it stands (`as_is`) keeps its reading against the
+// same page read warped into an upright sheet (`straightened`): only where
+// the warped reading is clearly worth less, so that a photograph whose sheet
+// was found wrongly, or whose warping harms it, reads as before.
+bool unstraightened_reading_stands(const std::vector<TextLine>& straightened, const std::vector<TextLine>& as_is);
+
 }  // namespace engine

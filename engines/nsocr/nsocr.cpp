@@ -571,28 +571,11 @@ int run_recognition_straightened(Image& im, Recognizer& rec, const Options& opti
     return 0;
 }
 
-int run_recognition(Image& im, const Options& options, const std::function<void(int)>& progress) {
-    im.lines.clear();
-    im.recognised = false;
-    Recognizer& rec = im.recognition->recognizer;
-    std::lock_guard<std::mutex> lock(rec.mutex());
-    int rc = rec.configure(options.recognizer());
-    if (rc != 0) return rc;
-    rec.set_time_limit_ms(options.time_limit_ms());
-    // A turned page is read straightened, so that a row of the page stays one
-    // line from its first word to its last; the boxes are then brought back
-    // into the page's own frame, the one of its size, draw and ruling lines.
-    // A page whose print is too small or too large is read resampled, its
-    // boxes then brought back to the page's own pixels.
-    Frame frame;
-    rc = reading_frame(im, frame);
-    if (rc != 0) return rc;
-    // A photographed sheet whose edges were found is read straightened whole.
-    if (im.prep.sheet_found) {
-        rc = run_recognition_sheet(im, rec, options, frame, progress);
-        if (rc != 0 || !im.lines.empty()) return rc;
-        im.recognised = false;
-    }
+// The recognition of the page in its own frame: straightened by its skew
+// angle when it is turned, as it stands otherwise.
+int run_recognition_page(Image& im, Recognizer& rec, const Options& options, const Frame& frame,
+                         const std::function<void(int)>& progress) {
+    int rc = 0;
     const double angle = straightening_angle(im.prep);
     if (angle != 0.0) {
         rc = run_recognition_straightened(im, rec, options, angle, frame, progress);
@@ -636,6 +619,38 @@ int run_recognition(Image& im, const Options& options, const std::function<void(
     finish_lines(lines);
     unscale_lines(lines, frame.scale, pixGetWidth(im.grey.get()), pixGetHeight(im.grey.get()));
     im.lines = std::move(lines);
+    im.recognised = true;
+    return 0;
+}
+
+int run_recognition(Image& im, const Options& options, const std::function<void(int)>& progress) {
+    im.lines.clear();
+    im.recognised = false;
+    Recognizer& rec = im.recognition->recognizer;
+    std::lock_guard<std::mutex> lock(rec.mutex());
+    int rc = rec.configure(options.recognizer());
+    if (rc != 0) return rc;
+    rec.set_time_limit_ms(options.time_limit_ms());
+    // A turned page is read straightened, so that a row of the page stays one
+    // line from its first word to its last; the boxes are then brought back
+    // into the page's own frame, the one of its size, draw and ruling lines.
+    // A page whose print is too small or too large is read resampled, its
+    // boxes then brought back to the page's own pixels.
+    Frame frame;
+    rc = reading_frame(im, frame);
+    if (rc != 0) return rc;
+    if (!im.prep.sheet_found) return run_recognition_page(im, rec, options, frame, progress);
+    // A photographed sheet whose edges were found is read straightened whole,
+    // then as it stands: the straightened reading is kept unless it is clearly
+    // the worse (a sheet found wrongly, a warping that harms the print).
+    rc = run_recognition_sheet(im, rec, options, frame, [&](int p) { progress(p / 2); });
+    if (rc != 0) return rc;
+    std::vector<TextLine> straightened = std::move(im.lines);
+    im.lines.clear();
+    im.recognised = false;
+    rc = run_recognition_page(im, rec, options, frame, [&](int p) { progress(50 + p / 2); });
+    if (rc != 0) return rc;
+    if (!unstraightened_reading_stands(straightened, im.lines)) im.lines = std::move(straightened);
     im.recognised = true;
     return 0;
 }

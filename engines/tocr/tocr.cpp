@@ -227,38 +227,58 @@ std::int32_t run_job(const JobInput& in, std::atomic<float>& progress, std::vect
     PixPtr work = resampled(prep.work.get(), prep.scale);
     PixPtr rules = prep.rules ? resampled(prep.rules.get(), prep.scale) : nullptr;
     if (!work || (prep.rules && !rules)) return TOCRERR_MEMORY;
-    // A photographed sheet whose edges were found is read warped into an
-    // upright rectangle, its boxes then brought back to the page.
-    std::array<double, 8> back{};
+    const bool sectioning = in.options.SectioningOn != 0;
+    // One reading of `page` (the page resampled, or the sheet warped upright),
+    // its boxes fitted to the ink of the binary image the recognizer read
+    // (grey print on a shaded page is missing from a single page threshold).
+    auto read = [&](PIX* page, PIX* page_rules, bool sheet, float from, float span,
+                    std::vector<TextLine>& lines) -> std::int32_t {
+        PixPtr read_binary;
+        const int r = recognizer->read(page, Recognizer::new_page_key(), Rect{}, sectioning,
+                                       [&](int p) { progress.store(from + span * static_cast<float>(p) / 100.0f); },
+                                       lines, &read_binary);
+        if (r != 0) return TOCRERR_RECOGNIZER;
+        PixPtr ink;
+        if (read_binary)
+            ink.reset(page_rules ? pixSubtract(nullptr, read_binary.get(), page_rules)
+                                 : pixClone(read_binary.get()));
+        else if (sheet)
+            ink.reset(pixThresholdToBinary(page, 128));
+        else
+            ink = resampled(prep.ink.get(), prep.scale);
+        if (!ink) return TOCRERR_MEMORY;
+        for (TextLine& line : lines)
+            fit_line_boxes(ink.get(), line);
+        finish_lines(lines);
+        return TOCR_OK;
+    };
+    std::vector<TextLine> lines;
     if (prep.sheet_found) {
+        // A photographed sheet whose edges were found is read warped into an
+        // upright rectangle, its boxes then brought back to the page, and read
+        // as it stands: the warped reading is kept unless it is clearly the
+        // worse (a sheet found wrongly, a warping that harms the print).
+        std::array<double, 8> back{};
         const SheetQuad quad = scaled_quad(prep.sheet, prep.scale);
         PixPtr sheet(straighten_sheet(work.get(), quad, back));
         PixPtr sheet_rules = rules ? straighten_sheet_mask(rules.get(), quad) : nullptr;
-        if (!sheet || (rules && !sheet_rules)) return TOCRERR_MEMORY;
-        pixSetResolution(sheet.get(), PAGE_DPI, PAGE_DPI);
-        work = std::move(sheet);
-        rules = std::move(sheet_rules);
+        std::vector<TextLine> straightened;
+        if (!sheet || (rules && !sheet_rules)) {
+            rc = TOCRERR_MEMORY;
+        } else {
+            pixSetResolution(sheet.get(), PAGE_DPI, PAGE_DPI);
+            rc = read(sheet.get(), sheet_rules.get(), true, 0.25f, 0.35f, straightened);
+        }
+        if (rc == TOCR_OK) {
+            sheet_lines_to_photo(back, straightened);
+            rc = read(work.get(), rules.get(), false, 0.6f, 0.35f, lines);
+        }
+        if (rc == TOCR_OK && !unstraightened_reading_stands(straightened, lines)) lines = std::move(straightened);
+    } else {
+        rc = read(work.get(), rules.get(), false, 0.25f, 0.7f, lines);
     }
-    std::vector<TextLine> lines;
-    PixPtr read_binary;
-    rc = recognizer->read(work.get(), Recognizer::new_page_key(), Rect{}, in.options.SectioningOn != 0,
-                          [&](int p) { progress.store(0.25f + 0.7f * static_cast<float>(p) / 100.0f); }, lines,
-                          &read_binary);
     release_recognizer(std::move(recognizer));
-    if (rc != 0) return TOCRERR_RECOGNIZER;
-    // Boxes are fitted to the ink of the binary image the recognizer read
-    // (grey print on a shaded page is missing from a single page threshold).
-    PixPtr ink;
-    if (read_binary)
-        ink.reset(rules ? pixSubtract(nullptr, read_binary.get(), rules.get()) : pixClone(read_binary.get()));
-    else if (prep.sheet_found)
-        ink.reset(pixThresholdToBinary(work.get(), 128));
-    else if (prep.scale != 1.0)
-        ink = resampled(prep.ink.get(), prep.scale);
-    for (TextLine& line : lines)
-        fit_line_boxes(ink ? ink.get() : prep.ink.get(), line);
-    finish_lines(lines);
-    if (prep.sheet_found) sheet_lines_to_photo(back, lines);
+    if (rc != TOCR_OK) return rc;
     unscale_lines(lines, prep.scale, pixGetWidth(grey.get()), pixGetHeight(grey.get()));
     results = build_results(lines);
     progress.store(1.0f);

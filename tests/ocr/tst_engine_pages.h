@@ -6,6 +6,7 @@
 #include "nsocr_binding.h"
 
 #include <QFile>
+#include <QHash>
 #include <QFont>
 #include <QGlyphRun>
 #include <QImage>
@@ -24,6 +25,7 @@
 #include <dlfcn.h>
 #include <tiffio.h>
 
+#include <algorithm>
 #include <cmath>
 #include <cstring>
 #include <functional>
@@ -224,6 +226,36 @@ inline QImage photographed_sheet(Layout& layout, double degrees, double keystone
     }
     photo.setDotsPerMeterX(2835);   // 72 DPI, as telephones tag their pictures
     photo.setDotsPerMeterY(2835);
+    return photo;
+}
+
+// A sheet on a desk whose print stands upright in the picture while the
+// paper is turned by `degrees` under it (a page copied askew, then laid
+// square before the lens): the paper's edges are found, but straightening the
+// paper would turn the print. The paper (2700 x 3700 pixels) is larger than
+// the invoice drawn at 300 DPI on it, on a picture of 3300 x 4300 pixels
+// tagged 300 DPI. Fills `where` with the transform from the page to the
+// picture (a translation).
+inline QImage askew_print_sheet(Layout& layout, double degrees, QTransform& where) {
+    const QImage page = invoice_image(300, &layout);
+    const QSize size(3300, 4300);
+    QImage photo(size, QImage::Format_RGB32);
+    photo.fill(QColor(96, 82, 70));   // the desk
+    where = QTransform::fromTranslate((size.width() - A4_W) / 2.0, (size.height() - A4_H) / 2.0);
+    {
+        QPainter p(&photo);
+        p.setRenderHint(QPainter::Antialiasing);
+        p.translate(size.width() / 2.0, size.height() / 2.0);
+        p.rotate(degrees);
+        p.fillRect(QRectF(-1350, -1850, 2700, 3700), QColor(244, 242, 236));
+        p.resetTransform();
+        // The ink only: the page's white leaves the paper and desk as they are.
+        p.setCompositionMode(QPainter::CompositionMode_Multiply);
+        p.setTransform(where);
+        p.drawImage(QPointF(0, 0), page.convertToFormat(QImage::Format_RGB32));
+    }
+    photo.setDotsPerMeterX(11811);
+    photo.setDotsPerMeterY(11811);
     return photo;
 }
 
@@ -487,6 +519,42 @@ inline const ReadLine* find_line(const QVector<ReadLine>& lines, const QString& 
     for (const ReadLine& l : lines)
         if (l.text() == text) return &l;
     return nullptr;
+}
+
+// The share of the drawn page's words found among those read.
+inline double word_recall(const Layout& layout, const QVector<ReadLine>& lines) {
+    QHash<QString, int> read;
+    for (const ReadLine& l : lines)
+        for (const ReadWord& w : l.words) ++read[w.text];
+    int found = 0;
+    for (const DrawnWord& d : layout.words)
+        if (read.value(d.text) > 0) {
+            --read[d.text];
+            ++found;
+        }
+    return layout.words.isEmpty() ? 0.0 : double(found) / layout.words.size();
+}
+
+// Words of a page photographed (`where` maps the page to the picture) that
+// must be read where the picture shows them, within 15 pixels: empty when
+// all are, else the first fault.
+inline QString misplaced_in_photo(const Layout& layout, const QTransform& where, const QVector<ReadLine>& lines) {
+    for (const QString& text : {QStringLiteral("SIRET"), QStringLiteral("Montant"), QStringLiteral("Règlement")}) {
+        const auto drawn = std::find_if(layout.words.begin(), layout.words.end(),
+                                        [&](const DrawnWord& d) { return d.text == text; });
+        if (drawn == layout.words.end()) return text + QStringLiteral(" not drawn");
+        const QRectF seen = where.mapRect(drawn->box());
+        const ReadWord* read = nullptr;
+        for (const ReadLine& l : lines)
+            for (const ReadWord& word : l.words)
+                if (word.text == text) read = &word;
+        if (!read) return text + QStringLiteral(" not read");
+        const QPointF centre = QRectF(word_box(*read)).center();
+        if (!seen.adjusted(-15, -15, 15, 15).contains(centre))
+            return QStringLiteral("%1 seen at %2,%3, read at %4,%5")
+                .arg(text).arg(seen.center().x()).arg(seen.center().y()).arg(centre.x()).arg(centre.y());
+    }
+    return {};
 }
 
 }  // namespace pages

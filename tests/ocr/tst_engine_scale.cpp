@@ -24,20 +24,6 @@ namespace {
 const QStringList PLACED = {QStringLiteral("FACTURE"), QStringLiteral("SIRET"), QStringLiteral("Montant"),
                             QStringLiteral("Quantité"), QStringLiteral("TTC"), QStringLiteral("Règlement")};
 
-// The words of the drawn page found among those read.
-double recall(const Layout& layout, const QVector<ReadLine>& lines) {
-    QHash<QString, int> read;
-    for (const ReadLine& l : lines)
-        for (const ReadWord& w : l.words) ++read[w.text];
-    int found = 0;
-    for (const DrawnWord& d : layout.words)
-        if (read.value(d.text) > 0) {
-            --read[d.text];
-            ++found;
-        }
-    return layout.words.isEmpty() ? 0.0 : double(found) / layout.words.size();
-}
-
 // An image as a one-page PDF of `size_mm`, the image filling the page at its
 // own pixels (stored losslessly).
 bool write_image_pdf(const QString& path, const QImage& image, const QSizeF& size_mm) {
@@ -123,7 +109,7 @@ void tst_engine_scale::lowResolutionPdf() {
     QCOMPARE(s.lib.Img_GetProperty(s.img, 1), 300);
     QCOMPARE(s.recognise(), 0);
     const QVector<ReadLine> lines = s.lines();
-    const double r = recall(layout, lines);
+    const double r = word_recall(layout, lines);
     QVERIFY2(r >= 0.9, qPrintable(QString::number(r)));
     constexpr int MM = 12;   // one millimetre at 300 DPI
     for (const QString& text : PLACED) {
@@ -147,23 +133,30 @@ void tst_engine_scale::photographedSheet_data() {
     QTest::addColumn<double>("degrees");
     QTest::addColumn<double>("keystone");
     QTest::addColumn<bool>("pdf");
-    QTest::newRow("2 degrees, JPEG") << 2.0 << 0.03 << false;
-    QTest::newRow("-4 degrees, JPEG") << -4.0 << 0.05 << false;
-    QTest::newRow("6 degrees, JPEG wrapped in a PDF at 72 DPI") << 6.0 << 0.04 << true;
-    QTest::newRow("-5 degrees, top 20 % narrower, JPEG") << -5.0 << 0.2 << false;
+    QTest::addColumn<bool>("askew");
+    QTest::newRow("2 degrees, JPEG") << 2.0 << 0.03 << false << false;
+    QTest::newRow("-4 degrees, JPEG") << -4.0 << 0.05 << false << false;
+    QTest::newRow("6 degrees, JPEG wrapped in a PDF at 72 DPI") << 6.0 << 0.04 << true << false;
+    QTest::newRow("-5 degrees, top 20 % narrower, JPEG") << -5.0 << 0.2 << false << false;
+    QTest::newRow("print upright, its paper turned 7 degrees") << 7.0 << 0.0 << false << true;
+    QTest::newRow("print upright, its paper turned -8 degrees") << -8.0 << 0.0 << false << true;
 }
 
 // A sheet photographed with a telephone, turned and in perspective, lit
 // unevenly, stored as a JPEG of quality 70 tagged 72 DPI (or that JPEG
 // wrapped as it came in a PDF whose page is the picture at 72 DPI): read at
-// its own pixel size, its words found where the picture shows them.
+// its own pixel size, its words found where the picture shows them. A sheet
+// whose print stands upright on paper turned under it keeps the reading of
+// its upright print: straightening its paper would turn the print.
 void tst_engine_scale::photographedSheet() {
     QFETCH(double, degrees);
     QFETCH(double, keystone);
     QFETCH(bool, pdf);
+    QFETCH(bool, askew);
     Layout layout;
     QTransform where;
-    const QImage photo = photographed_sheet(layout, degrees, keystone, where);
+    const QImage photo =
+        askew ? askew_print_sheet(layout, degrees, where) : photographed_sheet(layout, degrees, keystone, where);
     const QString jpeg = path(QStringLiteral("photo%1.jpg").arg(degrees));
     QVERIFY(photo.save(jpeg, "JPEG", 70));
     QString file = jpeg;
@@ -178,29 +171,17 @@ void tst_engine_scale::photographedSheet() {
     QCOMPARE(s.lib.Img_LoadFile(s.img, file), 0);
     int w = 0, h = 0;
     QCOMPARE(s.lib.Img_GetSize(s.img, w, h), 0);
-    QVERIFY2(std::abs(w - 3000) <= 2 && std::abs(h - 4000) <= 2, qPrintable(QStringLiteral("%1 x %2").arg(w).arg(h)));
+    QVERIFY2(std::abs(w - photo.width()) <= 2 && std::abs(h - photo.height()) <= 2,
+             qPrintable(QStringLiteral("%1 x %2").arg(w).arg(h)));
     QCOMPARE(s.recognise([&](int blk) {
                  if (s.lib.Blk_GetType(blk) == BT_PICTURE) s.lib.Blk_SetType(blk, BT_TEXT);
              }),
              0);
     const QVector<ReadLine> lines = s.lines();
-    const double r = recall(layout, lines);
+    const double r = word_recall(layout, lines);
     QVERIFY2(r >= 0.9, qPrintable(QString::number(r)));
-    for (const QString& text : {QStringLiteral("SIRET"), QStringLiteral("Montant"), QStringLiteral("Règlement")}) {
-        const auto drawn = std::find_if(layout.words.begin(), layout.words.end(),
-                                        [&](const DrawnWord& d) { return d.text == text; });
-        QVERIFY(drawn != layout.words.end());
-        const QRectF seen = where.mapRect(drawn->box());
-        const ReadWord* read = nullptr;
-        for (const ReadLine& l : lines)
-            for (const ReadWord& word : l.words)
-                if (word.text == text) read = &word;
-        QVERIFY2(read, qPrintable(text));
-        const QPointF centre = QRectF(word_box(*read)).center();
-        QVERIFY2(seen.adjusted(-15, -15, 15, 15).contains(centre),
-                 qPrintable(QStringLiteral("%1 seen at %2,%3, read at %4,%5")
-                                .arg(text).arg(seen.center().x()).arg(seen.center().y()).arg(centre.x()).arg(centre.y())));
-    }
+    const QString fault = misplaced_in_photo(layout, where, lines);
+    QVERIFY2(fault.isEmpty(), qPrintable(fault));
 }
 
 // A clean 300-DPI scan is read as it is: the same characters, in the same
@@ -367,7 +348,7 @@ void tst_engine_scale::outOfProportion() {
                  qPrintable(QStringLiteral("%1 x %2").arg(w).arg(h)));
         QCOMPARE(s.lib.Img_GetProperty(s.img, 1), 300);
         QCOMPARE(s.recognise(), 0);
-        if (reads) QVERIFY(recall(layout, s.lines()) >= 0.9);
+        if (reads) QVERIFY(word_recall(layout, s.lines()) >= 0.9);
     }
     QVERIFY2(t.elapsed() < 120000, qPrintable(QString::number(t.elapsed())));
     // The engine reads the next page as ever.
@@ -375,7 +356,7 @@ void tst_engine_scale::outOfProportion() {
     QVERIFY(invoice_image(300, &next).save(path("next.png")));
     QCOMPARE(s.lib.Img_LoadFile(s.img, path("next.png")), 0);
     QCOMPARE(s.recognise(), 0);
-    QVERIFY(recall(next, s.lines()) >= 0.9);
+    QVERIFY(word_recall(next, s.lines()) >= 0.9);
 }
 
 // A load that fails leaves no half page: the image holds no page, and the
@@ -392,7 +373,7 @@ void tst_engine_scale::failedLoadKeepsThePage() {
     QCOMPARE(s.lib.Img_GetSize(s.img, w, h), NSOCR_ERROR_NO_IMAGE);
     QCOMPARE(s.lib.Img_LoadFile(s.img, path("before.png")), 0);
     QCOMPARE(s.recognise(), 0);
-    QVERIFY(recall(layout, s.lines()) >= 0.9);
+    QVERIFY(word_recall(layout, s.lines()) >= 0.9);
 }
 
 int main(int argc, char** argv) {

@@ -84,6 +84,8 @@ private slots:
     void bitmapJob();
     void workBitmapInPagePixels_data();
     void workBitmapInPagePixels();
+    void photographedSheet_data();
+    void photographedSheet();
     void disabledCharacters();
     void linesRemovedBeforeReading();
     void jobErrors();
@@ -311,6 +313,44 @@ void tst_engine_tocr::workBitmapInPagePixels() {
     }
     for (const char* word : {"FACTURE", "N°", "SIRET", "Montant", "Quantité", "Règlement"})
         QVERIFY2(compared.contains(QString::fromUtf8(word)), qPrintable(compared.join(QLatin1Char(' '))));
+}
+
+void tst_engine_tocr::photographedSheet_data() {
+    QTest::addColumn<double>("degrees");
+    QTest::addColumn<double>("keystone");
+    QTest::addColumn<bool>("askew");
+    QTest::newRow("3 degrees, top 4 % narrower") << 3.0 << 0.04 << false;
+    QTest::newRow("-5 degrees, top 20 % narrower") << -5.0 << 0.2 << false;
+    QTest::newRow("print upright, its paper turned 7 degrees") << 7.0 << 0.0 << true;
+    QTest::newRow("print upright, its paper turned -8 degrees") << -8.0 << 0.0 << true;
+}
+
+// A sheet photographed with a telephone (a JPEG of quality 70 tagged 72 DPI),
+// turned and in perspective: read straightened, every word where the picture
+// shows it and each row of the invoice one line. Print standing upright on
+// paper turned under it keeps the reading of its upright print, as on the
+// other engine.
+void tst_engine_tocr::photographedSheet() {
+    QFETCH(double, degrees);
+    QFETCH(double, keystone);
+    QFETCH(bool, askew);
+    Layout layout;
+    QTransform where;
+    const QImage photo =
+        askew ? askew_print_sheet(layout, degrees, where) : photographed_sheet(layout, degrees, keystone, where);
+    const QString jpeg = path(QStringLiteral("photo%1.jpg").arg(degrees));
+    QVERIFY(photo.save(jpeg, "JPEG", 70));
+    JobResult r;
+    QCOMPARE(run(jpeg, 1, 0, r), 0);
+    QCOMPARE(r.status, TOCRJOBSTATUS_DONE);
+    const QVector<ReadLine> lines{ReadLine{words_of(r.items)}};
+    const double recall = word_recall(layout, lines);
+    QVERIFY2(recall >= 0.9, qPrintable(QString::number(recall)));
+    const QString fault = misplaced_in_photo(layout, where, lines);
+    QVERIFY2(fault.isEmpty(), qPrintable(fault));
+    const QString text = text_of(r.items);
+    for (const char* row : {"Total HT 1 250,00 \n", "TVA 20% 250,00 \n"})
+        QVERIFY2(text.contains(QString::fromUtf8(row)), qPrintable(text));
 }
 
 // A character switched off is never reported.
