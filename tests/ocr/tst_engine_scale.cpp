@@ -238,7 +238,7 @@ void tst_engine_scale::framedScanReadWhole() {
     QCOMPARE(s.lib.Img_LoadFile(s.img, file), 0);
     QCOMPARE(s.recognise(), 0);
     const QVector<ReadLine> lines = s.lines();
-    const double r = recall(layout, lines);
+    const double r = word_recall(layout, lines);
     QVERIFY2(r >= 0.9, qPrintable(QString::number(r)));
     const QStringList placed = PLACED + QStringList{QStringLiteral("Pénalités")};
     int checked = 0;
