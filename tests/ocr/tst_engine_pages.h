@@ -259,6 +259,17 @@ inline QImage askew_print_sheet(Layout& layout, double degrees, QTransform& wher
     return photo;
 }
 
+// A test row's photograph written to `file` as a telephone writes it (JPEG of
+// quality 70): a sheet in perspective, or print upright on paper turned
+// under it (`askew`). The photograph, or a null image when it cannot be
+// written.
+inline QImage write_photo(const QString& file, Layout& layout, double degrees, double keystone, bool askew,
+                          QTransform& where) {
+    const QImage photo =
+        askew ? askew_print_sheet(layout, degrees, where) : photographed_sheet(layout, degrees, keystone, where);
+    return photo.save(file, "JPEG", 70) ? photo : QImage();
+}
+
 // A short second page.
 inline QImage second_page_image(Layout* layout = nullptr) {
     QImage img(A4_W, A4_H, QImage::Format_RGB32);

@@ -155,10 +155,9 @@ void tst_engine_scale::photographedSheet() {
     QFETCH(bool, askew);
     Layout layout;
     QTransform where;
-    const QImage photo =
-        askew ? askew_print_sheet(layout, degrees, where) : photographed_sheet(layout, degrees, keystone, where);
     const QString jpeg = path(QStringLiteral("photo%1.jpg").arg(degrees));
-    QVERIFY(photo.save(jpeg, "JPEG", 70));
+    const QImage photo = write_photo(jpeg, layout, degrees, keystone, askew, where);
+    QVERIFY(!photo.isNull());
     QString file = jpeg;
     if (pdf) {
         file = path(QStringLiteral("photo%1.pdf").arg(degrees));

@@ -336,10 +336,9 @@ void tst_engine_tocr::photographedSheet() {
     QFETCH(bool, askew);
     Layout layout;
     QTransform where;
-    const QImage photo =
-        askew ? askew_print_sheet(layout, degrees, where) : photographed_sheet(layout, degrees, keystone, where);
     const QString jpeg = path(QStringLiteral("photo%1.jpg").arg(degrees));
-    QVERIFY(photo.save(jpeg, "JPEG", 70));
+    const QImage photo = write_photo(jpeg, layout, degrees, keystone, askew, where);
+    QVERIFY(!photo.isNull());
     JobResult r;
     QCOMPARE(run(jpeg, 1, 0, r), 0);
     QCOMPARE(r.status, TOCRJOBSTATUS_DONE);

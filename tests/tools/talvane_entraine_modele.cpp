@@ -114,6 +114,14 @@ struct page_exemple {
 
 // --- The drawn pages' characters ---------------------------------------
 
+// A drawn page's truth, and the dossier company its invoices are addressed to.
+void pose_tiree(page_exemple &p, const verite &v)
+{
+    p.v = v;
+    p.societe.SIREN = factures_variees::siren_client;
+    p.societe.SIRET = factures_variees::siret_client;
+}
+
 constexpr quint32 magie_cache = 0x54434132;  // "TCA2"
 
 bool ecrit_cache(const QString &chemin, const page_exemple &p)
@@ -224,15 +232,7 @@ int caracteres(const QString &cache, const QString &ensemble, int part, int part
         QFile::remove(pdf);
         if (p.elements.isEmpty())
             erreurs() << a.nom << " : " << erreur << "\n";
-        p.v.siren = chiffres(a.lsiret);
-        p.v.numero = chiffres(a.lfacture);
-        p.v.date = a.ldate;
-        p.v.ht = a.lht;
-        p.v.tva = a.ltva;
-        p.v.ttc = a.lttc;
-        p.v.avoir = a.avoir;
-        p.societe.SIREN = factures_variees::siren_client;
-        p.societe.SIRET = factures_variees::siret_client;
+        pose_tiree(p, {chiffres(a.lsiret), chiffres(a.lfacture), a.ldate, a.lht, a.ltva, a.lttc, a.avoir});
         if (!ecrit_cache(cible, p)) {
             erreurs() << "Écriture impossible : " << cible << "\n";
             return 1;
@@ -575,14 +575,7 @@ bool charge_exemples(const options &o, bool reelles_requises, QVector<page_exemp
             page_exemple p;
             p.nom = x.nom;
             p.elements = pages_pieges::elements(x, p.batch, p.page);
-            p.v.siren = x.siren;
-            p.v.numero = x.numero;
-            p.v.date = x.date;
-            p.v.ht = x.ht;
-            p.v.tva = x.tva;
-            p.v.ttc = x.ttc;
-            p.societe.SIREN = factures_variees::siren_client;
-            p.societe.SIRET = factures_variees::siret_client;
+            pose_tiree(p, {x.siren, x.numero, x.date, x.ht, x.tva, x.ttc, false});
             pages << p;
         }
     }
