@@ -6,6 +6,7 @@
 #include "regles_anglais_tableaux.h"
 
 #include "analyseur_page.h"
+#include "recherche_internes.h"
 #include "regles_reelles.h"
 #include "Utools_dates.h"
 #include "Utools_texte.h"
@@ -201,11 +202,6 @@ QSet<long long> montants_page(const QVector<rangee> &r)
 
 namespace {
 
-long long cents(double x)
-{
-    return std::isfinite(x) ? std::llround(x * 100.0) : 0;
-}
-
 bool coherent(const totaux &t)
 {
     return t.ht > 0 && t.ttc > 0 && t.tva >= 0 && t.ht + t.tva == t.ttc && t.tva <= t.ht;
@@ -227,7 +223,7 @@ void ecrit_totaux(analyseur_page &page, const totaux &t)
 
 void propose_totaux(analyseur_page &page, const QVector<totaux> &candidats, const QSet<long long> &ecrits)
 {
-    const totaux actuel{cents(page.lht), cents(page.ltva), cents(page.lttc)};
+    const totaux actuel{champs::centimes(page.lht), champs::centimes(page.ltva), champs::centimes(page.lttc)};
     const bool actuel_juste = coherent(actuel);
     for (const totaux &c : candidats) {
         // Each total from the rule (0), from the searches (1) or derived from

@@ -25,6 +25,7 @@
 #include "regles_reelles.h"
 
 #include "analyseur_page.h"
+#include "recherche_internes.h"
 #include "regles_anglais_tableaux.h"
 
 #include <QHash>
@@ -374,11 +375,6 @@ int appui_du_taux(long long ht, long long tva, const QVector<int> &du_lieu, bool
     if (plusieurs_taux && double(tva) >= double(ht) * 0.009 - tolerance && double(tva) <= double(ht) * 0.2 + tolerance)
         return 2;
     return double(tva) <= double(ht) * 0.25 + tolerance ? 1 : 0;
-}
-
-long long cents(double x)
-{
-    return std::isfinite(x) ? std::llround(x * 100.0) : 0;
 }
 
 struct lecture_totaux {
@@ -791,8 +787,8 @@ bool page_sans_tva(const QVector<rangee> &r)
 
 void regles_totaux_justes(analyseur_page &page, const QVector<rangee> &r)
 {
-    const long long ht = std::llabs(cents(page.lht)), tva = std::llabs(cents(page.ltva)),
-                    ttc = std::llabs(cents(page.lttc));
+    const long long ht = std::llabs(champs::centimes(page.lht)), tva = std::llabs(champs::centimes(page.ltva)),
+                    ttc = std::llabs(champs::centimes(page.lttc));
     const double signe = (page.lttc < 0 || page.lht < 0) ? -1.0 : 1.0;
     const auto ecrit = [&](long long h, long long t, long long s) {
         page.lht = signe * double(h) / 100.0;
