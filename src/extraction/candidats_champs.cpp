@@ -335,7 +335,7 @@ page_d lit_page(const analyseur_page &page)
         p.rangs[rang] << i;
         c.chiffres = garde_chiffres(m.texte);
         c.montants = regles_pages::montants(m.texte);
-        // Whole euros written with their currency ("14 500 €", "60 EUR"):
+        // Whole euros written with their currency ("2 350 €", "75 EUR"):
         // amounts too.
         static const QRegularExpression euros(
             QStringLiteral("(?<![\\d.,])(\\d{1,3}(?:[ .]\\d{3})+|\\d{1,7}) ?(?:\u20AC|EUR(?:OS)?\\b)"));
