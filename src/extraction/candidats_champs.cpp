@@ -22,7 +22,7 @@
 
 #include <algorithm>
 #include <cmath>
-#include <cstdlib>
+#include <optional>
 
 using namespace candidats;
 using regles_pages::montant_ecrit;
@@ -280,6 +280,7 @@ struct page_d {
     QVector<regles_pages::rangee> rangees;
     QVector<cellule_d> c;
     QVector<QVector<int>> rangs;  // cells of each row
+    QVector<unsigned> classes_rang;  // every label class each row names
     QHash<long long, QVector<occurrence>> montants;
     QVector<long long> retenus;   // the amounts the triples are made of, largest first
     QVector<int> taux_imprimes;
@@ -458,7 +459,8 @@ page_d lit_page(const analyseur_page &page)
     p.sans_tva = regles_pages::mentionne_sans_tva(p.rangees);
 
     // The blocks.
-    QVector<unsigned> classes_rang(p.rangs.size(), 0);
+    QVector<unsigned> &classes_rang = p.classes_rang;
+    classes_rang.fill(0, p.rangs.size());
     QVector<int> montants_rang(p.rangs.size(), 0);
     for (int r = 0; r < p.rangs.size(); ++r)
         for (int i : p.rangs[r]) {
@@ -1072,7 +1074,6 @@ void generateurs_sur(page_d &p, QVector<candidat_champ> &pool)
         // Dates.
         for (const QString &d : p.c[i].dates)
             propose_texte(pool, champ_candidat::date, d, source_generateur);
-
         // Tokens that can be a document number.
         if (numeros < 80) {
             for (QString mot : t.split(QLatin1Char(' '), Qt::SkipEmptyParts)) {
@@ -1129,9 +1130,7 @@ void generateurs_sur(page_d &p, QVector<candidat_champ> &pool)
             return false;
         for (const occurrence &o : *it) {
             const place_lue l = place_de(p, o);
-            unsigned rangee = 0;
-            for (int i : p.rangs[p.c[o.cellule].rang])
-                rangee |= p.c[i].classes;
+            const unsigned rangee = p.classes_rang[p.c[o.cellule].rang];
             for (int r : roles)
                 if (l.gauche == r || l.dessus == r || (rangee & (1u << r)))
                     return true;
@@ -1143,23 +1142,27 @@ void generateurs_sur(page_d &p, QVector<candidat_champ> &pool)
     const auto est_ttc = [&](long long v) { return libelle(v, {lib_ttc, lib_net_a_payer, lib_total}); };
     // The total before tax is worked out only on a page that labels none (a
     // receipt printing its total and VAT): where one is printed, the
-    // difference may hold charges kept apart from it.
-    const bool ht_libelle =
-        std::any_of(p.retenus.cbegin(), p.retenus.cend(), [&](long long v) { return est_ht(v); });
+    // difference may hold charges kept apart from it. Looked at only when
+    // a pair asks.
+    std::optional<bool> ht_libelle;
+    const auto aucun_ht = [&] {
+        if (!ht_libelle)
+            ht_libelle = std::any_of(p.retenus.cbegin(), p.retenus.cend(), est_ht);
+        return !*ht_libelle;
+    };
+    const auto au_taux = [&p](long long h, long long v) {
+        return v > 0 && double(v) <= double(h) * 0.26 && regles_pages::appui_taux(h, v, p.du_lieu, p.plusieurs_taux) >= 2;
+    };
     for (int a = 0; a < p.retenus.size() && a < 16; ++a) {
         const long long grand = p.retenus[a];
         for (int b = a + 1; b < p.retenus.size() && b < 16; ++b) {
             const long long petit = p.retenus[b];
-            const auto au_taux = [&](long long h, long long v) {
-                return v > 0 && double(v) <= double(h) * 0.26
-                       && regles_pages::appui_taux(h, v, p.du_lieu, p.plusieurs_taux) >= 2;
-            };
             if (au_taux(grand, petit) && !valeurs.contains(grand + petit) && est_ht(grand) && est_tva(petit))
                 triple(grand, petit, grand + petit);
             if (au_taux(petit, grand - petit) && !valeurs.contains(grand - petit) && est_ht(petit) && est_ttc(grand))
                 triple(petit, grand - petit, grand);
-            if (!ht_libelle && au_taux(grand - petit, petit) && !valeurs.contains(grand - petit) && est_tva(petit)
-                && est_ttc(grand))
+            if (au_taux(grand - petit, petit) && !valeurs.contains(grand - petit) && est_tva(petit) && est_ttc(grand)
+                && aucun_ht())
                 triple(grand - petit, petit, grand);
         }
     }
