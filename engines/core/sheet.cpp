@@ -255,14 +255,14 @@ PixPtr straighten_sheet_mask(PIX* mask, const SheetQuad& quad) {
     return PixPtr(pixThresholdToBinary(warped.get(), 128));
 }
 
-void sheet_lines_to_photo(const std::array<double, 8>& back, std::vector<TextLine>& lines) {
+void map_symbol_centres(std::vector<TextLine>& lines, const std::function<void(double&, double&)>& to_page) {
     for (TextLine& line : lines) {
         line.box = Rect{};
         for (Word& word : line.words) {
             word.box = Rect{};
             for (Symbol& s : word.symbols) {
                 double cx = s.box.x + s.box.w / 2.0, cy = s.box.y + s.box.h / 2.0;
-                sheet_to_photo(back, cx, cy);
+                to_page(cx, cy);
                 s.box.x = static_cast<int>(std::lround(cx - s.box.w / 2.0));
                 s.box.y = static_cast<int>(std::lround(cy - s.box.h / 2.0));
                 word.box = word.box.united(s.box);
@@ -270,6 +270,10 @@ void sheet_lines_to_photo(const std::array<double, 8>& back, std::vector<TextLin
             line.box = line.box.united(word.box);
         }
     }
+}
+
+void sheet_lines_to_photo(const std::array<double, 8>& back, std::vector<TextLine>& lines) {
+    map_symbol_centres(lines, [&back](double& x, double& y) { sheet_to_photo(back, x, y); });
 }
 
 void sheet_to_photo(const std::array<double, 8>& b, double& x, double& y) {

@@ -8,6 +8,7 @@
 #include "text.h"
 
 #include <array>
+#include <functional>
 
 namespace engine {
 
@@ -43,9 +44,12 @@ SheetQuad scaled_quad(const SheetQuad& quad, double f);
 // A 1-bpp mask warped as `straighten_sheet` warps the page (null on failure).
 PixPtr straighten_sheet_mask(PIX* mask, const SheetQuad& quad);
 
-// Boxes of lines read on the straightened sheet brought back to the
-// photograph: each symbol's centre mapped, its size kept, the boxes of its
+// Boxes of lines read on a warped copy of a page brought back to the page:
+// each symbol's centre mapped by `to_page`, its size kept, the boxes of its
 // word and line made again from their symbols.
+void map_symbol_centres(std::vector<TextLine>& lines, const std::function<void(double&, double&)>& to_page);
+
+// The same, of lines read on the straightened sheet, back to the photograph.
 void sheet_lines_to_photo(const std::array<double, 8>& back, std::vector<TextLine>& lines);
 
 // What a reading is worth: the letters and digits of the words the

@@ -490,85 +490,61 @@ void remove_inkless_words(PIX* binary, std::vector<TextLine>& lines) {
                          line.words.end());
 }
 
-// The recognition of a photographed sheet: read on the sheet warped into an
-// upright rectangle (its perspective and rotation taken away together), its
-// lines finished there, then every symbol box moved back into the page's
-// frame about its centre.
-int run_recognition_sheet(Image& im, Recognizer& rec, const Options& options, const Frame& frame,
-                          const std::function<void(int)>& progress) {
-    const SheetQuad quad = scaled_quad(im.prep.sheet, frame.scale);
-    std::array<double, 8> back{};
-    PixPtr sheet(straighten_sheet(frame.work, quad, back));
-    if (!sheet) return ERR_MEMORY;
-    pixSetResolution(sheet.get(), PAGE_DPI, PAGE_DPI);
+// The recognition of a warped copy of the page (`warped`: a photographed
+// sheet made an upright rectangle, a turned page straightened): read there,
+// its lines finished there (one line per row of the page), then every symbol
+// box moved back into the page's frame about its centre by `to_page`. The
+// page's binary and ruling masks are warped alike by `warp_mask`.
+int run_recognition_warped(Image& im, Recognizer& rec, const Options& options, const Frame& frame, PixPtr warped,
+                           const std::function<PixPtr(PIX*)>& warp_mask,
+                           const std::function<void(double&, double&)>& to_page,
+                           const std::function<void(int)>& progress) {
+    if (!warped) return ERR_MEMORY;
+    pixSetResolution(warped.get(), PAGE_DPI, PAGE_DPI);
     std::vector<TextLine> lines;
     PixPtr read_binary;
-    int rc = rec.read(sheet.get(), Recognizer::new_page_key(), Rect{}, true, progress, lines, &read_binary);
+    int rc = rec.read(warped.get(), Recognizer::new_page_key(), Rect{}, true, progress, lines, &read_binary);
     if (rc != 0) return rc;
-    PixPtr binary = read_binary ? std::move(read_binary) : straighten_sheet_mask(frame.binary, quad);
+    PixPtr binary = read_binary ? std::move(read_binary) : warp_mask(frame.binary);
     if (!binary) return ERR_MEMORY;
     PixPtr ink;
     if (frame.rules) {
-        PixPtr rules(straighten_sheet_mask(frame.rules, quad));
+        PixPtr rules(warp_mask(frame.rules));
         if (rules) ink.reset(pixSubtract(nullptr, binary.get(), rules.get()));
     }
     if (!ink) ink = clone(binary.get());
     if (options.on("Linezer/RemoveGarbage")) remove_inkless_words(binary.get(), lines);
     for (TextLine& line : lines) fit_line_boxes(ink.get(), line);
     finish_lines(lines);
-    sheet_lines_to_photo(back, lines);
+    map_symbol_centres(lines, to_page);
     unscale_lines(lines, frame.scale, pixGetWidth(im.grey.get()), pixGetHeight(im.grey.get()));
     im.lines = std::move(lines);
     im.recognised = true;
     return 0;
 }
 
-// The recognition of a turned page: read on the page straightened by
-// `angle`, its lines finished there (one line per row of the page), then
-// every symbol box moved back into the page's frame about its centre.
+// The recognition of a photographed sheet: read on the sheet warped into an
+// upright rectangle, its perspective and rotation taken away together.
+int run_recognition_sheet(Image& im, Recognizer& rec, const Options& options, const Frame& frame,
+                          const std::function<void(int)>& progress) {
+    const SheetQuad quad = scaled_quad(im.prep.sheet, frame.scale);
+    std::array<double, 8> back{};
+    PixPtr sheet(straighten_sheet(frame.work, quad, back));
+    return run_recognition_warped(
+        im, rec, options, frame, std::move(sheet), [&quad](PIX* mask) { return straighten_sheet_mask(mask, quad); },
+        [&back](double& x, double& y) { sheet_to_photo(back, x, y); }, progress);
+}
+
+// The recognition of a turned page: read on the page straightened by `angle`.
 int run_recognition_straightened(Image& im, Recognizer& rec, const Options& options, double angle,
                                  const Frame& frame, const std::function<void(int)>& progress) {
-    PIX* work = frame.work;
-    const l_int32 w = pixGetWidth(work), h = pixGetHeight(work);
-    PixPtr straight(pixRotate(work, static_cast<l_float32>(angle), L_ROTATE_AREA_MAP, L_BRING_IN_WHITE, 0, 0));
-    if (!straight) return ERR_MEMORY;
-    pixSetResolution(straight.get(), PAGE_DPI, PAGE_DPI);
-    std::vector<TextLine> lines;
-    PixPtr read_binary;
-    int rc = rec.read(straight.get(), Recognizer::new_page_key(), Rect{}, true, progress, lines, &read_binary);
-    if (rc != 0) return rc;
-    PixPtr binary = read_binary ? std::move(read_binary)
-                                : PixPtr(pixRotate(frame.binary, static_cast<l_float32>(angle), L_ROTATE_SAMPLING,
-                                                   L_BRING_IN_WHITE, 0, 0));
-    if (!binary) return ERR_MEMORY;
-    PixPtr ink;
-    if (frame.rules) {
-        PixPtr rules(pixRotate(frame.rules, static_cast<l_float32>(angle), L_ROTATE_SAMPLING, L_BRING_IN_WHITE,
-                               0, 0));
-        if (rules) ink.reset(pixSubtract(nullptr, binary.get(), rules.get()));
-    }
-    if (!ink) ink = clone(binary.get());
-    if (options.on("Linezer/RemoveGarbage")) remove_inkless_words(binary.get(), lines);
-    for (TextLine& line : lines) fit_line_boxes(ink.get(), line);
-    finish_lines(lines);
-    for (TextLine& line : lines) {
-        line.box = Rect{};
-        for (Word& word : line.words) {
-            word.box = Rect{};
-            for (Symbol& s : word.symbols) {
-                double cx = s.box.x + s.box.w / 2.0, cy = s.box.y + s.box.h / 2.0;
-                unstraighten_point(angle, w, h, cx, cy);
-                s.box.x = static_cast<int>(std::lround(cx - s.box.w / 2.0));
-                s.box.y = static_cast<int>(std::lround(cy - s.box.h / 2.0));
-                word.box = word.box.united(s.box);
-            }
-            line.box = line.box.united(word.box);
-        }
-    }
-    unscale_lines(lines, frame.scale, pixGetWidth(im.grey.get()), pixGetHeight(im.grey.get()));
-    im.lines = std::move(lines);
-    im.recognised = true;
-    return 0;
+    const l_int32 w = pixGetWidth(frame.work), h = pixGetHeight(frame.work);
+    const auto a = static_cast<l_float32>(angle);
+    PixPtr straight(pixRotate(frame.work, a, L_ROTATE_AREA_MAP, L_BRING_IN_WHITE, 0, 0));
+    return run_recognition_warped(
+        im, rec, options, frame, std::move(straight),
+        [a](PIX* mask) { return PixPtr(pixRotate(mask, a, L_ROTATE_SAMPLING, L_BRING_IN_WHITE, 0, 0)); },
+        [angle, w, h](double& x, double& y) { unstraighten_point(angle, w, h, x, y); }, progress);
 }
 
 // The recognition of the page in its own frame: straightened by its skew
