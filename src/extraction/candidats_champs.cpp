@@ -1335,17 +1335,6 @@ void candidats::propose_et_choisit(analyseur_page &page)
     applique_regles_reelles(page);
     page_d p = lit_page(page);
     generateurs_sur(p, pool);
-    // The model may also answer that a field has no value on this page:
-    // each field has its "no value" candidate (the rules add theirs).
-    for (champ_candidat c : {champ_candidat::fournisseur, champ_candidat::numero, champ_candidat::date,
-                             champ_candidat::totaux}) {
-        if (std::any_of(pool.cbegin(), pool.cend(), [c](const candidat_champ &x) { return x.rien && x.champ == c; }))
-            continue;
-        candidat_champ rien;
-        rien.champ = c;
-        rien.rien = true;
-        pool.push_back(rien);
-    }
     decrit_sur(page, p, pool);
     choisit(page);
 }

@@ -11,8 +11,6 @@
 #include <functional>
 #include <utility>
 
-#include <cmath>
-
 namespace {
 
 // The fields a rule may change.
@@ -55,7 +53,9 @@ void propose_changements(QVector<candidat_champ> &pool, const valeurs_regle &ava
     texte(champ_candidat::fournisseur, avant.lsiret, apres.lsiret);
     texte(champ_candidat::numero, avant.lfacture, apres.lfacture);
     texte(champ_candidat::date, avant.ldate, apres.ldate);
-    if (champs::centimes(avant.lht) != champs::centimes(apres.lht) || champs::centimes(avant.ltva) != champs::centimes(apres.ltva) || champs::centimes(avant.lttc) != champs::centimes(apres.lttc))
+    using champs::centimes;
+    if (centimes(avant.lht) != centimes(apres.lht) || centimes(avant.ltva) != centimes(apres.ltva)
+        || centimes(avant.lttc) != centimes(apres.lttc))
         candidats::propose_totaux(pool, apres.lht, apres.ltva, apres.lttc, s);
     if (apres.avoir_titre && !avant.avoir_titre)
         candidats::propose_avoir(pool, true, s);
@@ -121,8 +121,9 @@ void applique_regles_reelles(analyseur_page &page)
     const valeurs_regle suite = lit(page);
     propose_changements(pool, recherche, suite, source_suite_regles);
     propose_changements(pool, valeurs_regle{}, suite, source_suite_regles);
-    // Where the sequence leaves a field empty, it speaks for the field's
-    // "no value" candidate.
+    // Each field has its "no value" candidate (the model may answer that the
+    // page holds none); where the sequence leaves the field empty, it speaks
+    // for that candidate.
     const auto rien = [&](champ_candidat c, bool vide) {
         candidat_champ x;
         x.champ = c;
@@ -134,7 +135,8 @@ void applique_regles_reelles(analyseur_page &page)
     rien(champ_candidat::fournisseur, suite.lsiret.isEmpty());
     rien(champ_candidat::numero, suite.lfacture.isEmpty());
     rien(champ_candidat::date, suite.ldate.isEmpty());
-    rien(champ_candidat::totaux, champs::centimes(suite.lht) == 0 && champs::centimes(suite.ltva) == 0 && champs::centimes(suite.lttc) == 0);
+    rien(champ_candidat::totaux,
+         champs::centimes(suite.lht) == 0 && champs::centimes(suite.ltva) == 0 && champs::centimes(suite.lttc) == 0);
     pose(page, recherche);
 }
 
