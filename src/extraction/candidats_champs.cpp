@@ -472,6 +472,21 @@ page_d lit_page(const analyseur_page &page)
         if (p.c[i].classes & (1u << lib_acheteur))
             acheteurs << i;
     const unsigned legales = (1u << lib_identifiant) | (1u << lib_tva_intra) | (1u << lib_banque);
+    // The labels speaking for a cell on its row: its own, or the nearest
+    // labelled cell's before it. A footer row may print the bank details on
+    // the left and a total on the right: the total is no legal mention.
+    const auto classes_avant = [&p](int i) {
+        if (p.c[i].classes)
+            return p.c[i].classes;
+        unsigned classes = 0;
+        double x = -1;
+        for (int j : p.rangs[p.c[i].rang])
+            if (j != i && p.c[j].classes && p.m[j].x_debut_mm < p.m[i].x_debut_mm && p.m[j].x_debut_mm > x) {
+                x = p.m[j].x_debut_mm;
+                classes = p.c[j].classes;
+            }
+        return classes;
+    };
     for (int i = 0; i < p.c.size(); ++i) {
         cellule_d &c = p.c[i];
         const morceau_page &m = p.m[i];
@@ -485,7 +500,9 @@ page_d lit_page(const analyseur_page &page)
                 break;
             }
         }
-        if ((m.y_mm > 240 || m.bas_de_page) && (classes_rang[r] & legales))
+        const unsigned avant = classes_avant(i);
+        const bool total_a_cote = (avant & masque_totaux()) && !(avant & legales);
+        if ((m.y_mm > 240 || m.bas_de_page) && (classes_rang[r] & legales) && !total_a_cote)
             c.bloc = bloc_mentions;
         else if (m.y_mm > 275)
             c.bloc = bloc_mentions;
@@ -1198,6 +1215,20 @@ bool hors_champ(const candidat_champ &c)
     return false;
 }
 
+// A reading of a printed date that its due date, read the same way,
+// precedes, where the other reading of the same figures has the due date
+// after it: a document falls due after its date.
+bool date_contredite(const QVector<candidat_champ> &pool, int i)
+{
+    const candidat_champ &c = pool[i];
+    if (c.champ != champ_candidat::date || c.texte.size() != 10 || c.traits.value(trait::echeance_apres) >= 0)
+        return false;
+    const QString autre = c.texte.mid(3, 2) + QLatin1Char('/') + c.texte.left(2) + c.texte.mid(5);
+    return std::any_of(pool.cbegin(), pool.cend(), [&](const candidat_champ &x) {
+        return x.champ == champ_candidat::date && x.texte == autre && x.traits.value(trait::echeance_apres) > 0;
+    });
+}
+
 }  // namespace
 
 bool candidats::choisit(analyseur_page &page)
@@ -1225,7 +1256,7 @@ bool candidats::choisit(analyseur_page &page)
             && (pool[i].sources & ((1u << source_suite_regles) | (1u << source_zone))) == 0
             && pool[i].traits.value(trait::paiement) > 0)
             continue;
-        if (hors_champ(pool[i]))
+        if (hors_champ(pool[i]) || date_contredite(pool, i))
             continue;
         if (meilleur[c] < 0 || scores[i] > scores[meilleur[c]])
             meilleur[c] = i;

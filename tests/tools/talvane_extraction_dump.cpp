@@ -6,7 +6,8 @@
 //   batch;page;lsiret;lfacture;ldate;lht;ltva;lttc;credit
 // Amounts are written with a point and 2 decimals (a credit note's
 // negative, its credit column 1), a field found empty is left empty. --verbose also prints the cells, the rows with their part of
-// the page and the search lines of each page.
+// the page, the search lines of each page and its pool of candidates
+//   candidat;field;score;sources (bits);cleared by (bits);rien for "no value";value
 #include "analyseur_page.h"
 #include "sources_sql.h"
 
@@ -162,6 +163,22 @@ int main(int argc, char **argv)
                     const rtexte_recherche &s = a.ligne_recherche(i);
                     out << "recherche;" << i << ";" << s.ligne << ";" << (s.entete ? "E" : "") << (s.corps ? "C" : "")
                         << (s.bas_de_page ? "B" : "") << ";" << s.yposmm << ";" << champ(s.libelle) << "\n";
+                }
+                // The pool of candidates, each with the chooser's score (none
+                // without a model), the sources that proposed it (bits) and
+                // the rules that cleared it.
+                for (int i = 0; i < a.candidats_page.size(); ++i) {
+                    const candidat_champ &c = a.candidats_page[i];
+                    out << "candidat;" << int(c.champ) << ";"
+                        << (i < a.scores_candidats.size() ? QString::number(a.scores_candidats[i], 'f', 3) : QString())
+                        << ";" << Qt::hex << c.sources << ";" << c.refus << Qt::dec << ";" << (c.rien ? "rien" : "") << ";";
+                    if (c.champ == champ_candidat::totaux)
+                        out << montant(c.ht) << "/" << montant(c.tva) << "/" << montant(c.ttc);
+                    else if (c.champ == champ_candidat::avoir)
+                        out << (c.avoir ? "avoir" : "facture");
+                    else
+                        out << champ(c.texte);
+                    out << "\n";
                 }
             }
             // The identifier as the page row gets it: the supplier lookup that
