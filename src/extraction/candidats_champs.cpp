@@ -1072,7 +1072,7 @@ namespace {
 void generateurs_sur(page_d &p, QVector<candidat_champ> &pool)
 {
     static const QRegularExpression suite(QStringLiteral("\\d[\\d .]{7,22}\\d|\\d{9}"));
-    static const QRegularExpression jeton(QStringLiteral("^[A-Z0-9][A-Z0-9/_.\\-]*[A-Z0-9]$"));
+    static const QRegularExpression jeton(QStringLiteral("^[A-Z0-9](?:[A-Z0-9/_.\\-]*[A-Z0-9])?$"));
     static const QRegularExpression tete(QStringLiteral("^(?:N ?[^A-Z0-9 ]|NO\\.?(?=\\d)|#)[ :.\\-]*"));
     int numeros = 0;
     for (int i = 0; i < p.c.size(); ++i) {
@@ -1093,14 +1093,33 @@ void generateurs_sur(page_d &p, QVector<candidat_champ> &pool)
             propose_texte(pool, champ_candidat::date, d, source_generateur);
         // Tokens that can be a document number.
         if (numeros < 80) {
+            // A short number ("N° 7", "Facture 01") only right after a
+            // number's label, in its cell or the cell before it on the row.
+            const auto apres_libelle_numero = [&](int debut) {
+                if (debut > 0)
+                    return classe_libelle(t.left(debut).trimmed()) == lib_numero;
+                int avant = -1;
+                for (int j : p.rangs[p.c[i].rang])
+                    if (j != i && p.m[j].x_debut_mm < p.m[i].x_debut_mm
+                        && (avant < 0 || p.m[j].x_debut_mm > p.m[avant].x_debut_mm))
+                        avant = j;
+                return avant >= 0 && classe_fin(p, avant) == lib_numero;
+            };
+            int debut = 0;
             for (QString mot : t.split(QLatin1Char(' '), Qt::SkipEmptyParts)) {
+                const int ici = int(t.indexOf(mot, debut));
+                debut = ici + int(mot.size());
                 mot.remove(tete);
                 while (!mot.isEmpty() && !mot.back().isLetterOrNumber())
                     mot.chop(1);
-                if (mot.size() < 3 || mot.size() > 24 || !jeton.match(mot).hasMatch())
+                if (mot.isEmpty() || mot.size() > 24 || !jeton.match(mot).hasMatch())
                     continue;
                 const int chiffres = int(garde_chiffres(mot).size());
-                if (chiffres < 2 || !regles_pages::montants(mot).isEmpty() || !dates_du_texte(mot).isEmpty())
+                if (mot.size() < 3 || chiffres < 2) {
+                    if (chiffres < 1 || mot.size() > 2 || !apres_libelle_numero(ici))
+                        continue;
+                }
+                if (!regles_pages::montants(mot).isEmpty() || !dates_du_texte(mot).isEmpty())
                     continue;
                 propose_texte(pool, champ_candidat::numero, mot, source_generateur);
                 if (++numeros >= 80)
@@ -1207,12 +1226,17 @@ void generateurs_sur(page_d &p, QVector<candidat_champ> &pool)
 namespace {
 
 // What can never be the field whatever its score: a telephone number written
-// in groups as the document's number.
+// in groups, or a date written whole with its separators and nothing else,
+// as the document's number.
 bool hors_champ(const candidat_champ &c)
 {
-    if (c.champ == champ_candidat::numero)
-        return c.traits.value(trait::forme_telephone) > 0 && c.traits.value(trait::separateurs) >= 3;
-    return false;
+    if (c.champ != champ_candidat::numero)
+        return false;
+    const float separateurs = c.traits.value(trait::separateurs);
+    if (c.traits.value(trait::forme_telephone) > 0 && separateurs >= 3)
+        return true;
+    return c.traits.value(trait::forme_date) > 0 && separateurs == 2 && c.traits.value(trait::lettres) == 0
+           && c.texte.size() >= 8 && c.texte.size() <= 10;
 }
 
 // A reading of a printed date that its due date, read the same way,
