@@ -509,4 +509,38 @@ void erase_rules(PreparedPage& page) {
     if (page.rules && page.work) pixPaintThroughMask(page.work.get(), page.rules.get(), 0, 0, 255);
 }
 
+namespace {
+
+// The pixels of `ink` moved 1 to `reach` pixels along (dx, dy), together.
+PixPtr swept(PIX* ink, int dx, int dy, int reach) {
+    PixPtr out(pixCreateTemplate(ink));
+    if (!out) return out;
+    const int w = pixGetWidth(ink), h = pixGetHeight(ink);
+    for (int i = 1; i <= reach; ++i)
+        pixRasterop(out.get(), dx * i, dy * i, w, h, PIX_SRC | PIX_DST, ink, 0, 0);
+    return out;
+}
+
+}  // namespace
+
+void erase_rules_beside_strokes(PreparedPage& page) {
+    if (!page.rules || !page.work || !page.binary) return;
+    PixPtr outside(pixSubtract(nullptr, page.binary.get(), page.rules.get()));
+    if (!outside) return;
+    // What touches a line (4 pixels across it), and what crosses it: ink on
+    // both sides of the line within the mask's thickness, on one column for
+    // a horizontal line, on one row for a vertical one.
+    constexpr int REACH = 10;
+    PixPtr keep(pixDilateBrick(nullptr, outside.get(), 9, 9));
+    PixPtr down(swept(outside.get(), 0, 1, REACH)), up(swept(outside.get(), 0, -1, REACH));
+    PixPtr right(swept(outside.get(), 1, 0, REACH)), left(swept(outside.get(), -1, 0, REACH));
+    if (!keep || !down || !up || !right || !left) return;
+    pixAnd(down.get(), down.get(), up.get());
+    pixAnd(right.get(), right.get(), left.get());
+    pixOr(keep.get(), keep.get(), down.get());
+    pixOr(keep.get(), keep.get(), right.get());
+    PixPtr erase(pixSubtract(nullptr, page.rules.get(), keep.get()));
+    if (erase) pixPaintThroughMask(page.work.get(), erase.get(), 0, 0, 255);
+}
+
 }  // namespace engine

@@ -79,5 +79,9 @@ void unstraighten_point(double a, int w, int h, double& x, double& y);
 
 // Paints the ruling lines of a prepared page white in its work image.
 void erase_rules(PreparedPage& page);
+// The same, but where ink outside the lines meets them (within 4 pixels
+// across the line) or crosses them (ink on both sides within 10 pixels):
+// the strokes of glyphs touching or crossing a line stay whole.
+void erase_rules_beside_strokes(PreparedPage& page);
 
 }  // namespace engine

@@ -15,6 +15,7 @@
 #include "prepare.h"
 #include "recognizer.h"
 #include "scale.h"
+#include "unread.h"
 
 #include <tesseract/baseapi.h>
 
@@ -50,6 +51,8 @@ constexpr int FLAG_THIS_THREAD = 0;
 constexpr int FLAG_BACKGROUND = 1;
 constexpr int FLAG_STATUS = 2;
 constexpr int FLAG_PROGRESS = 3;
+// The confidence a word read again in unread ink needs to be kept.
+constexpr float UNREAD_MIN_CONFIDENCE = 60.0f;
 
 // ---------------------------------------------------------------------------
 // Options
@@ -356,6 +359,11 @@ int run_preparation(Image& im, const Options& options, const std::function<void(
     im.key = Recognizer::new_page_key();
     const int rc = prepare_page(im.grey.get(), options.preparation(), im.prep, progress);
     if (rc != 0) return rc;
+    // The ruling lines are taken out of the page the recognizer reads (text
+    // framed by a box is otherwise often taken for a table cell or a picture
+    // by the layout analysis, and lost), but where a stroke meets one: a
+    // glyph standing on a line or crossed by it keeps its whole stroke.
+    if (!im.prep.sheet_found) erase_rules_beside_strokes(im.prep);
     im.prepared = true;
     return 0;
 }
@@ -443,15 +451,18 @@ void remove_screen_dots(PIX* grey, PIX* ink) {
 
 // A picture block made a text block is read on its own, as one block of
 // text, once the dots of its screen are taken out and the words the page
-// recognition already read in it are blanked (they are not read twice).
+// recognition already read in it are blanked (they are not read twice);
+// with `without_rules`, the ruling lines crossing it are blanked too.
 int read_picture_block(Recognizer& rec, const Frame& frame, const Rect& area, const std::vector<TextLine>& known,
-                       std::vector<TextLine>& lines) {
+                       std::vector<TextLine>& lines, bool without_rules = false) {
     BOX* b = boxCreate(area.x, area.y, area.w, area.h);
     PixPtr grey(pixClipRectangle(frame.work, b, nullptr));
     PixPtr ink(pixClipRectangle(frame.binary, b, nullptr));
+    PixPtr rules(without_rules && frame.rules ? pixClipRectangle(frame.rules, b, nullptr) : nullptr);
     boxDestroy(&b);
     if (!grey || !ink) return ERR_MEMORY;
     remove_screen_dots(grey.get(), ink.get());
+    if (rules) pixPaintThroughMask(grey.get(), rules.get(), 0, 0, 255);
     for (const TextLine& line : known)
         for (const Word& w : line.words) {
             const Rect r = Rect::from_edges(w.box.x - 2 - area.x, w.box.y - 2 - area.y, w.box.right() + 2 - area.x,
@@ -586,6 +597,19 @@ int run_recognition_page(Image& im, Recognizer& rec, const Options& options, con
         std::vector<TextLine> more;
         rc = read_picture_block(rec, frame, scaled_rect(z.zone.box, frame.scale), lines, more);
         if (rc != 0) return rc;
+        for (TextLine& l : more) more_lines.push_back(std::move(l));
+    }
+    for (TextLine& l : more_lines) lines.push_back(std::move(l));
+    // Ink no word covers, in rows of glyphs, is text the layout analysis
+    // left out (a title or a heading framed by a box, taken for a table
+    // cell or a picture): each row is read again, its ruling lines blanked,
+    // and the words the recognizer is sure of are kept.
+    more_lines.clear();
+    for (const Rect& row : unread_rows(page_ink, lines)) {
+        std::vector<TextLine> more;
+        rc = read_picture_block(rec, frame, row, lines, more, true);
+        if (rc != 0) return rc;
+        keep_sure_words(more, UNREAD_MIN_CONFIDENCE);
         for (TextLine& l : more) more_lines.push_back(std::move(l));
     }
     for (TextLine& l : more_lines) lines.push_back(std::move(l));
