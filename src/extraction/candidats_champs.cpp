@@ -19,6 +19,7 @@
 #include <QHash>
 #include <QRegularExpression>
 #include <QSet>
+#include <QVarLengthArray>
 
 #include <algorithm>
 #include <cmath>
@@ -177,30 +178,48 @@ const QVector<libelle_motif> &vocabulaire()
     return v;
 }
 
-// The class whose match ends last in the text, the longest on a tie; with
-// the end of that match.
-int derniere_classe(const QString &t, int *fin = nullptr, unsigned *toutes = nullptr)
+// What the vocabulary reads in a text: the class whose match ends last, the
+// longest on a tie, with the end of that match; every class it names; and
+// the class of the last label other than a date's connector and a bare
+// number sign (its context).
+struct libelles_lus {
+    int derniere = lib_aucun;
+    int fin = -1;
+    unsigned toutes = 0;
+    int contexte = lib_aucun;
+};
+
+libelles_lus lit_libelles(const QString &t)
 {
-    int meilleure = lib_aucun, fin_meilleure = -1, longueur = 0, debut_generique = -1;
-    unsigned masque = 0;
+    libelles_lus r;
+    // Every label of the vocabulary holds a capital letter: a text without
+    // one (an amount, a date in figures, nothing) names none.
+    if (std::none_of(t.cbegin(), t.cend(), [](QChar c) { return c >= u'A' && c <= u'Z'; }))
+        return r;
+    int longueur = 0, debut_generique = -1, fin_contexte = -1;
     struct lu {
         int classe, debut, fin;
     };
-    QVector<lu> vus;
+    QVarLengthArray<lu, 16> vus;
     for (const libelle_motif &l : vocabulaire()) {
+        const bool contexte = !l.generique && l.classe != lib_date;
         auto it = l.motif.globalMatch(t);
         while (it.hasNext()) {
             const QRegularExpressionMatch m = it.next();
-            masque |= 1u << l.classe;
+            r.toutes |= 1u << l.classe;
             const int f = int(m.capturedEnd());
             const int n = int(m.capturedLength());
             if (!l.generique)
                 vus.push_back({l.classe, int(m.capturedStart()), f});
-            if (f > fin_meilleure || (f == fin_meilleure && n > longueur)) {
-                meilleure = l.classe;
-                fin_meilleure = f;
+            if (f > r.fin || (f == r.fin && n > longueur)) {
+                r.derniere = l.classe;
+                r.fin = f;
                 longueur = n;
                 debut_generique = l.generique ? int(m.capturedStart()) : -1;
+            }
+            if (contexte && f > fin_contexte) {
+                fin_contexte = f;
+                r.contexte = l.classe;
             }
         }
     }
@@ -209,12 +228,8 @@ int derniere_classe(const QString &t, int *fin = nullptr, unsigned *toutes = nul
     if (debut_generique >= 0)
         for (const lu &v : vus)
             if (v.fin <= debut_generique && v.fin >= debut_generique - 2 && v.classe != lib_date)
-                meilleure = v.classe;
-    if (fin)
-        *fin = fin_meilleure;
-    if (toutes)
-        *toutes = masque;
-    return meilleure;
+                r.derniere = v.classe;
+    return r;
 }
 
 }  // namespace
@@ -237,9 +252,8 @@ int classe_finale(const QString &texte, int classe, int fin)
 
 int candidats::classe_libelle(const QString &texte)
 {
-    int fin = -1;
-    const int c = derniere_classe(texte, &fin);
-    return classe_finale(texte, c, fin);
+    const libelles_lus l = lit_libelles(texte);
+    return classe_finale(texte, l.derniere, l.fin);
 }
 
 // --- The page as the features read it ------------------------------------------
@@ -266,6 +280,8 @@ struct cellule_d {
     QVector<std::pair<QDate, QDate>> lectures;  // each date in figures read day first, month first
     unsigned classes = 0;  // every label class the cell names
     int classe_fin = -2;   // the class its text ends with (-2: not computed yet)
+    int derniere = lib_aucun;  // the class of its last label
+    int contexte = lib_aucun;  // the class of its last label but a date's connector or a number sign
     int bloc = bloc_corps;
     float hauteur = 1;     // print height against the page's usual one
 };
@@ -380,9 +396,11 @@ page_d lit_page(const analyseur_page &page)
             if (!p.dates.contains(d))
                 p.dates << d;
         {
-            int fin = -1;
-            const int classe = derniere_classe(m.texte, &fin, &c.classes);
-            c.classe_fin = classe_finale(m.texte, classe, fin);
+            const libelles_lus l = lit_libelles(m.texte);
+            c.classes = l.toutes;
+            c.derniere = l.derniere;
+            c.contexte = l.contexte;
+            c.classe_fin = classe_finale(m.texte, l.derniere, l.fin);
         }
         if (c.classes & (1u << lib_avoir)) {
             ++p.mots_avoir;
@@ -637,26 +655,6 @@ QVector<occurrence> occurrences_texte(const page_d &p, const candidat_champ &c, 
 
 // The labels beside and above an occurrence.
 
-// The class of the last label of the text other than a date's connector
-// and a bare number sign.
-int classe_contexte(const QString &avant)
-{
-    int meilleure = lib_aucun, fin = -1;
-    for (const libelle_motif &l : vocabulaire()) {
-        if (l.generique || l.classe == lib_date)
-            continue;
-        auto it = l.motif.globalMatch(avant);
-        while (it.hasNext()) {
-            const QRegularExpressionMatch m = it.next();
-            if (int(m.capturedEnd()) > fin) {
-                fin = int(m.capturedEnd());
-                meilleure = l.classe;
-            }
-        }
-    }
-    return meilleure;
-}
-
 place_lue lit_place(page_d &p, const occurrence &o);
 
 // The labels of an occurrence, read once a page.
@@ -676,8 +674,9 @@ place_lue lit_place(page_d &p, const occurrence &o)
     place_lue r;
     const morceau_page &m = p.m[o.cellule];
     const QString avant = m.texte.left(o.debut);
-    const int dans = classe_libelle(avant);
-    r.contexte = classe_contexte(avant);
+    const libelles_lus lu = lit_libelles(avant);
+    const int dans = classe_finale(avant, lu.derniere, lu.fin);
+    r.contexte = lu.contexte;
     if (dans != lib_aucun) {
         r.gauche = dans;
         r.distance_gauche = 0;
@@ -692,7 +691,7 @@ place_lue lit_place(page_d &p, const occurrence &o)
             r.gauche = classe_fin(p, voisin);
             r.distance_gauche = m.x_debut_mm - p.m[voisin].x_fin_mm;
             if (r.contexte == lib_aucun)
-                r.contexte = classe_contexte(p.m[voisin].texte);
+                r.contexte = p.c[voisin].contexte;
         }
     }
     // The nearest cell below that overlaps it, within 10 mm.
@@ -706,7 +705,7 @@ place_lue lit_place(page_d &p, const occurrence &o)
         bool trouve = false;
         for (int i : rang)
             if (p.m[i].x_debut_mm <= m.x_fin_mm + 2 && p.m[i].x_fin_mm >= m.x_debut_mm - 2) {
-                r.dessous = derniere_classe(p.m[i].texte);
+                r.dessous = p.c[i].derniere;
                 r.distance_dessous = dy;
                 trouve = true;
                 break;
