@@ -81,7 +81,8 @@ struct etape_masque {
     bool efface_avant = false;
 };
 std::vector<etape_masque> etapes_masque(const QStringList &mots, const QString &efface_avant = QString());
-// Four rounds over the list, in order. A word whose longest run of capital
+// Four rounds over the list, in order (fewer when a round changes nothing:
+// the next ones would not either). A word whose longest run of capital
 // letters is not in the line is passed over: masking never writes a capital
 // letter, so such a word cannot appear in a later round either.
 QString masque_quatre_tours(const QString &ligne, const std::vector<etape_masque> &etapes);
