@@ -330,12 +330,15 @@ unsigned masque_totaux()
     return (1u << lib_ht) | (1u << lib_tva) | (1u << lib_ttc) | (1u << lib_net_a_payer) | (1u << lib_total);
 }
 
-page_d lit_page(const analyseur_page &page)
+// The page from its cells and rows as the rules read them (morceaux_page,
+// regles_pages::rangees).
+page_d lit_page(const analyseur_page &page, const QVector<morceau_page> &m,
+                const QVector<regles_pages::rangee> &rangees)
 {
     page_d p;
     p.aujourdhui = QDate::currentDate();
-    p.m = morceaux_page(page);
-    p.rangees = regles_pages::rangees(p.m);
+    p.m = m;
+    p.rangees = rangees;
     p.c.resize(p.m.size());
     int rang = -1, ligne = -1;
     static const QRegularExpression cle(QStringLiteral("FR ?([0-9A-Z]{2}) ?(\\d{3}) ?(\\d{3}) ?(\\d{3})(?!\\d)"));
@@ -566,6 +569,12 @@ page_d lit_page(const analyseur_page &page)
     if (p.retenus.size() > 40)
         p.retenus.resize(40);
     return p;
+}
+
+page_d lit_page(const analyseur_page &page)
+{
+    const QVector<morceau_page> m = morceaux_page(page);
+    return lit_page(page, m, regles_pages::rangees(m));
 }
 
 // Where the digits of `chiffres` start in the text (skipping blanks and
@@ -1386,8 +1395,11 @@ void candidats::propose_et_choisit(analyseur_page &page)
     propose_texte(pool, champ_candidat::date, page.ldate, source_recherche);
     propose_totaux(pool, page.lht, page.ltva, page.lttc, source_recherche);
     propose_avoir(pool, page.avoir_titre, source_recherche);
-    applique_regles_reelles(page);
-    page_d p = lit_page(page);
+    // The rules and the candidates' features read the same cells and rows.
+    const QVector<morceau_page> m = morceaux_page(page);
+    const QVector<regles_pages::rangee> r = regles_pages::rangees(m);
+    applique_regles_reelles(page, m, r);
+    page_d p = lit_page(page, m, r);
     generateurs_sur(p, pool);
     decrit_sur(page, p, pool);
     choisit(page);
