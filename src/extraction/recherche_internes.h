@@ -258,7 +258,15 @@ public:
     double lht = 0;
 
 private:
-    const QString &ligne_nettoyee(int i);
+    // The cleaned text of a search line and its pairs of capitals, made
+    // once per search.
+    struct ligne_propre {
+        explicit ligne_propre(const QString &t) : texte(t), paires(t) {}
+        QString texte;
+        paires_majuscules paires;
+    };
+    const ligne_propre &ligne_propre_de(int i);
+    const QString &ligne_nettoyee(int i) { return ligne_propre_de(i).texte; }
     bool cherche_libelle(const QString &precedent1, const QString &libelle, const QString &precedent2,
                          const QString &exclusion1, const QString &exclusion2, bool chiffre,
                          bool borne, int colonne_mini, double hauteur_mini);
@@ -270,7 +278,7 @@ private:
 
     const etat_recherche &etat;
     texte_sans_blancs scan_sans_blancs;
-    std::vector<std::optional<QString>> nettoyees;
+    std::vector<std::optional<ligne_propre>> nettoyees;
 };
 
 }  // namespace champs

@@ -251,14 +251,14 @@ recherche_total::recherche_total(const etat_recherche &e, int type_montant, doub
 {
 }
 
-const QString &recherche_total::ligne_nettoyee(int i)
+const recherche_total::ligne_propre &recherche_total::ligne_propre_de(int i)
 {
-    static const QString vide;
+    static const ligne_propre vide{QString()};
     if (i < 1 || i > nbre_lignes(etat) || size_t(i) >= nettoyees.size())
         return vide;
-    std::optional<QString> &n = nettoyees[size_t(i)];
+    std::optional<ligne_propre> &n = nettoyees[size_t(i)];
     if (!n)
-        n = nettoie_texte_totaux(etat.ligne_recherche(i).libelle, type);
+        n.emplace(nettoie_texte_totaux(etat.ligne_recherche(i).libelle, type));
     return *n;
 }
 
@@ -322,11 +322,17 @@ bool recherche_total::cherche_libelle(const QString &precedent1, const QString &
             continue;
         if (borne && ligne.yposmm < hauteur_mini)
             continue;
-        const QString &t = ligne_nettoyee(i);
-        if (t.trimmed().isEmpty())
+        const ligne_propre &propre = ligne_propre_de(i);
+        const QString &t = propre.texte;
+        if (QStringView(t).trimmed().isEmpty())
             continue;
 
-        // The last occurrence of the label on its line.
+        // The last occurrence of the label on its line (none where the line
+        // lacks a pair of its capitals).
+        if (!propre.paires.peut_contenir(libelle)) {
+            position = 0;
+            continue;
+        }
         position = derniere(libelle, t);
         if (position <= 0)
             continue;
