@@ -727,19 +727,29 @@ QString nettoie_texte_totaux(const QString &ligne, int type)
         return QString();
 
     QString t = ligne;
+    // What follows writes blanks, '#' and X in the line, never another
+    // capital letter: a word without X holding a pair of capitals the line
+    // lacks is not in it at any step, and its search is spared.
+    const paires_majuscules paires(ligne);
+    const auto peut_y_etre = [&paires](const QString &mot) { return paires.peut_contenir(mot); };
     for (const QString &mot : mots_identifiant)
-        t = efface_identifiant_apres(mot, t);
+        if (peut_y_etre(mot))
+            t = efface_identifiant_apres(mot, t);
     for (const char *pu : {"PUI", "PUL", "PUT", "PUC"})
-        t.replace(QString::fromLatin1(pu), QStringLiteral("XXX"));
-    t.replace(QStringLiteral("EURO"), QStringLiteral("    "));
-    t.replace(QStringLiteral("EUR"), QStringLiteral("   "));
+        if (const QString de = QString::fromLatin1(pu); peut_y_etre(de))
+            t.replace(de, QStringLiteral("XXX"));
+    if (peut_y_etre(QStringLiteral("EUR"))) {
+        t.replace(QStringLiteral("EURO"), QStringLiteral("    "));
+        t.replace(QStringLiteral("EUR"), QStringLiteral("   "));
+    }
 
     t = masque_quatre_tours(t, masques_du_type(type));
 
-    if (contient(t, QStringLiteral("EST ATTENDU AVANT")) || contient(t, QStringLiteral("TVA ACQUITTEE SUR")))
+    const auto y_est = [&](const QString &mot) { return peut_y_etre(mot) && contient(t, mot); };
+    if (y_est(QStringLiteral("EST ATTENDU AVANT")) || y_est(QStringLiteral("TVA ACQUITTEE SUR")))
         return QString();
-    if (contient(t, QStringLiteral("APPLICA")) || contient(t, QStringLiteral("CGI")) || contient(t, QStringLiteral("CG1"))
-        || contient(t, QStringLiteral("CGL")))
+    if (y_est(QStringLiteral("APPLICA")) || y_est(QStringLiteral("CGI")) || y_est(QStringLiteral("CG1"))
+        || y_est(QStringLiteral("CGL")))
         t.replace(QStringLiteral("ART"), QStringLiteral("XXX"));
     if (contient_un(t, entetes_corps_totaux))
         return QString();
