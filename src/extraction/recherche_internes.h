@@ -258,11 +258,12 @@ public:
     double lht = 0;
 
 private:
-    // The cleaned text of a search line and its pairs of capitals, made
-    // once per search.
+    // The cleaned text of a search line, whether it is blank, and its pairs
+    // of capitals, made once per search.
     struct ligne_propre {
-        explicit ligne_propre(const QString &t) : texte(t), paires(t) {}
+        explicit ligne_propre(const QString &t) : texte(t), blanche(QStringView(t).trimmed().isEmpty()), paires(t) {}
         QString texte;
+        bool blanche;
         paires_majuscules paires;
     };
     const ligne_propre &ligne_propre_de(int i);

@@ -324,7 +324,7 @@ bool recherche_total::cherche_libelle(const QString &precedent1, const QString &
             continue;
         const ligne_propre &propre = ligne_propre_de(i);
         const QString &t = propre.texte;
-        if (QStringView(t).trimmed().isEmpty())
+        if (propre.blanche)
             continue;
 
         // The last occurrence of the label on its line (none where the line
