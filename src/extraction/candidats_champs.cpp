@@ -242,10 +242,13 @@ int classe_finale(const QString &texte, int classe, int fin)
 {
     if (classe == lib_aucun)
         return lib_aucun;
-    static const QRegularExpression reste(QStringLiteral("[^A-Z0-9]"));
-    QString apres = texte.mid(fin);
-    apres.remove(reste);
-    return apres.size() <= 8 ? classe : lib_aucun;
+    int reste = 0;  // letters and digits after the label
+    for (qsizetype i = std::max(fin, 0); i < texte.size(); ++i) {
+        const QChar c = texte.at(i);
+        if ((c >= u'A' && c <= u'Z') || (c >= u'0' && c <= u'9'))
+            ++reste;
+    }
+    return reste <= 8 ? classe : lib_aucun;
 }
 
 }  // namespace
