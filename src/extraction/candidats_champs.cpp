@@ -606,6 +606,26 @@ int position_chiffres(const QString &texte, const QString &chiffres)
     return -1;
 }
 
+// Where the text first writes the day `jour` (its figures, maybe after a
+// 0) as a number of its own, no figure right before or after it; -1 when
+// it does not.
+int position_jour(const QString &texte, const QString &jour)
+{
+    const auto chiffre = [&texte](qsizetype i) {
+        return i >= 0 && i < texte.size() && texte.at(i) >= u'0' && texte.at(i) <= u'9';
+    };
+    const auto jour_a = [&](qsizetype i) {
+        return QStringView(texte).sliced(i).startsWith(jour) && !chiffre(i + jour.size());
+    };
+    for (qsizetype s = 0; s < texte.size(); ++s) {
+        if (chiffre(s - 1))
+            continue;
+        if ((texte.at(s) == u'0' && jour_a(s + 1)) || jour_a(s))
+            return int(s);
+    }
+    return -1;
+}
+
 QVector<occurrence> occurrences_texte(const page_d &p, const candidat_champ &c, bool *par_chiffres)
 {
     QVector<occurrence> r;
@@ -627,13 +647,10 @@ QVector<occurrence> occurrences_texte(const page_d &p, const candidat_champ &c, 
         return r;
     }
     if (c.champ == champ_candidat::date) {
-        const int jour = c.texte.left(2).toInt();
-        const QRegularExpression j(QStringLiteral("(?<!\\d)0?%1(?!\\d)").arg(jour));
+        const QString jour = QString::number(c.texte.left(2).toInt());
         for (int i = 0; i < p.c.size(); ++i)
-            if (p.c[i].dates.contains(c.texte)) {
-                const QRegularExpressionMatch m = j.match(p.m[i].texte);
-                r.push_back({i, m.hasMatch() ? int(m.capturedStart()) : 0});
-            }
+            if (p.c[i].dates.contains(c.texte))
+                r.push_back({i, std::max(0, position_jour(p.m[i].texte, jour))});
         return r;
     }
     // A number.
