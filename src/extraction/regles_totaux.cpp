@@ -313,6 +313,20 @@ struct lieu_et_date {
     bool corse = false;
 };
 
+// The label forms of the page's cells, one a line: an expression that
+// matches no line break, and reads one as it reads the text's ends, finds
+// in it what it finds in the cells one by one, in one run.
+QString formes_des_cases(const QVector<rangee> &r)
+{
+    QString t;
+    for (const rangee &k : r)
+        for (const case_rangee &c : k.cases) {
+            t += c.forme;
+            t += u'\n';
+        }
+    return t;
+}
+
 lieu_et_date lieu_du_document(const analyseur_page &page, const QVector<rangee> &r)
 {
     lieu_et_date l;
@@ -321,17 +335,14 @@ lieu_et_date lieu_du_document(const analyseur_page &page, const QVector<rangee> 
     if (d.hasMatch())
         l.annee = d.captured(1).toInt();
     static const QRegularExpression cp(QStringLiteral("(?<![\\d.,])(97[124]\\d\\d|20[0-6]\\d\\d) [A-Z]"));
-    for (const rangee &k : r)
-        for (const case_rangee &c : k.cases) {
-            auto it = cp.globalMatch(c.forme);
-            while (it.hasNext()) {
-                const QString n = it.next().captured(1);
-                if (n.startsWith(QLatin1String("97")))
-                    l.outre_mer = true;
-                else if (n.toInt() <= 20620)
-                    l.corse = true;
-            }
-        }
+    auto it = cp.globalMatch(formes_des_cases(r));
+    while (it.hasNext()) {
+        const QString n = it.next().captured(1);
+        if (n.startsWith(QLatin1String("97")))
+            l.outre_mer = true;
+        else if (n.toInt() <= 20620)
+            l.corse = true;
+    }
     return l;
 }
 
@@ -796,11 +807,7 @@ bool page_sans_tva(const QVector<rangee> &r)
         "\\bEXONERATION (?:DE )?(?:LA )?TVA\\b|\\bEXONEREE?S? (?:DE )?(?:LA )?TVA\\b|\\bTVA EXONEREE?\\b|"
         "\\b(?:ART|ARTICLE) (?:262|283|259)\\b|\\b262 TER\\b|\\b(?:ART|ARTICLE) (?:44|138|196) DE LA DIRECTIVE\\b|"
         "REVERSE CHARGE|VAT EXEMPT|EXEMPT FROM VAT|\\bTVA NON DUE\\b|ABSENCE DE TVA|SANS TVA\\b"));
-    for (const rangee &k : r)
-        for (const case_rangee &c : k.cases)
-            if (mention.match(c.forme).hasMatch())
-                return true;
-    return false;
+    return mention.match(formes_des_cases(r)).hasMatch();
 }
 
 }  // namespace
