@@ -1,8 +1,9 @@
 // The page analysis on stored pages: the golden invoices, drawn, rendered at
 // 300 DPI and read by our engine once at start, then analysed from their
 // stored characters as the background window analyses a page (cells, rows,
-// header/body/footer, search lines, field searches). Goal: under 10 ms per A4
-// page, growing linearly with the number of characters.
+// header/body/footer, search lines, field searches, the candidates and the
+// chooser's model). Goal: under 2 ms per A4 page, growing linearly with the
+// number of characters.
 //
 // The baseline of the same run is one pass over the characters that builds
 // the raw text of the page; the ratios of the analysis to it are printed at
@@ -155,7 +156,7 @@ int main(int argc, char **argv)
     for (const auto &[nom, s] : reporter.secondes) {
         if (nom.rfind("BM_page/", 0) != 0)
             continue;
-        std::printf("%s: %.3f ms par page (objectif 10 ms)", nom.c_str(), s * 1000.0);
+        std::printf("%s: %.3f ms par page (objectif 2 ms)", nom.c_str(), s * 1000.0);
         if (base != reporter.secondes.end() && base->second > 0)
             std::printf(", %.1f fois le texte brut", s / base->second);
         std::printf("\n");

@@ -2,7 +2,7 @@
 # folders beside the program, the system copies of the common files into the
 # common data folder.
 # Run with -DSRC=<source dir> -DDEST=<program folder> [-DTOOLS=<test tools folder>]
-# [-DTESTS=<tests folder>].
+# [-DTESTS=<tests folder>] [-DBENCH=<benchmarks folder>].
 foreach(dir sql SQL_sqlite)
   if(IS_DIRECTORY "${SRC}/${dir}")
     file(COPY "${SRC}/${dir}" DESTINATION "${DEST}")
@@ -13,10 +13,11 @@ if(IS_DIRECTORY "${SRC}/common")
   file(GLOB supplied "${SRC}/common/*")
   file(COPY ${supplied} DESTINATION "${DEST}/datas/commun")
 endif()
-# The extraction chooser's model, in the program folder (and beside the tests
-# and the test tools, which read it from their own folder as the program does).
+# The extraction chooser's model, in the program folder (and beside the tests,
+# the test tools and the benchmarks, which read it from their own folder as
+# the program does).
 if(EXISTS "${SRC}/src/extraction/modele/choix_champs.json")
-  foreach(dest "${DEST}" "${TOOLS}" "${TESTS}")
+  foreach(dest "${DEST}" "${TOOLS}" "${TESTS}" "${BENCH}")
     if(dest STREQUAL "")
       continue()
     endif()

@@ -211,12 +211,9 @@ QString applique(QString t, std::initializer_list<remplacement> liste)
 {
     presence p(t);
     for (const remplacement &r : liste) {
-        if (!p.peut_contenir(r.de))
+        if (!p.peut_contenir(r.de) || !t.contains(QStringView(r.de)))
             continue;
-        const QString de = QString::fromUtf16(r.de);
-        if (!t.contains(de))
-            continue;
-        t.replace(de, QString::fromUtf16(r.vers));
+        t.replace(QString::fromUtf16(r.de), QString::fromUtf16(r.vers));
         p.calcule(t);
     }
     return t;

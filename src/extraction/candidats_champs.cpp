@@ -19,6 +19,7 @@
 #include <QHash>
 #include <QRegularExpression>
 #include <QSet>
+#include <QVarLengthArray>
 
 #include <algorithm>
 #include <cmath>
@@ -177,30 +178,48 @@ const QVector<libelle_motif> &vocabulaire()
     return v;
 }
 
-// The class whose match ends last in the text, the longest on a tie; with
-// the end of that match.
-int derniere_classe(const QString &t, int *fin = nullptr, unsigned *toutes = nullptr)
+// What the vocabulary reads in a text: the class whose match ends last, the
+// longest on a tie, with the end of that match; every class it names; and
+// the class of the last label other than a date's connector and a bare
+// number sign (its context).
+struct libelles_lus {
+    int derniere = lib_aucun;
+    int fin = -1;
+    unsigned toutes = 0;
+    int contexte = lib_aucun;
+};
+
+libelles_lus lit_libelles(const QString &t)
 {
-    int meilleure = lib_aucun, fin_meilleure = -1, longueur = 0, debut_generique = -1;
-    unsigned masque = 0;
+    libelles_lus r;
+    // Every label of the vocabulary holds a capital letter: a text without
+    // one (an amount, a date in figures, nothing) names none.
+    if (std::none_of(t.cbegin(), t.cend(), [](QChar c) { return c >= u'A' && c <= u'Z'; }))
+        return r;
+    int longueur = 0, debut_generique = -1, fin_contexte = -1;
     struct lu {
         int classe, debut, fin;
     };
-    QVector<lu> vus;
+    QVarLengthArray<lu, 16> vus;
     for (const libelle_motif &l : vocabulaire()) {
+        const bool contexte = !l.generique && l.classe != lib_date;
         auto it = l.motif.globalMatch(t);
         while (it.hasNext()) {
             const QRegularExpressionMatch m = it.next();
-            masque |= 1u << l.classe;
+            r.toutes |= 1u << l.classe;
             const int f = int(m.capturedEnd());
             const int n = int(m.capturedLength());
             if (!l.generique)
                 vus.push_back({l.classe, int(m.capturedStart()), f});
-            if (f > fin_meilleure || (f == fin_meilleure && n > longueur)) {
-                meilleure = l.classe;
-                fin_meilleure = f;
+            if (f > r.fin || (f == r.fin && n > longueur)) {
+                r.derniere = l.classe;
+                r.fin = f;
                 longueur = n;
                 debut_generique = l.generique ? int(m.capturedStart()) : -1;
+            }
+            if (contexte && f > fin_contexte) {
+                fin_contexte = f;
+                r.contexte = l.classe;
             }
         }
     }
@@ -209,12 +228,8 @@ int derniere_classe(const QString &t, int *fin = nullptr, unsigned *toutes = nul
     if (debut_generique >= 0)
         for (const lu &v : vus)
             if (v.fin <= debut_generique && v.fin >= debut_generique - 2 && v.classe != lib_date)
-                meilleure = v.classe;
-    if (fin)
-        *fin = fin_meilleure;
-    if (toutes)
-        *toutes = masque;
-    return meilleure;
+                r.derniere = v.classe;
+    return r;
 }
 
 }  // namespace
@@ -227,19 +242,21 @@ int classe_finale(const QString &texte, int classe, int fin)
 {
     if (classe == lib_aucun)
         return lib_aucun;
-    static const QRegularExpression reste(QStringLiteral("[^A-Z0-9]"));
-    QString apres = texte.mid(fin);
-    apres.remove(reste);
-    return apres.size() <= 8 ? classe : lib_aucun;
+    int reste = 0;  // letters and digits after the label
+    for (qsizetype i = std::max(fin, 0); i < texte.size(); ++i) {
+        const QChar c = texte.at(i);
+        if ((c >= u'A' && c <= u'Z') || (c >= u'0' && c <= u'9'))
+            ++reste;
+    }
+    return reste <= 8 ? classe : lib_aucun;
 }
 
 }  // namespace
 
 int candidats::classe_libelle(const QString &texte)
 {
-    int fin = -1;
-    const int c = derniere_classe(texte, &fin);
-    return classe_finale(texte, c, fin);
+    const libelles_lus l = lit_libelles(texte);
+    return classe_finale(texte, l.derniere, l.fin);
 }
 
 // --- The page as the features read it ------------------------------------------
@@ -266,6 +283,8 @@ struct cellule_d {
     QVector<std::pair<QDate, QDate>> lectures;  // each date in figures read day first, month first
     unsigned classes = 0;  // every label class the cell names
     int classe_fin = -2;   // the class its text ends with (-2: not computed yet)
+    int derniere = lib_aucun;  // the class of its last label
+    int contexte = lib_aucun;  // the class of its last label but a date's connector or a number sign
     int bloc = bloc_corps;
     float hauteur = 1;     // print height against the page's usual one
 };
@@ -314,12 +333,15 @@ unsigned masque_totaux()
     return (1u << lib_ht) | (1u << lib_tva) | (1u << lib_ttc) | (1u << lib_net_a_payer) | (1u << lib_total);
 }
 
-page_d lit_page(const analyseur_page &page)
+// The page from its cells and rows as the rules read them (morceaux_page,
+// regles_pages::rangees).
+page_d lit_page(const analyseur_page &page, const QVector<morceau_page> &m,
+                const QVector<regles_pages::rangee> &rangees)
 {
     page_d p;
     p.aujourdhui = QDate::currentDate();
-    p.m = morceaux_page(page);
-    p.rangees = regles_pages::rangees(p.m);
+    p.m = m;
+    p.rangees = rangees;
     p.c.resize(p.m.size());
     int rang = -1, ligne = -1;
     static const QRegularExpression cle(QStringLiteral("FR ?([0-9A-Z]{2}) ?(\\d{3}) ?(\\d{3}) ?(\\d{3})(?!\\d)"));
@@ -380,9 +402,11 @@ page_d lit_page(const analyseur_page &page)
             if (!p.dates.contains(d))
                 p.dates << d;
         {
-            int fin = -1;
-            const int classe = derniere_classe(m.texte, &fin, &c.classes);
-            c.classe_fin = classe_finale(m.texte, classe, fin);
+            const libelles_lus l = lit_libelles(m.texte);
+            c.classes = l.toutes;
+            c.derniere = l.derniere;
+            c.contexte = l.contexte;
+            c.classe_fin = classe_finale(m.texte, l.derniere, l.fin);
         }
         if (c.classes & (1u << lib_avoir)) {
             ++p.mots_avoir;
@@ -550,6 +574,12 @@ page_d lit_page(const analyseur_page &page)
     return p;
 }
 
+page_d lit_page(const analyseur_page &page)
+{
+    const QVector<morceau_page> m = morceaux_page(page);
+    return lit_page(page, m, regles_pages::rangees(m));
+}
+
 // Where the digits of `chiffres` start in the text (skipping blanks and
 // separators between them); -1 when they do not stand in it.
 int position_chiffres(const QString &texte, const QString &chiffres)
@@ -576,6 +606,26 @@ int position_chiffres(const QString &texte, const QString &chiffres)
     return -1;
 }
 
+// Where the text first writes the day `jour` (its figures, maybe after a
+// 0) as a number of its own, no figure right before or after it; -1 when
+// it does not.
+int position_jour(const QString &texte, const QString &jour)
+{
+    const auto chiffre = [&texte](qsizetype i) {
+        return i >= 0 && i < texte.size() && texte.at(i) >= u'0' && texte.at(i) <= u'9';
+    };
+    const auto jour_a = [&](qsizetype i) {
+        return QStringView(texte).sliced(i).startsWith(jour) && !chiffre(i + jour.size());
+    };
+    for (qsizetype s = 0; s < texte.size(); ++s) {
+        if (chiffre(s - 1))
+            continue;
+        if ((texte.at(s) == u'0' && jour_a(s + 1)) || jour_a(s))
+            return int(s);
+    }
+    return -1;
+}
+
 QVector<occurrence> occurrences_texte(const page_d &p, const candidat_champ &c, bool *par_chiffres)
 {
     QVector<occurrence> r;
@@ -597,13 +647,10 @@ QVector<occurrence> occurrences_texte(const page_d &p, const candidat_champ &c, 
         return r;
     }
     if (c.champ == champ_candidat::date) {
-        const int jour = c.texte.left(2).toInt();
-        const QRegularExpression j(QStringLiteral("(?<!\\d)0?%1(?!\\d)").arg(jour));
+        const QString jour = QString::number(c.texte.left(2).toInt());
         for (int i = 0; i < p.c.size(); ++i)
-            if (p.c[i].dates.contains(c.texte)) {
-                const QRegularExpressionMatch m = j.match(p.m[i].texte);
-                r.push_back({i, m.hasMatch() ? int(m.capturedStart()) : 0});
-            }
+            if (p.c[i].dates.contains(c.texte))
+                r.push_back({i, std::max(0, position_jour(p.m[i].texte, jour))});
         return r;
     }
     // A number.
@@ -637,26 +684,6 @@ QVector<occurrence> occurrences_texte(const page_d &p, const candidat_champ &c, 
 
 // The labels beside and above an occurrence.
 
-// The class of the last label of the text other than a date's connector
-// and a bare number sign.
-int classe_contexte(const QString &avant)
-{
-    int meilleure = lib_aucun, fin = -1;
-    for (const libelle_motif &l : vocabulaire()) {
-        if (l.generique || l.classe == lib_date)
-            continue;
-        auto it = l.motif.globalMatch(avant);
-        while (it.hasNext()) {
-            const QRegularExpressionMatch m = it.next();
-            if (int(m.capturedEnd()) > fin) {
-                fin = int(m.capturedEnd());
-                meilleure = l.classe;
-            }
-        }
-    }
-    return meilleure;
-}
-
 place_lue lit_place(page_d &p, const occurrence &o);
 
 // The labels of an occurrence, read once a page.
@@ -676,8 +703,9 @@ place_lue lit_place(page_d &p, const occurrence &o)
     place_lue r;
     const morceau_page &m = p.m[o.cellule];
     const QString avant = m.texte.left(o.debut);
-    const int dans = classe_libelle(avant);
-    r.contexte = classe_contexte(avant);
+    const libelles_lus lu = lit_libelles(avant);
+    const int dans = classe_finale(avant, lu.derniere, lu.fin);
+    r.contexte = lu.contexte;
     if (dans != lib_aucun) {
         r.gauche = dans;
         r.distance_gauche = 0;
@@ -692,7 +720,7 @@ place_lue lit_place(page_d &p, const occurrence &o)
             r.gauche = classe_fin(p, voisin);
             r.distance_gauche = m.x_debut_mm - p.m[voisin].x_fin_mm;
             if (r.contexte == lib_aucun)
-                r.contexte = classe_contexte(p.m[voisin].texte);
+                r.contexte = p.c[voisin].contexte;
         }
     }
     // The nearest cell below that overlaps it, within 10 mm.
@@ -706,7 +734,7 @@ place_lue lit_place(page_d &p, const occurrence &o)
         bool trouve = false;
         for (int i : rang)
             if (p.m[i].x_debut_mm <= m.x_fin_mm + 2 && p.m[i].x_fin_mm >= m.x_debut_mm - 2) {
-                r.dessous = derniere_classe(p.m[i].texte);
+                r.dessous = p.c[i].derniere;
                 r.distance_dessous = dy;
                 trouve = true;
                 break;
@@ -1387,8 +1415,11 @@ void candidats::propose_et_choisit(analyseur_page &page)
     propose_texte(pool, champ_candidat::date, page.ldate, source_recherche);
     propose_totaux(pool, page.lht, page.ltva, page.lttc, source_recherche);
     propose_avoir(pool, page.avoir_titre, source_recherche);
-    applique_regles_reelles(page);
-    page_d p = lit_page(page);
+    // The rules and the candidates' features read the same cells and rows.
+    const QVector<morceau_page> m = morceaux_page(page);
+    const QVector<regles_pages::rangee> r = regles_pages::rangees(m);
+    applique_regles_reelles(page, m, r);
+    page_d p = lit_page(page, m, r);
     generateurs_sur(p, pool);
     decrit_sur(page, p, pool);
     choisit(page);

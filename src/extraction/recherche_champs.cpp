@@ -243,9 +243,14 @@ QString masque_quatre_tours(const QString &ligne, const std::vector<etape_masque
         if (e.noyau.isEmpty() || (paires.peut_contenir(e.noyau) && ligne.contains(e.noyau)))
             utiles.push_back(&e);
     QString t = ligne;
-    for (int tour = 0; tour < 4; ++tour)
+    for (int tour = 0; tour < 4 && !utiles.empty(); ++tour) {
+        const QString avant = t;
         for (const etape_masque *e : utiles)
             t = e->efface_avant ? efface_montant_avant(e->mot, t) : masque_libelle_et_montant(e->mot, t);
+        // A round that changes nothing leaves the next ones nothing to do.
+        if (t == avant)
+            break;
+    }
     return t;
 }
 

@@ -81,7 +81,8 @@ struct etape_masque {
     bool efface_avant = false;
 };
 std::vector<etape_masque> etapes_masque(const QStringList &mots, const QString &efface_avant = QString());
-// Four rounds over the list, in order. A word whose longest run of capital
+// Four rounds over the list, in order (fewer when a round changes nothing:
+// the next ones would not either). A word whose longest run of capital
 // letters is not in the line is passed over: masking never writes a capital
 // letter, so such a word cannot appear in a later round either.
 QString masque_quatre_tours(const QString &ligne, const std::vector<etape_masque> &etapes);
@@ -257,7 +258,16 @@ public:
     double lht = 0;
 
 private:
-    const QString &ligne_nettoyee(int i);
+    // The cleaned text of a search line, whether it is blank, and its pairs
+    // of capitals, made once per search.
+    struct ligne_propre {
+        explicit ligne_propre(const QString &t) : texte(t), blanche(QStringView(t).trimmed().isEmpty()), paires(t) {}
+        QString texte;
+        bool blanche;
+        paires_majuscules paires;
+    };
+    const ligne_propre &ligne_propre_de(int i);
+    const QString &ligne_nettoyee(int i) { return ligne_propre_de(i).texte; }
     bool cherche_libelle(const QString &precedent1, const QString &libelle, const QString &precedent2,
                          const QString &exclusion1, const QString &exclusion2, bool chiffre,
                          bool borne, int colonne_mini, double hauteur_mini);
@@ -269,7 +279,7 @@ private:
 
     const etat_recherche &etat;
     texte_sans_blancs scan_sans_blancs;
-    std::vector<std::optional<QString>> nettoyees;
+    std::vector<std::optional<ligne_propre>> nettoyees;
 };
 
 }  // namespace champs

@@ -251,14 +251,14 @@ recherche_total::recherche_total(const etat_recherche &e, int type_montant, doub
 {
 }
 
-const QString &recherche_total::ligne_nettoyee(int i)
+const recherche_total::ligne_propre &recherche_total::ligne_propre_de(int i)
 {
-    static const QString vide;
+    static const ligne_propre vide{QString()};
     if (i < 1 || i > nbre_lignes(etat) || size_t(i) >= nettoyees.size())
         return vide;
-    std::optional<QString> &n = nettoyees[size_t(i)];
+    std::optional<ligne_propre> &n = nettoyees[size_t(i)];
     if (!n)
-        n = nettoie_texte_totaux(etat.ligne_recherche(i).libelle, type);
+        n.emplace(nettoie_texte_totaux(etat.ligne_recherche(i).libelle, type));
     return *n;
 }
 
@@ -322,11 +322,17 @@ bool recherche_total::cherche_libelle(const QString &precedent1, const QString &
             continue;
         if (borne && ligne.yposmm < hauteur_mini)
             continue;
-        const QString &t = ligne_nettoyee(i);
-        if (t.trimmed().isEmpty())
+        const ligne_propre &propre = ligne_propre_de(i);
+        const QString &t = propre.texte;
+        if (propre.blanche)
             continue;
 
-        // The last occurrence of the label on its line.
+        // The last occurrence of the label on its line (none where the line
+        // lacks a pair of its capitals).
+        if (!propre.paires.peut_contenir(libelle)) {
+            position = 0;
+            continue;
+        }
         position = derniere(libelle, t);
         if (position <= 0)
             continue;
@@ -721,19 +727,29 @@ QString nettoie_texte_totaux(const QString &ligne, int type)
         return QString();
 
     QString t = ligne;
+    // What follows writes blanks, '#' and X in the line, never another
+    // capital letter: a word without X holding a pair of capitals the line
+    // lacks is not in it at any step, and its search is spared.
+    const paires_majuscules paires(ligne);
+    const auto peut_y_etre = [&paires](const QString &mot) { return paires.peut_contenir(mot); };
     for (const QString &mot : mots_identifiant)
-        t = efface_identifiant_apres(mot, t);
+        if (peut_y_etre(mot))
+            t = efface_identifiant_apres(mot, t);
     for (const char *pu : {"PUI", "PUL", "PUT", "PUC"})
-        t.replace(QString::fromLatin1(pu), QStringLiteral("XXX"));
-    t.replace(QStringLiteral("EURO"), QStringLiteral("    "));
-    t.replace(QStringLiteral("EUR"), QStringLiteral("   "));
+        if (const QString de = QString::fromLatin1(pu); peut_y_etre(de))
+            t.replace(de, QStringLiteral("XXX"));
+    if (peut_y_etre(QStringLiteral("EUR"))) {
+        t.replace(QStringLiteral("EURO"), QStringLiteral("    "));
+        t.replace(QStringLiteral("EUR"), QStringLiteral("   "));
+    }
 
     t = masque_quatre_tours(t, masques_du_type(type));
 
-    if (contient(t, QStringLiteral("EST ATTENDU AVANT")) || contient(t, QStringLiteral("TVA ACQUITTEE SUR")))
+    const auto y_est = [&](const QString &mot) { return peut_y_etre(mot) && contient(t, mot); };
+    if (y_est(QStringLiteral("EST ATTENDU AVANT")) || y_est(QStringLiteral("TVA ACQUITTEE SUR")))
         return QString();
-    if (contient(t, QStringLiteral("APPLICA")) || contient(t, QStringLiteral("CGI")) || contient(t, QStringLiteral("CG1"))
-        || contient(t, QStringLiteral("CGL")))
+    if (y_est(QStringLiteral("APPLICA")) || y_est(QStringLiteral("CGI")) || y_est(QStringLiteral("CG1"))
+        || y_est(QStringLiteral("CGL")))
         t.replace(QStringLiteral("ART"), QStringLiteral("XXX"));
     if (contient_un(t, entetes_corps_totaux))
         return QString();

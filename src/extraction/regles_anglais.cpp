@@ -122,6 +122,18 @@ QVector<montant_ecrit> montants(const QString &texte)
         "(?<![\\d.,])(\\d{1,3}(?:[ \\x{00A0}\\x{202F}.,]\\d{3})+|\\d{1,9})(?: [.,]|[.,] ?)(\\d{2})(?!\\d)(?![.,]\\d)"
         "(?!\\s?%)"));
     QVector<montant_ecrit> r;
+    // An amount holds three digits at least and a decimal point or comma: a
+    // text without them (a word, a date) is passed over.
+    int chiffres = 0;
+    bool separateur = false;
+    for (QChar c : texte) {
+        if (c.isDigit())
+            ++chiffres;
+        else if (c == u'.' || c == u',')
+            separateur = true;
+    }
+    if (chiffres < 3 || !separateur)
+        return r;
     auto it = motif.globalMatch(texte);
     while (it.hasNext()) {
         const QRegularExpressionMatch m = it.next();

@@ -63,7 +63,8 @@ void propose_changements(QVector<candidat_champ> &pool, const valeurs_regle &ava
 
 }  // namespace
 
-void applique_regles_reelles(analyseur_page &page)
+void applique_regles_reelles(analyseur_page &page, const QVector<morceau_page> &m,
+                             const QVector<regles_pages::rangee> &r)
 {
     // The page's cells are read once and handed to every rule. Each rule
     // starts from the searches' values and reads them (a number rule reads
@@ -71,8 +72,6 @@ void applique_regles_reelles(analyseur_page &page)
     // customer's); what it changes is its proposal, and the searches'
     // values are put back after it, so no rule reads or overwrites what
     // another proposed and their order does not matter.
-    const QVector<morceau_page> m = morceaux_page(page);
-    const QVector<regles_pages::rangee> r = regles_pages::rangees(m);
     const valeurs_regle recherche = lit(page);
     QVector<candidat_champ> &pool = page.candidats_page;
     const auto passe = [&](source_candidat s, auto &&regle) {

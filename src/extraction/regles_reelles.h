@@ -15,11 +15,18 @@
 #include <QVector>
 
 class analyseur_page;
+struct morceau_page;
+namespace regles_pages {
+struct rangee;
+}
 
 // Runs every class of rules from the searches' values, each value a rule
 // reads proposed into `page.candidats_page` under the rule's source; the
-// result fields are left as the searches set them.
-void applique_regles_reelles(analyseur_page &page);
+// result fields are left as the searches set them. The rules read the
+// page's cells and rows as the caller read them (morceaux_page and
+// regles_pages::rangees of the page), which no rule changes.
+void applique_regles_reelles(analyseur_page &page, const QVector<morceau_page> &m,
+                             const QVector<regles_pages::rangee> &r);
 
 // One function per class of invoice; each reads the page's search lines, rows
 // and cells and corrects (as its proposal) the result fields (lsiret, lfacture, ldate, lht,

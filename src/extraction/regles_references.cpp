@@ -823,7 +823,9 @@ struct places_numero {
 places_numero places_de(const QVector<rangee> &r, const QString &valeur)
 {
     places_numero p;
-    static const QRegularExpression mot_numero(QStringLiteral("[0-9]"));
+    const auto a_un_chiffre = [](const QString &w) {
+        return std::any_of(w.cbegin(), w.cend(), [](QChar c) { return c >= u'0' && c <= u'9'; });
+    };
     for (const rangee &l : r) {
         QString avant;
         for (int ci = 0; ci < l.cases.size(); ++ci) {
@@ -844,7 +846,7 @@ places_numero places_de(const QVector<rangee> &r, const QString &valeur)
                 QString acc;
                 for (int e = s; e < mots.size(); ++e) {
                     const QString w = b.mid(mots[e].first, mots[e].second - mots[e].first);
-                    if (!w.contains(mot_numero) && !(e > s && (w == QLatin1String("-") || w == QLatin1String("/"))))
+                    if (!a_un_chiffre(w) && !(e > s && (w == QLatin1String("-") || w == QLatin1String("/"))))
                         break;
                     acc += garde_chiffres(w);
                     if (acc.size() < valeur.size() && acc == valeur.left(acc.size()))

@@ -58,10 +58,11 @@ colonne type_entete(const QString &forme)
         return colonne::taux;
     // "TVA 20 %": the VAT at that rate.
     static const QRegularExpression tva_taux(QStringLiteral("^(TVA|VAT|MONTANT TVA) \\d{1,2}( \\d{1,2})? ?%$"));
-    if (tva_taux.match(f).hasMatch())
+    if (f.endsWith(u'%') && tva_taux.match(f).hasMatch())
         return colonne::tva;
+    // The word alone, or the word and a blank opening the header.
     for (const QString &a : article)
-        if (f == a || f.startsWith(a + u' '))
+        if (f.startsWith(a) && (f.size() == a.size() || f.at(a.size()) == u' '))
             return colonne::article;
     return colonne::aucune;
 }

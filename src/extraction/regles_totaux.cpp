@@ -32,6 +32,7 @@
 #include <QMap>
 #include <QRegularExpression>
 #include <QSet>
+#include <QVarLengthArray>
 
 #include <algorithm>
 #include <cmath>
@@ -43,24 +44,42 @@ namespace {
 // What the words of a label name.
 enum class classe { aucune, paiement, ht, tva, ttc, total };
 
-bool contient_mot(const QString &forme, const QString &mot)
-{
-    const qsizetype n = mot.size();
-    for (qsizetype i = forme.indexOf(mot); i >= 0; i = forme.indexOf(mot, i + 1)) {
-        const bool debut = i == 0 || forme.at(i - 1) == u' ';
-        const bool fin = i + n == forme.size() || forme.at(i + n) == u' ';
-        if (debut && fin)
-            return true;
+// The words of a label form, found by where each starts (the text's start
+// and each place after a blank): a word or a run of words is looked for at
+// those places only, whole, ending at a blank or at the end.
+class mots_forme {
+public:
+    explicit mots_forme(QStringView forme) : f(forme)
+    {
+        debuts.push_back(0);
+        for (qsizetype i = 0; i < f.size(); ++i)
+            if (f[i] == u' ')
+                debuts.push_back(i + 1);
     }
-    return false;
-}
+    bool contient(QLatin1StringView mot) const
+    {
+        const qsizetype n = mot.size();
+        for (qsizetype d : debuts)
+            if (d + n <= f.size() && (d + n == f.size() || f[d + n] == u' ') && f.sliced(d, n) == mot)
+                return true;
+        return false;
+    }
+    bool contient_un(std::initializer_list<const char *> mots) const
+    {
+        for (const char *m : mots)
+            if (contient(QLatin1StringView(m)))
+                return true;
+        return false;
+    }
+
+private:
+    QStringView f;
+    QVarLengthArray<qsizetype, 16> debuts;
+};
 
 bool contient_un(const QString &forme, std::initializer_list<const char *> mots)
 {
-    for (const char *m : mots)
-        if (contient_mot(forme, QString::fromLatin1(m)))
-            return true;
-    return false;
+    return mots_forme(forme).contient_un(mots);
 }
 
 // The class of a label in label form. Payments already made, deposits and
@@ -71,24 +90,25 @@ classe classe_libelle(const QString &f)
 {
     if (f.isEmpty())
         return classe::aucune;
-    const bool total = contient_un(f, {"TOTAL", "TOTAUX", "NET", "SOUS TOTAL"});
-    if (contient_un(f, {"ACOMPTE", "ACOMPTES", "DEJA", "VERSE", "VERSES", "VERSEMENT", "RESTE", "RESTANT", "SOLDE",
-                        "REGLE", "REGLEMENT", "REGLEMENTS", "PAYE", "PAIEMENT", "PAIEMENTS", "ARRHES", "AVANCE",
-                        "ENCAISSE", "PAID", "DEPOSIT", "PREPAYMENT", "PAYMENT", "RECU", "PERCU"}))
+    const mots_forme mots(f);
+    const bool total = mots.contient_un({"TOTAL", "TOTAUX", "NET", "SOUS TOTAL"});
+    if (mots.contient_un({"ACOMPTE", "ACOMPTES", "DEJA", "VERSE", "VERSES", "VERSEMENT", "RESTE", "RESTANT", "SOLDE",
+                          "REGLE", "REGLEMENT", "REGLEMENTS", "PAYE", "PAIEMENT", "PAIEMENTS", "ARRHES", "AVANCE",
+                          "ENCAISSE", "PAID", "DEPOSIT", "PREPAYMENT", "PAYMENT", "RECU", "PERCU"}))
         return classe::paiement;
-    if (!total && contient_un(f, {"REMISE", "REMISES", "RABAIS", "RISTOURNE", "ESCOMPTE", "DISCOUNT", "REDUCTION"}))
+    if (!total && mots.contient_un({"REMISE", "REMISES", "RABAIS", "RISTOURNE", "ESCOMPTE", "DISCOUNT", "REDUCTION"}))
         return classe::paiement;
-    if (contient_un(f, {"TTC", "INCL", "INCLUDING", "PAYER", "REGLER", "DUE", "PAYABLE"})
+    if (mots.contient_un({"TTC", "INCL", "INCLUDING", "PAYER", "REGLER", "DUE", "PAYABLE"})
         || f.contains(QLatin1String("T T C")) || f.contains(QLatin1String("TOUTES TAXES"))
-        || contient_un(f, {"GRAND TOTAL"}))
+        || mots.contient_un({"GRAND TOTAL"}))
         return classe::ttc;
-    if (contient_un(f, {"HT", "HTVA", "HORS", "BASE", "BASES", "SUBTOTAL", "EXCL", "EXCLUDING", "IMPOSABLE"})
+    if (mots.contient_un({"HT", "HTVA", "HORS", "BASE", "BASES", "SUBTOTAL", "EXCL", "EXCLUDING", "IMPOSABLE"})
         || f.contains(QLatin1String("H T")) || f.contains(QLatin1String("SOUS TOTAL"))
         || f.contains(QLatin1String("SUB TOTAL")))
         return classe::ht;
-    if (contient_un(f, {"TVA", "TAXE", "TAXES", "VAT", "TAX"}) || f.contains(QLatin1String("T V A")))
+    if (mots.contient_un({"TVA", "TAXE", "TAXES", "VAT", "TAX"}) || f.contains(QLatin1String("T V A")))
         return classe::tva;
-    if (total || contient_un(f, {"MONTANT", "SOMME", "AMOUNT"}))
+    if (total || mots.contient_un({"MONTANT", "SOMME", "AMOUNT"}))
         return classe::total;
     return classe::aucune;
 }
@@ -293,6 +313,20 @@ struct lieu_et_date {
     bool corse = false;
 };
 
+// The label forms of the page's cells, one a line: an expression that
+// matches no line break, and reads one as it reads the text's ends, finds
+// in it what it finds in the cells one by one, in one run.
+QString formes_des_cases(const QVector<rangee> &r)
+{
+    QString t;
+    for (const rangee &k : r)
+        for (const case_rangee &c : k.cases) {
+            t += c.forme;
+            t += u'\n';
+        }
+    return t;
+}
+
 lieu_et_date lieu_du_document(const analyseur_page &page, const QVector<rangee> &r)
 {
     lieu_et_date l;
@@ -301,17 +335,14 @@ lieu_et_date lieu_du_document(const analyseur_page &page, const QVector<rangee> 
     if (d.hasMatch())
         l.annee = d.captured(1).toInt();
     static const QRegularExpression cp(QStringLiteral("(?<![\\d.,])(97[124]\\d\\d|20[0-6]\\d\\d) [A-Z]"));
-    for (const rangee &k : r)
-        for (const case_rangee &c : k.cases) {
-            auto it = cp.globalMatch(c.forme);
-            while (it.hasNext()) {
-                const QString n = it.next().captured(1);
-                if (n.startsWith(QLatin1String("97")))
-                    l.outre_mer = true;
-                else if (n.toInt() <= 20620)
-                    l.corse = true;
-            }
-        }
+    auto it = cp.globalMatch(formes_des_cases(r));
+    while (it.hasNext()) {
+        const QString n = it.next().captured(1);
+        if (n.startsWith(QLatin1String("97")))
+            l.outre_mer = true;
+        else if (n.toInt() <= 20620)
+            l.corse = true;
+    }
     return l;
 }
 
@@ -776,11 +807,7 @@ bool page_sans_tva(const QVector<rangee> &r)
         "\\bEXONERATION (?:DE )?(?:LA )?TVA\\b|\\bEXONEREE?S? (?:DE )?(?:LA )?TVA\\b|\\bTVA EXONEREE?\\b|"
         "\\b(?:ART|ARTICLE) (?:262|283|259)\\b|\\b262 TER\\b|\\b(?:ART|ARTICLE) (?:44|138|196) DE LA DIRECTIVE\\b|"
         "REVERSE CHARGE|VAT EXEMPT|EXEMPT FROM VAT|\\bTVA NON DUE\\b|ABSENCE DE TVA|SANS TVA\\b"));
-    for (const rangee &k : r)
-        for (const case_rangee &c : k.cases)
-            if (mention.match(c.forme).hasMatch())
-                return true;
-    return false;
+    return mention.match(formes_des_cases(r)).hasMatch();
 }
 
 }  // namespace

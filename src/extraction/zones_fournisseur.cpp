@@ -169,11 +169,11 @@ record_cell analyseur_page::cherche_cellule_mot_cle(const QString &mot, const QS
     if (mot.trimmed().isEmpty())
         return r;
     for (const cellule_page &c : std::as_const(tablecells)) {
-        const QString t = sans_accents(c.texte, true);
         // A cell without a resolution is at the page's (300 DPI when unknown).
         const int resolution = c.Resolution != 0 ? c.Resolution : resolution_page();
         if (pixels_en_mm(c.Ypixel, resolution) > hauteur_maxi_mm)
             continue;
+        const QString t = sans_accents(c.texte, true);
         bool exclue = false;
         for (const QString &x : exclus)
             if (contient(t, x))

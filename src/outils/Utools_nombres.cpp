@@ -281,7 +281,16 @@ double evalue_expression(const QString& expression)
 
 double arrondi2(double x)
 {
-    return evalue_expression(coupe(texte_fixe(x, 12, 2)));
+    // The value of x's fixed-point text with two decimals, read back as the
+    // expression reader reads a lone number: a rounded zero is 0 (never -0),
+    // a value that is not a finite number 0.
+    if (!std::isfinite(x))
+        return 0.0;
+    bool ok = false;
+    const double v = QString::number(x, 'f', 2).toDouble(&ok);
+    if (!ok || !std::isfinite(v) || v == 0.0)
+        return 0.0;
+    return v;
 }
 
 double arrondi_si(double x, int decimales)
