@@ -52,6 +52,13 @@ constexpr int LIGHT_LINE = RULE_MIN_LENGTH / LIGHT_SCALE;
 constexpr int LIGHT_LINE_THICKNESS = 3;
 constexpr int LIGHT_RULE_LENGTH = 60;
 
+// The unsharp mask of an enlarged page: the page plus SHARPEN_FRACTION of
+// its difference with its mean over 2 x SHARPEN_HALF_WIDTH + 1 pixels (0.75
+// mm, about the reach of an edge enlarged 2 to 3 times from a scan's own
+// blur). Narrower or weaker masks leave more of the small print unread.
+constexpr int SHARPEN_HALF_WIDTH = 4;
+constexpr float SHARPEN_FRACTION = 1.0f;
+
 // Below these, the page is taken as straight (Leptonica's own deskew limits).
 constexpr double MIN_SKEW_DEGREES = 0.1;
 constexpr float MIN_SKEW_CONFIDENCE = 3.0f;
@@ -370,6 +377,13 @@ bool strengthen_light_print(PIX* grey, PIX* dark) {
     return true;
 }
 
+PixPtr sharpen_enlarged(PIX* grey) {
+    if (!grey || pixGetDepth(grey) != 8) return nullptr;
+    PixPtr out(pixUnsharpMaskingGray(grey, SHARPEN_HALF_WIDTH, SHARPEN_FRACTION));
+    if (out) pixCopyResolution(out.get(), grey);
+    return out;
+}
+
 int prepare_page(PIX* grey, const PrepareOptions& options, PreparedPage& out,
                  const std::function<void(int)>& progress) {
     out = PreparedPage{};
@@ -396,6 +410,14 @@ int prepare_page(PIX* grey, const PrepareOptions& options, PreparedPage& out,
         out.lighting_evened = true;
     }
     report(progress, 25);
+    // A page enlarged from a low resolution: its print's edges are spread
+    // over a few pixels, the gaps between its letters and words greyed.
+    if (options.source_dpi > 0 && options.source_dpi < ENLARGED_BELOW_DPI) {
+        PixPtr sharp(sharpen_enlarged(out.work.get()));
+        if (!sharp) return ERR_MEMORY;
+        out.work = std::move(sharp);
+        out.sharpened = true;
+    }
 
     // One Otsu threshold for the page, as the recognizer's own binarisation.
     {

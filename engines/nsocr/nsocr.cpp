@@ -216,6 +216,7 @@ struct Image : Object, std::enable_shared_from_this<Image> {
     Document document;
     int page = -1;
     PixPtr grey;                 // current page, 8-bit grey at 300 DPI
+    int source_dpi = PAGE_DPI;   // the resolution its pixels were taken at (lower: the page was enlarged)
     std::uint64_t key = 0;       // identity of the current page for the recognizer
     bool prepared = false, zoned = false, recognised = false;
     PreparedPage prep;
@@ -331,6 +332,7 @@ void unload(Image& im) {
     reset_page_state(im);
     im.document.close();
     im.grey.reset();
+    im.source_dpi = PAGE_DPI;
     im.page = -1;
 }
 
@@ -339,9 +341,11 @@ int select_page(Image& im, int index) {
     if (index < 0 || index >= im.document.page_count()) return ERR_BAD_ARGUMENT;
     if (index != im.page || !im.grey) {
         PixPtr pix;
-        const int rc = im.document.read_page(index, pix);
+        int dpi = PAGE_DPI;
+        const int rc = im.document.read_page(index, pix, &dpi);
         if (rc != 0) return rc;
         im.grey = std::move(pix);
+        im.source_dpi = dpi;
         im.page = index;
     }
     reset_page_state(im);
@@ -354,7 +358,9 @@ int run_preparation(Image& im, const Options& options, const std::function<void(
     im.lines.clear();
     im.prepared = im.zoned = im.recognised = false;
     im.key = Recognizer::new_page_key();
-    const int rc = prepare_page(im.grey.get(), options.preparation(), im.prep, progress);
+    PrepareOptions preparation = options.preparation();
+    preparation.source_dpi = im.source_dpi;
+    const int rc = prepare_page(im.grey.get(), preparation, im.prep, progress);
     if (rc != 0) return rc;
     im.prepared = true;
     return 0;

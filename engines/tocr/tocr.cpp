@@ -192,12 +192,14 @@ std::int32_t run_job(const JobInput& in, std::atomic<float>& progress, std::vect
     if (rc != 0) return TOCRERR_IMAGE;
     const int page = in.type == 0 ? in.page : 0;
     PixPtr grey;
-    if (page < 0 || page >= doc.page_count() || doc.read_page(page, grey) != 0) return TOCRERR_IMAGE;
+    int source_dpi = PAGE_DPI;
+    if (page < 0 || page >= doc.page_count() || doc.read_page(page, grey, &source_dpi) != 0) return TOCRERR_IMAGE;
     progress.store(0.1f);
 
     PrepareOptions popt;
     popt.remove_garbage = in.options.NoiseRemoveOff == 0;
     popt.find_lines = true;
+    popt.source_dpi = source_dpi;
     PreparedPage prep;
     if (prepare_page(grey.get(), popt, prep) != 0) return TOCRERR_IMAGE;
     // Long ruling lines are taken out before reading unless asked otherwise.

@@ -259,6 +259,20 @@ inline QImage askew_print_sheet(Layout& layout, double degrees, QTransform& wher
     return photo;
 }
 
+// An image as a one-page PDF of `size_mm`, the image filling the page at its
+// own pixels (stored losslessly).
+inline bool write_image_pdf(const QString& path, const QImage& image, const QSizeF& size_mm) {
+    QPdfWriter w(path);
+    w.setPageLayout(QPageLayout(QPageSize(size_mm, QPageSize::Millimeter, QStringLiteral("scan"), QPageSize::ExactMatch),
+                                QPageLayout::Portrait, QMarginsF()));
+    w.setResolution(300);
+    QPainter p(&w);
+    if (!p.isActive()) return false;
+    p.setRenderHint(QPainter::LosslessImageRendering);
+    p.drawImage(QRectF(0, 0, size_mm.width() / 25.4 * 300, size_mm.height() / 25.4 * 300), image);
+    return true;
+}
+
 // A test row's photograph written to `file` as a telephone writes it (JPEG of
 // quality 70): a sheet in perspective, or print upright on paper turned
 // under it (`askew`). The photograph, or a null image when it cannot be

@@ -3,6 +3,7 @@
 // print keep their grey, and bilevel, clean, evenly light pages and pages with
 // a watermark or a photograph are left untouched.
 
+#include "document.h"
 #include "prepare.h"
 #include "scale.h"
 #include "sheet.h"
@@ -10,6 +11,7 @@
 
 #include <QGuiApplication>
 #include <QRandomGenerator>
+#include <QTemporaryDir>
 
 #include <algorithm>
 
@@ -121,6 +123,8 @@ private slots:
     void sheetStraightened();
     void noSheetOnAScan_data();
     void noSheetOnAScan();
+    void enlargedPageSharpened_data();
+    void enlargedPageSharpened();
 };
 
 void tst_engine_preparation::pagesWithoutLightPrintUntouched_data() {
@@ -396,4 +400,73 @@ void tst_engine_preparation::noSheetOnAScan() {
 }
 
 QTEST_MAIN(tst_engine_preparation)
+void tst_engine_preparation::enlargedPageSharpened_data() {
+    QTest::addColumn<QString>("form");
+    QTest::addColumn<int>("dpi");
+    QTest::addColumn<int>("source");
+    QTest::newRow("96 DPI scan in an A4 PDF") << QStringLiteral("pdf") << 96 << 96;
+    QTest::newRow("120 DPI scan in an A4 PDF") << QStringLiteral("pdf") << 120 << 120;
+    QTest::newRow("150 DPI scan in an A4 PDF") << QStringLiteral("pdf") << 150 << 150;
+    QTest::newRow("200 DPI scan in an A4 PDF") << QStringLiteral("pdf") << 200 << 200;
+    QTest::newRow("300 DPI scan in an A4 PDF") << QStringLiteral("pdf") << 300 << 300;
+    QTest::newRow("TIFF tagged 150 DPI") << QStringLiteral("tiff") << 150 << 150;
+    QTest::newRow("TIFF tagged 300 DPI") << QStringLiteral("tiff") << 300 << 300;
+    // A picture wrapped at a screen's resolution is delivered at its own pixels.
+    QTest::newRow("300 DPI page wrapped at 72 DPI") << QStringLiteral("screen") << 300 << 300;
+}
+
+// A page scanned at a low resolution reaches the preparation enlarged to 300
+// DPI, the document telling the resolution it was taken at: its print is
+// sharpened (its edges, spread over a few pixels of grey, made steep, the
+// paper left as light as it was); a page taken at 300 DPI is left exactly as
+// it came.
+void tst_engine_preparation::enlargedPageSharpened() {
+    QFETCH(QString, form);
+    QFETCH(int, dpi);
+    QFETCH(int, source);
+    QTemporaryDir dir;
+    QVERIFY(dir.isValid());
+    const QImage scan = invoice_image(dpi);
+    const QString file = dir.filePath(form == QLatin1String("tiff") ? QStringLiteral("scan.tif") : QStringLiteral("scan.pdf"));
+    if (form == QLatin1String("tiff"))
+        QVERIFY(write_tiff(file, {scan}, dpi));
+    else if (form == QLatin1String("pdf"))
+        QVERIFY(write_image_pdf(file, scan, QSizeF(210, 297)));
+    else
+        QVERIFY(write_image_pdf(file, scan, QSizeF(scan.width() / 72.0 * 25.4, scan.height() / 72.0 * 25.4)));
+    engine::Document document;
+    QCOMPARE(document.open(file.toStdString()), 0);
+    engine::PixPtr page;
+    int taken_at = 0;
+    QCOMPARE(document.read_page(0, page, &taken_at), 0);
+    QCOMPARE(taken_at, source);
+    engine::PrepareOptions options;
+    options.source_dpi = taken_at;
+    engine::PreparedPage prepared;
+    QCOMPARE(engine::prepare_page(page.get(), options, prepared), 0);
+    const bool enlarged = source < engine::ENLARGED_BELOW_DPI;
+    QCOMPARE(prepared.sharpened, enlarged);
+    if (!enlarged) {
+        QVERIFY(same_pixels(prepared.work.get(), page.get()));
+        return;
+    }
+    // Edge pixels: neither print nor paper.
+    const l_int32 w = pixGetWidth(page.get()), h = pixGetHeight(page.get());
+    QCOMPARE(pixGetWidth(prepared.work.get()), w);
+    QCOMPARE(pixGetHeight(prepared.work.get()), h);
+    long grey_before = 0, grey_after = 0, paper_darkened = 0;
+    const l_uint32* before = pixGetData(page.get());
+    const l_uint32* after = pixGetData(prepared.work.get());
+    const l_int32 wpl_b = pixGetWpl(page.get()), wpl_a = pixGetWpl(prepared.work.get());
+    for (l_int32 y = 0; y < h; ++y)
+        for (l_int32 x = 0; x < w; ++x) {
+            const int b = GET_DATA_BYTE(before + y * wpl_b, x), a = GET_DATA_BYTE(after + y * wpl_a, x);
+            if (b >= 64 && b < 192) ++grey_before;
+            if (a >= 64 && a < 192) ++grey_after;
+            if (b >= 240 && a < b - 2) ++paper_darkened;
+        }
+    QVERIFY2(grey_after * 4 <= grey_before * 3, qPrintable(QStringLiteral("%1 -> %2").arg(grey_before).arg(grey_after)));
+    QCOMPARE(paper_darkened, 0L);
+}
+
 #include "tst_engine_preparation.moc"

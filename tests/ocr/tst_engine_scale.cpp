@@ -24,20 +24,6 @@ namespace {
 const QStringList PLACED = {QStringLiteral("FACTURE"), QStringLiteral("SIRET"), QStringLiteral("Montant"),
                             QStringLiteral("Quantité"), QStringLiteral("TTC"), QStringLiteral("Règlement")};
 
-// An image as a one-page PDF of `size_mm`, the image filling the page at its
-// own pixels (stored losslessly).
-bool write_image_pdf(const QString& path, const QImage& image, const QSizeF& size_mm) {
-    QPdfWriter w(path);
-    w.setPageLayout(QPageLayout(QPageSize(size_mm, QPageSize::Millimeter, QStringLiteral("scan"), QPageSize::ExactMatch),
-                                QPageLayout::Portrait, QMarginsF()));
-    w.setResolution(300);
-    QPainter p(&w);
-    if (!p.isActive()) return false;
-    p.setRenderHint(QPainter::LosslessImageRendering);
-    p.drawImage(QRectF(0, 0, size_mm.width() / 25.4 * 300, size_mm.height() / 25.4 * 300), image);
-    return true;
-}
-
 // A PNG file whose header declares 30000 x 30000 colour pixels (2.7 GB once
 // decoded) over the data of a small picture.
 bool write_enormous_png(const QString& file) {
