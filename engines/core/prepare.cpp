@@ -53,10 +53,11 @@ constexpr int LIGHT_LINE_THICKNESS = 3;
 constexpr int LIGHT_RULE_LENGTH = 60;
 
 // The unsharp mask of an enlarged page: the page plus SHARPEN_FRACTION of
-// its difference with its mean over 2 x SHARPEN_HALF_WIDTH + 1 pixels (0.75
+// its difference with its mean over 2 x SHARPEN_HALF_WIDTH + 1 pixels (0.6
 // mm, about the reach of an edge enlarged 2 to 3 times from a scan's own
-// blur). Narrower or weaker masks leave more of the small print unread.
-constexpr int SHARPEN_HALF_WIDTH = 4;
+// blur). A narrower or weaker mask leaves more of the small print unread; a
+// wider one, at its full strength, parts the strokes of bold letters.
+constexpr int SHARPEN_HALF_WIDTH = 3;
 constexpr float SHARPEN_FRACTION = 1.0f;
 
 // Below these, the page is taken as straight (Leptonica's own deskew limits).
