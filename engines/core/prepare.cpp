@@ -461,7 +461,8 @@ int prepare_page(PIX* grey, const PrepareOptions& options, PreparedPage& out,
     // The size of the print, measured once for the page: the scale at which
     // the recognizer reads it.
     out.print_height = measure_print_height(out.binary.get());
-    out.scale = reading_scale(out.print_height, pixGetWidth(out.binary.get()), pixGetHeight(out.binary.get()));
+    out.scale = reading_scale(out.print_height, pixGetWidth(out.binary.get()), pixGetHeight(out.binary.get()),
+                              out.sheet_found ? PHOTO_PRINT_LOW : PRINT_LOW);
     report(progress, 60);
 
     l_float32 angle = 0.0f, confidence = 0.0f;

@@ -125,6 +125,8 @@ private slots:
     void noSheetOnAScan();
     void enlargedPageSharpened_data();
     void enlargedPageSharpened();
+    void smallPrintOfAPhotographReadLarger_data();
+    void smallPrintOfAPhotographReadLarger();
 };
 
 void tst_engine_preparation::pagesWithoutLightPrintUntouched_data() {
@@ -467,6 +469,41 @@ void tst_engine_preparation::enlargedPageSharpened() {
         }
     QVERIFY2(grey_after * 4 <= grey_before * 3, qPrintable(QStringLiteral("%1 -> %2").arg(grey_before).arg(grey_after)));
     QCOMPARE(paper_darkened, 0L);
+}
+
+void tst_engine_preparation::smallPrintOfAPhotographReadLarger_data() {
+    QTest::addColumn<bool>("photographed");
+    QTest::addColumn<double>("size");
+    QTest::addColumn<bool>("larger");
+    QTest::newRow("photograph, sheet at its 300-DPI size") << true << 1.0 << false;
+    QTest::newRow("photograph, sheet at 60 % of it") << true << 0.6 << true;
+    QTest::newRow("scan at 180 DPI read as 300") << false << 0.6 << false;
+}
+
+// The print of a photographed sheet seen smaller than at 300 DPI is read
+// resampled to the size the recognizer reads best; the same print on a scan
+// (no desk around its paper) is read as it is.
+void tst_engine_preparation::smallPrintOfAPhotographReadLarger() {
+    QFETCH(bool, photographed);
+    QFETCH(double, size);
+    QFETCH(bool, larger);
+    Layout layout;
+    QTransform where;
+    QImage page = photographed ? photographed_sheet(layout, 2.0, 0.03, where, size)
+                               : invoice_image(300).scaled(qRound(A4_W * size), qRound(A4_H * size), Qt::IgnoreAspectRatio,
+                                                          Qt::SmoothTransformation);
+    engine::PixPtr grey = to_pix(page);
+    engine::PreparedPage prepared;
+    QCOMPARE(engine::prepare_page(grey.get(), engine::PrepareOptions{}, prepared), 0);
+    QCOMPARE(prepared.sheet_found, photographed);
+    QVERIFY(prepared.print_height > 0);
+    if (!larger) {
+        QCOMPARE(prepared.scale, 1.0);
+        return;
+    }
+    QVERIFY2(prepared.print_height < engine::PHOTO_PRINT_LOW, qPrintable(QString::number(prepared.print_height)));
+    QVERIFY2(std::abs(prepared.scale * prepared.print_height - engine::PRINT_TARGET) <= 1.0,
+             qPrintable(QStringLiteral("%1 x %2").arg(prepared.scale).arg(prepared.print_height)));
 }
 
 #include "tst_engine_preparation.moc"
