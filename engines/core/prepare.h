@@ -73,11 +73,11 @@ PixPtr even_lighting(PIX* grey);
 // print sharpened before it is read.
 constexpr int ENLARGED_BELOW_DPI = 240;
 
-// The print of an 8-bit grey page enlarged from a low resolution sharpened:
-// its edges, spread over a few pixels by the enlargement, made steep again
-// (an unsharp mask about as wide as the blur). Returns the sharpened page, or
+// The print of an 8-bit grey page enlarged from `source_dpi` sharpened: its
+// edges, spread over a few pixels by the enlargement, made steep again (an
+// unsharp mask about as wide as the blur). Returns the sharpened page, or
 // null.
-PixPtr sharpen_enlarged(PIX* grey);
+PixPtr sharpen_enlarged(PIX* grey, int source_dpi);
 
 // Prepares an 8-bit grey page. `progress` receives 0..100. Returns 0 or an error code.
 int prepare_page(PIX* grey, const PrepareOptions& options, PreparedPage& out,
