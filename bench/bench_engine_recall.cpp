@@ -21,7 +21,10 @@
 // 3000 to 4000 pixels high), read from that JPEG by all. Then the light pages drawn into
 // a PDF, read directly (Ghostscript) and from the TIFF of the page rendered as
 // the program renders it. Prints each page's recalls and times, the words the
-// command read that the engine lost, and the totals of each set.
+// command read that the engine lost, and the totals of each set; for the sets
+// of real pages, each engine's recall by kind of word: the size of its print
+// (the height of its box in the PDF's text), digits or letters, short words,
+// and the resolution of the "basse" copy it stands on.
 //
 // bench_engine_recall [pages per layout, default 2] [folder to keep the pages in]
 //                     [--baseline FOLDER]   also times and scores the libNSOCR.so
@@ -34,7 +37,8 @@
 //                                           realbasse, photo, realphoto, pdf
 //                                           (default: all)
 //                     [--real FOLDER]       where the real invoices are
-// bench_engine_recall page.png [--baseline FOLDER]   (the words read on one page file)
+// bench_engine_recall page.png [--baseline FOLDER]   (the words read on one page file,
+//                                                    by libNSOCR then by libTOCR)
 
 #include "TOCRDllDYNAMIQUE.h"
 #include "nsocr_binding.h"
@@ -51,6 +55,7 @@
 #include <QGuiApplication>
 #include <QHash>
 #include <QImage>
+#include <QMap>
 #include <QElapsedTimer>
 #include <QPainter>
 #include <QPdfWriter>
@@ -80,6 +85,9 @@ struct Page {
     // quality 70, as telephones store their pictures.
     enum class Form { png, pdf, jpeg } form = Form::png;
     QSizeF paper_mm;
+    // The height of each word's box in points, where the page's own text
+    // tells it (the real pages); empty otherwise.
+    QVector<double> heights;
 };
 
 class Drawer {
@@ -577,8 +585,11 @@ QVector<Page> real_pages(const QString& folder) {
         if (!page) continue;
         Page p;
         p.name = QFileInfo(f).completeBaseName().left(16);
-        for (const auto& box : page->textList())
-            p.words += box->text().split(QRegularExpression(QStringLiteral("\\s+")), Qt::SkipEmptyParts);
+        for (const auto& box : page->textList()) {
+            const QStringList parts = box->text().split(QRegularExpression(QStringLiteral("\\s+")), Qt::SkipEmptyParts);
+            p.words += parts;
+            for (qsizetype i = 0; i < parts.size(); ++i) p.heights << box->boundingBox().height();
+        }
         if (p.words.size() < 20) continue;
         // Files that differ only by what they embed print the same page: it is read once.
         if (std::any_of(pages.begin(), pages.end(), [&](const Page& q) { return q.words == p.words; })) continue;
@@ -798,11 +809,36 @@ struct Score {
     }
 };
 
+// The words of a kind (a size of print, digits or letters, a resolution) and
+// how many of them each engine read.
+struct Tally {
+    double words = 0, engine = 0, tocr = 0;
+};
+
 struct Set {
     QString name;
     int words = 0, pages = 0;
     Score engine, baseline, tocr, tocr_baseline, cli;
+    QMap<QString, Tally> kinds;
 };
+
+// The kinds a word of a real page counts in: the size of its print (the
+// height of its box in points), what it is made of, and the resolution the
+// page was scanned at (its name's "@DPI").
+QStringList word_kinds(const QString& word, double height, const QString& page) {
+    QStringList kinds;
+    kinds << (height < 7.5 ? QStringLiteral("size < 7.5 pt")
+              : height < 9.5 ? QStringLiteral("size 7.5-9.5 pt")
+              : height < 12.5 ? QStringLiteral("size 9.5-12.5 pt")
+                              : QStringLiteral("size >= 12.5 pt"));
+    const bool digits = std::any_of(word.begin(), word.end(), [](QChar c) { return c.isDigit(); });
+    const bool letters = std::all_of(word.begin(), word.end(), [](QChar c) { return c.isLetter(); });
+    kinds << (digits ? QStringLiteral("with digits") : letters ? QStringLiteral("letters only") : QStringLiteral("letters and signs"));
+    if (word.size() <= 2) kinds << QStringLiteral("1-2 characters");
+    const qsizetype at = page.lastIndexOf(QLatin1Char('@'));
+    if (at > 0) kinds << QStringLiteral("at %1 DPI").arg(page.mid(at + 1));
+    return kinds;
+}
 
 double percent(int m, int n) { return n ? 100.0 * m / n : 0.0; }
 
@@ -844,6 +880,8 @@ int main(int argc, char** argv) {
         Engine engine;
         if (!engine.open()) return 1;
         std::printf("%s\n", qPrintable(engine.words(args[0]).join(QLatin1Char(' '))));
+        TocrEngine tocr;
+        if (tocr.lib.IsDllLoaded()) std::printf("TOCR: %s\n", qPrintable(tocr.words(args[0], 1).join(QLatin1Char(' '))));
         if (!baseline_dir.isEmpty()) {
             Engine baseline;
             if (!baseline.open(QDir(baseline_dir).filePath(QStringLiteral("bin_64/libNSOCR.so")))) return 1;
@@ -961,7 +999,22 @@ int main(int argc, char** argv) {
             const auto ours = timed([&] { return engine.words(file); }, set.engine);
             qint64 base_ms = 0;
             if (baseline) base_ms = timed([&] { return baseline->words(file); }, set.baseline).second;
-            const qint64 tocr_ms = timed([&] { return tocr.words(file, 1); }, set.tocr).second;
+            const auto tocr_read = timed([&] { return tocr.words(file, 1); }, set.tocr);
+            const qint64 tocr_ms = tocr_read.second;
+            if (page.heights.size() == page.words.size())
+                for (qsizetype i = 0; i < page.words.size(); ++i) {
+                    // A word printed d times and read r times counts min(d, r) / d at each place.
+                    const QString& w = page.words[i];
+                    const double d = drawn.value(w);
+                    const double by_engine = std::min(d, double(ours.first.value(w))) / d;
+                    const double by_tocr = std::min(d, double(tocr_read.first.value(w))) / d;
+                    for (const QString& kind : word_kinds(w, page.heights[i], page.name)) {
+                        Tally& t = set.kinds[kind];
+                        t.words += 1;
+                        t.engine += by_engine;
+                        t.tocr += by_tocr;
+                    }
+                }
             if (tocr_baseline) timed([&] { return tocr_baseline->words(file, 1); }, set.tocr_baseline);
             const auto cli = timed([&] { return cli_words(exe, command_file); }, set.cli);
             const int n = static_cast<int>(page.words.size());
@@ -993,6 +1046,13 @@ int main(int argc, char** argv) {
         std::printf("%-30s %5d  %6.2f %%       %-14s %6.2f %%       %-14s %6.2f %%\n", qPrintable(set.name), set.words,
                     percent(set.engine.matched, set.words), qPrintable(base_col), percent(set.tocr.matched, set.words),
                     qPrintable(tocr_base_col), percent(set.cli.matched, set.words));
+    }
+    for (const Set& set : sets) {
+        if (set.kinds.isEmpty()) continue;
+        std::printf("\n%s, by kind of word:\n", qPrintable(set.name));
+        for (auto it = set.kinds.begin(); it != set.kinds.end(); ++it)
+            std::printf("  %-22s %6.0f words  engine %6.2f %%  TOCR %6.2f %%\n", qPrintable(it.key()), it->words,
+                        100.0 * it->engine / it->words, 100.0 * it->tocr / it->words);
     }
     qint64 ms_engine = 0, ms_base = 0, ms_tocr = 0;
     int pages = 0;

@@ -113,8 +113,9 @@ PixPtr read_tiff_page(const std::string& path, int index) {
 
 // Renders a PDF page at the resolution its content calls for and delivers it
 // as `choose_pdf_rendering` says.
-int render_pdf_page(const std::string& path, int index, PixPtr& out) {
+int render_pdf_page(const std::string& path, int index, PixPtr& out, int& source_dpi) {
     out.reset();
+    source_dpi = PAGE_DPI;
     PdfPageShape shape;
     if (!pdf_page_shape(path, index, shape)) {
         // A file the inspection cannot read may still be repaired by the renderer.
@@ -137,6 +138,7 @@ int render_pdf_page(const std::string& path, int index, PixPtr& out) {
     if (!pix) return ERR_MEMORY;
     pixSetResolution(pix.get(), PAGE_DPI, PAGE_DPI);
     out = std::move(pix);
+    if (planned) source_dpi = plan.source_dpi;
     return 0;
 }
 
@@ -229,14 +231,13 @@ int Document::open(const std::string& path) {
         }
         int count = 0;
         int rc = ghostscript_page_count(path, count);
-        if (rc == 0) rc = render_pdf_page(path, 0, first_);
+        if (rc == 0) rc = render_pdf_page(path, 0, first_, first_dpi_);
         if (rc != 0) {
             close();
             return rc;
         }
         kind_ = Kind::pdf;
         pages_ = count;
-        first_dpi_ = PAGE_DPI;
         return 0;
     }
     l_int32 format = IFF_UNKNOWN;
@@ -287,8 +288,9 @@ int Document::read_page(int index, PixPtr& out, int* source_dpi) {
     }
     CLocaleScope c_locale;
     if (kind_ == Kind::pdf) {
-        const int rc = render_pdf_page(path_, index, out);
-        if (rc == 0 && source_dpi) *source_dpi = PAGE_DPI;
+        int dpi = PAGE_DPI;
+        const int rc = render_pdf_page(path_, index, out, dpi);
+        if (rc == 0 && source_dpi) *source_dpi = dpi;
         return rc;
     }
     PixPtr raw(read_tiff_page(path_, index));

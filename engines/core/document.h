@@ -26,7 +26,9 @@ public:
 
     // Decodes page `index` (0-based). `out` is 8-bit grey at 300 DPI.
     // `source_dpi` receives the horizontal resolution the page was taken at
-    // (300 when the file gives none or one that is not used). Returns 0 or an error code.
+    // (300 when the file gives none or one that is not used; the image's own
+    // for a PDF page that is mostly one image of a lower resolution, enlarged
+    // to the page). Returns 0 or an error code.
     int read_page(int index, PixPtr& out, int* source_dpi = nullptr);
 
 private:

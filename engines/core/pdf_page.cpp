@@ -159,12 +159,14 @@ bool choose_pdf_rendering(const PdfPageShape& shape, PdfRendering& out) {
     const double win = shape.width_pt / 72.0, hin = shape.height_pt / 72.0;
     double render = PAGE_DPI;
     double deliver_w = win * PAGE_DPI, deliver_h = hin * PAGE_DPI;
+    double image_dpi = 0.0;   // of a page that is mostly one image enlarged
     if (shape.image_w > 0 && shape.image_h > 0 && shape.image_w_pt > 0.0 && shape.image_h_pt > 0.0) {
         // The image's resolution as it is drawn, and the share of the page it covers.
         const double dpi = std::max(shape.image_w / (shape.image_w_pt / 72.0), shape.image_h / (shape.image_h_pt / 72.0));
         const double share = std::min(1.0, shape.image_w_pt * shape.image_h_pt / (shape.width_pt * shape.height_pt));
         if (share >= IMAGE_PAGE_SHARE && dpi < LOW_IMAGE_DPI && !shape.visible_text) {
             out.smooth_images = true;
+            image_dpi = dpi;
             const double long_mm = std::max(win, hin) * 25.4, short_mm = std::min(win, hin) * 25.4;
             if (dpi <= SCREEN_DPI_MAX && (long_mm > PAPER_LONG_MM || short_mm > PAPER_SHORT_MM)) {
                 render = std::max(dpi, MIN_RENDER_DPI);
@@ -188,6 +190,11 @@ bool choose_pdf_rendering(const PdfPageShape& shape, PdfRendering& out) {
     out.render_dpi = render;
     out.width = std::max(1, static_cast<int>(std::lround(deliver_w)));
     out.height = std::max(1, static_cast<int>(std::lround(deliver_h)));
+    if (image_dpi > 0.0) {
+        // The image's pixels per inch of the page against the delivered page's.
+        const double delivered_dpi = std::max(out.width / win, out.height / hin);
+        out.source_dpi = std::clamp(static_cast<int>(std::lround(PAGE_DPI * image_dpi / delivered_dpi)), 1, PAGE_DPI);
+    }
     return true;
 }
 

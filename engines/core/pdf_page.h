@@ -22,6 +22,10 @@ struct PdfRendering {
     double render_dpi = 300.0;   // resolution handed to the renderer
     bool smooth_images = false;  // images enlarged smoothly, not into blocks of pixels
     int width = 0, height = 0;   // size of the delivered page, in pixels
+    // The resolution the delivered page's pixels were taken at, in its 300
+    // DPI: a page that is mostly one image enlarged, the image's own (96 for
+    // a scan at 96 DPI); 300 otherwise.
+    int source_dpi = 300;
 };
 
 // Largest page delivered or read: about 40 million pixels, 10,000 on a side.

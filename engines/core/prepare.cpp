@@ -52,6 +52,19 @@ constexpr int LIGHT_LINE = RULE_MIN_LENGTH / LIGHT_SCALE;
 constexpr int LIGHT_LINE_THICKNESS = 3;
 constexpr int LIGHT_RULE_LENGTH = 60;
 
+// The unsharp mask of an enlarged page: the page plus SHARPEN_FRACTION of
+// its difference with its mean over 2 x SHARPEN_HALF_WIDTH + 1 pixels (0.6
+// mm, about the reach of an edge enlarged 2 to 3 times from a scan's own
+// blur), over 2 x SHARPEN_WIDE_HALF_WIDTH + 1 pixels for a page enlarged 3
+// times or more (taken at SHARPEN_WIDE_DPI or less), whose edges spread
+// farther. A narrower or weaker mask leaves more of the small print unread;
+// the wider one, at its full strength, parts the strokes of bold letters
+// enlarged only twice.
+constexpr int SHARPEN_HALF_WIDTH = 3;
+constexpr int SHARPEN_WIDE_HALF_WIDTH = 4;
+constexpr int SHARPEN_WIDE_DPI = 100;
+constexpr float SHARPEN_FRACTION = 1.0f;
+
 // Below these, the page is taken as straight (Leptonica's own deskew limits).
 constexpr double MIN_SKEW_DEGREES = 0.1;
 constexpr float MIN_SKEW_CONFIDENCE = 3.0f;
@@ -370,6 +383,14 @@ bool strengthen_light_print(PIX* grey, PIX* dark) {
     return true;
 }
 
+PixPtr sharpen_enlarged(PIX* grey, int source_dpi) {
+    if (!grey || pixGetDepth(grey) != 8) return nullptr;
+    const int half = source_dpi <= SHARPEN_WIDE_DPI ? SHARPEN_WIDE_HALF_WIDTH : SHARPEN_HALF_WIDTH;
+    PixPtr out(pixUnsharpMaskingGray(grey, half, SHARPEN_FRACTION));
+    if (out) pixCopyResolution(out.get(), grey);
+    return out;
+}
+
 int prepare_page(PIX* grey, const PrepareOptions& options, PreparedPage& out,
                  const std::function<void(int)>& progress) {
     out = PreparedPage{};
@@ -396,6 +417,14 @@ int prepare_page(PIX* grey, const PrepareOptions& options, PreparedPage& out,
         out.lighting_evened = true;
     }
     report(progress, 25);
+    // A page enlarged from a low resolution: its print's edges are spread
+    // over a few pixels, the gaps between its letters and words greyed.
+    if (options.source_dpi > 0 && options.source_dpi < ENLARGED_BELOW_DPI) {
+        PixPtr sharp(sharpen_enlarged(out.work.get(), options.source_dpi));
+        if (!sharp) return ERR_MEMORY;
+        out.work = std::move(sharp);
+        out.sharpened = true;
+    }
 
     // One Otsu threshold for the page, as the recognizer's own binarisation.
     {
@@ -438,7 +467,8 @@ int prepare_page(PIX* grey, const PrepareOptions& options, PreparedPage& out,
     // The size of the print, measured once for the page: the scale at which
     // the recognizer reads it.
     out.print_height = measure_print_height(out.binary.get());
-    out.scale = reading_scale(out.print_height, pixGetWidth(out.binary.get()), pixGetHeight(out.binary.get()));
+    out.scale = reading_scale(out.print_height, pixGetWidth(out.binary.get()), pixGetHeight(out.binary.get()),
+                              out.sheet_found ? PHOTO_PRINT_LOW : PRINT_LOW);
     report(progress, 60);
 
     l_float32 angle = 0.0f, confidence = 0.0f;

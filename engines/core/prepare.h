@@ -22,6 +22,9 @@ struct PrepareOptions {
     bool remove_garbage = true;   // drop specks before recognition
     bool find_lines = true;
     bool light_print = true;      // darken print too light for the page threshold
+    // The resolution the page's pixels were taken at: a page enlarged from
+    // a lower one (a scan at 96 to 200 DPI) has its blurred print sharpened.
+    int source_dpi = 300;
 };
 
 struct PreparedPage {
@@ -31,6 +34,7 @@ struct PreparedPage {
     PixPtr rules;   // 1 bpp mask of the ruling-line pixels (slightly dilated), may be null
     bool light_print = false;   // light print was darkened in `work`
     bool lighting_evened = false;   // the paper's uneven lighting was evened in `work`
+    bool sharpened = false;   // the print of a page enlarged from a low resolution was sharpened in `work`
     int skew_milli = 0;   // skew in thousandths of a degree, sign as pixFindSkew
     int print_height = 0; // median height of the print's bodies in pixels (0: unknown)
     double scale = 1.0;   // factor by which the page is resampled for reading
@@ -64,6 +68,16 @@ bool uneven_lighting(PIX* grey);
 // resolution), so that the paper is as light all over and the print as dark
 // against it. Returns the evened page, or null.
 PixPtr even_lighting(PIX* grey);
+
+// A page taken at a resolution below this and enlarged to 300 DPI has its
+// print sharpened before it is read.
+constexpr int ENLARGED_BELOW_DPI = 240;
+
+// The print of an 8-bit grey page enlarged from `source_dpi` sharpened: its
+// edges, spread over a few pixels by the enlargement, made steep again (an
+// unsharp mask about as wide as the blur). Returns the sharpened page, or
+// null.
+PixPtr sharpen_enlarged(PIX* grey, int source_dpi);
 
 // Prepares an 8-bit grey page. `progress` receives 0..100. Returns 0 or an error code.
 int prepare_page(PIX* grey, const PrepareOptions& options, PreparedPage& out,

@@ -23,10 +23,16 @@ constexpr int PRINT_LOW = 16;
 constexpr int PRINT_HIGH = 60;
 constexpr int PRINT_TARGET = 30;
 
+// A photographed sheet's print, blurred by the lens, the JPEG and the
+// warping of its picture, is read better larger: below PHOTO_PRINT_LOW
+// pixels it is resampled to PRINT_TARGET.
+constexpr int PHOTO_PRINT_LOW = 24;
+
 // The factor by which a page of w x h pixels whose print measures
-// `print_height` is resampled for reading: 1 within range or when unknown,
-// else between 1/8 and 4, the resampled page staying within the largest page.
-double reading_scale(int print_height, int w, int h);
+// `print_height` is resampled for reading: 1 within range (from `low`) or
+// when unknown, else between 1/8 and 4, the resampled page staying within
+// the largest page.
+double reading_scale(int print_height, int w, int h, int low = PRINT_LOW);
 
 // The page resampled by `scale` (8-bit grey smoothly, 1 bpp by sampling).
 PixPtr resampled(PIX* pix, double scale);

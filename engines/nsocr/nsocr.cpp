@@ -219,6 +219,7 @@ struct Image : Object, std::enable_shared_from_this<Image> {
     Document document;
     int page = -1;
     PixPtr grey;                 // current page, 8-bit grey at 300 DPI
+    int source_dpi = PAGE_DPI;   // the resolution its pixels were taken at (lower: the page was enlarged)
     std::uint64_t key = 0;       // identity of the current page for the recognizer
     bool prepared = false, zoned = false, recognised = false;
     PreparedPage prep;
@@ -334,6 +335,7 @@ void unload(Image& im) {
     reset_page_state(im);
     im.document.close();
     im.grey.reset();
+    im.source_dpi = PAGE_DPI;
     im.page = -1;
 }
 
@@ -342,9 +344,11 @@ int select_page(Image& im, int index) {
     if (index < 0 || index >= im.document.page_count()) return ERR_BAD_ARGUMENT;
     if (index != im.page || !im.grey) {
         PixPtr pix;
-        const int rc = im.document.read_page(index, pix);
+        int dpi = PAGE_DPI;
+        const int rc = im.document.read_page(index, pix, &dpi);
         if (rc != 0) return rc;
         im.grey = std::move(pix);
+        im.source_dpi = dpi;
         im.page = index;
     }
     reset_page_state(im);
@@ -357,7 +361,9 @@ int run_preparation(Image& im, const Options& options, const std::function<void(
     im.lines.clear();
     im.prepared = im.zoned = im.recognised = false;
     im.key = Recognizer::new_page_key();
-    const int rc = prepare_page(im.grey.get(), options.preparation(), im.prep, progress);
+    PrepareOptions preparation = options.preparation();
+    preparation.source_dpi = im.source_dpi;
+    const int rc = prepare_page(im.grey.get(), preparation, im.prep, progress);
     if (rc != 0) return rc;
     // The ruling lines are taken out of the page the recognizer reads (text
     // framed by a box is otherwise often taken for a table cell or a picture

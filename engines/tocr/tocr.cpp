@@ -192,16 +192,24 @@ std::int32_t run_job(const JobInput& in, std::atomic<float>& progress, std::vect
     if (rc != 0) return TOCRERR_IMAGE;
     const int page = in.type == 0 ? in.page : 0;
     PixPtr grey;
-    if (page < 0 || page >= doc.page_count() || doc.read_page(page, grey) != 0) return TOCRERR_IMAGE;
+    int source_dpi = PAGE_DPI;
+    if (page < 0 || page >= doc.page_count() || doc.read_page(page, grey, &source_dpi) != 0) return TOCRERR_IMAGE;
     progress.store(0.1f);
 
     PrepareOptions popt;
     popt.remove_garbage = in.options.NoiseRemoveOff == 0;
     popt.find_lines = true;
+    popt.source_dpi = source_dpi;
     PreparedPage prep;
     if (prepare_page(grey.get(), popt, prep) != 0) return TOCRERR_IMAGE;
     // Long ruling lines are taken out before reading unless asked otherwise.
-    if (in.options.LineRemoveOff == 0) erase_rules(prep);
+    // A photographed sheet keeps its page as it came for the warping: its
+    // lines, slanted and bent by the perspective, are found again on the
+    // warped sheet, where they run straight.
+    const bool erase = in.options.LineRemoveOff == 0;
+    PixPtr unerased(prep.sheet_found ? pixCopy(nullptr, prep.work.get()) : nullptr);
+    if (prep.sheet_found && !unerased) return TOCRERR_MEMORY;
+    if (erase) erase_rules(prep);
     progress.store(0.25f);
 
     RecognizerSettings settings;
@@ -231,10 +239,15 @@ std::int32_t run_job(const JobInput& in, std::atomic<float>& progress, std::vect
     // One reading of `page` (the page resampled, or the sheet warped upright),
     // its boxes fitted to the ink of the binary image the recognizer read
     // (grey print on a shaded page is missing from a single page threshold).
+    // The warped sheet of a photograph is read by the blocks of its layout
+    // whatever the sectioning asked, as the other engine reads it: warped
+    // from corners found on the page reduced by 8, its rows are never quite
+    // straight, and read as one block across the sheet whole rows of it are
+    // lost. Its lines are joined into rows afterwards, as the page's are.
     auto read = [&](PIX* page, PIX* page_rules, bool sheet, float from, float span,
                     std::vector<TextLine>& lines) -> std::int32_t {
         PixPtr read_binary;
-        const int r = recognizer->read(page, Recognizer::new_page_key(), Rect{}, sectioning,
+        const int r = recognizer->read(page, Recognizer::new_page_key(), Rect{}, sectioning || sheet,
                                        [&](int p) { progress.store(from + span * static_cast<float>(p) / 100.0f); },
                                        lines, &read_binary);
         if (r != 0) return TOCRERR_RECOGNIZER;
@@ -260,14 +273,20 @@ std::int32_t run_job(const JobInput& in, std::atomic<float>& progress, std::vect
         // worse (a sheet found wrongly, a warping that harms the print).
         std::array<double, 8> back{};
         const SheetQuad quad = scaled_quad(prep.sheet, prep.scale);
-        PixPtr sheet(straighten_sheet(work.get(), quad, back));
-        PixPtr sheet_rules = rules ? straighten_sheet_mask(rules.get(), quad) : nullptr;
+        PixPtr photo = resampled(unerased.get(), prep.scale);
+        PixPtr sheet(photo ? straighten_sheet(photo.get(), quad, back) : nullptr);
+        // The sheet prepared as a page of its own (its paper already evened,
+        // its print already sharpened where it had to be).
+        PrepareOptions sheet_options = popt;
+        sheet_options.source_dpi = PAGE_DPI;
+        PreparedPage sheet_prep;
         std::vector<TextLine> straightened;
-        if (!sheet || (rules && !sheet_rules)) {
+        if (!sheet || prepare_page(sheet.get(), sheet_options, sheet_prep) != 0) {
             rc = TOCRERR_MEMORY;
         } else {
-            pixSetResolution(sheet.get(), PAGE_DPI, PAGE_DPI);
-            rc = read(sheet.get(), sheet_rules.get(), true, 0.25f, 0.35f, straightened);
+            if (erase) erase_rules(sheet_prep);
+            pixSetResolution(sheet_prep.work.get(), PAGE_DPI, PAGE_DPI);
+            rc = read(sheet_prep.work.get(), sheet_prep.rules.get(), true, 0.25f, 0.35f, straightened);
         }
         if (rc == TOCR_OK) {
             sheet_lines_to_photo(back, straightened);

@@ -189,25 +189,28 @@ inline QImage framed_scan(Layout& layout, bool grey_band) {
 // A sheet photographed on a desk: the invoice drawn at 300 DPI turned by
 // `degrees`, seen in perspective (its top narrower than its bottom by
 // `keystone` of its width), the light falling off by 40 % from its top left
-// corner to its bottom right one, on a picture of 3000 x 4000 pixels. Fills
-// `where` with the transform from the 300-DPI page to the picture.
-inline QImage photographed_sheet(Layout& layout, double degrees, double keystone, QTransform& where) {
+// corner to its bottom right one, on a picture of 3000 x 4000 pixels. The
+// sheet is seen at `size` times its 300-DPI pixels (a telephone held farther
+// off sees it smaller). Fills `where` with the transform from the 300-DPI
+// page to the picture.
+inline QImage photographed_sheet(Layout& layout, double degrees, double keystone, QTransform& where,
+                                 double size = 1.0) {
     QImage page = invoice_image(300, &layout);
-    const QSize size(3000, 4000);
-    const double m = 0.5 * keystone * A4_W;
+    const QSize picture(3000, 4000);
+    const double m = 0.5 * keystone * A4_W * size;
     QPolygonF sheet;
     sheet << QPointF(0, 0) << QPointF(A4_W, 0) << QPointF(A4_W, A4_H) << QPointF(0, A4_H);
     QPolygonF seen;
-    seen << QPointF(260 + m, 230) << QPointF(260 + 2480 * 1.0 - m, 230) << QPointF(260 + 2480 * 1.0, 230 + 3508 * 1.0)
-         << QPointF(260, 230 + 3508 * 1.0);
+    seen << QPointF(260 + m, 230) << QPointF(260 + 2480 * size - m, 230) << QPointF(260 + 2480 * size, 230 + 3508 * size)
+         << QPointF(260, 230 + 3508 * size);
     QTransform to_seen;
     QTransform::quadToQuad(sheet, seen, to_seen);
     QTransform turn;
-    turn.translate(size.width() / 2.0, size.height() / 2.0);
+    turn.translate(picture.width() / 2.0, picture.height() / 2.0);
     turn.rotate(degrees);
-    turn.translate(-size.width() / 2.0, -size.height() / 2.0);
+    turn.translate(-picture.width() / 2.0, -picture.height() / 2.0);
     where = to_seen * turn;
-    QImage photo(size, QImage::Format_RGB32);
+    QImage photo(picture, QImage::Format_RGB32);
     photo.fill(QColor(96, 82, 70));   // the desk
     {
         QPainter p(&photo);
@@ -216,10 +219,10 @@ inline QImage photographed_sheet(Layout& layout, double degrees, double keystone
         p.setTransform(where);
         p.drawImage(QPointF(0, 0), page.convertToFormat(QImage::Format_RGB32));
     }
-    for (int y = 0; y < size.height(); ++y) {
+    for (int y = 0; y < picture.height(); ++y) {
         QRgb* line = reinterpret_cast<QRgb*>(photo.scanLine(y));
-        for (int x = 0; x < size.width(); ++x) {
-            const double light = 1.0 - 0.4 * (double(x) / size.width() + double(y) / size.height()) / 2.0;
+        for (int x = 0; x < picture.width(); ++x) {
+            const double light = 1.0 - 0.4 * (double(x) / picture.width() + double(y) / picture.height()) / 2.0;
             const QRgb c = line[x];
             line[x] = qRgb(int(qRed(c) * light), int(qGreen(c) * light * 0.98), int(qBlue(c) * light * 0.94));
         }
@@ -259,14 +262,28 @@ inline QImage askew_print_sheet(Layout& layout, double degrees, QTransform& wher
     return photo;
 }
 
+// An image as a one-page PDF of `size_mm`, the image filling the page at its
+// own pixels (stored losslessly).
+inline bool write_image_pdf(const QString& path, const QImage& image, const QSizeF& size_mm) {
+    QPdfWriter w(path);
+    w.setPageLayout(QPageLayout(QPageSize(size_mm, QPageSize::Millimeter, QStringLiteral("scan"), QPageSize::ExactMatch),
+                                QPageLayout::Portrait, QMarginsF()));
+    w.setResolution(300);
+    QPainter p(&w);
+    if (!p.isActive()) return false;
+    p.setRenderHint(QPainter::LosslessImageRendering);
+    p.drawImage(QRectF(0, 0, size_mm.width() / 25.4 * 300, size_mm.height() / 25.4 * 300), image);
+    return true;
+}
+
 // A test row's photograph written to `file` as a telephone writes it (JPEG of
 // quality 70): a sheet in perspective, or print upright on paper turned
 // under it (`askew`). The photograph, or a null image when it cannot be
 // written.
 inline QImage write_photo(const QString& file, Layout& layout, double degrees, double keystone, bool askew,
-                          QTransform& where) {
+                          QTransform& where, double size = 1.0) {
     const QImage photo =
-        askew ? askew_print_sheet(layout, degrees, where) : photographed_sheet(layout, degrees, keystone, where);
+        askew ? askew_print_sheet(layout, degrees, where) : photographed_sheet(layout, degrees, keystone, where, size);
     return photo.save(file, "JPEG", 70) ? photo : QImage();
 }
 

@@ -3,6 +3,7 @@
 // print keep their grey, and bilevel, clean, evenly light pages and pages with
 // a watermark or a photograph are left untouched.
 
+#include "document.h"
 #include "prepare.h"
 #include "scale.h"
 #include "sheet.h"
@@ -10,6 +11,7 @@
 
 #include <QGuiApplication>
 #include <QRandomGenerator>
+#include <QTemporaryDir>
 
 #include <algorithm>
 
@@ -121,6 +123,10 @@ private slots:
     void sheetStraightened();
     void noSheetOnAScan_data();
     void noSheetOnAScan();
+    void enlargedPageSharpened_data();
+    void enlargedPageSharpened();
+    void smallPrintOfAPhotographReadLarger_data();
+    void smallPrintOfAPhotographReadLarger();
 };
 
 void tst_engine_preparation::pagesWithoutLightPrintUntouched_data() {
@@ -396,4 +402,108 @@ void tst_engine_preparation::noSheetOnAScan() {
 }
 
 QTEST_MAIN(tst_engine_preparation)
+void tst_engine_preparation::enlargedPageSharpened_data() {
+    QTest::addColumn<QString>("form");
+    QTest::addColumn<int>("dpi");
+    QTest::addColumn<int>("source");
+    QTest::newRow("96 DPI scan in an A4 PDF") << QStringLiteral("pdf") << 96 << 96;
+    QTest::newRow("120 DPI scan in an A4 PDF") << QStringLiteral("pdf") << 120 << 120;
+    QTest::newRow("150 DPI scan in an A4 PDF") << QStringLiteral("pdf") << 150 << 150;
+    QTest::newRow("200 DPI scan in an A4 PDF") << QStringLiteral("pdf") << 200 << 200;
+    QTest::newRow("300 DPI scan in an A4 PDF") << QStringLiteral("pdf") << 300 << 300;
+    QTest::newRow("TIFF tagged 150 DPI") << QStringLiteral("tiff") << 150 << 150;
+    QTest::newRow("TIFF tagged 300 DPI") << QStringLiteral("tiff") << 300 << 300;
+    // A picture wrapped at a screen's resolution is delivered at its own pixels.
+    QTest::newRow("300 DPI page wrapped at 72 DPI") << QStringLiteral("screen") << 300 << 300;
+}
+
+// A page scanned at a low resolution reaches the preparation enlarged to 300
+// DPI, the document telling the resolution it was taken at: its print is
+// sharpened (its edges, spread over a few pixels of grey, made steep, the
+// paper left as light as it was); a page taken at 300 DPI is left exactly as
+// it came.
+void tst_engine_preparation::enlargedPageSharpened() {
+    QFETCH(QString, form);
+    QFETCH(int, dpi);
+    QFETCH(int, source);
+    QTemporaryDir dir;
+    QVERIFY(dir.isValid());
+    const QImage scan = invoice_image(dpi);
+    const QString file = dir.filePath(form == QLatin1String("tiff") ? QStringLiteral("scan.tif") : QStringLiteral("scan.pdf"));
+    if (form == QLatin1String("tiff"))
+        QVERIFY(write_tiff(file, {scan}, dpi));
+    else if (form == QLatin1String("pdf"))
+        QVERIFY(write_image_pdf(file, scan, QSizeF(210, 297)));
+    else
+        QVERIFY(write_image_pdf(file, scan, QSizeF(scan.width() / 72.0 * 25.4, scan.height() / 72.0 * 25.4)));
+    engine::Document document;
+    QCOMPARE(document.open(file.toStdString()), 0);
+    engine::PixPtr page;
+    int taken_at = 0;
+    QCOMPARE(document.read_page(0, page, &taken_at), 0);
+    QCOMPARE(taken_at, source);
+    engine::PrepareOptions options;
+    options.source_dpi = taken_at;
+    engine::PreparedPage prepared;
+    QCOMPARE(engine::prepare_page(page.get(), options, prepared), 0);
+    const bool enlarged = source < engine::ENLARGED_BELOW_DPI;
+    QCOMPARE(prepared.sharpened, enlarged);
+    if (!enlarged) {
+        QVERIFY(same_pixels(prepared.work.get(), page.get()));
+        return;
+    }
+    // Edge pixels: neither print nor paper.
+    const l_int32 w = pixGetWidth(page.get()), h = pixGetHeight(page.get());
+    QCOMPARE(pixGetWidth(prepared.work.get()), w);
+    QCOMPARE(pixGetHeight(prepared.work.get()), h);
+    long grey_before = 0, grey_after = 0, paper_darkened = 0;
+    const l_uint32* before = pixGetData(page.get());
+    const l_uint32* after = pixGetData(prepared.work.get());
+    const l_int32 wpl_b = pixGetWpl(page.get()), wpl_a = pixGetWpl(prepared.work.get());
+    for (l_int32 y = 0; y < h; ++y)
+        for (l_int32 x = 0; x < w; ++x) {
+            const int b = GET_DATA_BYTE(before + y * wpl_b, x), a = GET_DATA_BYTE(after + y * wpl_a, x);
+            if (b >= 64 && b < 192) ++grey_before;
+            if (a >= 64 && a < 192) ++grey_after;
+            if (b >= 240 && a < b - 2) ++paper_darkened;
+        }
+    QVERIFY2(grey_after * 4 <= grey_before * 3, qPrintable(QStringLiteral("%1 -> %2").arg(grey_before).arg(grey_after)));
+    QCOMPARE(paper_darkened, 0L);
+}
+
+void tst_engine_preparation::smallPrintOfAPhotographReadLarger_data() {
+    QTest::addColumn<bool>("photographed");
+    QTest::addColumn<double>("size");
+    QTest::addColumn<bool>("larger");
+    QTest::newRow("photograph, sheet at its 300-DPI size") << true << 1.0 << false;
+    QTest::newRow("photograph, sheet at 60 % of it") << true << 0.6 << true;
+    QTest::newRow("scan at 180 DPI read as 300") << false << 0.6 << false;
+}
+
+// The print of a photographed sheet seen smaller than at 300 DPI is read
+// resampled to the size the recognizer reads best; the same print on a scan
+// (no desk around its paper) is read as it is.
+void tst_engine_preparation::smallPrintOfAPhotographReadLarger() {
+    QFETCH(bool, photographed);
+    QFETCH(double, size);
+    QFETCH(bool, larger);
+    Layout layout;
+    QTransform where;
+    QImage page = photographed ? photographed_sheet(layout, 2.0, 0.03, where, size)
+                               : invoice_image(300).scaled(qRound(A4_W * size), qRound(A4_H * size), Qt::IgnoreAspectRatio,
+                                                          Qt::SmoothTransformation);
+    engine::PixPtr grey = to_pix(page);
+    engine::PreparedPage prepared;
+    QCOMPARE(engine::prepare_page(grey.get(), engine::PrepareOptions{}, prepared), 0);
+    QCOMPARE(prepared.sheet_found, photographed);
+    QVERIFY(prepared.print_height > 0);
+    if (!larger) {
+        QCOMPARE(prepared.scale, 1.0);
+        return;
+    }
+    QVERIFY2(prepared.print_height < engine::PHOTO_PRINT_LOW, qPrintable(QString::number(prepared.print_height)));
+    QVERIFY2(std::abs(prepared.scale * prepared.print_height - engine::PRINT_TARGET) <= 1.0,
+             qPrintable(QStringLiteral("%1 x %2").arg(prepared.scale).arg(prepared.print_height)));
+}
+
 #include "tst_engine_preparation.moc"

@@ -24,20 +24,6 @@ namespace {
 const QStringList PLACED = {QStringLiteral("FACTURE"), QStringLiteral("SIRET"), QStringLiteral("Montant"),
                             QStringLiteral("Quantité"), QStringLiteral("TTC"), QStringLiteral("Règlement")};
 
-// An image as a one-page PDF of `size_mm`, the image filling the page at its
-// own pixels (stored losslessly).
-bool write_image_pdf(const QString& path, const QImage& image, const QSizeF& size_mm) {
-    QPdfWriter w(path);
-    w.setPageLayout(QPageLayout(QPageSize(size_mm, QPageSize::Millimeter, QStringLiteral("scan"), QPageSize::ExactMatch),
-                                QPageLayout::Portrait, QMarginsF()));
-    w.setResolution(300);
-    QPainter p(&w);
-    if (!p.isActive()) return false;
-    p.setRenderHint(QPainter::LosslessImageRendering);
-    p.drawImage(QRectF(0, 0, size_mm.width() / 25.4 * 300, size_mm.height() / 25.4 * 300), image);
-    return true;
-}
-
 // A PNG file whose header declares 30000 x 30000 colour pixels (2.7 GB once
 // decoded) over the data of a small picture.
 bool write_enormous_png(const QString& file) {
@@ -134,12 +120,15 @@ void tst_engine_scale::photographedSheet_data() {
     QTest::addColumn<double>("keystone");
     QTest::addColumn<bool>("pdf");
     QTest::addColumn<bool>("askew");
-    QTest::newRow("2 degrees, JPEG") << 2.0 << 0.03 << false << false;
-    QTest::newRow("-4 degrees, JPEG") << -4.0 << 0.05 << false << false;
-    QTest::newRow("6 degrees, JPEG wrapped in a PDF at 72 DPI") << 6.0 << 0.04 << true << false;
-    QTest::newRow("-5 degrees, top 20 % narrower, JPEG") << -5.0 << 0.2 << false << false;
-    QTest::newRow("print upright, its paper turned 7 degrees") << 7.0 << 0.0 << false << true;
-    QTest::newRow("print upright, its paper turned -8 degrees") << -8.0 << 0.0 << false << true;
+    QTest::addColumn<double>("size");
+    QTest::newRow("2 degrees, JPEG") << 2.0 << 0.03 << false << false << 1.0;
+    QTest::newRow("-4 degrees, JPEG") << -4.0 << 0.05 << false << false << 1.0;
+    QTest::newRow("6 degrees, JPEG wrapped in a PDF at 72 DPI") << 6.0 << 0.04 << true << false << 1.0;
+    QTest::newRow("-5 degrees, top 20 % narrower, JPEG") << -5.0 << 0.2 << false << false << 1.0;
+    QTest::newRow("print upright, its paper turned 7 degrees") << 7.0 << 0.0 << false << true << 1.0;
+    QTest::newRow("print upright, its paper turned -8 degrees") << -8.0 << 0.0 << false << true << 1.0;
+    // Seen from farther off: its print, smaller, is read enlarged.
+    QTest::newRow("3 degrees, sheet at 60 % of its 300-DPI size") << 3.0 << 0.04 << false << false << 0.6;
 }
 
 // A sheet photographed with a telephone, turned and in perspective, lit
@@ -153,10 +142,11 @@ void tst_engine_scale::photographedSheet() {
     QFETCH(double, keystone);
     QFETCH(bool, pdf);
     QFETCH(bool, askew);
+    QFETCH(double, size);
     Layout layout;
     QTransform where;
-    const QString jpeg = path(QStringLiteral("photo%1.jpg").arg(degrees));
-    const QImage photo = write_photo(jpeg, layout, degrees, keystone, askew, where);
+    const QString jpeg = path(QStringLiteral("photo%1-%2.jpg").arg(degrees).arg(size));
+    const QImage photo = write_photo(jpeg, layout, degrees, keystone, askew, where, size);
     QVERIFY(!photo.isNull());
     QString file = jpeg;
     if (pdf) {

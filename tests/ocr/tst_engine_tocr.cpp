@@ -348,8 +348,17 @@ void tst_engine_tocr::photographedSheet() {
     const QString fault = misplaced_in_photo(layout, where, lines);
     QVERIFY2(fault.isEmpty(), qPrintable(fault));
     const QString text = text_of(r.items);
-    for (const char* row : {"Total HT 1 250,00 \n", "TVA 20% 250,00 \n"})
+    for (const char* row : {"Total HT 1 250,00 \n", "TVA 20% 250,00 \n", "Désignation Quantité Montant \n"})
         QVERIFY2(text.contains(QString::fromUtf8(row)), qPrintable(text));
+    // The rows of the ruled table are read without its lines: what is left
+    // of a line slanted by the perspective would read as strokes and dashes.
+    const QStringList rows = text.split(QLatin1Char('\n'));
+    const auto row = std::find_if(rows.begin(), rows.end(),
+                                  [](const QString& r) { return r.startsWith(QStringLiteral("Prestation conseil")); });
+    QVERIFY2(row != rows.end(), qPrintable(text));
+    QVERIFY2(row->contains(QStringLiteral("1 250,00")), qPrintable(*row));
+    for (QChar stroke : QStringLiteral("|_\\/[]—"))
+        QVERIFY2(!row->contains(stroke), qPrintable(*row));
 }
 
 // A character switched off is never reported.
