@@ -280,6 +280,8 @@ private slots:
     void page_vide();
     void pas_un_numero_data();
     void pas_un_numero();
+    void dans_le_pool_data();
+    void dans_le_pool();
     void articles_sans_totaux();
 
 private:
@@ -483,6 +485,8 @@ void tst_candidats_champs::pas_un_numero_data()
     QTest::newRow("postcode") << tete + pied;
     QTest::newRow("page number") << tete + pied + QStringList{"286, 95, 2: Page 1/2"};
     QTest::newRow("date") << tete + pied + QStringList{"86, 15: Échéance : 03/07/2024"};
+    QTest::newRow("date with dashes, labelled as a reference")
+        << tete + pied + QStringList{"86, 15: Réf. : 03-07-2024"};
 }
 
 // A page that prints no number of its own stores none: a telephone, an
@@ -491,9 +495,59 @@ void tst_candidats_champs::pas_un_numero()
 {
     QFETCH(QStringList, lignes);
     const lecture l = lit(lignes, &modele);
-    for (const char *interdit : {"0240123456", "02 40 12 34 56", "FR76", "44000", "1/2", "03/07/2024", "03062024"})
+    for (const char *interdit :
+         {"0240123456", "02 40 12 34 56", "FR76", "44000", "1/2", "03/07/2024", "03062024", "03-07-2024"})
         QVERIFY2(!l.numero.contains(QString::fromLatin1(interdit)) || l.numero.isEmpty(), qPrintable(l.numero));
     QCOMPARE(l.ttc, 12000);
+}
+
+void tst_candidats_champs::dans_le_pool_data()
+{
+    QTest::addColumn<QStringList>("lignes");
+    QTest::addColumn<QString>("numero");  // a number the pool holds ("" : none looked for)
+    QTest::addColumn<QString>("absent");  // a number it must not hold
+    QTest::addColumn<qlonglong>("ttc");   // a triple it holds, by its total (0 : none looked for)
+    const QStringList tete{"15, 15, 4: ATELIER DU PORT", "45, 120: Client : SOCIETE CLIENTE",
+                           "86, 15: Date : 03/06/2024"};
+    QTest::newRow("one-figure number after its label")
+        << tete + QStringList{"80, 15: Facture n° 7", "120, 15: Quantité 3", "200, 120: Total TTC", "200, 172: 120,00"}
+        << "7" << "3" << 0LL;
+    QTest::newRow("two-figure number in the cell after its label")
+        << tete + QStringList{"80, 15: N° de facture", "80, 60: 04", "200, 120: Total TTC", "200, 172: 120,00"}
+        << "04" << "" << 0LL;
+    // The bank details on the left of a footer row, the VAT on its right,
+    // the total lost: the VAT is the totals' member, no legal mention.
+    QTest::newRow("VAT beside the bank details, total lost")
+        << tete + QStringList{"80, 15: Facture n° 5512", "250, 120: Montant hors taxes", "250, 172: 1 000,00",
+                              "256, 15, 2: IBAN FR76 3000 4000 1234 5678 9012 345 BIC AGRIFRPP", "256, 120: TVA 20 %",
+                              "256, 172: 200,00"}
+        << "" << "" << 120000LL;
+}
+
+// What a page prints is in its pools: a number of one or two figures right
+// after a number's label (and no bare figure elsewhere), the totals whose
+// third member the recognition lost.
+void tst_candidats_champs::dans_le_pool()
+{
+    QFETCH(QStringList, lignes);
+    QFETCH(QString, numero);
+    QFETCH(QString, absent);
+    QFETCH(qlonglong, ttc);
+    const lecture l = lit(lignes, nullptr);
+    bool numero_vu = false, absent_vu = false, triple_vu = false;
+    for (const candidat_champ &c : l.pool) {
+        if (c.champ == champ_candidat::numero) {
+            numero_vu = numero_vu || c.texte == numero;
+            absent_vu = absent_vu || (!absent.isEmpty() && c.texte == absent);
+        }
+        if (c.champ == champ_candidat::totaux && !c.rien && std::llround(c.ttc * 100) == ttc)
+            triple_vu = true;
+    }
+    if (!numero.isEmpty())
+        QVERIFY2(numero_vu, qPrintable(numero));
+    QVERIFY2(!absent_vu, qPrintable(absent));
+    if (ttc)
+        QVERIFY(triple_vu);
 }
 
 // Article lines whose amounts add up by chance (quantity, unit price and
