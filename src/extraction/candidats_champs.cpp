@@ -1254,14 +1254,18 @@ void generateurs_sur(page_d &p, QVector<candidat_champ> &pool)
 namespace {
 
 // What can never be the field whatever its score: a telephone number written
-// in groups, or a date written whole with its separators and nothing else,
-// as the document's number.
+// in groups, a SIREN or SIRET written in its groups of figures, or a date
+// written whole with its separators and nothing else, as the document's
+// number.
 bool hors_champ(const candidat_champ &c)
 {
     if (c.champ != champ_candidat::numero)
         return false;
     const float separateurs = c.traits.value(trait::separateurs);
     if (c.traits.value(trait::forme_telephone) > 0 && separateurs >= 3)
+        return true;
+    if (c.traits.value(trait::chiffres_seuls) > 0 && garde_chiffres(c.texte) == c.texte
+        && ((c.texte.size() == 9 && siren_valide(c.texte)) || (c.texte.size() == 14 && siret_valide(c.texte))))
         return true;
     return c.traits.value(trait::forme_date) > 0 && separateurs == 2 && c.traits.value(trait::lettres) == 0
            && c.texte.size() >= 8 && c.texte.size() <= 10;
