@@ -33,7 +33,22 @@ constexpr int LIGHT_REACH = 7;
 constexpr int LIGHT_CONTRAST = 28;
 constexpr int LIGHT_MIN_PIXELS = 80;
 constexpr int LIGHT_FLOOR = 8;         // contrast of paper grain, left as it is
+// Each grey level of contrast beyond the grain darkens a pixel by at least
+// LIGHT_GAIN levels. Where the light print around is faint, the gain is
+// raised so that the print's strokes, at the contrast that half of them
+// reach there, come out LIGHT_TARGET levels darker than the paper: the page
+// threshold then falls at about half their contrast, as it does on dark
+// print, and neither thins them away nor thickens them. The print around is
+// measured in cells of LIGHT_CELL pixels at a quarter of the resolution
+// (5.4 mm), over a cell and its eight neighbours, from LIGHT_CELL_MIN pixels
+// of light print at least (a short word); with fewer, and on a photograph
+// whose lighting was evened (its grain was raised with the print), the gain
+// stays LIGHT_GAIN.
 constexpr int LIGHT_GAIN = 5;
+constexpr int LIGHT_GAIN_MAX = 12;
+constexpr int LIGHT_TARGET = 230;
+constexpr int LIGHT_CELL = 16;
+constexpr int LIGHT_CELL_MIN = 24;
 // Print is LIGHT_INK grey levels darker than the paper at least; what is, in
 // one piece taller than LIGHT_MAX_HEIGHT pixels at a quarter of the resolution
 // (10 mm: a few lines of small print touching) and holding no shaded area, is
@@ -245,7 +260,7 @@ PixPtr even_lighting(PIX* grey) {
     return out;
 }
 
-bool strengthen_light_print(PIX* grey, PIX* dark) {
+bool strengthen_light_print(PIX* grey, PIX* dark, bool adaptive_gain) {
     if (!grey || !dark || pixGetDepth(grey) != 8 || pixGetDepth(dark) != 1) return false;
     const l_int32 w = pixGetWidth(grey), h = pixGetHeight(grey);
     if (w < 4 || h < 4 || pixGetWidth(dark) != w || pixGetHeight(dark) != h) return false;
@@ -281,21 +296,30 @@ bool strengthen_light_print(PIX* grey, PIX* dark) {
     PixPtr marked(contrast ? pixThresholdToBinary(contrast.get(), LIGHT_INK) : nullptr);
     PixPtr printed(pixThresholdToBinary(reduced.get(), white - LIGHT_INK + 1));
     if (!marked || !printed) return false;
+    // The ruling lines are found on the whole print, where a line crossing a
+    // watermark or a picture is part of it. Print touching a light rule is
+    // no taller than print once the rules are set aside, and a light rule is
+    // darkened whole with the print beside it.
+    PixPtr all(pixThresholdToBinary(reduced.get(), white - LIGHT_INK + 1));
+    PixPtr rules(all ? ruling_lines(all.get()) : nullptr);
+    if (!rules) return false;
     pixInvert(marked.get(), marked.get());
     pixSubtract(marked.get(), marked.get(), near_small.get());
     pixSubtract(printed.get(), printed.get(), near_small.get());
-    PixPtr pieces(pixSelectBySize(marked.get(), 0, LIGHT_MAX_HEIGHT, 8, L_SELECT_HEIGHT, L_SELECT_IF_LTE, nullptr));
-    PixPtr place(pieces ? pixDilateBrick(nullptr, pieces.get(), 3, 3) : nullptr);
+    PixPtr marked_rules(pixAnd(nullptr, marked.get(), rules.get()));
+    PixPtr unruled(pixSubtract(nullptr, marked.get(), rules.get()));
+    PixPtr pieces(unruled ? pixSelectBySize(unruled.get(), 0, LIGHT_MAX_HEIGHT, 8, L_SELECT_HEIGHT, L_SELECT_IF_LTE, nullptr)
+                          : nullptr);
+    if (!pieces || !marked_rules) return false;
+    pixOr(pieces.get(), pieces.get(), marked_rules.get());
+    PixPtr place(pixDilateBrick(nullptr, pieces.get(), 3, 3));
     PixPtr low(pixSelectBySize(printed.get(), 0, LIGHT_MAX_HEIGHT, 8, L_SELECT_HEIGHT, L_SELECT_IF_LTE, nullptr));
     PixPtr tall(low ? pixSubtract(nullptr, printed.get(), low.get()) : nullptr);
     if (!tall) return false;
     {
-        // The ruling lines are found on the whole print, where a line crossing
-        // a watermark or a picture is part of it; a tall piece that falls into
-        // pieces no taller than print once they are set aside is print.
-        PixPtr all(pixThresholdToBinary(reduced.get(), white - LIGHT_INK + 1));
-        PixPtr rules(all ? ruling_lines(all.get()) : nullptr);
-        PixPtr rest(rules ? pixSubtract(nullptr, tall.get(), rules.get()) : nullptr);
+        // A tall piece that falls into pieces no taller than print once the
+        // rules are set aside is print.
+        PixPtr rest(pixSubtract(nullptr, tall.get(), rules.get()));
         PixPtr rest_low(rest ? pixSelectBySize(rest.get(), 0, LIGHT_MAX_HEIGHT, 8, L_SELECT_HEIGHT, L_SELECT_IF_LTE, nullptr)
                              : nullptr);
         if (!rest_low) return false;
@@ -332,37 +356,121 @@ bool strengthen_light_print(PIX* grey, PIX* dark) {
     }
     if (light < LIGHT_MIN_PIXELS) return false;
 
+    // Light print touching the dark print, where a glyph passes from dark
+    // ink to light (print half faded), is no smoothed edge: it is a stroke at
+    // least 3 pixels wide that reaches out of the dark print's edges. Those
+    // pixels are changed with the rest of the light print.
+    PixPtr touching;
+    {
+        PixPtr light_ink(pixThresholdToBinary(grey, white - LIGHT_CONTRAST + 1));
+        if (!light_ink) return false;
+        pixSubtract(light_ink.get(), light_ink.get(), dark);
+        PixPtr wide(pixOpenBrick(nullptr, light_ink.get(), 3, 3));
+        PixPtr away(wide ? pixSubtract(nullptr, wide.get(), near.get()) : nullptr);
+        PixPtr reaching(away ? pixSeedfillBinary(nullptr, away.get(), wide.get(), 8) : nullptr);
+        if (!reaching) return false;
+        touching.reset(pixAnd(nullptr, reaching.get(), near.get()));
+        if (!touching) return false;
+    }
+
+    // The gain of each cell, in sixteenths, from the contrast that half of
+    // the light print's pixels reach over the cell and its neighbours.
+    const l_int32 cells_x = (rw + LIGHT_CELL - 1) / LIGHT_CELL, cells_y = (rh + LIGHT_CELL - 1) / LIGHT_CELL;
+    std::vector<int> gain(static_cast<size_t>(cells_x) * cells_y, LIGHT_GAIN * 16);
+    if (adaptive_gain) {
+        constexpr int BINS = 64;   // contrast in steps of 4 levels
+        std::vector<int> counts(static_cast<size_t>(cells_x) * cells_y * BINS, 0);
+        for (l_int32 y = 0; y < nh; ++y) {
+            const l_uint32* lr = data_r + y * wpl_r;
+            const l_uint32* lp = data_p + y * wpl_p;
+            const l_uint32* ln = data_n + y * wpl_n;
+            const l_uint32* ls = data_s + y * wpl_s;
+            int* row = counts.data() + static_cast<size_t>(y / LIGHT_CELL) * cells_x * BINS;
+            for (l_int32 x = 0; x < nw; ++x) {
+                const int c = GET_DATA_BYTE(lp, x) - GET_DATA_BYTE(lr, x);
+                if (c >= LIGHT_CONTRAST && !GET_DATA_BIT(ln, x) && GET_DATA_BIT(ls, x))
+                    ++row[(x / LIGHT_CELL) * BINS + std::min(c / 4, BINS - 1)];
+            }
+        }
+        int around[BINS];
+        for (l_int32 cy = 0; cy < cells_y; ++cy)
+            for (l_int32 cx = 0; cx < cells_x; ++cx) {
+                std::fill(std::begin(around), std::end(around), 0);
+                int n = 0;
+                for (l_int32 ny = std::max(0, cy - 1); ny <= std::min(cells_y - 1, cy + 1); ++ny)
+                    for (l_int32 nx = std::max(0, cx - 1); nx <= std::min(cells_x - 1, cx + 1); ++nx) {
+                        const int* c = counts.data() + (static_cast<size_t>(ny) * cells_x + nx) * BINS;
+                        for (int b = 0; b < BINS; ++b) {
+                            around[b] += c[b];
+                            n += c[b];
+                        }
+                    }
+                if (n < LIGHT_CELL_MIN) continue;
+                int bin = BINS - 1;
+                for (int above = 0; bin > 0; --bin) {
+                    above += around[bin];
+                    if (2 * above >= n) break;
+                }
+                const int contrast = bin * 4 + 2 - LIGHT_FLOOR;
+                gain[static_cast<size_t>(cy) * cells_x + cx] =
+                    std::max(LIGHT_GAIN * 16, std::min(LIGHT_GAIN_MAX * 16, LIGHT_TARGET * 16 / std::max(1, contrast)));
+            }
+    }
+
+    // Light print is made as dark as the page's dark print and no darker
+    // (the grey that a tenth of the dark print's pixels reach): on a page
+    // whose print is all grey, the threshold the recognizer finds between
+    // its print and its paper stays where it was.
+    int ink_level = 0;
+    {
+        NUMA* histogram = pixGetGrayHistogramMasked(grey, dark, 0, 0, 2);
+        l_float32 total = 0.0f;
+        if (histogram && numaGetSum(histogram, &total) == 0 && total > 0.0f) {
+            l_float32 seen = 0.0f, count = 0.0f;
+            for (; ink_level < 255; ++ink_level) {
+                numaGetFValue(histogram, ink_level, &count);
+                seen += count;
+                if (seen >= total / 10.0f) break;
+            }
+        }
+        numaDestroy(&histogram);
+    }
+
     // Each pixel away from the dark print is made darker in proportion to
     // its contrast with the paper around it; the paper, the shaded areas and
     // the dark print keep their grey.
     // A block whose darkest pixel is within the grain of its paper holds no
     // pixel to change and is passed over whole.
-    const l_int32 wpl_g = pixGetWpl(grey), wpl_d = pixGetWpl(near.get());
+    const l_int32 wpl_g = pixGetWpl(grey), wpl_d = pixGetWpl(near.get()), wpl_t = pixGetWpl(touching.get());
     l_uint32* data_g = pixGetData(grey);
     const l_uint32* data_d = pixGetData(near.get());
+    const l_uint32* data_t = pixGetData(touching.get());
     for (l_int32 by = 0; by * LIGHT_SCALE < h; ++by) {
         const l_int32 ry = std::min(by, rh - 1);
         const l_uint32* lr = data_r + ry * wpl_r;
         const l_uint32* lp = data_p + ry * wpl_p;
         const l_uint32* ls = data_s + std::min(ry, pixGetHeight(place.get()) - 1) * wpl_s;
         const l_int32 y_end = std::min(h, (by + 1) * LIGHT_SCALE);
+        const int* gain_row = gain.data() + static_cast<size_t>(ry / LIGHT_CELL) * cells_x;
         for (l_int32 bx = 0; bx * LIGHT_SCALE < w; ++bx) {
             const l_int32 rx = std::min(bx, rw - 1);
             if (!GET_DATA_BIT(ls, std::min(rx, pixGetWidth(place.get()) - 1))) continue;
             const int level = GET_DATA_BYTE(lp, rx);
             const bool whole_block = rx == bx && ry == by;
             if (whole_block && level - GET_DATA_BYTE(lr, rx) <= LIGHT_FLOOR) continue;
+            const int g = gain_row[rx / LIGHT_CELL];
             const l_int32 x_end = std::min(w, (bx + 1) * LIGHT_SCALE);
             for (l_int32 y = by * LIGHT_SCALE; y < y_end; ++y) {
                 l_uint32* lg = data_g + y * wpl_g;
                 const l_uint32* ld = data_d + y * wpl_d;
+                const l_uint32* lt = data_t + y * wpl_t;
                 for (l_int32 x = bx * LIGHT_SCALE; x < x_end; ++x) {
-                    if (GET_DATA_BIT(ld, x)) continue;
+                    if (GET_DATA_BIT(ld, x) && !GET_DATA_BIT(lt, x)) continue;
                     const int v = GET_DATA_BYTE(lg, x);
                     const int contrast = level - v - LIGHT_FLOOR;
                     if (contrast <= 0) continue;
-                    const int darker = 255 - LIGHT_GAIN * contrast;
-                    if (darker < v) SET_DATA_BYTE(lg, x, std::max(0, darker));
+                    const int darker = std::max(ink_level, 255 - g * contrast / 16);
+                    if (darker < v) SET_DATA_BYTE(lg, x, darker);
                 }
             }
         }
@@ -409,7 +517,7 @@ int prepare_page(PIX* grey, const PrepareOptions& options, PreparedPage& out,
         // Labels and figures printed in light grey or colour fall above the
         // page threshold and would be lost: they are darkened, and the page
         // thresholded again.
-        if (out.binary && options.light_print && strengthen_light_print(out.work.get(), out.binary.get())) {
+        if (out.binary && options.light_print && strengthen_light_print(out.work.get(), out.binary.get(), !out.lighting_evened)) {
             out.light_print = true;
             out.binary.reset(pixThresholdToBinary(out.work.get(), level));
         }
