@@ -67,6 +67,18 @@ constexpr int LIGHT_LINE = RULE_MIN_LENGTH / LIGHT_SCALE;
 constexpr int LIGHT_LINE_THICKNESS = 3;
 constexpr int LIGHT_RULE_LENGTH = 60;
 
+// Light bars: areas of light print at least LIGHT_BAR_W x LIGHT_BAR_H pixels
+// at a quarter of the resolution (3.7 x 3 mm) whose own grey, the level half
+// of their pixels reach, lies LIGHT_CONTRAST levels under the paper, that
+// hold print lighter than them (LIGHT_BAR_HOLES per thousand of their pixels
+// at least, LIGHT_CONTRAST levels lighter) and none darker (fewer than
+// LIGHT_BAR_DARKER per thousand): the dark bars of white titles, faded. They
+// are darkened whole, their white print kept, so that it reads as it would
+// on the bar printed dark.
+constexpr int LIGHT_BAR_W = 11, LIGHT_BAR_H = 9;
+constexpr int LIGHT_BAR_HOLES = 30;
+constexpr int LIGHT_BAR_DARKER = 5;
+
 // Below these, the page is taken as straight (Leptonica's own deskew limits).
 constexpr double MIN_SKEW_DEGREES = 0.1;
 constexpr float MIN_SKEW_CONFIDENCE = 3.0f;
@@ -260,7 +272,7 @@ PixPtr even_lighting(PIX* grey) {
     return out;
 }
 
-bool strengthen_light_print(PIX* grey, PIX* dark, bool adaptive_gain) {
+bool strengthen_light_print(PIX* grey, PIX* dark, bool lighting_evened) {
     if (!grey || !dark || pixGetDepth(grey) != 8 || pixGetDepth(dark) != 1) return false;
     const l_int32 w = pixGetWidth(grey), h = pixGetHeight(grey);
     if (w < 4 || h < 4 || pixGetWidth(dark) != w || pixGetHeight(dark) != h) return false;
@@ -298,21 +310,24 @@ bool strengthen_light_print(PIX* grey, PIX* dark, bool adaptive_gain) {
     if (!marked || !printed) return false;
     // The ruling lines are found on the whole print, where a line crossing a
     // watermark or a picture is part of it. Print touching a light rule is
-    // no taller than print once the rules are set aside, and a light rule is
-    // darkened whole with the print beside it.
+    // no taller than print once the rules are set aside; the rules keep
+    // their grey (darkened, those that touch the print would be read as bars
+    // or brackets beside it).
     PixPtr all(pixThresholdToBinary(reduced.get(), white - LIGHT_INK + 1));
     PixPtr rules(all ? ruling_lines(all.get()) : nullptr);
     if (!rules) return false;
     pixInvert(marked.get(), marked.get());
     pixSubtract(marked.get(), marked.get(), near_small.get());
     pixSubtract(printed.get(), printed.get(), near_small.get());
-    PixPtr marked_rules(pixAnd(nullptr, marked.get(), rules.get()));
-    PixPtr unruled(pixSubtract(nullptr, marked.get(), rules.get()));
+    // (Not on a photograph whose lighting was evened: what passes for rules
+    // there at this resolution is not only rules, and setting it aside
+    // loses print.)
+    PixPtr unruled(lighting_evened ? pixCopy(nullptr, marked.get()) : pixSubtract(nullptr, marked.get(), rules.get()));
     PixPtr pieces(unruled ? pixSelectBySize(unruled.get(), 0, LIGHT_MAX_HEIGHT, 8, L_SELECT_HEIGHT, L_SELECT_IF_LTE, nullptr)
                           : nullptr);
-    if (!pieces || !marked_rules) return false;
-    pixOr(pieces.get(), pieces.get(), marked_rules.get());
-    PixPtr place(pixDilateBrick(nullptr, pieces.get(), 3, 3));
+    PixPtr place(pieces ? pixDilateBrick(nullptr, pieces.get(), 3, 3) : nullptr);
+    if (!place) return false;
+    if (!lighting_evened) pixSubtract(place.get(), place.get(), rules.get());
     PixPtr low(pixSelectBySize(printed.get(), 0, LIGHT_MAX_HEIGHT, 8, L_SELECT_HEIGHT, L_SELECT_IF_LTE, nullptr));
     PixPtr tall(low ? pixSubtract(nullptr, printed.get(), low.get()) : nullptr);
     if (!tall) return false;
@@ -377,7 +392,7 @@ bool strengthen_light_print(PIX* grey, PIX* dark, bool adaptive_gain) {
     // the light print's pixels reach over the cell and its neighbours.
     const l_int32 cells_x = (rw + LIGHT_CELL - 1) / LIGHT_CELL, cells_y = (rh + LIGHT_CELL - 1) / LIGHT_CELL;
     std::vector<int> gain(static_cast<size_t>(cells_x) * cells_y, LIGHT_GAIN * 16);
-    if (adaptive_gain) {
+    if (!lighting_evened) {
         constexpr int BINS = 64;   // contrast in steps of 4 levels
         std::vector<int> counts(static_cast<size_t>(cells_x) * cells_y * BINS, 0);
         for (l_int32 y = 0; y < nh; ++y) {
@@ -435,6 +450,89 @@ bool strengthen_light_print(PIX* grey, PIX* dark, bool adaptive_gain) {
         }
         numaDestroy(&histogram);
     }
+
+    // The light bars of white print, measured on the page as it came and
+    // darkened before the rest of the light print.
+    l_uint32* data_b = pixGetData(grey);
+    const l_int32 wpl_b = pixGetWpl(grey);
+    // (Closed first: the min-reduction leaves the wide strokes of white
+    // print holes in the bar. A piece beside a watermark or a picture is
+    // part of it.)
+    // A photograph whose lighting was evened has none: what is darker than
+    // its paper over such an area is the desk or a shadow.
+    PixPtr closed(lighting_evened ? nullptr : pixCloseBrick(nullptr, printed.get(), 5, 5));
+    PixPtr bars(closed ? pixOpenBrick(nullptr, closed.get(), LIGHT_BAR_W, LIGHT_BAR_H) : nullptr);
+    if (bars) {
+        PixPtr touched(pixAnd(nullptr, bars.get(), beside.get()));
+        PixPtr drop(touched ? pixSeedfillBinary(nullptr, touched.get(), bars.get(), 8) : nullptr);
+        if (drop) pixSubtract(bars.get(), bars.get(), drop.get());
+    }
+    PIXA* bar_pieces = nullptr;
+    BoxaPtr bar_boxes(bars ? pixConnComp(bars.get(), &bar_pieces, 8) : nullptr);
+    const l_int32 bar_count = bar_boxes ? boxaGetCount(bar_boxes.get()) : 0;
+    for (l_int32 i = 0; i < bar_count; ++i) {
+        l_int32 bx0, by0, bw, bh;
+        boxaGetBoxGeometry(bar_boxes.get(), i, &bx0, &by0, &bw, &bh);
+        PixPtr piece(pixaGetPix(bar_pieces, i, L_CLONE));
+        // The bar's pixels at full resolution: the blocks of its inside (its
+        // edge blocks hold the paper beside it).
+        PixPtr inside(piece ? pixErodeBrick(nullptr, piece.get(), 3, 3) : nullptr);
+        if (!inside) continue;
+        int histogram[256] = {};
+        long n = 0;
+        for (l_int32 y = 0; y < bh; ++y)
+            for (l_int32 x = 0; x < bw; ++x) {
+                l_uint32 on = 0;
+                pixGetPixel(inside.get(), x, y, &on);
+                if (!on) continue;
+                for (l_int32 fy = (by0 + y) * LIGHT_SCALE; fy < std::min(h, (by0 + y + 1) * LIGHT_SCALE); ++fy) {
+                    const l_uint32* lg = data_b + fy * wpl_b;
+                    for (l_int32 fx = (bx0 + x) * LIGHT_SCALE; fx < std::min(w, (bx0 + x + 1) * LIGHT_SCALE); ++fx) {
+                        ++histogram[GET_DATA_BYTE(lg, fx)];
+                        ++n;
+                    }
+                }
+            }
+        if (n == 0) continue;
+        int level = 0;
+        for (long seen = 0; level < 255; ++level) {
+            seen += histogram[level];
+            if (2 * seen >= n) break;
+        }
+        if (level > white - LIGHT_CONTRAST) continue;
+        long lighter = 0, darker_count = 0;
+        for (int v = 0; v < 256; ++v) {
+            if (v >= level + LIGHT_CONTRAST) lighter += histogram[v];
+            if (v <= level - LIGHT_CONTRAST) darker_count += histogram[v];
+        }
+        if (lighter * 1000 < LIGHT_BAR_HOLES * n || darker_count * 1000 >= LIGHT_BAR_DARKER * n) continue;
+        // The gain that puts the page threshold half-way between the bar and
+        // its white print.
+        const int g = std::max(LIGHT_GAIN * 16, std::min(LIGHT_GAIN_MAX * 16, 254 * 16 / std::max(1, white - level - 2 * LIGHT_FLOOR)));
+        // The bar and its edges, one block around it.
+        for (l_int32 y = -1; y <= bh; ++y)
+            for (l_int32 x = -1; x <= bw; ++x) {
+                bool on = false;
+                for (l_int32 dy = -1; dy <= 1 && !on; ++dy)
+                    for (l_int32 dx = -1; dx <= 1 && !on; ++dx) {
+                        const l_int32 px = x + dx, py = y + dy;
+                        l_uint32 v = 0;
+                        if (px >= 0 && py >= 0 && px < bw && py < bh && pixGetPixel(piece.get(), px, py, &v) == 0 && v) on = true;
+                    }
+                if (!on) continue;
+                for (l_int32 fy = std::max(0, (by0 + y) * LIGHT_SCALE); fy < std::min(h, (by0 + y + 1) * LIGHT_SCALE); ++fy) {
+                    l_uint32* lg = data_b + fy * wpl_b;
+                    for (l_int32 fx = std::max(0, (bx0 + x) * LIGHT_SCALE); fx < std::min(w, (bx0 + x + 1) * LIGHT_SCALE); ++fx) {
+                        const int v = GET_DATA_BYTE(lg, fx);
+                        const int contrast = white - v - LIGHT_FLOOR;
+                        if (contrast <= 0) continue;
+                        const int darker = std::max(ink_level, 255 - g * contrast / 16);
+                        if (darker < v) SET_DATA_BYTE(lg, fx, darker);
+                    }
+                }
+            }
+    }
+    pixaDestroy(&bar_pieces);
 
     // Each pixel away from the dark print is made darker in proportion to
     // its contrast with the paper around it; the paper, the shaded areas and
@@ -517,7 +615,7 @@ int prepare_page(PIX* grey, const PrepareOptions& options, PreparedPage& out,
         // Labels and figures printed in light grey or colour fall above the
         // page threshold and would be lost: they are darkened, and the page
         // thresholded again.
-        if (out.binary && options.light_print && strengthen_light_print(out.work.get(), out.binary.get(), !out.lighting_evened)) {
+        if (out.binary && options.light_print && strengthen_light_print(out.work.get(), out.binary.get(), out.lighting_evened)) {
             out.light_print = true;
             out.binary.reset(pixThresholdToBinary(out.work.get(), level));
         }

@@ -1,7 +1,8 @@
 // The engines' page preparation on its own: print too light for the page
-// threshold is darkened, while the paper, shaded areas, watermarks and dark
-// print keep their grey, and bilevel, clean, evenly light pages and pages with
-// a watermark or a photograph are left untouched.
+// threshold is darkened to about the weight of the same print in black, and a
+// faded dark bar with its white print kept, while the paper, shaded areas,
+// watermarks and dark print keep their grey, and bilevel, clean, evenly light
+// pages and pages with a watermark or a photograph are left untouched.
 
 #include "prepare.h"
 #include "scale.h"
@@ -162,6 +163,16 @@ bool ink_at(PIX* binary, int x, int y) {
     return v != 0;
 }
 
+// A dark title bar of white print, at `top`, and beneath it a line of print
+// in `ink`.
+void draw_bar(QPainter& p, Layout& layout, int top, const QColor& bar, const QColor& ink) {
+    p.fillRect(200, top, 1400, 70, bar);
+    p.setPen(Qt::white);
+    draw_line(p, 1.0, layout, 230, top + 50, QStringLiteral("Désignation Quantité Montant HT"), 10, true);
+    p.setPen(ink);
+    draw_line(p, 1.0, layout, 230, top + 150, QStringLiteral("Prestation de conseil 12 1 250,00"), 11);
+}
+
 }  // namespace
 
 class tst_engine_preparation : public QObject {
@@ -174,6 +185,7 @@ private slots:
     void lightPrintDarkened();
     void lightPrintAsThickAsDark_data();
     void lightPrintAsThickAsDark();
+    void fadedBarKeepsItsWhitePrint();
     void printMeasured_data();
     void printMeasured();
     void readingScaleBounded();
@@ -331,6 +343,43 @@ void tst_engine_preparation::lightPrintAsThickAsDark() {
                  qPrintable(QStringLiteral("%1: %2 of %3 strokes broken at the cut, %4 of %5 black")
                                 .arg(sample.words[i].text).arg(broken).arg(crossing).arg(broken_dark).arg(crossing_dark)));
     }
+}
+
+// A dark bar of white print faded with the print beside it (as 72 % grey
+// print fades #404040 to #C8C8C8) is darkened whole, its white print kept:
+// its binary image is that of the same bar printed dark.
+void tst_engine_preparation::fadedBarKeepsItsWhitePrint() {
+    QImage img(A4_W, A4_H, QImage::Format_RGB32);
+    img.fill(Qt::white);
+    Layout layout;
+    {
+        QPainter p(&img);
+        p.setRenderHint(QPainter::Antialiasing);
+        p.setRenderHint(QPainter::TextAntialiasing);
+        p.setPen(Qt::black);
+        draw_line(p, 1.0, layout, 200, 330, QStringLiteral("FACTURE N° F2024-0153"), 20, true);
+        draw_bar(p, layout, 500, QColor(0x40, 0x40, 0x40), Qt::black);
+        draw_bar(p, layout, 1100, QColor(0xC8, 0xC8, 0xC8), QColor(BAND_INK, BAND_INK, BAND_INK));
+    }
+    engine::PixPtr grey = to_pix(img);
+    engine::PreparedPage prepared;
+    QCOMPARE(engine::prepare_page(grey.get(), engine::PrepareOptions{}, prepared), 0);
+    QVERIFY(prepared.light_print);
+    PIX* binary = prepared.binary.get();
+    long same = 0, white_print = 0, kept = 0;
+    for (int y = 0; y < 70; ++y)
+        for (int x = 200; x < 1600; ++x) {
+            const bool dark = ink_at(binary, x, 500 + y), faded = ink_at(binary, x, 1100 + y);
+            same += dark == faded;
+            if (!dark) {
+                ++white_print;
+                kept += !faded;
+            }
+        }
+    const long area = 70L * 1400L;
+    QVERIFY2(same >= area * 97 / 100, qPrintable(QStringLiteral("%1 of %2 pixels as on the dark bar").arg(same).arg(area)));
+    QVERIFY2(white_print > area / 20 && kept >= white_print * 8 / 10,
+             qPrintable(QStringLiteral("%1 of %2 pixels of white print kept").arg(kept).arg(white_print)));
 }
 
 void tst_engine_preparation::printMeasured_data() {
