@@ -272,7 +272,7 @@ PixPtr even_lighting(PIX* grey) {
     return out;
 }
 
-bool strengthen_light_print(PIX* grey, PIX* dark, bool lighting_evened) {
+bool strengthen_light_print(PIX* grey, PIX* dark, bool lighting_evened, bool rules_erased) {
     if (!grey || !dark || pixGetDepth(grey) != 8 || pixGetDepth(dark) != 1) return false;
     const l_int32 w = pixGetWidth(grey), h = pixGetHeight(grey);
     if (w < 4 || h < 4 || pixGetWidth(dark) != w || pixGetHeight(dark) != h) return false;
@@ -310,9 +310,11 @@ bool strengthen_light_print(PIX* grey, PIX* dark, bool lighting_evened) {
     if (!marked || !printed) return false;
     // The ruling lines are found on the whole print, where a line crossing a
     // watermark or a picture is part of it. Print touching a light rule is
-    // no taller than print once the rules are set aside; the rules keep
-    // their grey (darkened, those that touch the print would be read as bars
-    // or brackets beside it).
+    // no taller than print once the rules are set aside. The rules keep their
+    // grey (darkened, those that touch the print would be read as bars or
+    // brackets beside it), unless the ruling lines are erased before
+    // recognition (`rules_erased`): then a light rule is darkened whole, to
+    // be found and erased with the others.
     PixPtr all(pixThresholdToBinary(reduced.get(), white - LIGHT_INK + 1));
     PixPtr rules(all ? ruling_lines(all.get()) : nullptr);
     if (!rules) return false;
@@ -325,9 +327,15 @@ bool strengthen_light_print(PIX* grey, PIX* dark, bool lighting_evened) {
     PixPtr unruled(lighting_evened ? pixCopy(nullptr, marked.get()) : pixSubtract(nullptr, marked.get(), rules.get()));
     PixPtr pieces(unruled ? pixSelectBySize(unruled.get(), 0, LIGHT_MAX_HEIGHT, 8, L_SELECT_HEIGHT, L_SELECT_IF_LTE, nullptr)
                           : nullptr);
-    PixPtr place(pieces ? pixDilateBrick(nullptr, pieces.get(), 3, 3) : nullptr);
+    if (!pieces) return false;
+    if (rules_erased && !lighting_evened) {
+        PixPtr marked_rules(pixAnd(nullptr, marked.get(), rules.get()));
+        if (!marked_rules) return false;
+        pixOr(pieces.get(), pieces.get(), marked_rules.get());
+    }
+    PixPtr place(pixDilateBrick(nullptr, pieces.get(), 3, 3));
     if (!place) return false;
-    if (!lighting_evened) pixSubtract(place.get(), place.get(), rules.get());
+    if (!lighting_evened && !rules_erased) pixSubtract(place.get(), place.get(), rules.get());
     PixPtr low(pixSelectBySize(printed.get(), 0, LIGHT_MAX_HEIGHT, 8, L_SELECT_HEIGHT, L_SELECT_IF_LTE, nullptr));
     PixPtr tall(low ? pixSubtract(nullptr, printed.get(), low.get()) : nullptr);
     if (!tall) return false;
@@ -615,7 +623,7 @@ int prepare_page(PIX* grey, const PrepareOptions& options, PreparedPage& out,
         // Labels and figures printed in light grey or colour fall above the
         // page threshold and would be lost: they are darkened, and the page
         // thresholded again.
-        if (out.binary && options.light_print && strengthen_light_print(out.work.get(), out.binary.get(), out.lighting_evened)) {
+        if (out.binary && options.light_print && strengthen_light_print(out.work.get(), out.binary.get(), out.lighting_evened, options.rules_erased)) {
             out.light_print = true;
             out.binary.reset(pixThresholdToBinary(out.work.get(), level));
         }

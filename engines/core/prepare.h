@@ -22,6 +22,7 @@ struct PrepareOptions {
     bool remove_garbage = true;   // drop specks before recognition
     bool find_lines = true;
     bool light_print = true;      // darken print too light for the page threshold
+    bool rules_erased = false;    // the caller erases the ruling lines (erase_rules) before recognition
 };
 
 struct PreparedPage {
@@ -54,8 +55,10 @@ constexpr int RULE_MIN_LENGTH = 100;
 // darkened more than print nearer the dark print's grey, so that each comes
 // out about as dark, and the dark bars of white print, faded, are darkened
 // whole; not so on a photograph whose lighting was evened
-// (`lighting_evened`), whose grain was raised with its print.
-bool strengthen_light_print(PIX* grey, PIX* dark, bool lighting_evened = false);
+// (`lighting_evened`), whose grain was raised with its print. Light ruling
+// lines keep their grey unless `rules_erased` says that the ruling lines are
+// erased before recognition.
+bool strengthen_light_print(PIX* grey, PIX* dark, bool lighting_evened = false, bool rules_erased = false);
 
 // True when the paper of the 8-bit grey page is lit unevenly: over a good
 // part of the page it is clearly darker than where it is lightest, as on a

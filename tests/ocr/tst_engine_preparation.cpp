@@ -186,6 +186,8 @@ private slots:
     void lightPrintAsThickAsDark_data();
     void lightPrintAsThickAsDark();
     void fadedBarKeepsItsWhitePrint();
+    void lightRulesDarkenedWhenErased_data();
+    void lightRulesDarkenedWhenErased();
     void printMeasured_data();
     void printMeasured();
     void readingScaleBounded();
@@ -380,6 +382,39 @@ void tst_engine_preparation::fadedBarKeepsItsWhitePrint() {
     QVERIFY2(same >= area * 97 / 100, qPrintable(QStringLiteral("%1 of %2 pixels as on the dark bar").arg(same).arg(area)));
     QVERIFY2(white_print > area / 20 && kept >= white_print * 8 / 10,
              qPrintable(QStringLiteral("%1 of %2 pixels of white print kept").arg(kept).arg(white_print)));
+}
+
+void tst_engine_preparation::lightRulesDarkenedWhenErased_data() {
+    QTest::addColumn<bool>("erased");
+    QTest::newRow("rules erased before recognition") << true;
+    QTest::newRow("rules read with the print") << false;
+}
+
+// The light table's rules beside light print: darkened and found among the
+// ruling lines when the caller erases the ruling lines before recognition;
+// otherwise left in their grey (darkened, they would be read beside the
+// words) and found nowhere. The print is darkened either way.
+void tst_engine_preparation::lightRulesDarkenedWhenErased() {
+    QFETCH(bool, erased);
+    Layout reference, sample;
+    int cut = 0;
+    const QImage page = faded_page(Faded::OnLightRules, reference, sample, cut);
+    engine::PixPtr grey = to_pix(page);
+    engine::PrepareOptions options;
+    options.rules_erased = erased;
+    engine::PreparedPage prepared;
+    QCOMPARE(engine::prepare_page(grey.get(), options, prepared), 0);
+    QVERIFY(prepared.light_print);
+    const int rule_x = static_cast<int>(std::floor(sample.words[0].box().left())) - 4;   // the left rule's middle
+    const bool found = std::any_of(prepared.lines.begin(), prepared.lines.end(), [&](const engine::RuleLine& l) {
+        return l.vertical() && std::abs(l.x1 - rule_x) <= 3 && l.y1 <= 900 && l.y2 >= 1160;
+    });
+    QCOMPARE(found, erased);
+    if (!erased)
+        for (int y = 890; y < 1170; y += 10) QCOMPARE(grey_at(prepared.work.get(), rule_x, y), grey_at(grey.get(), rule_x, y));
+    const QRect word = sample.words[0].box().toAlignedRect();
+    const double dark = ink_in(prepared.binary.get(), reference.words[0].box().toAlignedRect());
+    QVERIFY2(ink_in(prepared.binary.get(), word) >= 0.8 * dark, qPrintable(sample.words[0].text));
 }
 
 void tst_engine_preparation::printMeasured_data() {
