@@ -66,6 +66,7 @@ constexpr int LIGHT_AREA = 21;         // a shaded area holds a square of 7 mm
 constexpr int LIGHT_LINE = RULE_MIN_LENGTH / LIGHT_SCALE;
 constexpr int LIGHT_LINE_THICKNESS = 3;
 constexpr int LIGHT_RULE_LENGTH = 60;
+constexpr int LIGHT_SHORT_RULE = 40;   // 13.5 mm, when no wider than a line
 
 // Light bars: areas of light print at least LIGHT_BAR_W x LIGHT_BAR_H pixels
 // at a quarter of the resolution (3.7 x 3 mm) whose own grey, the level half
@@ -171,8 +172,18 @@ PixPtr ruling_lines(PIX* mask) {
         pixSubtract(runs.get(), runs.get(), thick.get());
         PixPtr long_runs(pixSelectBySize(runs.get(), LIGHT_RULE_LENGTH, LIGHT_RULE_LENGTH, 8,
                                          across ? L_SELECT_WIDTH : L_SELECT_HEIGHT, L_SELECT_IF_GTE, nullptr));
-        if (!long_runs) return nullptr;
+        // Shorter ones count when they run straight, no wider across their
+        // length than a line: the side of a small ruled box, or what is left
+        // light of a longer rule where the fading stops (the slivers of a
+        // slanted stroke's edges spread wider).
+        PixPtr short_runs(pixSelectBySize(runs.get(), LIGHT_SHORT_RULE, LIGHT_SHORT_RULE, 8,
+                                          across ? L_SELECT_WIDTH : L_SELECT_HEIGHT, L_SELECT_IF_GTE, nullptr));
+        PixPtr straight(short_runs ? pixSelectBySize(short_runs.get(), LIGHT_LINE_THICKNESS, LIGHT_LINE_THICKNESS, 8,
+                                                     across ? L_SELECT_HEIGHT : L_SELECT_WIDTH, L_SELECT_IF_LTE, nullptr)
+                                   : nullptr);
+        if (!long_runs || !straight) return nullptr;
         pixOr(lines.get(), lines.get(), long_runs.get());
+        pixOr(lines.get(), lines.get(), straight.get());
     }
     return lines;
 }
