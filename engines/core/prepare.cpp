@@ -33,22 +33,7 @@ constexpr int LIGHT_REACH = 7;
 constexpr int LIGHT_CONTRAST = 28;
 constexpr int LIGHT_MIN_PIXELS = 80;
 constexpr int LIGHT_FLOOR = 8;         // contrast of paper grain, left as it is
-// Each grey level of contrast beyond the grain darkens a pixel by at least
-// LIGHT_GAIN levels. Where the light print around is faint, the gain is
-// raised so that the print's strokes, at the contrast that half of them
-// reach there, come out LIGHT_TARGET levels darker than the paper: the page
-// threshold then falls at about half their contrast, as it does on dark
-// print, and neither thins them away nor thickens them. The print around is
-// measured in cells of LIGHT_CELL pixels at a quarter of the resolution
-// (5.4 mm), over a cell and its eight neighbours, from LIGHT_CELL_MIN pixels
-// of light print at least (a short word); with fewer, and on a photograph
-// whose lighting was evened (its grain was raised with the print), the gain
-// stays LIGHT_GAIN.
 constexpr int LIGHT_GAIN = 5;
-constexpr int LIGHT_GAIN_MAX = 12;
-constexpr int LIGHT_TARGET = 230;
-constexpr int LIGHT_CELL = 16;
-constexpr int LIGHT_CELL_MIN = 24;
 // Print is LIGHT_INK grey levels darker than the paper at least; what is, in
 // one piece taller than LIGHT_MAX_HEIGHT pixels at a quarter of the resolution
 // (10 mm: a few lines of small print touching) and holding no shaded area, is
@@ -66,19 +51,6 @@ constexpr int LIGHT_AREA = 21;         // a shaded area holds a square of 7 mm
 constexpr int LIGHT_LINE = RULE_MIN_LENGTH / LIGHT_SCALE;
 constexpr int LIGHT_LINE_THICKNESS = 3;
 constexpr int LIGHT_RULE_LENGTH = 60;
-constexpr int LIGHT_SHORT_RULE = 40;   // 13.5 mm, when no wider than a line
-
-// Light bars: areas of light print at least LIGHT_BAR_W x LIGHT_BAR_H pixels
-// at a quarter of the resolution (3.7 x 3 mm) whose own grey, the level half
-// of their pixels reach, lies LIGHT_CONTRAST levels under the paper, that
-// hold print lighter than them (LIGHT_BAR_HOLES per thousand of their pixels
-// at least, LIGHT_CONTRAST levels lighter) and none darker (fewer than
-// LIGHT_BAR_DARKER per thousand): the dark bars of white titles, faded. They
-// are darkened whole, their white print kept, so that it reads as it would
-// on the bar printed dark.
-constexpr int LIGHT_BAR_W = 11, LIGHT_BAR_H = 9;
-constexpr int LIGHT_BAR_HOLES = 30;
-constexpr int LIGHT_BAR_DARKER = 5;
 
 // The unsharp mask of an enlarged page: the page plus SHARPEN_FRACTION of
 // its difference with its mean over 2 x SHARPEN_HALF_WIDTH + 1 pixels (0.6
@@ -185,18 +157,8 @@ PixPtr ruling_lines(PIX* mask) {
         pixSubtract(runs.get(), runs.get(), thick.get());
         PixPtr long_runs(pixSelectBySize(runs.get(), LIGHT_RULE_LENGTH, LIGHT_RULE_LENGTH, 8,
                                          across ? L_SELECT_WIDTH : L_SELECT_HEIGHT, L_SELECT_IF_GTE, nullptr));
-        // Shorter ones count when they run straight, no wider across their
-        // length than a line: the side of a small ruled box, or what is left
-        // light of a longer rule where the fading stops (the slivers of a
-        // slanted stroke's edges spread wider).
-        PixPtr short_runs(pixSelectBySize(runs.get(), LIGHT_SHORT_RULE, LIGHT_SHORT_RULE, 8,
-                                          across ? L_SELECT_WIDTH : L_SELECT_HEIGHT, L_SELECT_IF_GTE, nullptr));
-        PixPtr straight(short_runs ? pixSelectBySize(short_runs.get(), LIGHT_LINE_THICKNESS, LIGHT_LINE_THICKNESS, 8,
-                                                     across ? L_SELECT_HEIGHT : L_SELECT_WIDTH, L_SELECT_IF_LTE, nullptr)
-                                   : nullptr);
-        if (!long_runs || !straight) return nullptr;
+        if (!long_runs) return nullptr;
         pixOr(lines.get(), lines.get(), long_runs.get());
-        pixOr(lines.get(), lines.get(), straight.get());
     }
     return lines;
 }
@@ -296,7 +258,7 @@ PixPtr even_lighting(PIX* grey) {
     return out;
 }
 
-bool strengthen_light_print(PIX* grey, PIX* dark, bool lighting_evened, bool rules_erased) {
+bool strengthen_light_print(PIX* grey, PIX* dark) {
     if (!grey || !dark || pixGetDepth(grey) != 8 || pixGetDepth(dark) != 1) return false;
     const l_int32 w = pixGetWidth(grey), h = pixGetHeight(grey);
     if (w < 4 || h < 4 || pixGetWidth(dark) != w || pixGetHeight(dark) != h) return false;
@@ -332,41 +294,21 @@ bool strengthen_light_print(PIX* grey, PIX* dark, bool lighting_evened, bool rul
     PixPtr marked(contrast ? pixThresholdToBinary(contrast.get(), LIGHT_INK) : nullptr);
     PixPtr printed(pixThresholdToBinary(reduced.get(), white - LIGHT_INK + 1));
     if (!marked || !printed) return false;
-    // The ruling lines are found on the whole print, where a line crossing a
-    // watermark or a picture is part of it. Print touching a light rule is
-    // no taller than print once the rules are set aside. The rules keep their
-    // grey (darkened, those that touch the print would be read as bars or
-    // brackets beside it), unless the ruling lines are erased before
-    // recognition (`rules_erased`): then a light rule is darkened whole, to
-    // be found and erased with the others.
-    PixPtr all(pixThresholdToBinary(reduced.get(), white - LIGHT_INK + 1));
-    PixPtr rules(all ? ruling_lines(all.get()) : nullptr);
-    if (!rules) return false;
     pixInvert(marked.get(), marked.get());
     pixSubtract(marked.get(), marked.get(), near_small.get());
     pixSubtract(printed.get(), printed.get(), near_small.get());
-    // (Not on a photograph whose lighting was evened: what passes for rules
-    // there at this resolution is not only rules, and setting it aside
-    // loses print.)
-    PixPtr unruled(lighting_evened ? pixCopy(nullptr, marked.get()) : pixSubtract(nullptr, marked.get(), rules.get()));
-    PixPtr pieces(unruled ? pixSelectBySize(unruled.get(), 0, LIGHT_MAX_HEIGHT, 8, L_SELECT_HEIGHT, L_SELECT_IF_LTE, nullptr)
-                          : nullptr);
-    if (!pieces) return false;
-    if (rules_erased && !lighting_evened) {
-        PixPtr marked_rules(pixAnd(nullptr, marked.get(), rules.get()));
-        if (!marked_rules) return false;
-        pixOr(pieces.get(), pieces.get(), marked_rules.get());
-    }
-    PixPtr place(pixDilateBrick(nullptr, pieces.get(), 3, 3));
-    if (!place) return false;
-    if (!lighting_evened && !rules_erased) pixSubtract(place.get(), place.get(), rules.get());
+    PixPtr pieces(pixSelectBySize(marked.get(), 0, LIGHT_MAX_HEIGHT, 8, L_SELECT_HEIGHT, L_SELECT_IF_LTE, nullptr));
+    PixPtr place(pieces ? pixDilateBrick(nullptr, pieces.get(), 3, 3) : nullptr);
     PixPtr low(pixSelectBySize(printed.get(), 0, LIGHT_MAX_HEIGHT, 8, L_SELECT_HEIGHT, L_SELECT_IF_LTE, nullptr));
     PixPtr tall(low ? pixSubtract(nullptr, printed.get(), low.get()) : nullptr);
     if (!tall) return false;
     {
-        // A tall piece that falls into pieces no taller than print once the
-        // rules are set aside is print.
-        PixPtr rest(pixSubtract(nullptr, tall.get(), rules.get()));
+        // The ruling lines are found on the whole print, where a line crossing
+        // a watermark or a picture is part of it; a tall piece that falls into
+        // pieces no taller than print once they are set aside is print.
+        PixPtr all(pixThresholdToBinary(reduced.get(), white - LIGHT_INK + 1));
+        PixPtr rules(all ? ruling_lines(all.get()) : nullptr);
+        PixPtr rest(rules ? pixSubtract(nullptr, tall.get(), rules.get()) : nullptr);
         PixPtr rest_low(rest ? pixSelectBySize(rest.get(), 0, LIGHT_MAX_HEIGHT, 8, L_SELECT_HEIGHT, L_SELECT_IF_LTE, nullptr)
                              : nullptr);
         if (!rest_low) return false;
@@ -403,204 +345,37 @@ bool strengthen_light_print(PIX* grey, PIX* dark, bool lighting_evened, bool rul
     }
     if (light < LIGHT_MIN_PIXELS) return false;
 
-    // Light print touching the dark print, where a glyph passes from dark
-    // ink to light (print half faded), is no smoothed edge: it is a stroke at
-    // least 3 pixels wide that reaches out of the dark print's edges. Those
-    // pixels are changed with the rest of the light print.
-    PixPtr touching;
-    {
-        PixPtr light_ink(pixThresholdToBinary(grey, white - LIGHT_CONTRAST + 1));
-        if (!light_ink) return false;
-        pixSubtract(light_ink.get(), light_ink.get(), dark);
-        PixPtr wide(pixOpenBrick(nullptr, light_ink.get(), 3, 3));
-        PixPtr away(wide ? pixSubtract(nullptr, wide.get(), near.get()) : nullptr);
-        PixPtr reaching(away ? pixSeedfillBinary(nullptr, away.get(), wide.get(), 8) : nullptr);
-        if (!reaching) return false;
-        touching.reset(pixAnd(nullptr, reaching.get(), near.get()));
-        if (!touching) return false;
-    }
-
-    // The gain of each cell, in sixteenths, from the contrast that half of
-    // the light print's pixels reach over the cell and its neighbours.
-    const l_int32 cells_x = (rw + LIGHT_CELL - 1) / LIGHT_CELL, cells_y = (rh + LIGHT_CELL - 1) / LIGHT_CELL;
-    std::vector<int> gain(static_cast<size_t>(cells_x) * cells_y, LIGHT_GAIN * 16);
-    if (!lighting_evened) {
-        constexpr int BINS = 64;   // contrast in steps of 4 levels
-        std::vector<int> counts(static_cast<size_t>(cells_x) * cells_y * BINS, 0);
-        for (l_int32 y = 0; y < nh; ++y) {
-            const l_uint32* lr = data_r + y * wpl_r;
-            const l_uint32* lp = data_p + y * wpl_p;
-            const l_uint32* ln = data_n + y * wpl_n;
-            const l_uint32* ls = data_s + y * wpl_s;
-            int* row = counts.data() + static_cast<size_t>(y / LIGHT_CELL) * cells_x * BINS;
-            for (l_int32 x = 0; x < nw; ++x) {
-                const int c = GET_DATA_BYTE(lp, x) - GET_DATA_BYTE(lr, x);
-                if (c >= LIGHT_CONTRAST && !GET_DATA_BIT(ln, x) && GET_DATA_BIT(ls, x))
-                    ++row[(x / LIGHT_CELL) * BINS + std::min(c / 4, BINS - 1)];
-            }
-        }
-        int around[BINS];
-        for (l_int32 cy = 0; cy < cells_y; ++cy)
-            for (l_int32 cx = 0; cx < cells_x; ++cx) {
-                std::fill(std::begin(around), std::end(around), 0);
-                int n = 0;
-                for (l_int32 ny = std::max(0, cy - 1); ny <= std::min(cells_y - 1, cy + 1); ++ny)
-                    for (l_int32 nx = std::max(0, cx - 1); nx <= std::min(cells_x - 1, cx + 1); ++nx) {
-                        const int* c = counts.data() + (static_cast<size_t>(ny) * cells_x + nx) * BINS;
-                        for (int b = 0; b < BINS; ++b) {
-                            around[b] += c[b];
-                            n += c[b];
-                        }
-                    }
-                if (n < LIGHT_CELL_MIN) continue;
-                int bin = BINS - 1;
-                for (int above = 0; bin > 0; --bin) {
-                    above += around[bin];
-                    if (2 * above >= n) break;
-                }
-                const int contrast = bin * 4 + 2 - LIGHT_FLOOR;
-                gain[static_cast<size_t>(cy) * cells_x + cx] =
-                    std::max(LIGHT_GAIN * 16, std::min(LIGHT_GAIN_MAX * 16, LIGHT_TARGET * 16 / std::max(1, contrast)));
-            }
-    }
-
-    // Light print is made as dark as the page's dark print and no darker
-    // (the grey that a tenth of the dark print's pixels reach): on a page
-    // whose print is all grey, the threshold the recognizer finds between
-    // its print and its paper stays where it was.
-    int ink_level = 0;
-    {
-        NUMA* histogram = pixGetGrayHistogramMasked(grey, dark, 0, 0, 2);
-        l_float32 total = 0.0f;
-        if (histogram && numaGetSum(histogram, &total) == 0 && total > 0.0f) {
-            l_float32 seen = 0.0f, count = 0.0f;
-            for (; ink_level < 255; ++ink_level) {
-                numaGetFValue(histogram, ink_level, &count);
-                seen += count;
-                if (seen >= total / 10.0f) break;
-            }
-        }
-        numaDestroy(&histogram);
-    }
-
-    // The light bars of white print, measured on the page as it came and
-    // darkened before the rest of the light print.
-    l_uint32* data_b = pixGetData(grey);
-    const l_int32 wpl_b = pixGetWpl(grey);
-    // (Closed first: the min-reduction leaves the wide strokes of white
-    // print holes in the bar. A piece beside a watermark or a picture is
-    // part of it.)
-    // A photograph whose lighting was evened has none: what is darker than
-    // its paper over such an area is the desk or a shadow.
-    PixPtr closed(lighting_evened ? nullptr : pixCloseBrick(nullptr, printed.get(), 5, 5));
-    PixPtr bars(closed ? pixOpenBrick(nullptr, closed.get(), LIGHT_BAR_W, LIGHT_BAR_H) : nullptr);
-    if (bars) {
-        PixPtr touched(pixAnd(nullptr, bars.get(), beside.get()));
-        PixPtr drop(touched ? pixSeedfillBinary(nullptr, touched.get(), bars.get(), 8) : nullptr);
-        if (drop) pixSubtract(bars.get(), bars.get(), drop.get());
-    }
-    PIXA* bar_pieces = nullptr;
-    BoxaPtr bar_boxes(bars ? pixConnComp(bars.get(), &bar_pieces, 8) : nullptr);
-    const l_int32 bar_count = bar_boxes ? boxaGetCount(bar_boxes.get()) : 0;
-    for (l_int32 i = 0; i < bar_count; ++i) {
-        l_int32 bx0, by0, bw, bh;
-        boxaGetBoxGeometry(bar_boxes.get(), i, &bx0, &by0, &bw, &bh);
-        PixPtr piece(pixaGetPix(bar_pieces, i, L_CLONE));
-        // The bar's pixels at full resolution: the blocks of its inside (its
-        // edge blocks hold the paper beside it).
-        PixPtr inside(piece ? pixErodeBrick(nullptr, piece.get(), 3, 3) : nullptr);
-        if (!inside) continue;
-        int histogram[256] = {};
-        long n = 0;
-        for (l_int32 y = 0; y < bh; ++y)
-            for (l_int32 x = 0; x < bw; ++x) {
-                l_uint32 on = 0;
-                pixGetPixel(inside.get(), x, y, &on);
-                if (!on) continue;
-                for (l_int32 fy = (by0 + y) * LIGHT_SCALE; fy < std::min(h, (by0 + y + 1) * LIGHT_SCALE); ++fy) {
-                    const l_uint32* lg = data_b + fy * wpl_b;
-                    for (l_int32 fx = (bx0 + x) * LIGHT_SCALE; fx < std::min(w, (bx0 + x + 1) * LIGHT_SCALE); ++fx) {
-                        ++histogram[GET_DATA_BYTE(lg, fx)];
-                        ++n;
-                    }
-                }
-            }
-        if (n == 0) continue;
-        int level = 0;
-        for (long seen = 0; level < 255; ++level) {
-            seen += histogram[level];
-            if (2 * seen >= n) break;
-        }
-        if (level > white - LIGHT_CONTRAST) continue;
-        long lighter = 0, darker_count = 0;
-        for (int v = 0; v < 256; ++v) {
-            if (v >= level + LIGHT_CONTRAST) lighter += histogram[v];
-            if (v <= level - LIGHT_CONTRAST) darker_count += histogram[v];
-        }
-        if (lighter * 1000 < LIGHT_BAR_HOLES * n || darker_count * 1000 >= LIGHT_BAR_DARKER * n) continue;
-        // The gain that puts the page threshold half-way between the bar and
-        // its white print.
-        const int g = std::max(LIGHT_GAIN * 16, std::min(LIGHT_GAIN_MAX * 16, 254 * 16 / std::max(1, white - level - 2 * LIGHT_FLOOR)));
-        // The bar and its edges, one block around it.
-        for (l_int32 y = -1; y <= bh; ++y)
-            for (l_int32 x = -1; x <= bw; ++x) {
-                bool on = false;
-                for (l_int32 dy = -1; dy <= 1 && !on; ++dy)
-                    for (l_int32 dx = -1; dx <= 1 && !on; ++dx) {
-                        const l_int32 px = x + dx, py = y + dy;
-                        l_uint32 v = 0;
-                        if (px >= 0 && py >= 0 && px < bw && py < bh && pixGetPixel(piece.get(), px, py, &v) == 0 && v) on = true;
-                    }
-                if (!on) continue;
-                for (l_int32 fy = std::max(0, (by0 + y) * LIGHT_SCALE); fy < std::min(h, (by0 + y + 1) * LIGHT_SCALE); ++fy) {
-                    l_uint32* lg = data_b + fy * wpl_b;
-                    for (l_int32 fx = std::max(0, (bx0 + x) * LIGHT_SCALE); fx < std::min(w, (bx0 + x + 1) * LIGHT_SCALE); ++fx) {
-                        const int v = GET_DATA_BYTE(lg, fx);
-                        const int contrast = white - v - LIGHT_FLOOR;
-                        if (contrast <= 0) continue;
-                        const int darker = std::max(ink_level, 255 - g * contrast / 16);
-                        if (darker < v) SET_DATA_BYTE(lg, fx, darker);
-                    }
-                }
-            }
-    }
-    pixaDestroy(&bar_pieces);
-
     // Each pixel away from the dark print is made darker in proportion to
     // its contrast with the paper around it; the paper, the shaded areas and
     // the dark print keep their grey.
     // A block whose darkest pixel is within the grain of its paper holds no
     // pixel to change and is passed over whole.
-    const l_int32 wpl_g = pixGetWpl(grey), wpl_d = pixGetWpl(near.get()), wpl_t = pixGetWpl(touching.get());
+    const l_int32 wpl_g = pixGetWpl(grey), wpl_d = pixGetWpl(near.get());
     l_uint32* data_g = pixGetData(grey);
     const l_uint32* data_d = pixGetData(near.get());
-    const l_uint32* data_t = pixGetData(touching.get());
     for (l_int32 by = 0; by * LIGHT_SCALE < h; ++by) {
         const l_int32 ry = std::min(by, rh - 1);
         const l_uint32* lr = data_r + ry * wpl_r;
         const l_uint32* lp = data_p + ry * wpl_p;
         const l_uint32* ls = data_s + std::min(ry, pixGetHeight(place.get()) - 1) * wpl_s;
         const l_int32 y_end = std::min(h, (by + 1) * LIGHT_SCALE);
-        const int* gain_row = gain.data() + static_cast<size_t>(ry / LIGHT_CELL) * cells_x;
         for (l_int32 bx = 0; bx * LIGHT_SCALE < w; ++bx) {
             const l_int32 rx = std::min(bx, rw - 1);
             if (!GET_DATA_BIT(ls, std::min(rx, pixGetWidth(place.get()) - 1))) continue;
             const int level = GET_DATA_BYTE(lp, rx);
             const bool whole_block = rx == bx && ry == by;
             if (whole_block && level - GET_DATA_BYTE(lr, rx) <= LIGHT_FLOOR) continue;
-            const int g = gain_row[rx / LIGHT_CELL];
             const l_int32 x_end = std::min(w, (bx + 1) * LIGHT_SCALE);
             for (l_int32 y = by * LIGHT_SCALE; y < y_end; ++y) {
                 l_uint32* lg = data_g + y * wpl_g;
                 const l_uint32* ld = data_d + y * wpl_d;
-                const l_uint32* lt = data_t + y * wpl_t;
                 for (l_int32 x = bx * LIGHT_SCALE; x < x_end; ++x) {
-                    if (GET_DATA_BIT(ld, x) && !GET_DATA_BIT(lt, x)) continue;
+                    if (GET_DATA_BIT(ld, x)) continue;
                     const int v = GET_DATA_BYTE(lg, x);
                     const int contrast = level - v - LIGHT_FLOOR;
                     if (contrast <= 0) continue;
-                    const int darker = std::max(ink_level, 255 - g * contrast / 16);
-                    if (darker < v) SET_DATA_BYTE(lg, x, darker);
+                    const int darker = 255 - LIGHT_GAIN * contrast;
+                    if (darker < v) SET_DATA_BYTE(lg, x, std::max(0, darker));
                 }
             }
         }
@@ -663,7 +438,7 @@ int prepare_page(PIX* grey, const PrepareOptions& options, PreparedPage& out,
         // Labels and figures printed in light grey or colour fall above the
         // page threshold and would be lost: they are darkened, and the page
         // thresholded again.
-        if (out.binary && options.light_print && strengthen_light_print(out.work.get(), out.binary.get(), out.lighting_evened, options.rules_erased)) {
+        if (out.binary && options.light_print && strengthen_light_print(out.work.get(), out.binary.get())) {
             out.light_print = true;
             out.binary.reset(pixThresholdToBinary(out.work.get(), level));
         }

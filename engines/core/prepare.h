@@ -25,7 +25,6 @@ struct PrepareOptions {
     // The resolution the page's pixels were taken at: a page enlarged from
     // a lower one (a scan at 96 to 200 DPI) has its blurred print sharpened.
     int source_dpi = 300;
-    bool rules_erased = false;    // the caller erases the ruling lines (erase_rules) before recognition
 };
 
 struct PreparedPage {
@@ -55,14 +54,8 @@ constexpr int RULE_MIN_LENGTH = 100;
 // around it, `dark` being the page's binary image at that threshold (1 = ink).
 // The paper, shaded areas wider than print, pictures, the large letters of a
 // watermark and the dark print are left as they are. Does nothing and returns
-// false on a page with no more than a trace of such print. Faint print is
-// darkened more than print nearer the dark print's grey, so that each comes
-// out about as dark, and the dark bars of white print, faded, are darkened
-// whole; not so on a photograph whose lighting was evened
-// (`lighting_evened`), whose grain was raised with its print. Light ruling
-// lines keep their grey unless `rules_erased` says that the ruling lines are
-// erased before recognition.
-bool strengthen_light_print(PIX* grey, PIX* dark, bool lighting_evened = false, bool rules_erased = false);
+// false on a page with no more than a trace of such print.
+bool strengthen_light_print(PIX* grey, PIX* dark);
 
 // True when the paper of the 8-bit grey page is lit unevenly: over a good
 // part of the page it is clearly darker than where it is lightest, as on a

@@ -200,7 +200,6 @@ std::int32_t run_job(const JobInput& in, std::atomic<float>& progress, std::vect
     popt.remove_garbage = in.options.NoiseRemoveOff == 0;
     popt.find_lines = true;
     popt.source_dpi = source_dpi;
-    popt.rules_erased = in.options.LineRemoveOff == 0;
     PreparedPage prep;
     if (prepare_page(grey.get(), popt, prep) != 0) return TOCRERR_IMAGE;
     // Long ruling lines are taken out before reading unless asked otherwise.

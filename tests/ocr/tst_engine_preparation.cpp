@@ -1,8 +1,7 @@
 // The engines' page preparation on its own: print too light for the page
-// threshold is darkened to about the weight of the same print in black, and a
-// faded dark bar with its white print kept, while the paper, shaded areas,
-// watermarks and dark print keep their grey, and bilevel, clean, evenly light
-// pages and pages with a watermark or a photograph are left untouched.
+// threshold is darkened, while the paper, shaded areas, watermarks and dark
+// print keep their grey, and bilevel, clean, evenly light pages and pages with
+// a watermark or a photograph are left untouched.
 
 #include "document.h"
 #include "prepare.h"
@@ -15,7 +14,6 @@
 #include <QTemporaryDir>
 
 #include <algorithm>
-#include <cmath>
 
 using namespace pages;
 
@@ -106,75 +104,6 @@ QImage light_page(Layout& layout, const QColor& label) {
     return img;
 }
 
-
-// How light print reaches the page in `lightPrintAsThickAsDark`.
-enum class Faded { Grey72, Faint, OnLightRules, HalfFaded };
-
-constexpr int BAND_INK = 0xB8;   // 72 % grey
-const QString SAMPLE = QStringLiteral("Échéance 15/04/2024 réglée par virement");
-constexpr int SAMPLE_BASELINE = 1000, REFERENCE_BASELINE = 600;
-
-// Black print above and below, the sample line drawn black at
-// REFERENCE_BASELINE and faded as `how` says at SAMPLE_BASELINE. `cut` is the
-// row below which a half-faded line is light.
-QImage faded_page(Faded how, Layout& reference, Layout& sample, int& cut) {
-    QImage img(A4_W, A4_H, QImage::Format_RGB32);
-    img.fill(Qt::white);
-    QPainter p(&img);
-    p.setRenderHint(QPainter::Antialiasing);
-    p.setRenderHint(QPainter::TextAntialiasing);
-    Layout other;
-    p.setPen(Qt::black);
-    draw_line(p, 1.0, other, 200, 330, QStringLiteral("FACTURE N° F2024-0153"), 20, true);
-    draw_line(p, 1.0, reference, 200, REFERENCE_BASELINE, SAMPLE, 11);
-    draw_line(p, 1.0, other, 200, 1500, QStringLiteral("Conditions de paiement à 30 jours"), 11);
-    const QColor light(BAND_INK, BAND_INK, BAND_INK);
-    p.setPen(how == Faded::Faint ? QColor(0xDF, 0xDF, 0xDF) : how == Faded::HalfFaded ? QColor(Qt::black) : light);
-    draw_line(p, 1.0, sample, 200, SAMPLE_BASELINE, SAMPLE, 11);
-    if (how == Faded::OnLightRules) {
-        // A light table whose left rule ends 2 pixels before the text.
-        const int left = static_cast<int>(std::floor(sample.words[0].box().left())) - 5;
-        for (int y : {880, 1180}) p.fillRect(left - 50, y, 2300 - left + 50, 3, light);
-        for (int x : {left, 2300}) p.fillRect(x, 880, 3, 303, light);
-    }
-    p.end();
-    QImage grey = img.convertToFormat(QImage::Format_Grayscale8);
-    // Half faded: the line's print made 72 % grey below a row through the
-    // middle of its small letters, as where a band of faded print begins.
-    cut = SAMPLE_BASELINE - 12;
-    if (how == Faded::HalfFaded)
-        for (int y = cut; y < SAMPLE_BASELINE + 40; ++y) {
-            uchar* line = grey.scanLine(y);
-            for (int x = 0; x < A4_W; ++x) line[x] = static_cast<uchar>(BAND_INK + line[x] * (255 - BAND_INK) / 255);
-        }
-    return grey;
-}
-
-l_int32 ink_in(PIX* binary, const QRect& box) {
-    BOX* b = boxCreate(box.x(), box.y(), box.width(), box.height());
-    engine::PixPtr part(pixClipRectangle(binary, b, nullptr));
-    boxDestroy(&b);
-    l_int32 ink = 0;
-    if (part) pixCountPixels(part.get(), &ink, nullptr);
-    return ink;
-}
-
-bool ink_at(PIX* binary, int x, int y) {
-    l_uint32 v = 0;
-    pixGetPixel(binary, x, y, &v);
-    return v != 0;
-}
-
-// A dark title bar of white print, at `top`, and beneath it a line of print
-// in `ink`.
-void draw_bar(QPainter& p, Layout& layout, int top, const QColor& bar, const QColor& ink) {
-    p.fillRect(200, top, 1400, 70, bar);
-    p.setPen(Qt::white);
-    draw_line(p, 1.0, layout, 230, top + 50, QStringLiteral("Désignation Quantité Montant HT"), 10, true);
-    p.setPen(ink);
-    draw_line(p, 1.0, layout, 230, top + 150, QStringLiteral("Prestation de conseil 12 1 250,00"), 11);
-}
-
 }  // namespace
 
 class tst_engine_preparation : public QObject {
@@ -185,11 +114,6 @@ private slots:
     void pagesWithoutLightPrintUntouched();
     void lightPrintDarkened_data();
     void lightPrintDarkened();
-    void lightPrintAsThickAsDark_data();
-    void lightPrintAsThickAsDark();
-    void fadedBarKeepsItsWhitePrint();
-    void lightRulesDarkenedWhenErased_data();
-    void lightRulesDarkenedWhenErased();
     void printMeasured_data();
     void printMeasured();
     void readingScaleBounded();
@@ -286,141 +210,6 @@ void tst_engine_preparation::lightPrintDarkened() {
         }
     // The shaded band's inside keeps its grey.
     QCOMPARE(grey_at(work, 1800, 1010), grey_at(grey.get(), 1800, 1010));
-}
-
-void tst_engine_preparation::lightPrintAsThickAsDark_data() {
-    QTest::addColumn<int>("how");
-    QTest::newRow("72 % grey") << int(Faded::Grey72);
-    QTest::newRow("faint grey, 32 levels under the paper") << int(Faded::Faint);
-    QTest::newRow("72 % grey touching the rules of a light table") << int(Faded::OnLightRules);
-    QTest::newRow("black above, 72 % grey below") << int(Faded::HalfFaded);
-}
-
-// Light print becomes ink about as thick as the same words printed black:
-// faint print is not lost, print nearer the dark print's grey is not
-// thickened, print touching the light rules of a table is darkened with
-// them, and a line whose lower half is faded keeps its strokes whole across
-// the row where the fading begins.
-void tst_engine_preparation::lightPrintAsThickAsDark() {
-    QFETCH(int, how);
-    Layout reference, sample;
-    int cut = 0;
-    const QImage page = faded_page(Faded(how), reference, sample, cut);
-    engine::PixPtr grey = to_pix(page);
-    engine::PreparedPage prepared;
-    QCOMPARE(engine::prepare_page(grey.get(), engine::PrepareOptions{}, prepared), 0);
-    QVERIFY(prepared.light_print);
-    PIX* binary = prepared.binary.get();
-    QCOMPARE(reference.words.size(), sample.words.size());
-    for (int i = 0; i < sample.words.size(); ++i) {
-        const QRect dark_box = reference.words[i].box().toAlignedRect().adjusted(-2, -2, 2, 2);
-        const QRect light_box = sample.words[i].box().toAlignedRect().adjusted(-2, -2, 2, 2);
-        const double dark = ink_in(binary, dark_box), light = ink_in(binary, light_box);
-        QVERIFY2(dark > 0 && light >= 0.8 * dark && light <= 1.3 * dark,
-                 qPrintable(QStringLiteral("%1: %2 ink pixels faded, %3 black").arg(sample.words[i].text).arg(light).arg(dark)));
-        // Each glyph is inked, none left to the paper beside a rule.
-        for (int g = 0; g < sample.words[i].glyphs.size(); ++g) {
-            const double glyph_dark = ink_in(binary, reference.words[i].glyphs[g].toAlignedRect());
-            const double glyph_light = ink_in(binary, sample.words[i].glyphs[g].toAlignedRect());
-            QVERIFY2(glyph_light >= 0.6 * glyph_dark,
-                     qPrintable(QStringLiteral("%1, glyph %2: %3 ink pixels faded, %4 black")
-                                    .arg(sample.words[i].text).arg(g).arg(glyph_light).arg(glyph_dark)));
-        }
-        if (Faded(how) != Faded::HalfFaded) continue;
-        // The strokes crossing the cut, inked 4 rows above and below it, are
-        // inked on every row between, as those of the black word at the same
-        // height are (where the edge of a curve leaves a column between).
-        auto strokes = [&](const QRect& box, int row, int& crossing) {
-            int broken = 0;
-            crossing = 0;
-            for (int x = box.left(); x <= box.right(); ++x) {
-                if (!ink_at(binary, x, row - 4) || !ink_at(binary, x, row + 4)) continue;
-                ++crossing;
-                for (int y = row - 3; y <= row + 3; ++y)
-                    if (!ink_at(binary, x, y)) {
-                        ++broken;
-                        break;
-                    }
-            }
-            return broken;
-        };
-        int crossing = 0, crossing_dark = 0;
-        const int broken = strokes(light_box, cut, crossing);
-        const int broken_dark = strokes(dark_box, cut - SAMPLE_BASELINE + REFERENCE_BASELINE, crossing_dark);
-        QVERIFY2(crossing > 0 && broken <= broken_dark + crossing_dark / 10,
-                 qPrintable(QStringLiteral("%1: %2 of %3 strokes broken at the cut, %4 of %5 black")
-                                .arg(sample.words[i].text).arg(broken).arg(crossing).arg(broken_dark).arg(crossing_dark)));
-    }
-}
-
-// A dark bar of white print faded with the print beside it (as 72 % grey
-// print fades #404040 to #C8C8C8) is darkened whole, its white print kept:
-// its binary image is that of the same bar printed dark.
-void tst_engine_preparation::fadedBarKeepsItsWhitePrint() {
-    QImage img(A4_W, A4_H, QImage::Format_RGB32);
-    img.fill(Qt::white);
-    Layout layout;
-    {
-        QPainter p(&img);
-        p.setRenderHint(QPainter::Antialiasing);
-        p.setRenderHint(QPainter::TextAntialiasing);
-        p.setPen(Qt::black);
-        draw_line(p, 1.0, layout, 200, 330, QStringLiteral("FACTURE N° F2024-0153"), 20, true);
-        draw_bar(p, layout, 500, QColor(0x40, 0x40, 0x40), Qt::black);
-        draw_bar(p, layout, 1100, QColor(0xC8, 0xC8, 0xC8), QColor(BAND_INK, BAND_INK, BAND_INK));
-    }
-    engine::PixPtr grey = to_pix(img);
-    engine::PreparedPage prepared;
-    QCOMPARE(engine::prepare_page(grey.get(), engine::PrepareOptions{}, prepared), 0);
-    QVERIFY(prepared.light_print);
-    PIX* binary = prepared.binary.get();
-    long same = 0, white_print = 0, kept = 0;
-    for (int y = 0; y < 70; ++y)
-        for (int x = 200; x < 1600; ++x) {
-            const bool dark = ink_at(binary, x, 500 + y), faded = ink_at(binary, x, 1100 + y);
-            same += dark == faded;
-            if (!dark) {
-                ++white_print;
-                kept += !faded;
-            }
-        }
-    const long area = 70L * 1400L;
-    QVERIFY2(same >= area * 97 / 100, qPrintable(QStringLiteral("%1 of %2 pixels as on the dark bar").arg(same).arg(area)));
-    QVERIFY2(white_print > area / 20 && kept >= white_print * 8 / 10,
-             qPrintable(QStringLiteral("%1 of %2 pixels of white print kept").arg(kept).arg(white_print)));
-}
-
-void tst_engine_preparation::lightRulesDarkenedWhenErased_data() {
-    QTest::addColumn<bool>("erased");
-    QTest::newRow("rules erased before recognition") << true;
-    QTest::newRow("rules read with the print") << false;
-}
-
-// The light table's rules beside light print: darkened and found among the
-// ruling lines when the caller erases the ruling lines before recognition;
-// otherwise left in their grey (darkened, they would be read beside the
-// words) and found nowhere. The print is darkened either way.
-void tst_engine_preparation::lightRulesDarkenedWhenErased() {
-    QFETCH(bool, erased);
-    Layout reference, sample;
-    int cut = 0;
-    const QImage page = faded_page(Faded::OnLightRules, reference, sample, cut);
-    engine::PixPtr grey = to_pix(page);
-    engine::PrepareOptions options;
-    options.rules_erased = erased;
-    engine::PreparedPage prepared;
-    QCOMPARE(engine::prepare_page(grey.get(), options, prepared), 0);
-    QVERIFY(prepared.light_print);
-    const int rule_x = static_cast<int>(std::floor(sample.words[0].box().left())) - 4;   // the left rule's middle
-    const bool found = std::any_of(prepared.lines.begin(), prepared.lines.end(), [&](const engine::RuleLine& l) {
-        return l.vertical() && std::abs(l.x1 - rule_x) <= 3 && l.y1 <= 900 && l.y2 >= 1160;
-    });
-    QCOMPARE(found, erased);
-    if (!erased)
-        for (int y = 890; y < 1170; y += 10) QCOMPARE(grey_at(prepared.work.get(), rule_x, y), grey_at(grey.get(), rule_x, y));
-    const QRect word = sample.words[0].box().toAlignedRect();
-    const double dark = ink_in(prepared.binary.get(), reference.words[0].box().toAlignedRect());
-    QVERIFY2(ink_in(prepared.binary.get(), word) >= 0.8 * dark, qPrintable(sample.words[0].text));
 }
 
 void tst_engine_preparation::printMeasured_data() {
