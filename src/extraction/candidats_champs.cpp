@@ -335,6 +335,18 @@ unsigned masque_totaux()
 
 // The page from its cells and rows as the rules read them (morceaux_page,
 // regles_pages::rangees).
+// The cell of the row starting nearest before cell `i` (with `etiquetee`,
+// the nearest naming a label); -1 when none does.
+int cellule_avant(const page_d &p, int i, bool etiquetee)
+{
+    int avant = -1;
+    for (int j : p.rangs[p.c[i].rang])
+        if (j != i && (!etiquetee || p.c[j].classes) && p.m[j].x_debut_mm < p.m[i].x_debut_mm
+            && (avant < 0 || p.m[j].x_debut_mm > p.m[avant].x_debut_mm))
+            avant = j;
+    return avant;
+}
+
 page_d lit_page(const analyseur_page &page, const QVector<morceau_page> &m,
                 const QVector<regles_pages::rangee> &rangees)
 {
@@ -502,14 +514,8 @@ page_d lit_page(const analyseur_page &page, const QVector<morceau_page> &m,
     const auto classes_avant = [&p](int i) {
         if (p.c[i].classes)
             return p.c[i].classes;
-        unsigned classes = 0;
-        double x = -1;
-        for (int j : p.rangs[p.c[i].rang])
-            if (j != i && p.c[j].classes && p.m[j].x_debut_mm < p.m[i].x_debut_mm && p.m[j].x_debut_mm > x) {
-                x = p.m[j].x_debut_mm;
-                classes = p.c[j].classes;
-            }
-        return classes;
+        const int j = cellule_avant(p, i, true);
+        return j >= 0 ? p.c[j].classes : 0u;
     };
     for (int i = 0; i < p.c.size(); ++i) {
         cellule_d &c = p.c[i];
@@ -1126,11 +1132,7 @@ void generateurs_sur(page_d &p, QVector<candidat_champ> &pool)
             const auto apres_libelle_numero = [&](int debut) {
                 if (debut > 0)
                     return classe_libelle(t.left(debut).trimmed()) == lib_numero;
-                int avant = -1;
-                for (int j : p.rangs[p.c[i].rang])
-                    if (j != i && p.m[j].x_debut_mm < p.m[i].x_debut_mm
-                        && (avant < 0 || p.m[j].x_debut_mm > p.m[avant].x_debut_mm))
-                        avant = j;
+                const int avant = cellule_avant(p, i, false);
                 return avant >= 0 && classe_fin(p, avant) == lib_numero;
             };
             int debut = 0;
