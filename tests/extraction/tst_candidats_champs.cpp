@@ -283,6 +283,8 @@ private slots:
     void dans_le_pool_data();
     void dans_le_pool();
     void articles_sans_totaux();
+    void totaux_sans_recherche_data();
+    void totaux_sans_recherche();
 
 private:
     QTemporaryDir dossier;
@@ -566,6 +568,45 @@ void tst_candidats_champs::articles_sans_totaux()
     QCOMPARE(l.ht, 75000);
     QCOMPARE(l.tva, 15000);
     QCOMPARE(l.ttc, 90000);
+}
+
+void tst_candidats_champs::totaux_sans_recherche_data()
+{
+    QTest::addColumn<QStringList>("lignes");
+    QTest::addColumn<qlonglong>("ht");
+    QTest::addColumn<qlonglong>("tva");
+    QTest::addColumn<qlonglong>("ttc");
+    const QStringList tete{"20, 40, 4: STATION DES PINS", "30, 40: SIRET 732 829 320 00074", "38, 40: Ticket 4471",
+                           "44, 40: Date 12/03/2024 08 41"};
+    // A receipt printing each total after its label, with a letter or a
+    // currency between them, which the searches read nothing from.
+    QTest::newRow("receipt, each total after its label")
+        << tete + QStringList{"200, 120: Prix HT", "200, 142: c", "200, 172: 12,50", "206, 120: TVA", "206, 132: 120,00",
+                              "206, 150: €", "206, 172: 2,50", "212, 120: Prix TTC", "212, 140: euros",
+                              "212, 172: 15,00", "222, 120: Paiement carte bancaire"}
+        << 1250LL << 250LL << 1500LL;
+    // Article rows under HT, VAT and total headers, no totals printed: the
+    // rows add up, no total is labelled, the page's totals stay empty.
+    QTest::newRow("article rows only, no totals printed")
+        << tete + QStringList{"70, 40: Article", "70, 100: HT", "70, 125: TVA", "70, 150: TTC", "78, 40: Lavage",
+                              "78, 100: 12,50", "78, 125: 2,50", "78, 150: 15,00", "84, 40: Aspirateur",
+                              "84, 100: 5,00", "84, 125: 1,00", "84, 150: 6,00"}
+        << 0LL << 0LL << 0LL;
+}
+
+// Where the searches and the rules find no totals, the chosen triple stands
+// only when its members are printed after their own labels (the model the
+// program installs).
+void tst_candidats_champs::totaux_sans_recherche()
+{
+    QFETCH(QStringList, lignes);
+    QFETCH(qlonglong, ht);
+    QFETCH(qlonglong, tva);
+    QFETCH(qlonglong, ttc);
+    const lecture l = lit(lignes, &choix::modele::installe());
+    QCOMPARE(l.ht, ht);
+    QCOMPARE(l.tva, tva);
+    QCOMPARE(l.ttc, ttc);
 }
 
 QTEST_GUILESS_MAIN(tst_candidats_champs)
