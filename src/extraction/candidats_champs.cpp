@@ -292,6 +292,7 @@ struct cellule_d {
 struct occurrence {
     int cellule = -1;
     int debut = 0;  // in the cell's text
+    bool tva = false;  // an identifier read inside a VAT number
 };
 
 struct page_d {
@@ -632,6 +633,57 @@ int position_jour(const QString &texte, const QString &jour)
     return -1;
 }
 
+// Where a SIREN stands in the text: as a number of its own, as the opening
+// of its SIRET, glued or in groups ("12345678900011", "123 456 789 00011"),
+// or inside a VAT number ("FR40123456789", "FR 40 123 456 789": the position
+// is then the FR's and *tva is set); -1 when it does not.
+int position_siren(const QString &texte, const QString &siren, bool *tva)
+{
+    *tva = false;
+    static const QRegularExpression cle(QStringLiteral("FR ?[0-9A-Z]{2} ?$"));
+    const auto chiffre = [&texte](qsizetype i) { return i >= 0 && i < texte.size() && texte.at(i).isDigit(); };
+    const auto blanc = [&texte](qsizetype i) { return texte.at(i) == QLatin1Char(' ') || texte.at(i) == QLatin1Char('.'); };
+    for (qsizetype i = 0; i < texte.size(); ++i) {
+        if (texte[i] != siren[0])
+            continue;
+        int vat = -1;
+        const QRegularExpressionMatch m = cle.match(QStringView(texte).left(i));
+        if (m.hasMatch() && (m.capturedStart() == 0 || !texte[m.capturedStart() - 1].isLetterOrNumber()))
+            vat = int(m.capturedStart());
+        else if (chiffre(i - 1))
+            continue;
+        int k = 0;
+        qsizetype j = i;
+        while (j < texte.size() && k < siren.size()) {
+            if (texte[j].isDigit()) {
+                if (texte[j] != siren[k])
+                    break;
+                ++k;
+            } else if (!blanc(j)) {
+                break;
+            }
+            ++j;
+        }
+        if (k < siren.size())
+            continue;
+        if (!chiffre(j)) {
+            *tva = vat >= 0;
+            return vat >= 0 ? vat : int(i);
+        }
+        if (vat >= 0)
+            continue;
+        // The five figures of the establishment, then no other figure.
+        int nic = 0;
+        while (j < texte.size() && (texte[j].isDigit() || (blanc(j) && chiffre(j + 1) && nic < 5))) {
+            nic += texte[j].isDigit();
+            ++j;
+        }
+        if (nic == 5)
+            return int(i);
+    }
+    return -1;
+}
+
 QVector<occurrence> occurrences_texte(const page_d &p, const candidat_champ &c, bool *par_chiffres)
 {
     QVector<occurrence> r;
@@ -640,14 +692,13 @@ QVector<occurrence> occurrences_texte(const page_d &p, const candidat_champ &c, 
         for (int i = 0; i < p.c.size(); ++i) {
             if (!p.c[i].chiffres.contains(c.texte))
                 continue;
-            const int k = position_chiffres(p.m[i].texte, c.texte);
-            if (k >= 0)
+            if (c.texte.size() == 9) {
+                bool tva = false;
+                const int k = position_siren(p.m[i].texte, c.texte, &tva);
+                if (k >= 0)
+                    r.push_back({i, k, tva});
+            } else if (const int k = position_chiffres(p.m[i].texte, c.texte); k >= 0) {
                 r.push_back({i, k});
-            else if (c.texte.size() == 9) {
-                // A SIREN inside its SIRET.
-                const int s = position_chiffres(p.m[i].texte, c.texte.left(3));
-                if (s >= 0)
-                    r.push_back({i, s});
             }
         }
         return r;

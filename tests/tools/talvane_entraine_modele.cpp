@@ -569,6 +569,17 @@ bool charge_exemples(const options &o, bool reelles_requises, QVector<page_exemp
         const QVector<page_exemple> tirees = pages_du_cache(o.cache, o.ensembles);
         erreurs() << tirees.size() << " pages tirées lues dans " << o.cache << "\n";
         pages += tirees;
+        // Each drawn page once more as a dossier that does not know its
+        // company: the customer's identifiers printed in its block are then
+        // candidates like any other, and learnt as not the seller's (a
+        // marketplace's or a distributor's invoice addressed to another
+        // company than the dossier's reads that way).
+        for (const page_exemple &t : tirees) {
+            page_exemple c = t;
+            c.nom += QStringLiteral("-sans-societe");
+            c.societe = {};
+            pages << c;
+        }
         // What is no field (article lines adding up by chance, a telephone,
         // deposits, no number, no totals), placed by hand: no recognition.
         for (const pages_pieges::page &x : pages_pieges::tire(0x5049, o.pieges)) {
