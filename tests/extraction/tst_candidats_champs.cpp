@@ -285,6 +285,8 @@ private slots:
     void articles_sans_totaux();
     void totaux_sans_recherche_data();
     void totaux_sans_recherche();
+    void vendeur_au_pied_data();
+    void vendeur_au_pied();
 
 private:
     QTemporaryDir dossier;
@@ -607,6 +609,66 @@ void tst_candidats_champs::totaux_sans_recherche()
     QCOMPARE(l.ht, ht);
     QCOMPARE(l.tva, tva);
     QCOMPARE(l.ttc, ttc);
+}
+
+void tst_candidats_champs::vendeur_au_pied_data()
+{
+    QTest::addColumn<QStringList>("pied");
+    QTest::addColumn<QString>("forme");  // the seller's identifier as the field takes it
+    // Invented identifiers: the seller 412 765 836, its customer 520 391 467.
+    QTest::newRow("glued SIRET in the legal mentions")
+        << QStringList{"280, 20, 2: SARL au capital de 20 000 € - RCS Lyon - SIRET 41276583600017"} << "41276583600017";
+    QTest::newRow("only inside the VAT number of the contact line")
+        << QStringList{"280, 15, 2: 04 72 11 22 33 contact@atelier.fr www.atelier.fr FR79412765836"} << "412765836";
+    QTest::newRow("VAT number in groups, register and capital")
+        << QStringList{"276, 20, 2: Atelier du Port / n° TVA : FR 79 412 765 836",
+                       "281, 20, 2: R.C.S. Lyon 412 765 836, Société au capital de 8 000 euros"}
+        << "412765836";
+}
+
+// A customer that prints its SIRET and its VAT number in its block, a seller
+// whose identifier stands only in its footer (its SIRET glued, or its SIREN
+// only inside its VAT number): the seller's SIREN is in the pool, described
+// as printed in the footer, the customer's in its block; the installed model
+// takes the seller's, in a dossier that does not know the customer.
+void tst_candidats_champs::vendeur_au_pied()
+{
+    QFETCH(QStringList, pied);
+    QFETCH(QString, forme);
+    const QStringList lignes = QStringList{"15, 15, 4: ATELIER DU PORT", "22, 15: 3 rue des Lilas", "27, 15: 69006 Lyon",
+                                           "45, 115: Facturé à :", "50, 115: SOCIETE CLIENTE", "55, 115: 12 avenue Foch",
+                                           "60, 115: 44100 Nantes", "65, 115: SIRET : 52039146700013",
+                                           "70, 115: TVA : FR56520391467", "90, 15: Facture n° : FA-2291",
+                                           "96, 15: Date : 14/05/2024", "120, 15: Désignation", "120, 170: Montant",
+                                           "128, 15: Réglage", "128, 170: 250,00", "200, 120: Total HT",
+                                           "200, 172: 250,00", "206, 120: TVA 20 %", "206, 172: 50,00",
+                                           "212, 120: Total TTC", "212, 172: 300,00"}
+                               + pied;
+    namespace t = candidats::trait;
+    const lecture l = lit(lignes, nullptr);
+    bool vendeur = false, client = false;
+    for (const candidat_champ &c : l.pool) {
+        if (c.champ != champ_candidat::fournisseur || c.rien)
+            continue;
+        if (c.texte == QLatin1String("412765836")) {
+            vendeur = true;
+            QCOMPARE(c.traits[t::imprime], 1.f);
+            QVERIFY2(c.traits[t::y_mm] > 270, qPrintable(QString::number(c.traits[t::y_mm])));
+            QCOMPARE(c.traits[t::bloc + candidats::bloc_mentions], 1.f);
+        }
+        if (c.texte == QLatin1String("520391467")) {
+            client = true;
+            QCOMPARE(c.traits[t::imprime], 1.f);
+            QVERIFY(c.traits[t::y_mm] >= 60 && c.traits[t::y_mm] <= 75);
+            QCOMPARE(c.traits[t::cle_tva], 1.f);
+        }
+    }
+    QVERIFY(vendeur);
+    QVERIFY(client);
+    const choix::modele &installe = choix::modele::installe();
+    QVERIFY(installe.pret());
+    const lecture choisie = lit(lignes, &installe);
+    QCOMPARE(choisie.siret, forme);
 }
 
 QTEST_GUILESS_MAIN(tst_candidats_champs)
