@@ -110,6 +110,7 @@ struct page_exemple {
     QVector<element_page> elements;
     QVector<regle_page> regles;
     societe_analyse societe;
+    bool vendeur_seul = false;  // only its seller's candidates learnt
 };
 
 // --- The drawn pages' characters ---------------------------------------
@@ -520,7 +521,8 @@ choix::exemples exemples_de(const QVector<page_exemple> &pages, const QVector<QV
         if (!garde(pages[i]))
             continue;
         const float poids = pages[i].groupe.isEmpty() ? 1.f : float(poids_reelles);
-        for (int champ = 0; champ < 5; ++champ) {
+        const int champs = pages[i].vendeur_seul ? int(champ_candidat::fournisseur) + 1 : 5;
+        for (int champ = 0; champ < champs; ++champ) {
             unsigned taille = 0;
             bool un_juste = false;
             for (const candidat_champ &c : p[i]) {
@@ -573,11 +575,14 @@ bool charge_exemples(const options &o, bool reelles_requises, QVector<page_exemp
         // company: the customer's identifiers printed in its block are then
         // candidates like any other, and learnt as not the seller's (a
         // marketplace's or a distributor's invoice addressed to another
-        // company than the dossier's reads that way).
+        // company than the dossier's reads that way). Only the seller is
+        // learnt from these copies: the other fields' candidates are the
+        // page's own.
         for (const page_exemple &t : tirees) {
             page_exemple c = t;
             c.nom += QStringLiteral("-sans-societe");
             c.societe = {};
+            c.vendeur_seul = true;
             pages << c;
         }
         // What is no field (article lines adding up by chance, a telephone,
