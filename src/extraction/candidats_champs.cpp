@@ -1059,10 +1059,7 @@ void decrit_sur(const analyseur_page &page, page_d &p, QVector<candidat_champ> &
         t[trait::nb_sources] = float(n);
         t[trait::refus] = float(__builtin_popcount(c.refus));
         t[trait::champ + int(c.champ)] = 1;
-        // No rate but a triple's: -1, as a triple without a total before
-        // tax (0 is the rate of a triple without VAT), so that the other
-        // fields' candidates never stand with the lowest rates in the trees.
-        t[trait::distance_gauche] = t[trait::distance_dessus] = t[trait::distance_dessous] = t[trait::taux] = -1;
+        t[trait::distance_gauche] = t[trait::distance_dessus] = t[trait::distance_dessous] = -1;
         t[trait::hauteur] = 1;
         if (c.rien) {
             t[trait::vide] = 1;

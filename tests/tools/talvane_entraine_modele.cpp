@@ -113,6 +113,11 @@ struct page_exemple {
     bool vendeur_seul = false;  // only its seller's candidates learnt
 };
 
+// The weight of a drawn page's copy without the dossier's company: its
+// seller's candidates weigh on trees the other fields share, and the page
+// itself is learnt already.
+constexpr float poids_sans_societe = 0.25f;
+
 // --- The drawn pages' characters ---------------------------------------
 
 // A drawn page's truth, and the dossier company its invoices are addressed to.
@@ -520,7 +525,7 @@ choix::exemples exemples_de(const QVector<page_exemple> &pages, const QVector<QV
     for (int i = 0; i < pages.size(); ++i) {
         if (!garde(pages[i]))
             continue;
-        const float poids = pages[i].groupe.isEmpty() ? 1.f : float(poids_reelles);
+        const float poids = pages[i].groupe.isEmpty() ? (pages[i].vendeur_seul ? poids_sans_societe : 1.f) : float(poids_reelles);
         const int champs = pages[i].vendeur_seul ? int(champ_candidat::fournisseur) + 1 : 5;
         for (int champ = 0; champ < champs; ++champ) {
             unsigned taille = 0;
