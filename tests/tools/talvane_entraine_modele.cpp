@@ -10,7 +10,10 @@
 // talvane_entraine_modele entraine SORTIE [EXAMPLES] [--sans G1,G2...]
 //   analyses every example page without a model, labels each candidate by
 //   the page's truth and writes the model fitted on them to SORTIE; --sans
-//   leaves out the real pages of those seller groups.
+//   leaves out the real pages of those seller groups. Each drawn page is
+//   also learnt, for its seller only, as a dossier that does not know its
+//   company, so that the customer's identifiers printed in its block are
+//   learnt as not the seller's.
 // talvane_entraine_modele valide [EXAMPLES] [--plis N]
 //   cross-validation by seller: the real pages' groups are dealt into N folds
 //   (5 by default; each group whole in one fold); each fold's pages are
