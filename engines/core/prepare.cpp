@@ -1,5 +1,6 @@
 #include "prepare.h"
 
+#include "bands.h"
 #include "codes.h"
 #include "scale.h"
 
@@ -442,6 +443,11 @@ int prepare_page(PIX* grey, const PrepareOptions& options, PreparedPage& out,
             out.light_print = true;
             out.binary.reset(pixThresholdToBinary(out.work.get(), level));
         }
+        // White print on dark filled bands (a totals row in a black box, the
+        // dark header of a table) is a solid blob for the layout analysis:
+        // the bands are made dark print on light paper.
+        if (out.binary && options.dark_bands)
+            out.dark_bands = invert_dark_bands(out.work.get(), out.binary.get(), level);
     }
     if (!out.binary) return ERR_MEMORY;
     report(progress, 50);
