@@ -1,5 +1,7 @@
 #include "bands.h"
 
+#include "prepare.h"
+
 #include <algorithm>
 #include <cstdlib>
 
@@ -190,7 +192,7 @@ std::vector<Rect> invert_dark_bands(PIX* grey, PIX* binary, int level) {
         }
     }
     // The binary page thresholded again where the grey changed.
-    PixPtr again(pixThresholdToBinary(grey, level));
+    PixPtr again(threshold_fast(grey, level));
     if (again) {
         pixAnd(again.get(), again.get(), around.get());
         pixSubtract(binary, binary, around.get());

@@ -4,7 +4,10 @@
 #include "codes.h"
 #include "scale.h"
 
+#include <emmintrin.h>
+
 #include <algorithm>
+#include <array>
 #include <cmath>
 #include <tuple>
 
@@ -22,6 +25,13 @@ constexpr int RULE_GAP = 7;
 // RULE_MAX_THICKNESS (2.5 mm): filled boxes are not lines.
 constexpr int RULE_MIN_RATIO = 12;
 constexpr int RULE_MAX_THICKNESS = 30;
+// Rules printed lighter than the page threshold (the grey rules of a
+// table), which the recognizer's own threshold still takes for ink and
+// glues to the glyphs beside them: hairlines up to LIGHT_RULE_MAX_THICKNESS
+// pixels thick, darker than LIGHT_RULE_LEVEL, away from the dark print,
+// looked for at half the resolution.
+constexpr int LIGHT_RULE_LEVEL = 200;
+constexpr int LIGHT_RULE_MAX_THICKNESS = 6;
 
 // Light print: ink at least LIGHT_CONTRAST grey levels darker than the
 // paper around it that the page threshold leaves white. The paper is measured
@@ -132,6 +142,57 @@ void find_oriented(PIX* straight, bool vertical, std::vector<RuleLine>& found, P
     pixaDestroy(&pixa);
 }
 
+// Finds the light rules of one orientation in `straight`, the light print
+// of a straight page at half its resolution, and adds them, in the page's
+// pixels, to `found` and to `mask` (the page's size).
+void find_light_oriented(PIX* straight, bool vertical, std::vector<RuleLine>& found, PIX* mask) {
+    const l_int32 open = RULE_OPEN_LENGTH / 2, gap = (RULE_GAP + 1) / 2;
+    PixPtr opened(pixOpenCompBrick(nullptr, straight, vertical ? 1 : open, vertical ? open : 1));
+    if (!opened) return;
+    l_int32 none = 1;
+    pixZero(opened.get(), &none);
+    if (none) return;
+    PixPtr joined(pixCloseBrick(nullptr, opened.get(), vertical ? 1 : gap, vertical ? gap : 1));
+    if (!joined) return;
+    PIXA* pixa = nullptr;
+    BoxaPtr boxa(pixConnComp(joined.get(), &pixa, 8));
+    if (!boxa) {
+        pixaDestroy(&pixa);
+        return;
+    }
+    const l_int32 n = boxaGetCount(boxa.get());
+    for (l_int32 i = 0; i < n; ++i) {
+        l_int32 x, y, w, h;
+        boxaGetBoxGeometry(boxa.get(), i, &x, &y, &w, &h);
+        const l_int32 length = 2 * (vertical ? h : w);
+        if (length < RULE_MIN_LENGTH) continue;
+        PixPtr comp(pixaGetPix(pixa, i, L_CLONE));
+        l_int32 count = 0;
+        pixCountPixels(comp.get(), &count, nullptr);
+        const int thickness = std::max(1, static_cast<int>(std::lround(4.0 * count / length)));
+        if (thickness > LIGHT_RULE_MAX_THICKNESS || length < RULE_MIN_RATIO * thickness) continue;
+        RuleLine line;
+        if (vertical) {
+            line.x1 = line.x2 = 2 * x + w;
+            line.y1 = 2 * y;
+            line.y2 = 2 * (y + h) - 1;
+        } else {
+            line.y1 = line.y2 = 2 * y + h;
+            line.x1 = 2 * x;
+            line.x2 = 2 * (x + w) - 1;
+        }
+        line.width = thickness;
+        found.push_back(line);
+        BOX* where = boxCreate(x, y, w, h);
+        PixPtr own(pixClipRectangle(opened.get(), where, nullptr));
+        boxDestroy(&where);
+        PixPtr part(own ? pixAnd(nullptr, own.get(), comp.get()) : nullptr);
+        PixPtr full(part ? pixExpandBinaryReplicate(part.get(), 2, 2) : nullptr);
+        if (full) pixRasterop(mask, 2 * x, 2 * y, 2 * w, 2 * h, PIX_SRC | PIX_DST, full.get(), 0, 0);
+    }
+    pixaDestroy(&pixa);
+}
+
 // The paper around each pixel of `grey` at a quarter of its resolution: the
 // grey closing of the page reduced by taking the darkest pixel of each 4 x 4
 // block (`reduced`). Print narrower than the closing is filled with the paper
@@ -189,6 +250,48 @@ PixPtr paper_map(PIX* grey) {
 }
 
 }  // namespace
+
+PixPtr threshold_fast(PIX* grey, int level) {
+    const l_int32 w = pixGetWidth(grey), h = pixGetHeight(grey);
+    PixPtr out(pixCreate(w, h, 1));
+    if (!out) return out;
+    pixCopyResolution(out.get(), grey);
+    if (level > 255) pixSetAll(out.get());
+    if (level <= 0 || level > 255) return out;
+    // Leptonica keeps a row of 8-bit pixels in 32-bit words, the first pixel
+    // in a word's most significant byte: on a little-endian machine the
+    // pixel at byte b of memory is pixel b ^ 3. A byte of the comparison's
+    // mask is turned into the bits of its pixels in order, first pixel
+    // highest.
+    static const std::array<l_uint32, 256> order = [] {
+        std::array<l_uint32, 256> t{};
+        for (int v = 0; v < 256; ++v)
+            for (int b = 0; b < 8; ++b)
+                if (v & (1 << b)) t[v] |= 1u << (7 - (b ^ 3));
+        return t;
+    }();
+    const l_int32 wpl_g = pixGetWpl(grey), wpl_o = pixGetWpl(out.get());
+    const l_uint32* dg = pixGetData(grey);
+    l_uint32* dout = pixGetData(out.get());
+    // v < level compared as signed bytes once both are moved by 128.
+    const __m128i bias = _mm_set1_epi8(static_cast<char>(0x80));
+    const __m128i limit = _mm_set1_epi8(static_cast<char>(level - 128));
+    auto sixteen = [&](const unsigned char* p) {
+        const __m128i v = _mm_xor_si128(_mm_loadu_si128(reinterpret_cast<const __m128i*>(p)), bias);
+        const int m = _mm_movemask_epi8(_mm_cmplt_epi8(v, limit));
+        return (order[m & 0xFF] << 8) | order[(m >> 8) & 0xFF];
+    };
+    for (l_int32 y = 0; y < h; ++y) {
+        const l_uint32* lg = dg + y * wpl_g;
+        const auto* bytes = reinterpret_cast<const unsigned char*>(lg);
+        l_uint32* lo = dout + y * wpl_o;
+        l_int32 x = 0;
+        for (; x + 32 <= w; x += 32) lo[x / 32] = (sixteen(bytes + x) << 16) | sixteen(bytes + x + 16);
+        for (; x < w; ++x)
+            if (GET_DATA_BYTE(lg, x) < level) SET_DATA_BIT(lo, x);
+    }
+    return out;
+}
 
 bool uneven_lighting(PIX* grey) {
     if (!grey || pixGetDepth(grey) != 8) return false;
@@ -435,13 +538,13 @@ int prepare_page(PIX* grey, const PrepareOptions& options, PreparedPage& out,
                                                               nullptr, nullptr) == 0;
         numaDestroy(&histogram);
         const l_int32 level = found ? split + 1 : 160;
-        out.binary.reset(pixThresholdToBinary(out.work.get(), level));
+        out.binary = threshold_fast(out.work.get(), level);
         // Labels and figures printed in light grey or colour fall above the
         // page threshold and would be lost: they are darkened, and the page
         // thresholded again.
         if (out.binary && options.light_print && strengthen_light_print(out.work.get(), out.binary.get())) {
             out.light_print = true;
-            out.binary.reset(pixThresholdToBinary(out.work.get(), level));
+            out.binary = threshold_fast(out.work.get(), level);
         }
         // White print on dark filled bands (a totals row in a black box, the
         // dark header of a table) is a solid blob for the layout analysis:
@@ -499,6 +602,22 @@ int prepare_page(PIX* grey, const PrepareOptions& options, PreparedPage& out,
         find_oriented(straight.get(), false, found, mask.get());
         report(progress, 80);
         find_oriented(straight.get(), true, found, mask.get());
+        // The light rules: what a lighter threshold makes ink away from the
+        // dark print and its smoothed edges.
+        {
+            PixPtr light(threshold_fast(out.work.get(), LIGHT_RULE_LEVEL));
+            PixPtr near(pixDilateBrick(nullptr, out.binary.get(), 3, 3));
+            if (!light || !near) return ERR_MEMORY;
+            pixSubtract(light.get(), light.get(), near.get());
+            PixPtr half(pixReduceRankBinary2(light.get(), 1, nullptr));
+            PixPtr light_straight(!half ? nullptr
+                                  : rotate ? pixRotate(half.get(), static_cast<l_float32>(a), L_ROTATE_SAMPLING,
+                                                       L_BRING_IN_WHITE, 0, 0)
+                                           : pixClone(half.get()));
+            if (!light_straight) return ERR_MEMORY;
+            find_light_oriented(light_straight.get(), false, found, mask.get());
+            find_light_oriented(light_straight.get(), true, found, mask.get());
+        }
         report(progress, 90);
         const double cx = w / 2.0, cy = h / 2.0;
         for (RuleLine& line : found) {

@@ -53,6 +53,11 @@ struct PreparedPage {
 // letter stroke of body or title text.
 constexpr int RULE_MIN_LENGTH = 100;
 
+// The pixels of the 8-bit grey `grey` darker than `level` (0 to 255), as
+// a 1-bpp image (1 = ink): pixThresholdToBinary's image, made sixteen pixels
+// at a time.
+PixPtr threshold_fast(PIX* grey, int level);
+
 // Darkens, in the 8-bit grey page `grey`, the print that is lighter than the
 // page threshold (light grey or colour) while clearly darker than the paper
 // around it, `dark` being the page's binary image at that threshold (1 = ink).

@@ -8,6 +8,7 @@
 #include "prepare.h"
 #include "tst_engine_tocr_job.h"
 
+#include <QFontMetricsF>
 #include <QGuiApplication>
 #include <QTemporaryDir>
 
@@ -66,6 +67,35 @@ Layout paint_totals(QPainter& p, const QString& family, const QColor& cell) {
     }
     p.setPen(Qt::black);
     draw_line(p, 1.0, l, 200, 2400, QStringLiteral("Règlement par virement à 30 jours"), 10, false, family);
+    return l;
+}
+
+// A table ruled in grey whose narrow rate column holds "20%" between its
+// rules, a few pixels from them, under a "TVA" header.
+Layout paint_rate_table(QPainter& p, const QString& family, const QColor& rule) {
+    Layout l;
+    p.setRenderHint(QPainter::Antialiasing);
+    p.setRenderHint(QPainter::TextAntialiasing);
+    p.setPen(Qt::black);
+    draw_line(p, 1.0, l, 200, 330, QStringLiteral("FACTURE N° 2025-118"), 18, true, family);
+    const int columns[] = {200, 1300, 1760, 1880, 2280};
+    const int top = 700, row = 118, rows = 5;
+    for (int r = 0; r <= rows; ++r) p.fillRect(QRect(200, top + r * row - 2, 2080, 5), rule);
+    for (int x : columns) p.fillRect(QRect(x - 2, top, 5, rows * row), rule);
+    const char* header[] = {"Désignation", "P.U", "TVA", "Total"};
+    for (int c = 0; c < 4; ++c)
+        draw_line(p, 1.0, l, columns[c] + (c == 2 ? 14 : 30), top + 75, QString::fromUtf8(header[c]), 11, true, family);
+    const char* names[] = {"Poudre de marbre blanc", "Caséine en poudre", "Blanc de Meudon", "Pigment terre d'ombre"};
+    const char* prices[] = {"10,95 €", "15,90 €", "8,95 €", "3,80 €"};
+    for (int r = 0; r < 4; ++r) {
+        const int baseline = top + (r + 1) * row + 60;
+        draw_line(p, 1.0, l, 230, baseline, QString::fromUtf8(names[r]), 11, false, family);
+        const QString price = QString::fromUtf8(prices[r]);
+        const double pw = QFontMetricsF(page_font(11, false, family)).horizontalAdvance(price);
+        draw_line(p, 1.0, l, columns[2] - 12 - pw, baseline, price, 11, false, family);
+        draw_line(p, 1.0, l, columns[2] + 14, baseline, QStringLiteral("20%"), 11, false, family);
+        draw_line(p, 1.0, l, columns[4] - 12 - pw, baseline, price, 11, false, family);
+    }
     return l;
 }
 
@@ -176,6 +206,8 @@ private slots:
     void lightPrintOnDarkBandsRead();
     void rateOnGreyCellRead_data();
     void rateOnGreyCellRead();
+    void rateInRuledColumnRead_data();
+    void rateInRuledColumnRead();
     void bandsFoundOnlyWithLightGlyphs_data();
     void bandsFoundOnlyWithLightGlyphs();
 
@@ -244,6 +276,39 @@ void tst_engine_inverse::rateOnGreyCellRead() {
     QCOMPARE(line_at(lines, 1400, 1535), QStringLiteral("TVA 20% 205,76 €"));
     const QString wrong = misread(layout, lines, {QStringLiteral("TVA"), QStringLiteral("20%"), QStringLiteral("205,76")});
     QVERIFY2(wrong.isEmpty(), qPrintable(wrong));
+}
+
+void tst_engine_inverse::rateInRuledColumnRead_data() {
+    QTest::addColumn<bool>("tocr");
+    QTest::addColumn<QString>("family");
+    QTest::addColumn<int>("rule");
+    for (bool tocr : {false, true})
+        for (const char* family : {"DejaVu Sans", "Nimbus Sans"})
+            for (int rule : {0x99, 0x40})
+                QTest::addRow("%s, %s, rules %X", tocr ? "TOCR" : "NSOCR", family, rule)
+                    << tocr << QString::fromLatin1(family) << rule;
+}
+
+// A narrow column between grey rules: each rate and each amount beside a
+// rule is read whole, without the rule's stroke taken for a glyph of it.
+void tst_engine_inverse::rateInRuledColumnRead() {
+    QFETCH(bool, tocr);
+    QFETCH(QString, family);
+    QFETCH(int, rule);
+    Layout layout;
+    const QImage page = grey_page([&](QPainter& p) { layout = paint_rate_table(p, family, QColor(rule, rule, rule)); });
+    const QString file = path(QStringLiteral("ruled-%1-%2.tif").arg(family.left(3)).arg(rule));
+    QVERIFY(write_tiff(file, {page}));
+    QString fault;
+    const QVector<ReadLine> lines = engine_read(tocr, file, &fault);
+    QVERIFY2(fault.isEmpty(), qPrintable(fault));
+    QStringList missed;
+    for (const DrawnWord& drawn : layout.words) {
+        const ReadWord* read = read_word(lines, drawn);
+        const QString f = read ? box_fault(drawn, *read) : QStringLiteral("\"%1\" at %2,%3 not read").arg(drawn.text).arg(drawn.box().x()).arg(drawn.box().y());
+        if (!f.isEmpty()) missed << f;
+    }
+    QVERIFY2(missed.isEmpty(), qPrintable(missed.join(QLatin1String(" | ")) + QStringLiteral("; read: ") + all_text(lines)));
 }
 
 void tst_engine_inverse::bandsFoundOnlyWithLightGlyphs_data() {
