@@ -38,6 +38,10 @@ constexpr int GLYPH_REACH = 5;
 // Specks of paper in the ink (what a picture's texture leaves) outnumber its
 // glyphs in a picture, never in a band.
 constexpr int SPECK_SIZE = 6;
+// The fill of a band: FLAT_SHARE of its ink within FLAT_SPREAD grey levels
+// of its median.
+constexpr int FLAT_SPREAD = 24;
+constexpr double FLAT_SHARE = 0.75;
 // The smoothed edge of a band, made paper once the band is inverted.
 constexpr int EDGE = 3;
 
@@ -108,6 +112,29 @@ bool dark_band(PIX* comp, PixPtr& area) {
     return true;
 }
 
+// Whether the grey pixels of `grey` under `ink` lie mostly (FLAT_SHARE)
+// within FLAT_SPREAD grey levels of their median.
+bool flat_fill(PIX* grey, PIX* ink) {
+    NUMA* histogram = pixGetGrayHistogramMasked(grey, ink, 0, 0, 1);
+    if (!histogram) return false;
+    double counts[256] = {};
+    double total = 0;
+    for (int v = 0; v < 256 && v < numaGetCount(histogram); ++v) {
+        l_float32 c = 0;
+        numaGetFValue(histogram, v, &c);
+        counts[v] = c;
+        total += c;
+    }
+    numaDestroy(&histogram);
+    if (total <= 0) return false;
+    int median = 0;
+    for (double seen = 0; median < 255 && (seen += counts[median]) < total / 2; ++median) {
+    }
+    double near = 0;
+    for (int v = std::max(0, median - FLAT_SPREAD); v <= std::min(255, median + FLAT_SPREAD); ++v) near += counts[v];
+    return near >= FLAT_SHARE * total;
+}
+
 }  // namespace
 
 std::vector<Rect> find_dark_bands(PIX* binary, PixPtr* mask) {
@@ -167,8 +194,27 @@ std::vector<Rect> invert_dark_bands(PIX* grey, PIX* binary, int level) {
         pixGetHeight(grey) != pixGetHeight(binary))
         return {};
     PixPtr mask;
-    std::vector<Rect> bands = find_dark_bands(binary, &mask);
-    if (bands.empty() || !mask) return {};
+    std::vector<Rect> found = find_dark_bands(binary, &mask);
+    if (found.empty() || !mask) return {};
+    // A band is filled with one colour: its ink stays within a few grey
+    // levels of its usual level. A picture holding lettering (a photograph,
+    // a logo on a gradient) is left as it is, and taken out of the mask.
+    std::vector<Rect> bands;
+    for (const Rect& band : found) {
+        BOX* b = boxCreate(band.x, band.y, band.w, band.h);
+        PixPtr g(pixClipRectangle(grey, b, nullptr));
+        PixPtr ink(pixClipRectangle(binary, b, nullptr));
+        PixPtr m(pixClipRectangle(mask.get(), b, nullptr));
+        boxDestroy(&b);
+        if (!g || !ink || !m) continue;
+        pixAnd(ink.get(), ink.get(), m.get());
+        if (flat_fill(g.get(), ink.get())) {
+            bands.push_back(band);
+        } else {
+            pixRasterop(mask.get(), band.x, band.y, band.w, band.h, PIX_CLR, nullptr, 0, 0);
+        }
+    }
+    if (bands.empty()) return {};
     PixPtr around(pixDilateBrick(nullptr, mask.get(), 2 * EDGE + 1, 2 * EDGE + 1));
     if (!around) return {};
     const l_int32 w = pixGetWidth(grey), h = pixGetHeight(grey);

@@ -210,6 +210,7 @@ private slots:
     void rateInRuledColumnRead();
     void bandsFoundOnlyWithLightGlyphs_data();
     void bandsFoundOnlyWithLightGlyphs();
+    void thresholdAsLeptonica();
 
 private:
     QString path(const QString& name) const { return dir_.filePath(name); }
@@ -318,6 +319,7 @@ void tst_engine_inverse::bandsFoundOnlyWithLightGlyphs_data() {
     QTest::newRow("ordinary invoice") << "invoice" << 0;
     QTest::newRow("photograph") << "photo" << 0;
     QTest::newRow("logo, title, thick rules, boxes") << "marks" << 0;
+    QTest::newRow("lettering on a gradient") << "gradient" << 0;
 }
 
 // The bands are found where a dark filled area holds light glyphs in a row;
@@ -365,6 +367,15 @@ void tst_engine_inverse::bandsFoundOnlyWithLightGlyphs() {
                 p.drawImage(300, 700, photo);
                 p.setPen(Qt::black);
                 draw_line(p, 1.0, layout, 300, 1200, QStringLiteral("Notre atelier de Rennes"), 10);
+            } else if (what == QLatin1String("gradient")) {
+                // White lettering on a band shading from near black to grey,
+                // as a picture's banner prints it.
+                QLinearGradient shade(200, 0, 2280, 0);
+                shade.setColorAt(0, QColor(0x10, 0x10, 0x10));
+                shade.setColorAt(1, QColor(0x90, 0x90, 0x90));
+                p.fillRect(QRect(200, 900, 2080, 110), QBrush(shade));
+                p.setPen(Qt::white);
+                draw_line(p, 1.0, layout, 260, 975, QStringLiteral("Relevé du compteur numéro 16 semaine 6"), 11);
             } else {
                 // A black logo square with a white disc and a white bar, a
                 // bold title of large letters, thick rules, a row of digit
@@ -434,6 +445,28 @@ void tst_engine_inverse::bandsFoundOnlyWithLightGlyphs() {
             QVERIFY2(count > r.width() * r.height() / 10 && count < r.width() * r.height() / 2,
                      qPrintable(w.text + QStringLiteral(": %1 of %2").arg(count).arg(r.width() * r.height())));
         }
+}
+
+// The page threshold made sixteen pixels at a time gives Leptonica's image,
+// on rows that end inside a word and at the extreme levels.
+void tst_engine_inverse::thresholdAsLeptonica() {
+    for (int width : {1, 31, 45, 64, 2483}) {
+        engine::PixPtr grey(pixCreate(width, 7, 8));
+        quint32 seed = 99u + width;
+        for (int y = 0; y < 7; ++y)
+            for (int x = 0; x < width; ++x) {
+                seed = seed * 1664525u + 1013904223u;
+                pixSetPixel(grey.get(), x, y, seed >> 24);
+            }
+        for (int level : {0, 1, 128, 141, 200, 255, 256}) {
+            engine::PixPtr fast = engine::threshold_fast(grey.get(), level);
+            engine::PixPtr plain(pixThresholdToBinary(grey.get(), level));
+            QVERIFY(fast && plain);
+            l_int32 same = 0;
+            pixEqual(fast.get(), plain.get(), &same);
+            QVERIFY2(same, qPrintable(QStringLiteral("width %1, level %2").arg(width).arg(level)));
+        }
+    }
 }
 
 QTEST_MAIN(tst_engine_inverse)
