@@ -603,8 +603,9 @@ int prepare_page(PIX* grey, const PrepareOptions& options, PreparedPage& out,
         report(progress, 80);
         find_oriented(straight.get(), true, found, mask.get());
         // The light rules: what a lighter threshold makes ink away from the
-        // dark print and its smoothed edges.
-        {
+        // dark print and its smoothed edges (a page too small to hold a
+        // line has none).
+        if (std::min(w, h) >= 4 && std::max(w, h) >= RULE_MIN_LENGTH) {
             PixPtr light(threshold_fast(out.work.get(), LIGHT_RULE_LEVEL));
             PixPtr near(pixDilateBrick(nullptr, out.binary.get(), 3, 3));
             if (!light || !near) return ERR_MEMORY;
