@@ -113,8 +113,8 @@ bool dark_band(PIX* comp, PixPtr& area) {
 }
 
 // Whether the grey pixels of `grey` under `ink` lie mostly (FLAT_SHARE)
-// within FLAT_SPREAD grey levels of their median.
-bool flat_fill(PIX* grey, PIX* ink) {
+// within FLAT_SPREAD grey levels of their median, which `level` receives.
+bool flat_fill(PIX* grey, PIX* ink, int& level) {
     NUMA* histogram = pixGetGrayHistogramMasked(grey, ink, 0, 0, 1);
     if (!histogram) return false;
     double counts[256] = {};
@@ -132,6 +132,7 @@ bool flat_fill(PIX* grey, PIX* ink) {
     }
     double near = 0;
     for (int v = std::max(0, median - FLAT_SPREAD); v <= std::min(255, median + FLAT_SPREAD); ++v) near += counts[v];
+    level = median;
     return near >= FLAT_SHARE * total;
 }
 
@@ -200,6 +201,7 @@ std::vector<Rect> invert_dark_bands(PIX* grey, PIX* binary, int level) {
     // levels of its usual level. A picture holding lettering (a photograph,
     // a logo on a gradient) is left as it is, and taken out of the mask.
     std::vector<Rect> bands;
+    std::vector<int> fills;
     for (const Rect& band : found) {
         BOX* b = boxCreate(band.x, band.y, band.w, band.h);
         PixPtr g(pixClipRectangle(grey, b, nullptr));
@@ -208,8 +210,10 @@ std::vector<Rect> invert_dark_bands(PIX* grey, PIX* binary, int level) {
         boxDestroy(&b);
         if (!g || !ink || !m) continue;
         pixAnd(ink.get(), ink.get(), m.get());
-        if (flat_fill(g.get(), ink.get())) {
+        int fill = 0;
+        if (flat_fill(g.get(), ink.get(), fill)) {
             bands.push_back(band);
+            fills.push_back(fill);
         } else {
             pixRasterop(mask.get(), band.x, band.y, band.w, band.h, PIX_CLR, nullptr, 0, 0);
         }
@@ -222,7 +226,11 @@ std::vector<Rect> invert_dark_bands(PIX* grey, PIX* binary, int level) {
     l_uint32* dg = pixGetData(grey);
     const l_uint32* dm = pixGetData(mask.get());
     const l_uint32* da = pixGetData(around.get());
-    for (const Rect& band : bands) {
+    for (size_t i = 0; i < bands.size(); ++i) {
+        const Rect& band = bands[i];
+        // Inverted, the fill is as light as the paper and the glyphs keep
+        // their darkness: a grey fill would stay ink for the recognizer.
+        const int span = std::max(1, 255 - fills[i]);
         const int x0 = std::max(0, band.x - EDGE), x1 = std::min(w - 1, band.right() + EDGE);
         const int y0 = std::max(0, band.y - EDGE), y1 = std::min(h - 1, band.bottom() + EDGE);
         for (int y = y0; y <= y1; ++y) {
@@ -231,7 +239,7 @@ std::vector<Rect> invert_dark_bands(PIX* grey, PIX* binary, int level) {
             const l_uint32* la = da + y * wpl_a;
             for (int x = x0; x <= x1; ++x) {
                 if (GET_DATA_BIT(lm, x))
-                    SET_DATA_BYTE(lg, x, 255 - GET_DATA_BYTE(lg, x));
+                    SET_DATA_BYTE(lg, x, std::min(255, (255 - static_cast<int>(GET_DATA_BYTE(lg, x))) * 255 / span));
                 else if (GET_DATA_BIT(la, x))
                     SET_DATA_BYTE(lg, x, 255);
             }

@@ -24,7 +24,8 @@ std::vector<Rect> find_dark_bands(PIX* binary, PixPtr* mask = nullptr);
 
 // Inverts the dark bands of the page in the 8-bit grey `grey` that are
 // filled with one grey (lettering on a photograph or a gradient is left as
-// it is), their light glyphs made dark print on light paper, and brings `binary` (thresholded
+// it is), their light glyphs made dark print on paper as light as the
+// page's (the fill made white), and brings `binary` (thresholded
 // from `grey` at `level`) up to date there; the smoothed edge around each
 // band is made paper. Returns the bands inverted.
 std::vector<Rect> invert_dark_bands(PIX* grey, PIX* binary, int level);

@@ -434,6 +434,15 @@ void tst_engine_inverse::bandsFoundOnlyWithLightGlyphs() {
     QVERIFY2(!ink(1420, 1600), "the total's fill is paper");
     QVERIFY2(!ink(1401, 1582), "the band's edge is paper");
     QVERIFY2(!ink(230, 870), "the header's fill is paper");
+    // In the grey page the recognizer reads, the fills are as light as the
+    // paper (a grey fill would be ink to its own threshold).
+    auto grey_at = [&](int x, int y) {
+        l_uint32 v = 0;
+        pixGetPixel(prep.work.get(), x, y, &v);
+        return int(v);
+    };
+    QVERIFY2(grey_at(1420, 1600) >= 240, qPrintable(QString::number(grey_at(1420, 1600))));
+    QVERIFY2(grey_at(230, 870) >= 240, qPrintable(QString::number(grey_at(230, 870))));
     for (const DrawnWord& w : layout.words)
         if (w.text == QLatin1String("Désignation") || w.text == QLatin1String("234,56")) {
             const QRect r = w.box().toAlignedRect();
