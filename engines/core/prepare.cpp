@@ -549,7 +549,9 @@ int prepare_page(PIX* grey, const PrepareOptions& options, PreparedPage& out,
         // White print on dark filled bands (a totals row in a black box, the
         // dark header of a table) is a solid blob for the layout analysis:
         // the bands are made dark print on light paper.
-        if (out.binary && options.dark_bands)
+        // A photographed sheet (its lighting evened, or its edges seen)
+        // keeps its dark areas: shadows and the desk are no bands.
+        if (out.binary && options.dark_bands && !out.sheet_found && !out.lighting_evened)
             out.dark_bands = invert_dark_bands(out.work.get(), out.binary.get(), level);
     }
     if (!out.binary) return ERR_MEMORY;
@@ -603,9 +605,10 @@ int prepare_page(PIX* grey, const PrepareOptions& options, PreparedPage& out,
         report(progress, 80);
         find_oriented(straight.get(), true, found, mask.get());
         // The light rules: what a lighter threshold makes ink away from the
-        // dark print and its smoothed edges (a page too small to hold a
-        // line has none).
-        if (std::min(w, h) >= 4 && std::max(w, h) >= RULE_MIN_LENGTH) {
+        // dark print and its smoothed edges, on a page of even paper (the
+        // grain, folds and shadows of a photographed sheet are no rules; a
+        // page too small to hold a line has none).
+        if (!out.sheet_found && !out.lighting_evened && std::min(w, h) >= 4 && std::max(w, h) >= RULE_MIN_LENGTH) {
             PixPtr light(threshold_fast(out.work.get(), LIGHT_RULE_LEVEL));
             PixPtr near(pixDilateBrick(nullptr, out.binary.get(), 3, 3));
             if (!light || !near) return ERR_MEMORY;
