@@ -32,6 +32,7 @@ constexpr int RULE_MAX_THICKNESS = 30;
 // looked for at half the resolution.
 constexpr int LIGHT_RULE_LEVEL = 200;
 constexpr int LIGHT_RULE_MAX_THICKNESS = 6;
+constexpr size_t LIGHT_RULE_MOST = 80;
 
 // Light print: ink at least LIGHT_CONTRAST grey levels darker than the
 // paper around it that the page threshold leaves white. The paper is measured
@@ -531,6 +532,7 @@ int prepare_page(PIX* grey, const PrepareOptions& options, PreparedPage& out,
     }
 
     // One Otsu threshold for the page, as the recognizer's own binarisation.
+    PixPtr banded;   // the binary page before its dark bands were inverted
     {
         l_int32 split = 0;
         NUMA* histogram = pixGetGrayHistogram(out.work.get(), 2);
@@ -551,8 +553,11 @@ int prepare_page(PIX* grey, const PrepareOptions& options, PreparedPage& out,
         // the bands are made dark print on light paper.
         // A photographed sheet (its lighting evened, or its edges seen)
         // keeps its dark areas: shadows and the desk are no bands.
-        if (out.binary && options.dark_bands && !out.sheet_found && !out.lighting_evened)
+        if (out.binary && options.dark_bands && !out.sheet_found && !out.lighting_evened) {
+            PixPtr before(pixCopy(nullptr, out.binary.get()));
             out.dark_bands = invert_dark_bands(out.work.get(), out.binary.get(), level);
+            if (!out.dark_bands.empty()) banded = std::move(before);
+        }
     }
     if (!out.binary) return ERR_MEMORY;
     report(progress, 50);
@@ -604,6 +609,22 @@ int prepare_page(PIX* grey, const PrepareOptions& options, PreparedPage& out,
         find_oriented(straight.get(), false, found, mask.get());
         report(progress, 80);
         find_oriented(straight.get(), true, found, mask.get());
+        // The lines the page tells are those of its print as it stands: on a
+        // page whose dark bands were inverted, those of the page before (the
+        // edges of a band frame its table as a rule would); the light rules
+        // are taken out of the page read, and told of by none.
+        bool masked = !found.empty();
+        if (banded) {
+            PixPtr before(rotate ? pixRotate(banded.get(), static_cast<l_float32>(a), L_ROTATE_SAMPLING,
+                                             L_BRING_IN_WHITE, 0, 0)
+                                 : pixClone(banded.get()));
+            PixPtr unused(pixCreate(w, h, 1));
+            if (!before || !unused) return ERR_MEMORY;
+            found.clear();
+            find_oriented(before.get(), false, found, unused.get());
+            find_oriented(before.get(), true, found, unused.get());
+        }
+        std::vector<RuleLine> light_lines;
         // The light rules: what a lighter threshold makes ink away from the
         // dark print and its smoothed edges, on a page of even paper (the
         // grain, folds and shadows of a photographed sheet are no rules; a
@@ -619,8 +640,15 @@ int prepare_page(PIX* grey, const PrepareOptions& options, PreparedPage& out,
                                                        L_BRING_IN_WHITE, 0, 0)
                                            : pixClone(half.get()));
             if (!light_straight) return ERR_MEMORY;
-            find_light_oriented(light_straight.get(), false, found, mask.get());
-            find_light_oriented(light_straight.get(), true, found, mask.get());
+            PixPtr light_mask(pixCreate(w, h, 1));
+            if (!light_mask) return ERR_MEMORY;
+            find_light_oriented(light_straight.get(), false, light_lines, light_mask.get());
+            find_light_oriented(light_straight.get(), true, light_lines, light_mask.get());
+            // Hundreds of them are the grain or the texture of the paper.
+            if (!light_lines.empty() && light_lines.size() <= LIGHT_RULE_MOST) {
+                pixOr(mask.get(), mask.get(), light_mask.get());
+                masked = true;
+            }
         }
         report(progress, 90);
         const double cx = w / 2.0, cy = h / 2.0;
@@ -639,7 +667,7 @@ int prepare_page(PIX* grey, const PrepareOptions& options, PreparedPage& out,
         std::sort(out.lines.begin(), out.lines.end(), [](const RuleLine& l, const RuleLine& r) {
             return std::tie(l.y1, l.x1, l.y2, l.x2) < std::tie(r.y1, r.x1, r.y2, r.x2);
         });
-        if (!out.lines.empty()) {
+        if (masked) {
             PixPtr back(rotate ? pixRotate(mask.get(), static_cast<l_float32>(-a), L_ROTATE_SAMPLING,
                                            L_BRING_IN_WHITE, 0, 0)
                                : pixClone(mask.get()));
