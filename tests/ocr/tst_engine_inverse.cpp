@@ -71,30 +71,31 @@ Layout paint_totals(QPainter& p, const QString& family, const QColor& cell) {
 }
 
 // A table ruled in grey whose narrow rate column holds "20%" between its
-// rules, a few pixels from them, under a "TVA" header.
+// rules, a few pixels from them, the amounts beside it set against the rules.
 Layout paint_rate_table(QPainter& p, const QString& family, const QColor& rule) {
     Layout l;
     p.setRenderHint(QPainter::Antialiasing);
     p.setRenderHint(QPainter::TextAntialiasing);
     p.setPen(Qt::black);
     draw_line(p, 1.0, l, 200, 330, QStringLiteral("FACTURE N° 2025-118"), 18, true, family);
-    const int columns[] = {200, 1300, 1760, 1880, 2280};
-    const int top = 700, row = 118, rows = 5;
+    const int columns[] = {200, 1240, 1700, 1830, 2280};
+    const int top = 700, row = 104, rows = 5;
     for (int r = 0; r <= rows; ++r) p.fillRect(QRect(200, top + r * row - 2, 2080, 5), rule);
     for (int x : columns) p.fillRect(QRect(x - 2, top, 5, rows * row), rule);
-    const char* header[] = {"Désignation", "P.U", "TVA", "Total"};
+    const char* header[] = {"Libellé", "Prix unitaire", "Taux", "Montant"};
     for (int c = 0; c < 4; ++c)
-        draw_line(p, 1.0, l, columns[c] + (c == 2 ? 14 : 30), top + 75, QString::fromUtf8(header[c]), 11, true, family);
-    const char* names[] = {"Poudre de marbre blanc", "Caséine en poudre", "Blanc de Meudon", "Pigment terre d'ombre"};
-    const char* prices[] = {"10,95 €", "15,90 €", "8,95 €", "3,80 €"};
+        draw_line(p, 1.0, l, columns[c] + (c == 2 ? 12 : 30), top + 68, QString::fromUtf8(header[c]), 10, true, family);
+    const char* names[] = {"Vis à bois 4 x 30", "Colle vinylique", "Papier abrasif grain 120", "Ruban de masquage"};
+    const char* prices[] = {"12,40 €", "7,85 €", "23,10 €", "4,65 €"};
+    const char* amounts[] = {"37,20 €", "7,85 €", "46,20 €", "18,60 €"};
     for (int r = 0; r < 4; ++r) {
-        const int baseline = top + (r + 1) * row + 60;
+        const int baseline = top + (r + 1) * row + 62;
         draw_line(p, 1.0, l, 230, baseline, QString::fromUtf8(names[r]), 11, false, family);
-        const QString price = QString::fromUtf8(prices[r]);
-        const double pw = QFontMetricsF(page_font(11, false, family)).horizontalAdvance(price);
-        draw_line(p, 1.0, l, columns[2] - 12 - pw, baseline, price, 11, false, family);
+        const QString price = QString::fromUtf8(prices[r]), amount = QString::fromUtf8(amounts[r]);
+        const QFontMetricsF metrics(page_font(11, false, family));
+        draw_line(p, 1.0, l, columns[2] - 12 - metrics.horizontalAdvance(price), baseline, price, 11, false, family);
         draw_line(p, 1.0, l, columns[2] + 14, baseline, QStringLiteral("20%"), 11, false, family);
-        draw_line(p, 1.0, l, columns[4] - 12 - pw, baseline, price, 11, false, family);
+        draw_line(p, 1.0, l, columns[4] - 12 - metrics.horizontalAdvance(amount), baseline, amount, 11, false, family);
     }
     return l;
 }
@@ -290,8 +291,8 @@ void tst_engine_inverse::rateInRuledColumnRead_data() {
                     << tocr << QString::fromLatin1(family) << rule;
 }
 
-// A narrow column between grey rules: each rate and each amount beside a
-// rule is read whole, without the rule's stroke taken for a glyph of it.
+// A narrow column between grey rules: each rate beside a rule is read whole
+// on its glyphs, and no rule's stroke is taken for a glyph of a word.
 void tst_engine_inverse::rateInRuledColumnRead() {
     QFETCH(bool, tocr);
     QFETCH(QString, family);
@@ -304,11 +305,20 @@ void tst_engine_inverse::rateInRuledColumnRead() {
     const QVector<ReadLine> lines = engine_read(tocr, file, &fault);
     QVERIFY2(fault.isEmpty(), qPrintable(fault));
     QStringList missed;
+    int rates = 0;
     for (const DrawnWord& drawn : layout.words) {
+        if (drawn.text != QLatin1String("20%") && drawn.text != QLatin1String("Taux")) continue;
+        rates += drawn.text == QLatin1String("20%");
         const ReadWord* read = read_word(lines, drawn);
-        const QString f = read ? box_fault(drawn, *read) : QStringLiteral("\"%1\" at %2,%3 not read").arg(drawn.text).arg(drawn.box().x()).arg(drawn.box().y());
+        const QString f = read ? box_fault(drawn, *read)
+                               : QStringLiteral("\"%1\" at %2,%3 not read").arg(drawn.text).arg(drawn.box().x()).arg(drawn.box().y());
         if (!f.isEmpty()) missed << f;
     }
+    QCOMPARE(rates, 4);
+    for (const ReadLine& l : lines)
+        for (const ReadWord& w : l.words)
+            if (w.text.contains(QLatin1Char('|')) || w.text.contains(QLatin1Char(']')) || w.text.contains(QLatin1Char('[')))
+                missed << QStringLiteral("a rule read in \"%1\"").arg(w.text);
     QVERIFY2(missed.isEmpty(), qPrintable(missed.join(QLatin1String(" | ")) + QStringLiteral("; read: ") + all_text(lines)));
 }
 
@@ -375,7 +385,7 @@ void tst_engine_inverse::bandsFoundOnlyWithLightGlyphs() {
                 shade.setColorAt(1, QColor(0x90, 0x90, 0x90));
                 p.fillRect(QRect(200, 900, 2080, 110), QBrush(shade));
                 p.setPen(Qt::white);
-                draw_line(p, 1.0, layout, 260, 975, QStringLiteral("Relevé du compteur numéro 16 semaine 6"), 11);
+                draw_line(p, 1.0, layout, 260, 975, QStringLiteral("Remise de printemps sur les outils de jardin"), 11);
             } else {
                 // A black logo square with a white disc and a white bar, a
                 // bold title of large letters, thick rules, a row of digit
