@@ -1,9 +1,13 @@
 #include "prepare.h"
 
+#include "bands.h"
 #include "codes.h"
 #include "scale.h"
 
+#include <emmintrin.h>
+
 #include <algorithm>
+#include <array>
 #include <cmath>
 #include <tuple>
 
@@ -21,6 +25,14 @@ constexpr int RULE_GAP = 7;
 // RULE_MAX_THICKNESS (2.5 mm): filled boxes are not lines.
 constexpr int RULE_MIN_RATIO = 12;
 constexpr int RULE_MAX_THICKNESS = 30;
+// Rules printed lighter than the page threshold (the grey rules of a
+// table), which the recognizer's own threshold still takes for ink and
+// glues to the glyphs beside them: hairlines up to LIGHT_RULE_MAX_THICKNESS
+// pixels thick, darker than LIGHT_RULE_LEVEL, away from the dark print,
+// looked for at half the resolution.
+constexpr int LIGHT_RULE_LEVEL = 200;
+constexpr int LIGHT_RULE_MAX_THICKNESS = 6;
+constexpr size_t LIGHT_RULE_MOST = 80;
 
 // Light print: ink at least LIGHT_CONTRAST grey levels darker than the
 // paper around it that the page threshold leaves white. The paper is measured
@@ -131,6 +143,57 @@ void find_oriented(PIX* straight, bool vertical, std::vector<RuleLine>& found, P
     pixaDestroy(&pixa);
 }
 
+// Finds the light rules of one orientation in `straight`, the light print
+// of a straight page at half its resolution, and adds them, in the page's
+// pixels, to `found` and to `mask` (the page's size).
+void find_light_oriented(PIX* straight, bool vertical, std::vector<RuleLine>& found, PIX* mask) {
+    const l_int32 open = RULE_OPEN_LENGTH / 2, gap = (RULE_GAP + 1) / 2;
+    PixPtr opened(pixOpenCompBrick(nullptr, straight, vertical ? 1 : open, vertical ? open : 1));
+    if (!opened) return;
+    l_int32 none = 1;
+    pixZero(opened.get(), &none);
+    if (none) return;
+    PixPtr joined(pixCloseBrick(nullptr, opened.get(), vertical ? 1 : gap, vertical ? gap : 1));
+    if (!joined) return;
+    PIXA* pixa = nullptr;
+    BoxaPtr boxa(pixConnComp(joined.get(), &pixa, 8));
+    if (!boxa) {
+        pixaDestroy(&pixa);
+        return;
+    }
+    const l_int32 n = boxaGetCount(boxa.get());
+    for (l_int32 i = 0; i < n; ++i) {
+        l_int32 x, y, w, h;
+        boxaGetBoxGeometry(boxa.get(), i, &x, &y, &w, &h);
+        const l_int32 length = 2 * (vertical ? h : w);
+        if (length < RULE_MIN_LENGTH) continue;
+        PixPtr comp(pixaGetPix(pixa, i, L_CLONE));
+        l_int32 count = 0;
+        pixCountPixels(comp.get(), &count, nullptr);
+        const int thickness = std::max(1, static_cast<int>(std::lround(4.0 * count / length)));
+        if (thickness > LIGHT_RULE_MAX_THICKNESS || length < RULE_MIN_RATIO * thickness) continue;
+        RuleLine line;
+        if (vertical) {
+            line.x1 = line.x2 = 2 * x + w;
+            line.y1 = 2 * y;
+            line.y2 = 2 * (y + h) - 1;
+        } else {
+            line.y1 = line.y2 = 2 * y + h;
+            line.x1 = 2 * x;
+            line.x2 = 2 * (x + w) - 1;
+        }
+        line.width = thickness;
+        found.push_back(line);
+        BOX* where = boxCreate(x, y, w, h);
+        PixPtr own(pixClipRectangle(opened.get(), where, nullptr));
+        boxDestroy(&where);
+        PixPtr part(own ? pixAnd(nullptr, own.get(), comp.get()) : nullptr);
+        PixPtr full(part ? pixExpandBinaryReplicate(part.get(), 2, 2) : nullptr);
+        if (full) pixRasterop(mask, 2 * x, 2 * y, 2 * w, 2 * h, PIX_SRC | PIX_DST, full.get(), 0, 0);
+    }
+    pixaDestroy(&pixa);
+}
+
 // The paper around each pixel of `grey` at a quarter of its resolution: the
 // grey closing of the page reduced by taking the darkest pixel of each 4 x 4
 // block (`reduced`). Print narrower than the closing is filled with the paper
@@ -188,6 +251,48 @@ PixPtr paper_map(PIX* grey) {
 }
 
 }  // namespace
+
+PixPtr threshold_fast(PIX* grey, int level) {
+    const l_int32 w = pixGetWidth(grey), h = pixGetHeight(grey);
+    PixPtr out(pixCreate(w, h, 1));
+    if (!out) return out;
+    pixCopyResolution(out.get(), grey);
+    if (level > 255) pixSetAll(out.get());
+    if (level <= 0 || level > 255) return out;
+    // Leptonica keeps a row of 8-bit pixels in 32-bit words, the first pixel
+    // in a word's most significant byte: on a little-endian machine the
+    // pixel at byte b of memory is pixel b ^ 3. A byte of the comparison's
+    // mask is turned into the bits of its pixels in order, first pixel
+    // highest.
+    static const std::array<l_uint32, 256> order = [] {
+        std::array<l_uint32, 256> t{};
+        for (int v = 0; v < 256; ++v)
+            for (int b = 0; b < 8; ++b)
+                if (v & (1 << b)) t[v] |= 1u << (7 - (b ^ 3));
+        return t;
+    }();
+    const l_int32 wpl_g = pixGetWpl(grey), wpl_o = pixGetWpl(out.get());
+    const l_uint32* dg = pixGetData(grey);
+    l_uint32* dout = pixGetData(out.get());
+    // v < level compared as signed bytes once both are moved by 128.
+    const __m128i bias = _mm_set1_epi8(static_cast<char>(0x80));
+    const __m128i limit = _mm_set1_epi8(static_cast<char>(level - 128));
+    auto sixteen = [&](const unsigned char* p) {
+        const __m128i v = _mm_xor_si128(_mm_loadu_si128(reinterpret_cast<const __m128i*>(p)), bias);
+        const int m = _mm_movemask_epi8(_mm_cmplt_epi8(v, limit));
+        return (order[m & 0xFF] << 8) | order[(m >> 8) & 0xFF];
+    };
+    for (l_int32 y = 0; y < h; ++y) {
+        const l_uint32* lg = dg + y * wpl_g;
+        const auto* bytes = reinterpret_cast<const unsigned char*>(lg);
+        l_uint32* lo = dout + y * wpl_o;
+        l_int32 x = 0;
+        for (; x + 32 <= w; x += 32) lo[x / 32] = (sixteen(bytes + x) << 16) | sixteen(bytes + x + 16);
+        for (; x < w; ++x)
+            if (GET_DATA_BYTE(lg, x) < level) SET_DATA_BIT(lo, x);
+    }
+    return out;
+}
 
 bool uneven_lighting(PIX* grey) {
     if (!grey || pixGetDepth(grey) != 8) return false;
@@ -427,6 +532,7 @@ int prepare_page(PIX* grey, const PrepareOptions& options, PreparedPage& out,
     }
 
     // One Otsu threshold for the page, as the recognizer's own binarisation.
+    PixPtr banded;   // the binary page before its dark bands were inverted
     {
         l_int32 split = 0;
         NUMA* histogram = pixGetGrayHistogram(out.work.get(), 2);
@@ -434,13 +540,23 @@ int prepare_page(PIX* grey, const PrepareOptions& options, PreparedPage& out,
                                                               nullptr, nullptr) == 0;
         numaDestroy(&histogram);
         const l_int32 level = found ? split + 1 : 160;
-        out.binary.reset(pixThresholdToBinary(out.work.get(), level));
+        out.binary = threshold_fast(out.work.get(), level);
         // Labels and figures printed in light grey or colour fall above the
         // page threshold and would be lost: they are darkened, and the page
         // thresholded again.
         if (out.binary && options.light_print && strengthen_light_print(out.work.get(), out.binary.get())) {
             out.light_print = true;
-            out.binary.reset(pixThresholdToBinary(out.work.get(), level));
+            out.binary = threshold_fast(out.work.get(), level);
+        }
+        // White print on dark filled bands (a totals row in a black box, the
+        // dark header of a table) is a solid blob for the layout analysis:
+        // the bands are made dark print on light paper.
+        // A photographed sheet (its lighting evened, or its edges seen)
+        // keeps its dark areas: shadows and the desk are no bands.
+        if (out.binary && options.dark_bands && !out.sheet_found && !out.lighting_evened) {
+            PixPtr before(pixCopy(nullptr, out.binary.get()));
+            out.dark_bands = invert_dark_bands(out.work.get(), out.binary.get(), level);
+            if (!out.dark_bands.empty()) banded = std::move(before);
         }
     }
     if (!out.binary) return ERR_MEMORY;
@@ -493,6 +609,47 @@ int prepare_page(PIX* grey, const PrepareOptions& options, PreparedPage& out,
         find_oriented(straight.get(), false, found, mask.get());
         report(progress, 80);
         find_oriented(straight.get(), true, found, mask.get());
+        // The lines the page tells are those of its print as it stands: on a
+        // page whose dark bands were inverted, those of the page before (the
+        // edges of a band frame its table as a rule would); the light rules
+        // are taken out of the page read, and told of by none.
+        bool masked = !found.empty();
+        if (banded) {
+            PixPtr before(rotate ? pixRotate(banded.get(), static_cast<l_float32>(a), L_ROTATE_SAMPLING,
+                                             L_BRING_IN_WHITE, 0, 0)
+                                 : pixClone(banded.get()));
+            PixPtr unused(pixCreate(w, h, 1));
+            if (!before || !unused) return ERR_MEMORY;
+            found.clear();
+            find_oriented(before.get(), false, found, unused.get());
+            find_oriented(before.get(), true, found, unused.get());
+        }
+        std::vector<RuleLine> light_lines;
+        // The light rules: what a lighter threshold makes ink away from the
+        // dark print and its smoothed edges, on a page of even paper (the
+        // grain, folds and shadows of a photographed sheet are no rules; a
+        // page too small to hold a line has none).
+        if (!out.sheet_found && !out.lighting_evened && std::min(w, h) >= 4 && std::max(w, h) >= RULE_MIN_LENGTH) {
+            PixPtr light(threshold_fast(out.work.get(), LIGHT_RULE_LEVEL));
+            PixPtr near(pixDilateBrick(nullptr, out.binary.get(), 3, 3));
+            if (!light || !near) return ERR_MEMORY;
+            pixSubtract(light.get(), light.get(), near.get());
+            PixPtr half(pixReduceRankBinary2(light.get(), 1, nullptr));
+            PixPtr light_straight(!half ? nullptr
+                                  : rotate ? pixRotate(half.get(), static_cast<l_float32>(a), L_ROTATE_SAMPLING,
+                                                       L_BRING_IN_WHITE, 0, 0)
+                                           : pixClone(half.get()));
+            if (!light_straight) return ERR_MEMORY;
+            PixPtr light_mask(pixCreate(w, h, 1));
+            if (!light_mask) return ERR_MEMORY;
+            find_light_oriented(light_straight.get(), false, light_lines, light_mask.get());
+            find_light_oriented(light_straight.get(), true, light_lines, light_mask.get());
+            // Hundreds of them are the grain or the texture of the paper.
+            if (!light_lines.empty() && light_lines.size() <= LIGHT_RULE_MOST) {
+                pixOr(mask.get(), mask.get(), light_mask.get());
+                masked = true;
+            }
+        }
         report(progress, 90);
         const double cx = w / 2.0, cy = h / 2.0;
         for (RuleLine& line : found) {
@@ -510,7 +667,7 @@ int prepare_page(PIX* grey, const PrepareOptions& options, PreparedPage& out,
         std::sort(out.lines.begin(), out.lines.end(), [](const RuleLine& l, const RuleLine& r) {
             return std::tie(l.y1, l.x1, l.y2, l.x2) < std::tie(r.y1, r.x1, r.y2, r.x2);
         });
-        if (!out.lines.empty()) {
+        if (masked) {
             PixPtr back(rotate ? pixRotate(mask.get(), static_cast<l_float32>(-a), L_ROTATE_SAMPLING,
                                            L_BRING_IN_WHITE, 0, 0)
                                : pixClone(mask.get()));

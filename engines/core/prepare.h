@@ -4,6 +4,7 @@
 
 #include "pix.h"
 #include "sheet.h"
+#include "text.h"
 
 #include <functional>
 #include <vector>
@@ -22,6 +23,7 @@ struct PrepareOptions {
     bool remove_garbage = true;   // drop specks before recognition
     bool find_lines = true;
     bool light_print = true;      // darken print too light for the page threshold
+    bool dark_bands = true;       // invert dark filled bands holding light print
     // The resolution the page's pixels were taken at: a page enlarged from
     // a lower one (a scan at 96 to 200 DPI) has its blurred print sharpened.
     int source_dpi = 300;
@@ -35,6 +37,8 @@ struct PreparedPage {
     bool light_print = false;   // light print was darkened in `work`
     bool lighting_evened = false;   // the paper's uneven lighting was evened in `work`
     bool sharpened = false;   // the print of a page enlarged from a low resolution was sharpened in `work`
+    // Dark filled bands holding light print, inverted in `work` and `binary`.
+    std::vector<Rect> dark_bands;
     int skew_milli = 0;   // skew in thousandths of a degree, sign as pixFindSkew
     int print_height = 0; // median height of the print's bodies in pixels (0: unknown)
     double scale = 1.0;   // factor by which the page is resampled for reading
@@ -48,6 +52,11 @@ struct PreparedPage {
 // Minimum length of a ruling line at 300 DPI: about 8.5 mm, longer than any
 // letter stroke of body or title text.
 constexpr int RULE_MIN_LENGTH = 100;
+
+// The pixels of the 8-bit grey `grey` darker than `level` (0 to 255), as
+// a 1-bpp image (1 = ink): pixThresholdToBinary's image, made sixteen pixels
+// at a time.
+PixPtr threshold_fast(PIX* grey, int level);
 
 // Darkens, in the 8-bit grey page `grey`, the print that is lighter than the
 // page threshold (light grey or colour) while clearly darker than the paper

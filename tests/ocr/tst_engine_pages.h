@@ -61,8 +61,8 @@ struct Layout {
     QStringList lines;   // text of each drawn line, top to bottom
 };
 
-inline QFont page_font(double points, bool bold) {
-    QFont f(QStringLiteral("DejaVu Sans"));
+inline QFont page_font(double points, bool bold, const QString& family = QStringLiteral("DejaVu Sans")) {
+    QFont f(family);
     f.setPixelSize(qRound(points * 300.0 / 72.0));
     f.setBold(bold);
     f.setHintingPreference(QFont::PreferNoHinting);
@@ -73,8 +73,8 @@ inline QFont page_font(double points, bool bold) {
 // Draws one line of text with its baseline at (x, baseline) of the 300-DPI
 // page; `scale` maps page pixels to device units.
 inline void draw_line(QPainter& p, double scale, Layout& layout, double x, double baseline, const QString& text,
-                      double points, bool bold = false) {
-    QFont font = page_font(points, bold);
+                      double points, bool bold = false, const QString& family = QStringLiteral("DejaVu Sans")) {
+    QFont font = page_font(points, bold, family);
     QTextLayout tl(text, font);
     tl.beginLayout();
     QTextLine line = tl.createLine();
