@@ -103,12 +103,15 @@ public:
 // the next, whose first writes fault one by one, each fault flushing the
 // address translations of every processor the program's threads run on:
 // a good part of the time of a page. Blocks up to 32 MB are taken from the
-// heap instead, and up to 256 MB of free heap are kept for the next ones.
+// heap instead, and up to 256 MB of free heap are kept for the next ones;
+// the heaps of the reading threads, 64 MB each, are kept as well once empty
+// (a heap keeps a pad of 64 MB at its top).
 void keep_freed_memory()
 {
 #if defined(__GLIBC__)
     mallopt(M_MMAP_THRESHOLD, 32 * 1024 * 1024);
     mallopt(M_TRIM_THRESHOLD, 256 * 1024 * 1024);
+    mallopt(M_TOP_PAD, 64 * 1024 * 1024);
 #endif
 }
 
