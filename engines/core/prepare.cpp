@@ -8,6 +8,7 @@
 
 #include <algorithm>
 #include <array>
+#include <bit>
 #include <cmath>
 #include <tuple>
 
@@ -698,13 +699,44 @@ void erase_rules(PreparedPage& page) {
 
 namespace {
 
-// The pixels of `ink` moved 1 to `reach` pixels along (dx, dy), together.
-PixPtr swept(PIX* ink, int dx, int dy, int reach) {
-    PixPtr out(pixCreateTemplate(ink));
-    if (!out) return out;
-    const int w = pixGetWidth(ink), h = pixGetHeight(ink);
-    for (int i = 1; i <= reach; ++i)
-        pixRasterop(out.get(), dx * i, dy * i, w, h, PIX_SRC | PIX_DST, ink, 0, 0);
+// What keeps a line's pixel: ink outside the lines within KEEP_REACH pixels
+// of it, across and along (a stroke touching the line), or on both sides of
+// it within CROSS_REACH pixels on its column or on its row (a stroke crossing
+// the line, the line's own thickness between).
+constexpr int KEEP_REACH = 4;
+constexpr int CROSS_REACH = 10;
+
+// The pixels [0, w) of word `j` of a row of a 1 bpp image (the leftmost pixel
+// in the highest bit).
+inline l_uint32 inside_bits(int j, int w) {
+    const int rest = w - 32 * j;
+    if (rest >= 32) return 0xffffffffu;
+    return rest <= 0 ? 0u : 0xffffffffu << (32 - rest);
+}
+
+// The ink of a page without its ruling lines, read a word at a time; nothing
+// outside the page.
+struct Outside {
+    const l_uint32* binary;
+    const l_uint32* rules;
+    int wpl_b, wpl_r, w, h, words;
+    l_uint32 at(int y, int j) const {
+        if (y < 0 || y >= h || j < 0 || j >= words) return 0u;
+        return binary[y * wpl_b + j] & ~rules[y * wpl_r + j] & inside_bits(j, w);
+    }
+};
+
+// The bits of word `mid` and of the pixels up to `reach` pixels to its right
+// (ink to the left of a pixel) or to its left (ink to its right), the
+// neighbouring words `left` and `right` giving what lies beyond its edges.
+inline l_uint32 ink_left_within(l_uint32 left, l_uint32 mid, int reach) {
+    l_uint32 out = 0;
+    for (int k = 1; k <= reach; ++k) out |= (mid >> k) | (left << (32 - k));
+    return out;
+}
+inline l_uint32 ink_right_within(l_uint32 mid, l_uint32 right, int reach) {
+    l_uint32 out = 0;
+    for (int k = 1; k <= reach; ++k) out |= (mid << k) | (right >> (32 - k));
     return out;
 }
 
@@ -712,22 +744,52 @@ PixPtr swept(PIX* ink, int dx, int dy, int reach) {
 
 void erase_rules_beside_strokes(PreparedPage& page) {
     if (!page.rules || !page.work || !page.binary) return;
-    PixPtr outside(pixSubtract(nullptr, page.binary.get(), page.rules.get()));
-    if (!outside) return;
-    // What touches a line (4 pixels across it), and what crosses it: ink on
-    // both sides of the line within the mask's thickness, on one column for
-    // a horizontal line, on one row for a vertical one.
-    constexpr int REACH = 10;
-    PixPtr keep(pixDilateBrick(nullptr, outside.get(), 9, 9));
-    PixPtr down(swept(outside.get(), 0, 1, REACH)), up(swept(outside.get(), 0, -1, REACH));
-    PixPtr right(swept(outside.get(), 1, 0, REACH)), left(swept(outside.get(), -1, 0, REACH));
-    if (!keep || !down || !up || !right || !left) return;
-    pixAnd(down.get(), down.get(), up.get());
-    pixAnd(right.get(), right.get(), left.get());
-    pixOr(keep.get(), keep.get(), down.get());
-    pixOr(keep.get(), keep.get(), right.get());
-    PixPtr erase(pixSubtract(nullptr, page.rules.get(), keep.get()));
-    if (erase) pixPaintThroughMask(page.work.get(), erase.get(), 0, 0, 255);
+    PIX* rules = page.rules.get();
+    PIX* binary = page.binary.get();
+    PIX* work = page.work.get();
+    const int w = pixGetWidth(binary), h = pixGetHeight(binary);
+    if (pixGetDepth(rules) != 1 || pixGetDepth(binary) != 1 || pixGetDepth(work) != 8 || pixGetWidth(rules) != w ||
+        pixGetHeight(rules) != h || pixGetWidth(work) != w || pixGetHeight(work) != h)
+        return;
+    // Only the lines' pixels are looked at, a word of 32 pixels at a time,
+    // each against the ink around it: the lines cover a small part of a page.
+    const Outside outside{pixGetData(binary), pixGetData(rules), pixGetWpl(binary), pixGetWpl(rules),
+                          w, h, (w + 31) / 32};
+    const l_uint32* data_r = pixGetData(rules);
+    const int wpl_r = pixGetWpl(rules), wpl_w = pixGetWpl(work);
+    l_uint32* data_w = pixGetData(work);
+    for (int y = 0; y < h; ++y) {
+        const l_uint32* line_r = data_r + y * wpl_r;
+        l_uint32* line_w = data_w + y * wpl_w;
+        for (int j = 0; j < outside.words; ++j) {
+            const l_uint32 rule = line_r[j] & inside_bits(j, w);
+            if (!rule) continue;
+            // Ink within KEEP_REACH pixels every way.
+            l_uint32 left = 0, mid = 0, right = 0;
+            for (int dy = -KEEP_REACH; dy <= KEEP_REACH; ++dy) {
+                left |= outside.at(y + dy, j - 1);
+                mid |= outside.at(y + dy, j);
+                right |= outside.at(y + dy, j + 1);
+            }
+            l_uint32 keep = mid | ink_left_within(left, mid, KEEP_REACH) | ink_right_within(mid, right, KEEP_REACH);
+            // Ink above and below within CROSS_REACH pixels.
+            l_uint32 above = 0, below = 0;
+            for (int i = 1; i <= CROSS_REACH; ++i) {
+                above |= outside.at(y - i, j);
+                below |= outside.at(y + i, j);
+            }
+            keep |= above & below;
+            // Ink to the left and to the right within CROSS_REACH pixels.
+            const l_uint32 row_left = outside.at(y, j - 1), row_mid = outside.at(y, j), row_right = outside.at(y, j + 1);
+            keep |= ink_left_within(row_left, row_mid, CROSS_REACH) & ink_right_within(row_mid, row_right, CROSS_REACH);
+            l_uint32 erase = rule & ~keep;
+            while (erase) {
+                const int bit = 31 - std::countr_zero(erase);
+                erase &= erase - 1;
+                SET_DATA_BYTE(line_w, 32 * j + bit, 255);
+            }
+        }
+    }
 }
 
 }  // namespace engine

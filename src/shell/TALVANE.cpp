@@ -15,6 +15,9 @@
 #include <csignal>
 #include <sys/socket.h>
 #include <unistd.h>
+#if defined(__GLIBC__)
+#include <malloc.h>
+#endif
 
 namespace {
 
@@ -94,10 +97,29 @@ public:
     }
 };
 
+// The pages read hold images of 1 to 35 MB, made and dropped by the
+// dozen for each page by the engines. Left to itself, the allocator hands
+// each one back to the system when it is freed and takes fresh pages for
+// the next, whose first writes fault one by one, each fault flushing the
+// address translations of every processor the program's threads run on:
+// a good part of the time of a page. Blocks up to 32 MB are taken from the
+// heap instead, and up to 256 MB of free heap are kept for the next ones;
+// the heaps of the reading threads, 64 MB each, are kept as well once empty
+// (a heap keeps a pad of 64 MB at its top).
+void keep_freed_memory()
+{
+#if defined(__GLIBC__)
+    mallopt(M_MMAP_THRESHOLD, 32 * 1024 * 1024);
+    mallopt(M_TRIM_THRESHOLD, 256 * 1024 * 1024);
+    mallopt(M_TOP_PAD, 64 * 1024 * 1024);
+#endif
+}
+
 } // namespace
 
 int main(int argc, char** argv)
 {
+    keep_freed_memory();
     TApplication app(argc, argv);
     app.setApplicationName(QStringLiteral("TALVANE"));
     app.setApplicationDisplayName(QStringLiteral("TALVANE"));
