@@ -25,6 +25,10 @@ struct PrepareOptions {
     // The resolution the page's pixels were taken at: a page enlarged from
     // a lower one (a scan at 96 to 200 DPI) has its blurred print sharpened.
     int source_dpi = 300;
+    // A page of no lower resolution told is looked at for an enlargement
+    // from one (see measure_enlargement); off for a page already read at the
+    // resolution it holds.
+    bool find_enlargement = true;
 };
 
 struct PreparedPage {
@@ -38,6 +42,9 @@ struct PreparedPage {
     int skew_milli = 0;   // skew in thousandths of a degree, sign as pixFindSkew
     int print_height = 0; // median height of the print's bodies in pixels (0: unknown)
     double scale = 1.0;   // factor by which the page is resampled for reading
+    // A page of no known lower resolution found enlarged from one (its
+    // pixels hold the detail of a page this many times smaller): 1 when not.
+    double enlargement = 1.0;
     std::vector<RuleLine> lines;
     // A photographed sheet whose four edges were found: it is read warped
     // into an upright rectangle, its corners here in the page's pixels.

@@ -4,6 +4,8 @@
 
 #include <algorithm>
 #include <cmath>
+#include <iterator>
+#include <vector>
 
 namespace engine {
 namespace {
@@ -13,6 +15,77 @@ constexpr int MIN_PIECE_HEIGHT = 6;
 // Fewer glyph-shaped pieces than this tell nothing of the print.
 constexpr int MIN_PIECES = 40;
 constexpr double MIN_SCALE = 0.125, MAX_SCALE = 4.0;
+
+// The smooth enlargement is measured on ENLARGED_TILES tiles of
+// ENLARGED_TILE pixels, the most varied of a grid of ENLARGED_GRID_X x
+// ENLARGED_GRID_Y (where the print is, not the bare paper), at the factors
+// of ENLARGED_FACTORS in turn; a column or a row whose changes of grey add
+// up to no more than ENLARGED_COPY of the mean is a copy of its neighbour.
+constexpr int ENLARGED_TILE = 320;
+constexpr int ENLARGED_GRID_X = 6, ENLARGED_GRID_Y = 8;
+constexpr int ENLARGED_TILES = 12;
+constexpr double ENLARGED_FACTORS[] = {2.0, 2.5, 3.0, 4.0, 5.0, 6.0};
+constexpr double ENLARGED_REFERENCE = 8.0;
+constexpr double ENLARGED_COPY = 0.01;
+// A page enlarged by repeating pixels is told from the columns and rows
+// that change at all: at least ENLARGED_REPEATED times fewer than all (a
+// sharp page's blank margins and the gaps between its lines leave fewer
+// changing rows than that, never so few on both axes).
+constexpr double ENLARGED_REPEATED = 3.0;
+
+// Squared difference of a grey tile with itself reduced by `f` and
+// enlarged again (smoothly, both ways), away from its borders.
+double reduction_loss(PIX* tile, double f) {
+    const float r = static_cast<float>(1.0 / f);
+    PixPtr small(pixScaleGeneral(tile, r, r, 0.0f, 0));
+    if (!small) return 0.0;
+    const l_int32 w = pixGetWidth(tile), h = pixGetHeight(tile);
+    PixPtr back(pixScaleGrayLI(small.get(), float(w) / pixGetWidth(small.get()), float(h) / pixGetHeight(small.get())));
+    if (!back || pixGetDepth(back.get()) != 8) return 0.0;
+    const l_int32 bw = std::min(w, pixGetWidth(back.get())), bh = std::min(h, pixGetHeight(back.get()));
+    const l_int32 margin = static_cast<l_int32>(std::ceil(ENLARGED_REFERENCE));
+    const l_int32 wa = pixGetWpl(tile), wb = pixGetWpl(back.get());
+    const l_uint32* da = pixGetData(tile);
+    const l_uint32* db = pixGetData(back.get());
+    double sum = 0.0;
+    for (l_int32 y = margin; y < bh - margin; ++y) {
+        const l_uint32* la = da + y * wa;
+        const l_uint32* lb = db + y * wb;
+        for (l_int32 x = margin; x < bw - margin; ++x) {
+            const double e = double(GET_DATA_BYTE(la, x)) - double(GET_DATA_BYTE(lb, x));
+            sum += e * e;
+        }
+    }
+    return sum;
+}
+
+// How many times fewer than all are the columns (`across`) or the rows of
+// the grey page along which the grey changes: 1 and a little more on a
+// page of its own resolution, the factor on a page enlarged by repeating
+// its pixels.
+double repeated_factor(PIX* grey, bool across) {
+    const l_int32 w = pixGetWidth(grey), h = pixGetHeight(grey), wpl = pixGetWpl(grey);
+    const l_uint32* data = pixGetData(grey);
+    const l_int32 n = across ? w - 1 : h - 1;
+    if (n < 2) return 1.0;
+    std::vector<double> change(static_cast<size_t>(n), 0.0);
+    // Every third row (column) is enough to tell.
+    for (l_int32 y = 0; y + 1 < h; y += across ? 3 : 1) {
+        const l_uint32* line = data + y * wpl;
+        for (l_int32 x = 0; x + 1 < w; x += across ? 1 : 3) {
+            const int v = GET_DATA_BYTE(line, x);
+            const int next = across ? GET_DATA_BYTE(line, x + 1) : GET_DATA_BYTE(line + wpl, x);
+            change[static_cast<size_t>(across ? x : y)] += std::abs(v - next);
+        }
+    }
+    double total = 0.0;
+    for (double c : change) total += c;
+    if (total <= 0.0) return 1.0;
+    const double copy = ENLARGED_COPY * total / n;
+    const auto changing = std::count_if(change.begin(), change.end(), [copy](double c) { return c > copy; });
+    return double(n) / std::max<long>(1, changing);
+}
+
 
 }  // namespace
 
@@ -64,6 +137,48 @@ double reading_scale(int print_height, int w, int h, int low) {
     s = std::min({s, double(MAX_DELIVERED_SIDE) / w, double(MAX_DELIVERED_SIDE) / h});
     // Within a few per cent of the page's own size, the page is read as it is.
     return std::abs(s - 1.0) < 0.05 ? 1.0 : s;
+}
+
+double measure_enlargement(PIX* grey) {
+    if (!grey || pixGetDepth(grey) != 8 || pixGetColormap(grey)) return 1.0;
+    const l_int32 w = pixGetWidth(grey), h = pixGetHeight(grey);
+    if (w < 2 * ENLARGED_TILE || h < 2 * ENLARGED_TILE) return 1.0;
+    const double repeated = std::min(repeated_factor(grey, true), repeated_factor(grey, false));
+    if (repeated >= ENLARGED_REPEATED) return repeated;
+    // The most varied tiles of the grid.
+    std::vector<std::pair<float, Rect>> tiles;
+    for (int ty = 0; ty < ENLARGED_GRID_Y; ++ty)
+        for (int tx = 0; tx < ENLARGED_GRID_X; ++tx) {
+            const l_int32 x = std::clamp<l_int32>((2 * tx + 1) * w / (2 * ENLARGED_GRID_X) - ENLARGED_TILE / 2, 0,
+                                                  w - ENLARGED_TILE);
+            const l_int32 y = std::clamp<l_int32>((2 * ty + 1) * h / (2 * ENLARGED_GRID_Y) - ENLARGED_TILE / 2, 0,
+                                                  h - ENLARGED_TILE);
+            BOX* b = boxCreate(x, y, ENLARGED_TILE, ENLARGED_TILE);
+            PixPtr tile(pixClipRectangle(grey, b, nullptr));
+            boxDestroy(&b);
+            l_float32 deviation = 0.0f;
+            if (!tile || pixGetAverageMasked(tile.get(), nullptr, 0, 0, 1, L_STANDARD_DEVIATION, &deviation) != 0)
+                continue;
+            tiles.emplace_back(deviation, Rect{x, y, ENLARGED_TILE, ENLARGED_TILE});
+        }
+    std::sort(tiles.begin(), tiles.end(), [](const auto& a, const auto& b) { return a.first > b.first; });
+    if (tiles.size() > static_cast<size_t>(ENLARGED_TILES)) tiles.resize(ENLARGED_TILES);
+    constexpr int FACTORS = static_cast<int>(std::size(ENLARGED_FACTORS));
+    double loss[FACTORS] = {};
+    double reference = 0.0;
+    for (const auto& [deviation, r] : tiles) {
+        BOX* b = boxCreate(r.x, r.y, r.w, r.h);
+        PixPtr tile(pixClipRectangle(grey, b, nullptr));
+        boxDestroy(&b);
+        if (!tile) continue;
+        reference += reduction_loss(tile.get(), ENLARGED_REFERENCE);
+        for (int i = 0; i < FACTORS; ++i) loss[i] += reduction_loss(tile.get(), ENLARGED_FACTORS[i]);
+    }
+    if (!(reference > 0.0)) return 1.0;
+    // The largest factor up to which the page loses (almost) nothing.
+    double factor = 1.0;
+    for (int i = 0; i < FACTORS && loss[i] < ENLARGED_LOSS * reference; ++i) factor = ENLARGED_FACTORS[i];
+    return factor;
 }
 
 PixPtr resampled(PIX* pix, double scale) {

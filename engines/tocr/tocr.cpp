@@ -279,6 +279,7 @@ std::int32_t run_job(const JobInput& in, std::atomic<float>& progress, std::vect
         // its print already sharpened where it had to be).
         PrepareOptions sheet_options = popt;
         sheet_options.source_dpi = PAGE_DPI;
+        sheet_options.find_enlargement = false;
         PreparedPage sheet_prep;
         std::vector<TextLine> straightened;
         if (!sheet || prepare_page(sheet.get(), sheet_options, sheet_prep) != 0) {
