@@ -395,9 +395,16 @@ namespace {
 
 // The prepared page `small`, made on the page reduced by `f`, brought to the
 // page's own size (w x h): its images enlarged again, its lines, sheet and
-// print measured in the page's pixels, its reading scale that of the page
-// (at most 1: the page is never read larger than it came).
-void enlarge_prepared(PreparedPage& small, double f, l_int32 w, l_int32 h, PreparedPage& out) {
+// print measured in the page's pixels, its reading scale that of the page.
+// False, and `out` untouched, when the page would be read at its own size
+// all the same (or larger): it is then prepared as it came.
+bool enlarge_prepared(PreparedPage& small, double f, l_int32 w, l_int32 h, PreparedPage& out) {
+    // Print smaller there than the recognizer reads best is read at that
+    // size, never smaller: the page holds no more than its own detail, but
+    // the recognizer reads small print better blown up (a scan of 96 DPI).
+    const double s = reading_scale(small.print_height, pixGetWidth(small.work.get()), pixGetHeight(small.work.get()),
+                                   PRINT_TARGET) / f;
+    if (s >= 0.95) return false;
     auto enlarged = [w, h](const PixPtr& pix) -> PixPtr {
         if (!pix) return nullptr;
         PixPtr big(pixScaleToSize(pix.get(), w, h));
@@ -414,12 +421,7 @@ void enlarge_prepared(PreparedPage& small, double f, l_int32 w, l_int32 h, Prepa
     out.sharpened = small.sharpened;
     out.skew_milli = small.skew_milli;
     out.print_height = static_cast<int>(std::lround(small.print_height * f));
-    // Print smaller there than the recognizer reads best is read at that
-    // size, never smaller: the page holds no more than its own detail, but
-    // the recognizer reads small print better blown up (a scan of 96 DPI).
-    const double s = reading_scale(small.print_height, pixGetWidth(small.work.get()), pixGetHeight(small.work.get()),
-                                   PRINT_TARGET) / f;
-    out.scale = s >= 0.95 ? 1.0 : s;
+    out.scale = s;
     out.enlargement = f;
     for (RuleLine line : small.lines) {
         line.x1 = std::clamp(static_cast<int>(std::lround(line.x1 * f)), 0, w - 1);
@@ -431,6 +433,7 @@ void enlarge_prepared(PreparedPage& small, double f, l_int32 w, l_int32 h, Prepa
     }
     out.sheet_found = small.sheet_found;
     if (small.sheet_found) out.sheet = scaled_quad(small.sheet, f);
+    return true;
 }
 
 }  // namespace
@@ -461,12 +464,17 @@ int prepare_page(PIX* grey, const PrepareOptions& options, PreparedPage& out,
             PreparedPage reduced;
             const int rc = prepare_page(small.get(), native, reduced, progress);
             if (rc != 0) return rc;
-            enlarge_prepared(reduced, f, w, h, out);
-            if (!out.work || !out.binary || !out.ink || (reduced.rules && !out.rules)) {
-                out = PreparedPage{};
-                return ERR_MEMORY;
+            // Print of no telling size there (too small to be pieces of its
+            // own), or that would be read at the page's size all the same:
+            // the page is prepared as it came.
+            if (reduced.print_height > 0 && enlarge_prepared(reduced, f, w, h, out)) {
+                if (!out.work || !out.binary || !out.ink || (reduced.rules && !out.rules)) {
+                    out = PreparedPage{};
+                    return ERR_MEMORY;
+                }
+                return 0;
             }
-            return 0;
+            out = PreparedPage{};
         }
     }
     report(progress, 5);
