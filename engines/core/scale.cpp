@@ -28,10 +28,11 @@ constexpr double ENLARGED_FACTORS[] = {2.0, 2.5, 3.0, 4.0, 5.0, 6.0};
 constexpr double ENLARGED_REFERENCE = 8.0;
 constexpr double ENLARGED_COPY = 0.01;
 // A page enlarged by repeating pixels is told from the columns and rows
-// that change at all: at least ENLARGED_REPEATED times fewer than all (a
-// sharp page's blank margins and the gaps between its lines leave fewer
-// changing rows than that, never so few on both axes).
+// along which the grey changes at all: on the page's print, one in
+// ENLARGED_REPEATED or fewer, on both axes (a step longer than
+// ENLARGED_MAX_STEP between two is blank paper).
 constexpr double ENLARGED_REPEATED = 3.0;
+constexpr int ENLARGED_MAX_STEP = 12;
 
 // Squared difference of a grey tile with itself reduced by `f` and
 // enlarged again (smoothly, both ways), away from its borders.
@@ -59,10 +60,9 @@ double reduction_loss(PIX* tile, double f) {
     return sum;
 }
 
-// How many times fewer than all are the columns (`across`) or the rows of
-// the grey page along which the grey changes: 1 and a little more on a
-// page of its own resolution, the factor on a page enlarged by repeating
-// its pixels.
+// The mean step between the columns (`across`) or the rows of the grey page
+// along which the grey changes: 1 and a little more on a page of its own
+// resolution, the factor on a page enlarged by repeating its pixels.
 double repeated_factor(PIX* grey, bool across) {
     const l_int32 w = pixGetWidth(grey), h = pixGetHeight(grey), wpl = pixGetWpl(grey);
     const l_uint32* data = pixGetData(grey);
@@ -81,9 +81,20 @@ double repeated_factor(PIX* grey, bool across) {
     double total = 0.0;
     for (double c : change) total += c;
     if (total <= 0.0) return 1.0;
+    // The mean step from one changing column to the next, blank stretches
+    // (margins, the gaps between lines of print) apart.
     const double copy = ENLARGED_COPY * total / n;
-    const auto changing = std::count_if(change.begin(), change.end(), [copy](double c) { return c > copy; });
-    return double(n) / std::max<long>(1, changing);
+    long steps = 0, span = 0;
+    l_int32 last = -1;
+    for (l_int32 i = 0; i < n; ++i) {
+        if (change[static_cast<size_t>(i)] <= copy) continue;
+        if (last >= 0 && i - last <= ENLARGED_MAX_STEP) {
+            ++steps;
+            span += i - last;
+        }
+        last = i;
+    }
+    return steps ? double(span) / steps : 1.0;
 }
 
 

@@ -39,9 +39,9 @@ double reading_scale(int print_height, int w, int h, int low = PRINT_LOW);
 // holds no more detail than the page it was enlarged from: the factor of
 // that enlargement, measured on the 8-bit grey page's own pixels, 1 for a
 // page that holds the detail of its resolution. Two kinds are told:
-// - a page enlarged by repeating pixels: the grey changes from one column
-//   to the next (and one row to the next) on only one column of every
-//   ENLARGED_MIN or more, the others being copies;
+// - a page enlarged by repeating pixels: where it is printed, the grey
+//   changes from one column to the next (and one row to the next) on only
+//   one column of every 3 or more, the others being copies;
 // - a page enlarged smoothly: reduced by the factor and enlarged again, its
 //   most varied parts differ from themselves by less than ENLARGED_LOSS of
 //   what they lose reduced by 8. Below ENLARGED_MIN the page counts as not
