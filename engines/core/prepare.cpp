@@ -393,62 +393,9 @@ PixPtr sharpen_enlarged(PIX* grey, int source_dpi) {
 
 namespace {
 
-// Finds the ruling lines of the prepared page (its binary image straightened
-// by its skew), their mask, and the ink without them.
-int find_page_rules(PreparedPage& out, bool find_lines, const std::function<void(int)>& progress) {
-    if (find_lines) {
-        const l_int32 w = pixGetWidth(out.binary.get()), h = pixGetHeight(out.binary.get());
-        const double degrees = out.skew_milli / 1000.0;
-        const bool rotate = std::abs(degrees) >= MIN_SKEW_DEGREES;
-        const double a = degrees * PI / 180.0;
-        // Lines are looked for on the straightened page, then brought back into
-        // the page's own frame, which stays unrotated.
-        // (Width and height 0: the page is turned about its centre and keeps its size.)
-        PixPtr straight(rotate ? pixRotate(out.binary.get(), static_cast<l_float32>(a), L_ROTATE_SAMPLING,
-                                           L_BRING_IN_WHITE, 0, 0)
-                               : pixClone(out.binary.get()));
-        PixPtr mask(pixCreate(w, h, 1));
-        if (!straight || !mask) return ERR_MEMORY;
-        std::vector<RuleLine> found;
-        find_oriented(straight.get(), false, found, mask.get());
-        report(progress, 80);
-        find_oriented(straight.get(), true, found, mask.get());
-        report(progress, 90);
-        const double cx = w / 2.0, cy = h / 2.0;
-        for (RuleLine& line : found) {
-            if (rotate) {
-                double x1 = line.x1, y1 = line.y1, x2 = line.x2, y2 = line.y2;
-                rotate_point(-a, cx, cy, x1, y1);
-                rotate_point(-a, cx, cy, x2, y2);
-                line.x1 = static_cast<int>(std::lround(std::min(x1, x2)));
-                line.x2 = static_cast<int>(std::lround(std::max(x1, x2)));
-                line.y1 = static_cast<int>(std::lround(std::min(y1, y2)));
-                line.y2 = static_cast<int>(std::lround(std::max(y1, y2)));
-            }
-            out.lines.push_back(line);
-        }
-        std::sort(out.lines.begin(), out.lines.end(), [](const RuleLine& l, const RuleLine& r) {
-            return std::tie(l.y1, l.x1, l.y2, l.x2) < std::tie(r.y1, r.x1, r.y2, r.x2);
-        });
-        if (!out.lines.empty()) {
-            PixPtr back(rotate ? pixRotate(mask.get(), static_cast<l_float32>(-a), L_ROTATE_SAMPLING,
-                                           L_BRING_IN_WHITE, 0, 0)
-                               : pixClone(mask.get()));
-            if (back) out.rules.reset(pixDilateBrick(nullptr, back.get(), 3, 3));
-        }
-    }
-    if (out.rules)
-        out.ink.reset(pixSubtract(nullptr, out.binary.get(), out.rules.get()));
-    else
-        out.ink = clone(out.binary.get());
-    return out.ink ? 0 : ERR_MEMORY;
-}
-
 // The prepared page `small`, made on the page reduced by `f`, brought to the
-// page's own size (w x h): its images enlarged again, its sheet and print
-// measured in the page's pixels, its reading scale that of the page (its
-// ruling lines are then found on the page's own pixels, at their sizes
-// there).
+// page's own size (w x h): its images enlarged again, its lines, sheet and
+// print measured in the page's pixels, its reading scale that of the page.
 // False, and `out` untouched, when the page would be read at its own size
 // all the same (or larger): it is then prepared as it came.
 bool enlarge_prepared(PreparedPage& small, double f, l_int32 w, l_int32 h, PreparedPage& out) {
@@ -467,6 +414,8 @@ bool enlarge_prepared(PreparedPage& small, double f, l_int32 w, l_int32 h, Prepa
     };
     out.work = enlarged(small.work);
     out.binary = enlarged(small.binary);
+    out.ink = enlarged(small.ink);
+    out.rules = enlarged(small.rules);
     out.light_print = small.light_print;
     out.lighting_evened = small.lighting_evened;
     out.sharpened = small.sharpened;
@@ -474,6 +423,14 @@ bool enlarge_prepared(PreparedPage& small, double f, l_int32 w, l_int32 h, Prepa
     out.print_height = static_cast<int>(std::lround(small.print_height * f));
     out.scale = s;
     out.enlargement = f;
+    for (RuleLine line : small.lines) {
+        line.x1 = std::clamp(static_cast<int>(std::lround(line.x1 * f)), 0, w - 1);
+        line.x2 = std::clamp(static_cast<int>(std::lround(line.x2 * f)), 0, w - 1);
+        line.y1 = std::clamp(static_cast<int>(std::lround(line.y1 * f)), 0, h - 1);
+        line.y2 = std::clamp(static_cast<int>(std::lround(line.y2 * f)), 0, h - 1);
+        line.width = std::max(1, static_cast<int>(std::lround(line.width * f)));
+        out.lines.push_back(line);
+    }
     out.sheet_found = small.sheet_found;
     if (small.sheet_found) out.sheet = scaled_quad(small.sheet, f);
     return true;
@@ -501,7 +458,6 @@ int prepare_page(PIX* grey, const PrepareOptions& options, PreparedPage& out,
             pixSetResolution(small.get(), PAGE_DPI, PAGE_DPI);
             PrepareOptions native = options;
             native.find_enlargement = false;
-            native.find_lines = false;
             // A median filter's size is the page's: it would take whole
             // strokes of the reduced print.
             native.blur = 0;
@@ -512,13 +468,10 @@ int prepare_page(PIX* grey, const PrepareOptions& options, PreparedPage& out,
             // own), or that would be read at the page's size all the same:
             // the page is prepared as it came.
             if (reduced.print_height > 0 && enlarge_prepared(reduced, f, w, h, out)) {
-                const int found = out.work && out.binary ? find_page_rules(out, options.find_lines, progress)
-                                                         : ERR_MEMORY;
-                if (found != 0) {
+                if (!out.work || !out.binary || !out.ink || (reduced.rules && !out.rules)) {
                     out = PreparedPage{};
-                    return found;
+                    return ERR_MEMORY;
                 }
-                report(progress, 100);
                 return 0;
             }
             out = PreparedPage{};
@@ -604,8 +557,52 @@ int prepare_page(PIX* grey, const PrepareOptions& options, PreparedPage& out,
         out.skew_milli = static_cast<int>(std::lround(double(angle) * 1000.0));
     report(progress, 70);
 
-    const int rc = find_page_rules(out, options.find_lines, progress);
-    if (rc != 0) return rc;
+    if (options.find_lines) {
+        const l_int32 w = pixGetWidth(out.binary.get()), h = pixGetHeight(out.binary.get());
+        const double degrees = out.skew_milli / 1000.0;
+        const bool rotate = std::abs(degrees) >= MIN_SKEW_DEGREES;
+        const double a = degrees * PI / 180.0;
+        // Lines are looked for on the straightened page, then brought back into
+        // the page's own frame, which stays unrotated.
+        // (Width and height 0: the page is turned about its centre and keeps its size.)
+        PixPtr straight(rotate ? pixRotate(out.binary.get(), static_cast<l_float32>(a), L_ROTATE_SAMPLING,
+                                           L_BRING_IN_WHITE, 0, 0)
+                               : pixClone(out.binary.get()));
+        PixPtr mask(pixCreate(w, h, 1));
+        if (!straight || !mask) return ERR_MEMORY;
+        std::vector<RuleLine> found;
+        find_oriented(straight.get(), false, found, mask.get());
+        report(progress, 80);
+        find_oriented(straight.get(), true, found, mask.get());
+        report(progress, 90);
+        const double cx = w / 2.0, cy = h / 2.0;
+        for (RuleLine& line : found) {
+            if (rotate) {
+                double x1 = line.x1, y1 = line.y1, x2 = line.x2, y2 = line.y2;
+                rotate_point(-a, cx, cy, x1, y1);
+                rotate_point(-a, cx, cy, x2, y2);
+                line.x1 = static_cast<int>(std::lround(std::min(x1, x2)));
+                line.x2 = static_cast<int>(std::lround(std::max(x1, x2)));
+                line.y1 = static_cast<int>(std::lround(std::min(y1, y2)));
+                line.y2 = static_cast<int>(std::lround(std::max(y1, y2)));
+            }
+            out.lines.push_back(line);
+        }
+        std::sort(out.lines.begin(), out.lines.end(), [](const RuleLine& l, const RuleLine& r) {
+            return std::tie(l.y1, l.x1, l.y2, l.x2) < std::tie(r.y1, r.x1, r.y2, r.x2);
+        });
+        if (!out.lines.empty()) {
+            PixPtr back(rotate ? pixRotate(mask.get(), static_cast<l_float32>(-a), L_ROTATE_SAMPLING,
+                                           L_BRING_IN_WHITE, 0, 0)
+                               : pixClone(mask.get()));
+            if (back) out.rules.reset(pixDilateBrick(nullptr, back.get(), 3, 3));
+        }
+    }
+    if (out.rules)
+        out.ink.reset(pixSubtract(nullptr, out.binary.get(), out.rules.get()));
+    else
+        out.ink = clone(out.binary.get());
+    if (!out.ink) return ERR_MEMORY;
     report(progress, 100);
     return 0;
 }

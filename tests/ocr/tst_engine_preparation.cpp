@@ -584,8 +584,13 @@ void tst_engine_preparation::enlargementMeasured() {
     // The print's height in the page's pixels: the 11-point bodies of the
     // 300-DPI page (capitals about 33 pixels, x-height 25).
     QVERIFY2(prepared.print_height >= 20 && prepared.print_height <= 45, qPrintable(QString::number(prepared.print_height)));
-    // The table's ruling lines where the page draws them.
+    // The table's ruling lines where the page draws them: those long enough
+    // to be lines at the resolution the page holds (the rules are looked for
+    // there, at their lengths there: the short rules of a table drawn at 75
+    // DPI are too short to be told from strokes).
     for (const DrawnRule& rule : layout.rules) {
+        const int length = std::max(rule.x2 - rule.x1, rule.y2 - rule.y1) + 1;
+        if (length / measured < engine::RULE_MIN_LENGTH) continue;
         const auto found = std::find_if(prepared.lines.begin(), prepared.lines.end(), [&](const engine::RuleLine& l) {
             return l.vertical() == rule.vertical() && std::abs(l.x1 - rule.x1) <= 12 && std::abs(l.y1 - rule.y1) <= 12 &&
                    std::abs(l.x2 - rule.x2) <= 12 && std::abs(l.y2 - rule.y2) <= 12;
