@@ -69,10 +69,10 @@ double repeated_factor(PIX* grey, bool across) {
     const l_int32 n = across ? w - 1 : h - 1;
     if (n < 2) return 1.0;
     std::vector<double> change(static_cast<size_t>(n), 0.0);
-    // Every third row (column) is enough to tell.
-    for (l_int32 y = 0; y + 1 < h; y += across ? 3 : 1) {
+    // Every fourth row (column) is enough to tell.
+    for (l_int32 y = 0; y + 1 < h; y += across ? 4 : 1) {
         const l_uint32* line = data + y * wpl;
-        for (l_int32 x = 0; x + 1 < w; x += across ? 1 : 3) {
+        for (l_int32 x = 0; x + 1 < w; x += across ? 1 : 4) {
             const int v = GET_DATA_BYTE(line, x);
             const int next = across ? GET_DATA_BYTE(line, x + 1) : GET_DATA_BYTE(line + wpl, x);
             change[static_cast<size_t>(across ? x : y)] += std::abs(v - next);
@@ -156,7 +156,10 @@ double measure_enlargement(PIX* grey) {
     if (w < 2 * ENLARGED_TILE || h < 2 * ENLARGED_TILE) return 1.0;
     const double repeated = std::min(repeated_factor(grey, true), repeated_factor(grey, false));
     if (repeated >= ENLARGED_REPEATED) return repeated;
-    // The most varied tiles of the grid.
+    // The most varied tiles of the grid, told on the page reduced by 4.
+    PixPtr half(pixScaleAreaMap2(grey));
+    PixPtr quarter(half ? pixScaleAreaMap2(half.get()) : nullptr);
+    if (!quarter) return 1.0;
     std::vector<std::pair<float, Rect>> tiles;
     for (int ty = 0; ty < ENLARGED_GRID_Y; ++ty)
         for (int tx = 0; tx < ENLARGED_GRID_X; ++tx) {
@@ -164,8 +167,8 @@ double measure_enlargement(PIX* grey) {
                                                   w - ENLARGED_TILE);
             const l_int32 y = std::clamp<l_int32>((2 * ty + 1) * h / (2 * ENLARGED_GRID_Y) - ENLARGED_TILE / 2, 0,
                                                   h - ENLARGED_TILE);
-            BOX* b = boxCreate(x, y, ENLARGED_TILE, ENLARGED_TILE);
-            PixPtr tile(pixClipRectangle(grey, b, nullptr));
+            BOX* b = boxCreate(x / 4, y / 4, ENLARGED_TILE / 4, ENLARGED_TILE / 4);
+            PixPtr tile(pixClipRectangle(quarter.get(), b, nullptr));
             boxDestroy(&b);
             l_float32 deviation = 0.0f;
             if (!tile || pixGetAverageMasked(tile.get(), nullptr, 0, 0, 1, L_STANDARD_DEVIATION, &deviation) != 0)
@@ -174,21 +177,27 @@ double measure_enlargement(PIX* grey) {
         }
     std::sort(tiles.begin(), tiles.end(), [](const auto& a, const auto& b) { return a.first > b.first; });
     if (tiles.size() > static_cast<size_t>(ENLARGED_TILES)) tiles.resize(ENLARGED_TILES);
-    constexpr int FACTORS = static_cast<int>(std::size(ENLARGED_FACTORS));
-    double loss[FACTORS] = {};
-    double reference = 0.0;
+    std::vector<PixPtr> pieces;
     for (const auto& [deviation, r] : tiles) {
         BOX* b = boxCreate(r.x, r.y, r.w, r.h);
         PixPtr tile(pixClipRectangle(grey, b, nullptr));
         boxDestroy(&b);
-        if (!tile) continue;
-        reference += reduction_loss(tile.get(), ENLARGED_REFERENCE);
-        for (int i = 0; i < FACTORS; ++i) loss[i] += reduction_loss(tile.get(), ENLARGED_FACTORS[i]);
+        if (tile) pieces.push_back(std::move(tile));
     }
+    auto loss = [&pieces](double f) {
+        double sum = 0.0;
+        for (const PixPtr& tile : pieces) sum += reduction_loss(tile.get(), f);
+        return sum;
+    };
+    const double reference = loss(ENLARGED_REFERENCE);
     if (!(reference > 0.0)) return 1.0;
-    // The largest factor up to which the page loses (almost) nothing.
+    // The largest factor up to which the page loses (almost) nothing (a page
+    // of its own resolution is told at the first).
     double factor = 1.0;
-    for (int i = 0; i < FACTORS && loss[i] < ENLARGED_LOSS * reference; ++i) factor = ENLARGED_FACTORS[i];
+    for (double f : ENLARGED_FACTORS) {
+        if (loss(f) >= ENLARGED_LOSS * reference) break;
+        factor = f;
+    }
     return factor;
 }
 
