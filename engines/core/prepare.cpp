@@ -396,15 +396,17 @@ namespace {
 // The prepared page `small`, made on the page reduced by `f`, brought to the
 // page's own size (w x h): its images enlarged again, its lines, sheet and
 // print measured in the page's pixels, its reading scale that of the page.
-// False, and `out` untouched, when the page would be read at its own size
-// all the same (or larger): it is then prepared as it came.
+// False, and `out` untouched, when the page would be read at more than
+// ENLARGED_READ_MAX of its size: it is then prepared as it came (read nearly
+// at its own size, it reads as well so, and its light print, watermarks and
+// lines are told better on its own pixels).
 bool enlarge_prepared(PreparedPage& small, double f, l_int32 w, l_int32 h, PreparedPage& out) {
     // Print smaller there than the recognizer reads best is read at that
     // size, never smaller: the page holds no more than its own detail, but
     // the recognizer reads small print better blown up (a scan of 96 DPI).
     const double s = reading_scale(small.print_height, pixGetWidth(small.work.get()), pixGetHeight(small.work.get()),
                                    PRINT_TARGET) / f;
-    if (s >= 0.95) return false;
+    if (s > ENLARGED_READ_MAX) return false;
     auto enlarged = [w, h](const PixPtr& pix) -> PixPtr {
         if (!pix) return nullptr;
         PixPtr big(pixScaleToSize(pix.get(), w, h));

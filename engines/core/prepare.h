@@ -86,6 +86,10 @@ constexpr int ENLARGED_BELOW_DPI = 240;
 // null.
 PixPtr sharpen_enlarged(PIX* grey, int source_dpi);
 
+// A page found enlarged is prepared at the resolution it holds when it is
+// then read at this share of its size or less.
+constexpr double ENLARGED_READ_MAX = 0.7;
+
 // Prepares an 8-bit grey page. `progress` receives 0..100. Returns 0 or an error code.
 int prepare_page(PIX* grey, const PrepareOptions& options, PreparedPage& out,
                  const std::function<void(int)>& progress = {});
