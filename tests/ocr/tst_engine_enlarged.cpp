@@ -180,7 +180,7 @@ private:
     QTemporaryDir dir_;
 };
 
-void tst_engine_enlarged::initTestCase() { QVERIFY(dir_.isValid()); dir_.setAutoRemove(false); qWarning("%s", qPrintable(dir_.path())); }
+void tst_engine_enlarged::initTestCase() { QVERIFY(dir_.isValid()); }
 
 void tst_engine_enlarged::receiptRead_data() {
     QTest::addColumn<int>("ppi");
