@@ -467,8 +467,8 @@ int prepare_page(PIX* grey, const PrepareOptions& options, PreparedPage& out,
             const int rc = prepare_page(small.get(), native, reduced, progress);
             if (rc != 0) return rc;
             // Print of no telling size there (too small to be pieces of its
-            // own), or that would be read at the page's size all the same:
-            // the page is prepared as it came.
+            // own), or that would be read nearly at the page's size all the
+            // same: the page is prepared as it came.
             if (reduced.print_height > 0 && enlarge_prepared(reduced, f, w, h, out)) {
                 if (!out.work || !out.binary || !out.ink || (reduced.rules && !out.rules)) {
                     out = PreparedPage{};
