@@ -18,7 +18,10 @@
 // holds, tagged with its resolution); the "photo" sets: the same pages
 // photographed with a telephone (turned and in perspective by 2 to 6
 // degrees, lit 40 % less at one corner, JPEG of quality 70 tagged 72 DPI,
-// 3000 to 4000 pixels high), read from that JPEG by all. Then the light pages drawn into
+// 3000 to 4000 pixels high), read from that JPEG by all. The "tiff" sets: the
+// "basse" PDFs, and the photographs reduced to a third and wrapped in PDFs at
+// 96 ppi, reaching the engines as the program hands them a PDF, rendered into
+// its 300-DPI TIFF (the command reads the image the PDF holds). Then the light pages drawn into
 // a PDF, read directly (Ghostscript) and from the TIFF of the page rendered as
 // the program renders it. Prints each page's recalls and times, the words the
 // command read that the engine lost, and the totals of each set; for the sets
@@ -34,7 +37,8 @@
 //                                           it is there
 //                     [--sets LIST]         the sets to read, among ordinary, light,
 //                                           copies, bands, real, realbands, basse,
-//                                           realbasse, photo, realphoto, pdf
+//                                           realbasse, photo, realphoto, bassetiff,
+//                                           realbassetiff, photo96tiff, realphoto96tiff, pdf
 //                                           (default: all)
 //                     [--real FOLDER]       where the real invoices are
 // bench_engine_recall page.png [--baseline FOLDER]   (the words read on one page file,
@@ -82,8 +86,12 @@ struct Page {
     // How the page reaches the readers: a PNG file; a PDF whose page of
     // `paper_mm` holds the image at its own resolution (the command, which
     // reads no PDF, gets that image as a PNG tagged with it); a JPEG of
-    // quality 70, as telephones store their pictures.
-    enum class Form { png, pdf, jpeg } form = Form::png;
+    // quality 70, as telephones store their pictures; that PDF rendered as
+    // the program renders a PDF into its TIFF before the engines read it
+    // (300 DPI of its paper, smoothed, grey), the command reading the image
+    // the PDF holds (PNG, or the JPEG of a photograph, `photo_pdf`).
+    enum class Form { png, pdf, jpeg, pdf_tiff } form = Form::png;
+    bool photo_pdf = false;
     QSizeF paper_mm;
     // The height of each word's box in points, where the page's own text
     // tells it (the real pages); empty otherwise.
@@ -529,6 +537,37 @@ QImage photographed(const QImage& page, int seed) {
     return photo;
 }
 
+// The pages of `copies` (PDFs) reaching the engines through the program's
+// TIFF, "-tiff" added to their names.
+QVector<Page> through_tiff(QVector<Page> copies) {
+    for (Page& c : copies) {
+        c.name += QStringLiteral("-tiff");
+        c.form = Page::Form::pdf_tiff;
+    }
+    return copies;
+}
+
+// The telephone pictures of the pages cropped to the sheet and reduced to a
+// third (1000 to 1300 pixels high, as a receipt cut from a photograph), each
+// wrapped in a PDF whose page is the picture at 96 ppi, read through the
+// program's TIFF.
+QVector<Page> photographed_pdf_copies(const QVector<Page>& pages) {
+    QVector<Page> copies;
+    for (int i = 0; i < pages.size(); ++i) {
+        Page c = pages[i];
+        c.name += QStringLiteral("-photo96-tiff");
+        const QImage photo = photographed(pages[i].image, 77 + i);
+        c.image = photo.scaled(photo.width() / 3, photo.height() / 3, Qt::IgnoreAspectRatio, Qt::SmoothTransformation);
+        c.image.setDotsPerMeterX(qRound(96 / 0.0254));
+        c.image.setDotsPerMeterY(qRound(96 / 0.0254));
+        c.paper_mm = QSizeF(c.image.width() * 25.4 / 96.0, c.image.height() * 25.4 / 96.0);
+        c.form = Page::Form::pdf_tiff;
+        c.photo_pdf = true;
+        copies << c;
+    }
+    return copies;
+}
+
 QVector<Page> photographed_copies(const QVector<Page>& pages) {
     QVector<Page> copies;
     for (int i = 0; i < pages.size(); ++i) {
@@ -540,6 +579,8 @@ QVector<Page> photographed_copies(const QVector<Page>& pages) {
     }
     return copies;
 }
+
+QImage rendered_pdf_page(const QString& pdf);
 
 // Writes the page as it reaches the readers; returns the file the engines
 // read and sets `command_file` to the one the command reads.
@@ -553,18 +594,34 @@ QString write_page(const Page& page, const QString& base, QString& command_file)
         page.image.save(base + QStringLiteral(".jpg"), "JPEG", 70);
         command_file = base + QStringLiteral(".jpg");
         return command_file;
-    case Page::Form::pdf: {
-        page.image.save(base + QStringLiteral(".png"));
-        command_file = base + QStringLiteral(".png");
+    case Page::Form::pdf:
+    case Page::Form::pdf_tiff: {
+        if (page.photo_pdf) {
+            // The telephone's JPEG: the PDF holds its pixels as they were decoded.
+            page.image.save(base + QStringLiteral(".jpg"), "JPEG", 70);
+            command_file = base + QStringLiteral(".jpg");
+        } else {
+            page.image.save(base + QStringLiteral(".png"));
+            command_file = base + QStringLiteral(".png");
+        }
         const QString pdf = base + QStringLiteral(".pdf");
+        const QImage stored = page.photo_pdf ? QImage(command_file) : page.image;
         QPdfWriter w(pdf);
         w.setPageLayout(QPageLayout(QPageSize(page.paper_mm, QPageSize::Millimeter, QStringLiteral("scan"), QPageSize::ExactMatch),
                                     QPageLayout::Portrait, QMarginsF()));
         w.setResolution(300);
         QPainter p(&w);
         p.setRenderHint(QPainter::LosslessImageRendering);
-        p.drawImage(QRectF(0, 0, page.paper_mm.width() / 25.4 * 300, page.paper_mm.height() / 25.4 * 300), page.image);
-        return pdf;
+        p.drawImage(QRectF(0, 0, page.paper_mm.width() / 25.4 * 300, page.paper_mm.height() / 25.4 * 300), stored);
+        p.end();
+        if (page.form == Page::Form::pdf) return pdf;
+        const QString tif = base + QStringLiteral(".tif");
+        QImage rendered = rendered_pdf_page(pdf);
+        rendered.setDotsPerMeterX(11811);
+        rendered.setDotsPerMeterY(11811);
+        rendered.save(tif, "TIFF");
+        QFile::remove(pdf);
+        return tif;
     }
     }
     return {};
@@ -869,7 +926,9 @@ int main(int argc, char** argv) {
         }
     };
     option("--baseline", baseline_dir);
-    QString set_list = QStringLiteral("ordinary,light,copies,bands,real,realbands,basse,realbasse,photo,realphoto,pdf");
+    QString set_list = QStringLiteral(
+        "ordinary,light,copies,bands,real,realbands,basse,realbasse,photo,realphoto,bassetiff,realbassetiff,photo96tiff,"
+        "realphoto96tiff,pdf");
     option("--sets", set_list);
     QString real_dir = QStringLiteral(TALVANE_SOURCE_DIR "/../shared/real-invoices/pdf");
     option("--real", real_dir);
@@ -953,7 +1012,8 @@ int main(int argc, char** argv) {
     // The real pages are rendered into the temporary folder only, never kept.
     QVector<Page> real;
     if ((wanted.contains(QStringLiteral("real")) || wanted.contains(QStringLiteral("realbands")) ||
-         wanted.contains(QStringLiteral("realbasse")) || wanted.contains(QStringLiteral("realphoto"))) &&
+         wanted.contains(QStringLiteral("realbasse")) || wanted.contains(QStringLiteral("realphoto")) ||
+         wanted.contains(QStringLiteral("realbassetiff")) || wanted.contains(QStringLiteral("realphoto96tiff"))) &&
         QFileInfo(real_dir).isDir())
         real = real_pages(real_dir);
     for (Page& page : real) page.name.prepend(QStringLiteral("real:"));
@@ -963,6 +1023,11 @@ int main(int argc, char** argv) {
     add_set("realbasse", "real pages, basse", [&] { return low_resolution_copies(real); });
     add_set("photo", "photo: telephone pictures", [&] { return photographed_copies(ordinary); });
     add_set("realphoto", "real pages, photo", [&] { return photographed_copies(real); });
+    add_set("bassetiff", "basse, through the TIFF", [&] { return through_tiff(low_resolution_copies(ordinary)); });
+    add_set("realbassetiff", "real pages, basse, through the TIFF", [&] { return through_tiff(low_resolution_copies(real)); });
+    add_set("photo96tiff", "photo at 96 ppi in PDFs, through the TIFF", [&] { return photographed_pdf_copies(ordinary); });
+    add_set("realphoto96tiff", "real pages, photo at 96 ppi in PDFs, through the TIFF",
+            [&] { return photographed_pdf_copies(real); });
 
     std::printf("%-30s %5s  %-16s %-16s %-16s %-7s  %s\n", "page", "words", "engine % (ms)",
                 baseline ? "baseline % (ms)" : "", "TOCR % (ms)", tocr_baseline ? "TOCR bl" : "", "command % (ms)");

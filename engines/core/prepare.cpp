@@ -497,11 +497,94 @@ PixPtr sharpen_enlarged(PIX* grey, int source_dpi) {
     return out;
 }
 
+namespace {
+
+// The prepared page `small`, made on the page reduced by `f`, brought to the
+// page's own size (w x h): its images enlarged again, its lines, sheet and
+// print measured in the page's pixels, its reading scale that of the page.
+// False, and `out` untouched, when the page would be read at more than
+// ENLARGED_READ_MAX of its size: it is then prepared as it came (read nearly
+// at its own size, it reads as well so, and its light print, watermarks and
+// lines are told better on its own pixels).
+bool enlarge_prepared(PreparedPage& small, double f, l_int32 w, l_int32 h, PreparedPage& out) {
+    // Print smaller there than the recognizer reads best is read at that
+    // size, never smaller: the page holds no more than its own detail, but
+    // the recognizer reads small print better blown up (a scan of 96 DPI).
+    const double s = reading_scale(small.print_height, pixGetWidth(small.work.get()), pixGetHeight(small.work.get()),
+                                   PRINT_TARGET) / f;
+    if (s > ENLARGED_READ_MAX) return false;
+    auto enlarged = [w, h](const PixPtr& pix) -> PixPtr {
+        if (!pix) return nullptr;
+        PixPtr big(pixScaleToSize(pix.get(), w, h));
+        if (big && pixGetDepth(pix.get()) == 8 && pixGetDepth(big.get()) != 8) big.reset(pixConvertTo8(big.get(), 0));
+        if (big) pixSetResolution(big.get(), PAGE_DPI, PAGE_DPI);
+        return big;
+    };
+    out.work = enlarged(small.work);
+    out.binary = enlarged(small.binary);
+    out.ink = enlarged(small.ink);
+    out.rules = enlarged(small.rules);
+    out.light_print = small.light_print;
+    out.lighting_evened = small.lighting_evened;
+    out.sharpened = small.sharpened;
+    out.skew_milli = small.skew_milli;
+    out.print_height = static_cast<int>(std::lround(small.print_height * f));
+    out.scale = s;
+    out.enlargement = f;
+    for (RuleLine line : small.lines) {
+        line.x1 = std::clamp(static_cast<int>(std::lround(line.x1 * f)), 0, w - 1);
+        line.x2 = std::clamp(static_cast<int>(std::lround(line.x2 * f)), 0, w - 1);
+        line.y1 = std::clamp(static_cast<int>(std::lround(line.y1 * f)), 0, h - 1);
+        line.y2 = std::clamp(static_cast<int>(std::lround(line.y2 * f)), 0, h - 1);
+        line.width = std::max(1, static_cast<int>(std::lround(line.width * f)));
+        out.lines.push_back(line);
+    }
+    out.sheet_found = small.sheet_found;
+    if (small.sheet_found) out.sheet = scaled_quad(small.sheet, f);
+    return true;
+}
+
+}  // namespace
+
 int prepare_page(PIX* grey, const PrepareOptions& options, PreparedPage& out,
                  const std::function<void(int)>& progress) {
     out = PreparedPage{};
     if (!grey || pixGetDepth(grey) != 8) return ERR_NO_IMAGE;
     CLocaleScope c_locale;
+    // A page that came enlarged, its lower resolution untold (a photograph
+    // or a low-resolution scan rendered into a 300-DPI page before it came):
+    // its print, spread over as many more pixels, is prepared and read as
+    // the picture it was, not blown up (its lighting, paper, lines and print
+    // measured where they hold their own sizes). Its results are the page's
+    // all the same, in the page's pixels.
+    if (options.find_enlargement && options.source_dpi >= PAGE_DPI) {
+        const double f = measure_enlargement(grey);
+        const l_int32 w = pixGetWidth(grey), h = pixGetHeight(grey);
+        if (f >= ENLARGED_MIN) {
+            PixPtr small(resampled(grey, 1.0 / f));
+            if (!small) return ERR_MEMORY;
+            pixSetResolution(small.get(), PAGE_DPI, PAGE_DPI);
+            PrepareOptions native = options;
+            native.find_enlargement = false;
+            // A median filter's size is the page's: it would take whole
+            // strokes of the reduced print.
+            native.blur = 0;
+            PreparedPage reduced;
+            const int rc = prepare_page(small.get(), native, reduced, progress);
+            if (rc != 0) return rc;
+            // Print of no telling size there (too small to be pieces of its
+            // own), or that would be read nearly at the page's size all the
+            // same: the page is prepared as it came.
+            if (reduced.print_height > 0 && enlarge_prepared(reduced, f, w, h, out)) {
+                if (!out.work || !out.binary || !out.ink || (reduced.rules && !out.rules)) {
+                    out = PreparedPage{};
+                    return ERR_MEMORY;
+                }
+                return 0;
+            }
+            out = PreparedPage{};
+        }
+    }
     report(progress, 5);
 
     if (options.blur > 0) {

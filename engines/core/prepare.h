@@ -27,6 +27,10 @@ struct PrepareOptions {
     // The resolution the page's pixels were taken at: a page enlarged from
     // a lower one (a scan at 96 to 200 DPI) has its blurred print sharpened.
     int source_dpi = 300;
+    // A page of no lower resolution told is looked at for an enlargement
+    // from one (see measure_enlargement); off for a page already read at the
+    // resolution it holds.
+    bool find_enlargement = true;
 };
 
 struct PreparedPage {
@@ -42,6 +46,9 @@ struct PreparedPage {
     int skew_milli = 0;   // skew in thousandths of a degree, sign as pixFindSkew
     int print_height = 0; // median height of the print's bodies in pixels (0: unknown)
     double scale = 1.0;   // factor by which the page is resampled for reading
+    // A page of no known lower resolution found enlarged from one (its
+    // pixels hold the detail of a page this many times smaller): 1 when not.
+    double enlargement = 1.0;
     std::vector<RuleLine> lines;
     // A photographed sheet whose four edges were found: it is read warped
     // into an upright rectangle, its corners here in the page's pixels.
@@ -87,6 +94,10 @@ constexpr int ENLARGED_BELOW_DPI = 240;
 // unsharp mask about as wide as the blur). Returns the sharpened page, or
 // null.
 PixPtr sharpen_enlarged(PIX* grey, int source_dpi);
+
+// A page found enlarged is prepared at the resolution it holds when it is
+// then read at this share of its size or less.
+constexpr double ENLARGED_READ_MAX = 0.7;
 
 // Prepares an 8-bit grey page. `progress` receives 0..100. Returns 0 or an error code.
 int prepare_page(PIX* grey, const PrepareOptions& options, PreparedPage& out,

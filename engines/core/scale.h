@@ -34,6 +34,22 @@ constexpr int PHOTO_PRINT_LOW = 24;
 // the largest page.
 double reading_scale(int print_height, int w, int h, int low = PRINT_LOW);
 
+// A page enlarged from a lower resolution before it came (a photograph or a
+// scan of 72 to 150 DPI drawn into a 300-DPI page by whatever rendered it)
+// holds no more detail than the page it was enlarged from: the factor of
+// that enlargement, measured on the 8-bit grey page's own pixels, 1 for a
+// page that holds the detail of its resolution. Two kinds are told:
+// - a page enlarged by repeating pixels: where it is printed, the grey
+//   changes from one column to the next (and one row to the next) on only
+//   one column of every 3 or more, the others being copies;
+// - a page enlarged smoothly: reduced by the factor and enlarged again, its
+//   most varied parts differ from themselves by less than ENLARGED_LOSS of
+//   what they lose reduced by 8. Below ENLARGED_MIN the page counts as not
+//   enlarged: a sharp scan loses a good deal already reduced by 2.
+constexpr double ENLARGED_MIN = 2.0;
+constexpr double ENLARGED_LOSS = 0.1;
+double measure_enlargement(PIX* grey);
+
 // The page resampled by `scale` (8-bit grey smoothly, 1 bpp by sampling).
 PixPtr resampled(PIX* pix, double scale);
 

@@ -276,9 +276,11 @@ std::int32_t run_job(const JobInput& in, std::atomic<float>& progress, std::vect
         PixPtr photo = resampled(unerased.get(), prep.scale);
         PixPtr sheet(photo ? straighten_sheet(photo.get(), quad, back) : nullptr);
         // The sheet prepared as a page of its own (its paper already evened,
-        // its print already sharpened where it had to be).
+        // its print already sharpened where it had to be, the page already
+        // reduced to the resolution it holds where it came enlarged).
         PrepareOptions sheet_options = popt;
         sheet_options.source_dpi = PAGE_DPI;
+        sheet_options.find_enlargement = false;
         PreparedPage sheet_prep;
         std::vector<TextLine> straightened;
         if (!sheet || prepare_page(sheet.get(), sheet_options, sheet_prep) != 0) {

@@ -10,6 +10,7 @@
 #include "tst_engine_pages.h"
 
 #include <QGuiApplication>
+#include <QImageReader>
 #include <QRandomGenerator>
 #include <QTemporaryDir>
 
@@ -127,6 +128,8 @@ private slots:
     void enlargedPageSharpened();
     void smallPrintOfAPhotographReadLarger_data();
     void smallPrintOfAPhotographReadLarger();
+    void enlargementMeasured_data();
+    void enlargementMeasured();
 };
 
 void tst_engine_preparation::pagesWithoutLightPrintUntouched_data() {
@@ -504,6 +507,127 @@ void tst_engine_preparation::smallPrintOfAPhotographReadLarger() {
     QVERIFY2(prepared.print_height < engine::PHOTO_PRINT_LOW, qPrintable(QString::number(prepared.print_height)));
     QVERIFY2(std::abs(prepared.scale * prepared.print_height - engine::PRINT_TARGET) <= 1.0,
              qPrintable(QStringLiteral("%1 x %2").arg(prepared.scale).arg(prepared.print_height)));
+}
+
+void tst_engine_preparation::enlargementMeasured_data() {
+    QTest::addColumn<int>("size");         // the page drawn at this many pixels an inch of the invoice
+    QTest::addColumn<int>("dpi");          // ... then reduced to this, and enlarged back by repeating
+    QTest::addColumn<bool>("repeated");    // pixels, or smoothly
+    QTest::addColumn<bool>("jpeg");        // stored as a scanner's JPEG
+    QTest::addColumn<int>("told");         // the resolution the document tells (300: none)
+    QTest::addColumn<double>("low");       // the enlargement measured, within [low, high]
+    QTest::addColumn<double>("high");
+    QTest::addColumn<bool>("reduced");     // prepared at the resolution it holds
+    QTest::newRow("300 DPI") << 300 << 300 << false << false << 300 << 1.0 << 1.0 << false;
+    QTest::newRow("300 DPI, JPEG") << 300 << 300 << false << true << 300 << 1.0 << 1.0 << false;
+    // Print of 11 points at 100 DPI is read nearly at the page's size.
+    QTest::newRow("100 DPI enlarged smoothly") << 300 << 100 << false << false << 300 << 2.0 << 3.0 << false;
+    // Large print (a receipt photographed close): read reduced.
+    QTest::newRow("large print, 200 DPI enlarged smoothly") << 600 << 200 << false << false << 300 << 2.0 << 3.0 << true;
+    QTest::newRow("large print, 200 DPI enlarged smoothly, JPEG") << 600 << 200 << false << true << 300 << 2.0 << 3.0 << true;
+    QTest::newRow("large print, 150 DPI, pixels repeated") << 600 << 150 << true << false << 300 << 3.5 << 4.5 << true;
+    QTest::newRow("large print, 200 DPI enlarged, its resolution told") << 600 << 200 << false << false << 200 << 1.0 << 1.0 << false;
+}
+
+// A page enlarged before it came, from a lower resolution it does not tell,
+// is found so from its pixels and, when it would be read well reduced,
+// prepared at the resolution it holds: read reduced (its print there no
+// smaller than read best), its images, ruling lines and print measured in
+// the page's own pixels. A page of its own resolution, one whose resolution
+// is told, or one read nearly at its size, is prepared as it came.
+void tst_engine_preparation::enlargementMeasured() {
+    QFETCH(int, size);
+    QFETCH(int, dpi);
+    QFETCH(bool, repeated);
+    QFETCH(bool, jpeg);
+    QFETCH(int, told);
+    QFETCH(double, low);
+    QFETCH(double, high);
+    QFETCH(bool, reduced);
+    Layout layout;
+    QImage page = invoice_image(size, &layout);
+    const double unit = size / 300.0;   // page pixels per unit of the layout
+    if (dpi != size) {
+        const QSize full = page.size();
+        page = page.scaled(full * (double(dpi) / size), Qt::IgnoreAspectRatio, Qt::SmoothTransformation)
+                   .scaled(full, Qt::IgnoreAspectRatio, repeated ? Qt::FastTransformation : Qt::SmoothTransformation);
+    }
+    QTemporaryDir dir;
+    QVERIFY(dir.isValid());
+    if (jpeg) {
+        const QString j = dir.filePath(QStringLiteral("page.jpg"));
+        QVERIFY(page.save(j, "JPEG", 70));
+        QImageReader reader(j);
+        reader.setAllocationLimit(1024);   // MB: a page of 600 pixels an inch
+        page = reader.read().convertToFormat(QImage::Format_Grayscale8);
+        QVERIFY(!page.isNull());
+    }
+    const QString file = dir.filePath(QStringLiteral("page.tif"));
+    QVERIFY(write_tiff(file, {page}));
+    engine::Document document;
+    QCOMPARE(document.open(file.toStdString()), 0);
+    engine::PixPtr pix;
+    QCOMPARE(document.read_page(0, pix, nullptr), 0);
+    const double measured = engine::measure_enlargement(pix.get());
+    if (told == 300) QVERIFY2(measured >= low && measured <= high, qPrintable(QString::number(measured)));
+    engine::PrepareOptions options;
+    options.source_dpi = told;
+    engine::PreparedPage prepared;
+    QCOMPARE(engine::prepare_page(pix.get(), options, prepared), 0);
+    QCOMPARE(prepared.enlargement, reduced ? measured : 1.0);
+    const l_int32 w = pixGetWidth(pix.get()), h = pixGetHeight(pix.get());
+    for (PIX* p : {prepared.work.get(), prepared.binary.get(), prepared.ink.get()}) {
+        QCOMPARE(pixGetWidth(p), w);
+        QCOMPARE(pixGetHeight(p), h);
+    }
+    if (!reduced) {
+        // As it came.
+        engine::PrepareOptions as_before = options;
+        as_before.find_enlargement = false;
+        engine::PreparedPage before;
+        QCOMPARE(engine::prepare_page(pix.get(), as_before, before), 0);
+        QVERIFY(same_pixels(prepared.work.get(), before.work.get()));
+        QVERIFY(same_pixels(prepared.binary.get(), before.binary.get()));
+        QCOMPARE(prepared.scale, before.scale);
+        QCOMPARE(prepared.lines.size(), before.lines.size());
+        return;
+    }
+    // Read reduced, never below the size the recognizer reads best.
+    QVERIFY2(prepared.scale <= engine::ENLARGED_READ_MAX && prepared.scale >= 1.0 / measured - 1e-9,
+             qPrintable(QString::number(prepared.scale)));
+    QVERIFY(prepared.scale * prepared.print_height >= engine::PRINT_TARGET - 2);
+    // The print's height in the page's pixels: the 11-point bodies of the
+    // page (capitals about 33 pixels, x-height 25, at 300 DPI).
+    QVERIFY2(prepared.print_height >= 20 * unit && prepared.print_height <= 45 * unit,
+             qPrintable(QString::number(prepared.print_height)));
+    // The table's ruling lines where the page draws them: those long enough
+    // to be lines at the resolution the page holds (the rules are looked for
+    // there, at their lengths there).
+    int checked = 0;
+    for (const DrawnRule& rule : layout.rules) {
+        const int length = qRound((std::max(rule.x2 - rule.x1, rule.y2 - rule.y1) + 1) * unit);
+        if (length / measured < engine::RULE_MIN_LENGTH) continue;
+        const int tolerance = qRound(3 * measured);
+        const auto found = std::find_if(prepared.lines.begin(), prepared.lines.end(), [&](const engine::RuleLine& l) {
+            return l.vertical() == rule.vertical() && std::abs(l.x1 - rule.x1 * unit) <= tolerance &&
+                   std::abs(l.y1 - rule.y1 * unit) <= tolerance && std::abs(l.x2 - rule.x2 * unit) <= tolerance &&
+                   std::abs(l.y2 - rule.y2 * unit) <= tolerance;
+        });
+        QVERIFY2(found != prepared.lines.end(),
+                 qPrintable(QStringLiteral("rule %1,%2-%3,%4").arg(rule.x1).arg(rule.y1).arg(rule.x2).arg(rule.y2)));
+        ++checked;
+    }
+    QVERIFY(checked > 0);
+    // Ink where the page has print: the heading's first glyph.
+    const QRectF gf = layout.words.first().glyphs.first();
+    const QRect g = QRectF(gf.x() * unit, gf.y() * unit, gf.width() * unit, gf.height() * unit).toAlignedRect();
+    BOX* b = boxCreate(g.x(), g.y(), g.width(), g.height());
+    engine::PixPtr part(pixClipRectangle(prepared.binary.get(), b, nullptr));
+    boxDestroy(&b);
+    l_int32 ink = 0;
+    QVERIFY(part);
+    pixCountPixels(part.get(), &ink, nullptr);
+    QVERIFY2(ink > g.width() * g.height() / 5, qPrintable(QString::number(ink)));
 }
 
 #include "tst_engine_preparation.moc"

@@ -1,0 +1,264 @@
+// A photographed receipt wrapped in a PDF at a low resolution, as the
+// program hands it to the engines: the PDF rendered into a 300-DPI TIFF
+// (the photograph enlarged smoothly, or by repeating its pixels where the
+// renderer enlarges it more than four times), and the PDF itself. Both
+// engines read it at the resolution it holds; every word is read where the
+// 300-DPI page shows it, and a clean 300-DPI page takes no part of it.
+
+#include "TOCRDllDYNAMIQUE.h"
+#include "tst_engine_pages.h"
+
+#include <poppler-qt6.h>
+
+#include <QBuffer>
+#include <QGuiApplication>
+#include <QRandomGenerator>
+#include <QTemporaryDir>
+
+#include <cstring>
+#include <memory>
+
+using namespace pages;
+
+namespace {
+
+// The receipt's lines (invented), drawn in page units of the 300-DPI page.
+const QStringList RECEIPT = {
+    QStringLiteral("BOULANGERIE DES TILLEULS"), QStringLiteral("14 place du Marché"),
+    QStringLiteral("69002 LYON"),                QStringLiteral("SIRET 732 829 320 00074"),
+    QStringLiteral("TICKET 004217"),             QStringLiteral("Date 12/02/2024 09:41"),
+    QStringLiteral("2 Baguette 2,40"),           QStringLiteral("1 Croissant 1,10"),
+    QStringLiteral("3 Chouquette 1,80"),         QStringLiteral("TVA 5,5% 0,28"),
+    QStringLiteral("Total TTC 5,30"),            QStringLiteral("Merci de votre visite"),
+};
+
+// Words whose place on the page is checked: top, middle and bottom.
+const QStringList PLACED = {QStringLiteral("BOULANGERIE"), QStringLiteral("SIRET"), QStringLiteral("Croissant"),
+                            QStringLiteral("Total"), QStringLiteral("visite")};
+
+// A telephone's picture of a receipt of `w` x `h` pixels, to be declared at
+// `ppi`: a receipt lit unevenly on a wooden table, blurred by the lens and
+// stored as a JPEG of quality 60. `layout` receives its words in pixels of
+// the page the PDF makes at 300 DPI.
+QImage photographed_receipt(int w, int h, int ppi, Layout& layout) {
+    const double scale = ppi / 300.0;   // picture pixels per page pixel
+    QImage photo(w, h, QImage::Format_RGB32);
+    QRandomGenerator rng(4217);
+    {
+        QPainter p(&photo);
+        // The table: grain running across the picture, in browns.
+        photo.fill(QColor(118, 92, 70));
+        for (int i = 0; i < 260; ++i) {
+            const int y = rng.bounded(h), t = rng.bounded(1, 5);
+            const int shade = rng.bounded(-28, 28);
+            p.fillRect(0, y, w, t, QColor(118 + shade, 92 + shade, 70 + shade));
+        }
+        // The receipt, a little darker away from the light.
+        const QRectF paper(w * 0.16, h * 0.05, w * 0.68, h * 0.9);
+        QLinearGradient light(paper.topLeft(), paper.bottomRight());
+        light.setColorAt(0.0, QColor(236, 234, 228));
+        light.setColorAt(1.0, QColor(196, 193, 186));
+        p.fillRect(paper, light);
+        p.setPen(QColor(72, 70, 76));
+        p.setRenderHint(QPainter::Antialiasing);
+        p.setRenderHint(QPainter::TextAntialiasing);
+        const double left = paper.left() / scale + 90;
+        double baseline = paper.top() / scale + 260;
+        for (const QString& line : RECEIPT) {
+            draw_line(p, scale, layout, left, baseline, line, 18, line == RECEIPT.first());
+            baseline += (paper.height() / scale - 420) / (RECEIPT.size() - 1);
+        }
+    }
+    // The lens' blur, then the telephone's JPEG.
+    photo = photo.scaled(w / 2, h / 2, Qt::IgnoreAspectRatio, Qt::SmoothTransformation)
+                .scaled(w, h, Qt::IgnoreAspectRatio, Qt::SmoothTransformation);
+    QByteArray jpeg;
+    QBuffer buffer(&jpeg);
+    buffer.open(QIODevice::WriteOnly);
+    photo.save(&buffer, "JPEG", 50);
+    QImage stored;
+    stored.loadFromData(jpeg, "JPEG");
+    return stored;
+}
+
+// The PDF's page rendered as the program renders it into its TIFF: 300 DPI,
+// smoothed, 8-bit grey.
+QImage rendered_page(const QString& pdf) {
+    std::unique_ptr<Poppler::Document> doc(Poppler::Document::load(pdf));
+    if (!doc) return {};
+    doc->setRenderHint(Poppler::Document::Antialiasing, true);
+    doc->setRenderHint(Poppler::Document::TextAntialiasing, true);
+    std::unique_ptr<Poppler::Page> page(doc->page(0));
+    if (!page) return {};
+    return page->renderToImage(300.0, 300.0).convertToFormat(QImage::Format_Grayscale8);
+}
+
+// The words of a TOCR job's items, and the job run as the program runs it.
+QVector<ReadWord> tocr_words(TOCR4& tocr, const QString& file) {
+    QVector<ReadWord> words;
+    std::int32_t job = -1;
+    if (tocr.TOCRSetErrorMode(-1, 1) != 0 || tocr.TOCRInitialise(job) != 0) return words;
+    const QByteArray name = QFile::encodeName(file);
+    TTOCRJobInfo info;
+    std::memset(&info, 0, sizeof info);
+    info.JobType = 1;
+    info.InputFile = name.constData();
+    info.ProcessOptions.StructId = 2;
+    info.ProcessOptions.DeskewOff = -1;
+    std::int32_t status = 0, size = 0;
+    if (tocr.TOCRDoJob(job, info) == 0 && tocr.TOCRWaitForJob(job, status) == 0 && status == TOCRJOBSTATUS_DONE &&
+        tocr.TOCRGetJobResults(job, size, nullptr) == 0 && size >= static_cast<std::int32_t>(sizeof(TTOCRResultsHeader))) {
+        QByteArray raw(size + 1, '\0');
+        if (tocr.TOCRGetJobResults(job, size, raw.data()) == 0) {
+            TTOCRResultsHeader header;
+            std::memcpy(&header, raw.constData(), sizeof header);
+            ReadWord word;
+            for (int i = 0; i < header.NumItems; ++i) {
+                TTOCRResultsItem it;
+                std::memcpy(&it, raw.constData() + sizeof header + i * sizeof it, sizeof it);
+                if (it.OCRCha == 32 || it.OCRCha == 13) {
+                    if (!word.chars.isEmpty()) words << word;
+                    word = ReadWord{};
+                    continue;
+                }
+                ReadChar c;
+                c.text = QChar(static_cast<char16_t>(it.OCRCha));
+                c.box = QRect(it.XPos, it.YPos, it.XDim, it.YDim);
+                word.text += c.text;
+                word.chars << c;
+            }
+            if (!word.chars.isEmpty()) words << word;
+        }
+    }
+    tocr.TOCRShutdown(job);
+    return words;
+}
+
+// Empty when the words `placed` are read where the page shows them (within
+// `tolerance` pixels on each edge) and every character lies on the page of
+// w x h pixels, else the first fault.
+QString misplaced(const Layout& layout, const QStringList& placed, const QVector<ReadLine>& lines, int w, int h,
+                  int tolerance) {
+    for (const ReadLine& l : lines)
+        for (const ReadWord& word : l.words)
+            for (const ReadChar& c : word.chars)
+                if (!QRect(0, 0, w, h).contains(c.box))
+                    return QStringLiteral("'%1' off the page at %2,%3").arg(c.text).arg(c.box.x()).arg(c.box.y());
+    for (const QString& text : placed) {
+        const auto drawn = std::find_if(layout.words.begin(), layout.words.end(),
+                                        [&](const DrawnWord& d) { return d.text == text; });
+        if (drawn == layout.words.end()) return text + QStringLiteral(" not drawn");
+        const ReadWord* read = read_word(lines, *drawn);
+        if (!read) return text + QStringLiteral(" not read where drawn");
+        const QRect b = word_box(*read), d = drawn->box().toAlignedRect();
+        if (std::abs(b.left() - d.left()) > tolerance || std::abs(b.top() - d.top()) > tolerance ||
+            std::abs(b.right() - d.right()) > tolerance || std::abs(b.bottom() - d.bottom()) > tolerance)
+        {
+            QString chars;
+            for (const ReadChar& c : read->chars)
+                chars += QStringLiteral(" %1@%2,%3").arg(c.text).arg(c.box.x()).arg(c.box.right());
+            return QStringLiteral("%1: drawn %2,%3 %4x%5, read %6,%7 %8x%9;%10")
+                .arg(text).arg(d.x()).arg(d.y()).arg(d.width()).arg(d.height())
+                .arg(b.x()).arg(b.y()).arg(b.width()).arg(b.height()).arg(chars);
+        }
+    }
+    return {};
+}
+
+}  // namespace
+
+class tst_engine_enlarged : public QObject {
+    Q_OBJECT
+
+private slots:
+    void initTestCase();
+    void receiptRead_data();
+    void receiptRead();
+
+private:
+    QString path(const QString& name) const { return dir_.filePath(name); }
+    QTemporaryDir dir_;
+};
+
+void tst_engine_enlarged::initTestCase() { QVERIFY(dir_.isValid()); }
+
+void tst_engine_enlarged::receiptRead_data() {
+    QTest::addColumn<int>("ppi");
+    QTest::addColumn<int>("width");
+    QTest::addColumn<int>("height");
+    QTest::addColumn<bool>("tiff");
+    // 96 ppi: the renderer enlarges the picture 3.1 times, smoothly; 72 ppi
+    // on a smaller picture: 4.2 times, by repeating its pixels.
+    QTest::newRow("96 ppi, rendered into a 300-DPI TIFF") << 96 << 900 << 1700 << true;
+    QTest::newRow("72 ppi, rendered into a 300-DPI TIFF") << 72 << 600 << 1150 << true;
+    QTest::newRow("96 ppi, the PDF itself") << 96 << 900 << 1700 << false;
+    QTest::newRow("72 ppi, the PDF itself") << 72 << 600 << 1150 << false;
+}
+
+// Both engines read the receipt's words, each where the 300-DPI page of the
+// PDF shows it (within two of the picture's own pixels).
+void tst_engine_enlarged::receiptRead() {
+    QFETCH(int, ppi);
+    QFETCH(int, width);
+    QFETCH(int, height);
+    QFETCH(bool, tiff);
+    Layout layout;
+    const QImage photo = photographed_receipt(width, height, ppi, layout);
+    QVERIFY(!photo.isNull());
+    const QString pdf = path(QStringLiteral("receipt%1.pdf").arg(ppi));
+    QVERIFY(write_image_pdf(pdf, photo, QSizeF(width * 25.4 / ppi, height * 25.4 / ppi)));
+    QString file = pdf;
+    int page_w = qRound(width * 300.0 / ppi), page_h = qRound(height * 300.0 / ppi);
+    double page_scale = 1.0;   // page pixels per pixel of the 300-DPI page
+    if (tiff) {
+        const QImage page = rendered_page(pdf);
+        QVERIFY(!page.isNull());
+        QVERIFY(std::abs(page.width() - page_w) <= 2 && std::abs(page.height() - page_h) <= 2);
+        file = path(QStringLiteral("receipt%1.tif").arg(ppi));
+        QVERIFY(write_tiff(file, {page}));
+        page_w = page.width();
+        page_h = page.height();
+    }
+    Session s;
+    QVERIFY(s.open());
+    QCOMPARE(s.lib.Img_LoadFile(s.img, file), 0);
+    int w = 0, h = 0;
+    QCOMPARE(s.lib.Img_GetSize(s.img, w, h), 0);
+    if (!tiff && (w != page_w || h != page_h)) {
+        // A picture at 100 ppi or less on a page larger than A3 is read at
+        // its own pixel size.
+        QVERIFY2(std::abs(w - width) <= 2 && std::abs(h - height) <= 2, qPrintable(QStringLiteral("%1 x %2").arg(w).arg(h)));
+        page_scale = ppi / 300.0;
+    } else {
+        QVERIFY2(std::abs(w - page_w) <= 2 && std::abs(h - page_h) <= 2, qPrintable(QStringLiteral("%1 x %2").arg(w).arg(h)));
+    }
+    QCOMPARE(s.recognise([&](int blk) {
+                 if (s.lib.Blk_GetType(blk) == BT_PICTURE) s.lib.Blk_SetType(blk, BT_TEXT);
+             }),
+             0);
+    Layout placed = layout;
+    for (DrawnWord& d : placed.words)
+        for (QRectF& g : d.glyphs) g = QRectF(g.x() * page_scale, g.y() * page_scale, g.width() * page_scale, g.height() * page_scale);
+    const int tolerance = qRound(2 * 300.0 / ppi * page_scale) + TOL;
+    const QVector<ReadLine> lines = s.lines();
+    const double r = word_recall(layout, lines);
+    QVERIFY2(r >= 0.9, qPrintable(QStringLiteral("NSOCR %1").arg(r)));
+    QString fault = misplaced(placed, PLACED, lines, w, h, tolerance);
+    QVERIFY2(fault.isEmpty(), qPrintable(QStringLiteral("NSOCR ") + fault));
+
+    TOCR4 tocr(tocr_path());
+    QVERIFY(tocr.IsDllLoaded());
+    const QVector<ReadLine> tocr_lines{ReadLine{tocr_words(tocr, file)}};
+    const double tr = word_recall(layout, tocr_lines);
+    QVERIFY2(tr >= 0.9, qPrintable(QStringLiteral("TOCR %1").arg(tr)));
+    fault = misplaced(placed, PLACED, tocr_lines, w, h, tolerance);
+    QVERIFY2(fault.isEmpty(), qPrintable(QStringLiteral("TOCR ") + fault));
+}
+
+int main(int argc, char** argv) {
+    QGuiApplication app(argc, argv);
+    tst_engine_enlarged t;
+    return QTest::qExec(&t, argc, argv);
+}
+
+#include "tst_engine_enlarged.moc"
