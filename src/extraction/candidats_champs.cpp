@@ -927,20 +927,21 @@ void decrit_totaux(page_d &p, candidat_champ &c)
     t[trait::ht_libelle] = float(oh >= 0 ? (lh.gauche != lib_aucun ? lh.gauche : lh.dessus) : -1);
     t[trait::tva_libelle] = float(ot >= 0 ? (lt.gauche != lib_aucun ? lt.gauche : lt.dessus) : -1);
     t[trait::ttc_libelle] = float(os >= 0 ? (ls.gauche != lib_aucun ? ls.gauche : ls.dessus) : -1);
-    // A member printed after its own label: the label in its cell, or in the
-    // nearest labelled cell before it on its row.
+    // A member printed after its own label in one of its places: the label
+    // in its cell, or in the nearest labelled cell before it on its row.
     const auto apres = [&p](long long v, int o, const QVector<int> &roles) {
         if (o < 0)
             return false;
-        const int i = p.montants[v][o].cellule;
-        unsigned classes = p.c[i].classes;
-        if (!classes) {
-            const int j = cellule_avant(p, i, true);
-            classes = j >= 0 ? p.c[j].classes : 0u;
+        for (const occurrence &x : p.montants[v]) {
+            unsigned classes = p.c[x.cellule].classes;
+            if (!classes) {
+                const int j = cellule_avant(p, x.cellule, true);
+                classes = j >= 0 ? p.c[j].classes : 0u;
+            }
+            for (int r : roles)
+                if (classes & (1u << r))
+                    return true;
         }
-        for (int r : roles)
-            if (classes & (1u << r))
-                return true;
         return false;
     };
     c.etiquetes = int(apres(ht, oh, roles_ht)) + int(apres(tva, ot, roles_tva)) + int(apres(ttc, os, roles_ttc));
@@ -1400,11 +1401,10 @@ bool candidats::choisit(analyseur_page &page)
             return -1;
         // Where the rules applied one after another find no totals, a triple
         // stands only when one of its members at least is printed after its
-        // own label on its row, and neither its total before tax nor its
-        // total is printed only on article lines.
+        // own label on its row somewhere, and its total is not printed only
+        // on article lines.
         if (c == champ_candidat::totaux && vide_par_regles(c)
-            && (pool[i].etiquetes < 1 || pool[i].traits.value(trait::ht_article) > 0
-                || pool[i].traits.value(trait::ttc_article) > 0))
+            && (pool[i].etiquetes < 1 || pool[i].traits.value(trait::ttc_article) > 0))
             return -1;
         // A field the searches left empty takes a candidate only when the
         // model is sure enough of it.

@@ -24,7 +24,7 @@ struct candidat_champ {
     unsigned sources = 0;       // bit per source_candidat that proposed it
     unsigned refus = 0;         // bit per rule that cleared it as the searches' value
     bool rien = false;          // the field's "no value" candidate: chosen, it leaves the field empty
-    int etiquetes = 0;          // how many of a triple's members are printed after their own label on their row
+    int etiquetes = 0;          // how many of a triple's members are printed after their own label on their row somewhere
 };
 
 // The fixed width of a candidate's features.

@@ -587,6 +587,13 @@ void tst_candidats_champs::totaux_sans_recherche_data()
                               "206, 150: €", "206, 172: 2,50", "212, 120: Prix TTC", "212, 140: euros",
                               "212, 172: 15,00", "222, 120: Paiement carte bancaire"}
         << 1250LL << 250LL << 1500LL;
+    // One article line under HT, VAT and total headers, its total printed
+    // again after the page's "Net à payer": that line is the totals.
+    QTest::newRow("one article line, its total labelled below")
+        << tete + QStringList{"70, 40: Article", "70, 100: HT", "70, 125: TVA", "70, 150: TTC", "78, 40: Révision",
+                              "78, 100: 500,00", "78, 125: 100,00", "78, 150: 600,00", "180, 100: Net à payer",
+                              "180, 150: 600,00", "186, 100: Déjà réglé", "186, 150: 600,00"}
+        << 50000LL << 10000LL << 60000LL;
     // Article rows under HT, VAT and total headers, no totals printed: the
     // rows add up, no total is labelled, the page's totals stay empty.
     QTest::newRow("article rows only, no totals printed")
