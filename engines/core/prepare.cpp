@@ -94,61 +94,13 @@ void rotate_point(double a, double cx, double cy, double& x, double& y) {
     y = cy + dx * s + dy * c;
 }
 
-// Finds the lines of one orientation in a straight binary page and adds their
-// pixels to `mask`.
-void find_oriented(PIX* straight, bool vertical, std::vector<RuleLine>& found, PIX* mask) {
-    const l_int32 ow = vertical ? 1 : RULE_OPEN_LENGTH, oh = vertical ? RULE_OPEN_LENGTH : 1;
-    PixPtr opened(pixOpenCompBrick(nullptr, straight, ow, oh));
-    if (!opened) return;
-    const l_int32 cw = vertical ? 1 : RULE_GAP, ch = vertical ? RULE_GAP : 1;
-    PixPtr joined(pixCloseBrick(nullptr, opened.get(), cw, ch));
-    if (!joined) return;
-    PIXA* pixa = nullptr;
-    BoxaPtr boxa(pixConnComp(joined.get(), &pixa, 8));
-    if (!boxa) {
-        pixaDestroy(&pixa);
-        return;
-    }
-    const l_int32 n = boxaGetCount(boxa.get());
-    for (l_int32 i = 0; i < n; ++i) {
-        l_int32 x, y, w, h;
-        boxaGetBoxGeometry(boxa.get(), i, &x, &y, &w, &h);
-        const l_int32 length = vertical ? h : w;
-        if (length < RULE_MIN_LENGTH) continue;
-        PixPtr comp(pixaGetPix(pixa, i, L_CLONE));
-        l_int32 count = 0;
-        pixCountPixels(comp.get(), &count, nullptr);
-        const int thickness = std::max(1, static_cast<int>(std::lround(double(count) / length)));
-        if (thickness > RULE_MAX_THICKNESS || length < RULE_MIN_RATIO * thickness) continue;
-        RuleLine line;
-        if (vertical) {
-            line.x1 = line.x2 = x + w / 2;
-            line.y1 = y;
-            line.y2 = y + h - 1;
-        } else {
-            line.y1 = line.y2 = y + h / 2;
-            line.x1 = x;
-            line.x2 = x + w - 1;
-        }
-        line.width = thickness;
-        found.push_back(line);
-        // Only the pixels of the line itself, not the bridged gaps, go into the mask.
-        BOX* where = boxCreate(x, y, w, h);
-        PixPtr own(pixClipRectangle(opened.get(), where, nullptr));
-        boxDestroy(&where);
-        if (own) {
-            PixPtr part(pixAnd(nullptr, own.get(), comp.get()));
-            if (part) pixRasterop(mask, x, y, w, h, PIX_SRC | PIX_DST, part.get(), 0, 0);
-        }
-    }
-    pixaDestroy(&pixa);
-}
-
-// Finds the light rules of one orientation in `straight`, the light print
-// of a straight page at half its resolution, and adds them, in the page's
-// pixels, to `found` and to `mask` (the page's size).
-void find_light_oriented(PIX* straight, bool vertical, std::vector<RuleLine>& found, PIX* mask) {
-    const l_int32 open = RULE_OPEN_LENGTH / 2, gap = (RULE_GAP + 1) / 2;
+// Finds the lines of one orientation in `straight`, a straight binary page
+// at 1/`scale` of its resolution, and adds them, in the page's pixels, to
+// `found` and their own pixels (not the bridged gaps) to `mask` (the page's
+// size). Lines thicker than `max_thickness` page pixels are filled boxes.
+void find_oriented(PIX* straight, bool vertical, std::vector<RuleLine>& found, PIX* mask, int scale = 1,
+                   int max_thickness = RULE_MAX_THICKNESS) {
+    const l_int32 open = RULE_OPEN_LENGTH / scale, gap = (RULE_GAP + scale - 1) / scale;
     PixPtr opened(pixOpenCompBrick(nullptr, straight, vertical ? 1 : open, vertical ? open : 1));
     if (!opened) return;
     l_int32 none = 1;
@@ -166,31 +118,33 @@ void find_light_oriented(PIX* straight, bool vertical, std::vector<RuleLine>& fo
     for (l_int32 i = 0; i < n; ++i) {
         l_int32 x, y, w, h;
         boxaGetBoxGeometry(boxa.get(), i, &x, &y, &w, &h);
-        const l_int32 length = 2 * (vertical ? h : w);
+        const l_int32 length = scale * (vertical ? h : w);
         if (length < RULE_MIN_LENGTH) continue;
         PixPtr comp(pixaGetPix(pixa, i, L_CLONE));
         l_int32 count = 0;
         pixCountPixels(comp.get(), &count, nullptr);
-        const int thickness = std::max(1, static_cast<int>(std::lround(4.0 * count / length)));
-        if (thickness > LIGHT_RULE_MAX_THICKNESS || length < RULE_MIN_RATIO * thickness) continue;
+        const int thickness = std::max(1, static_cast<int>(std::lround(double(scale * scale) * count / length)));
+        if (thickness > max_thickness || length < RULE_MIN_RATIO * thickness) continue;
         RuleLine line;
         if (vertical) {
-            line.x1 = line.x2 = 2 * x + w;
-            line.y1 = 2 * y;
-            line.y2 = 2 * (y + h) - 1;
+            line.x1 = line.x2 = scale * x + scale * w / 2;
+            line.y1 = scale * y;
+            line.y2 = scale * (y + h) - 1;
         } else {
-            line.y1 = line.y2 = 2 * y + h;
-            line.x1 = 2 * x;
-            line.x2 = 2 * (x + w) - 1;
+            line.y1 = line.y2 = scale * y + scale * h / 2;
+            line.x1 = scale * x;
+            line.x2 = scale * (x + w) - 1;
         }
         line.width = thickness;
         found.push_back(line);
+        if (!mask) continue;
         BOX* where = boxCreate(x, y, w, h);
         PixPtr own(pixClipRectangle(opened.get(), where, nullptr));
         boxDestroy(&where);
         PixPtr part(own ? pixAnd(nullptr, own.get(), comp.get()) : nullptr);
-        PixPtr full(part ? pixExpandBinaryReplicate(part.get(), 2, 2) : nullptr);
-        if (full) pixRasterop(mask, 2 * x, 2 * y, 2 * w, 2 * h, PIX_SRC | PIX_DST, full.get(), 0, 0);
+        PixPtr full(part && scale > 1 ? pixExpandBinaryReplicate(part.get(), scale, scale) : nullptr);
+        PIX* pixels = scale > 1 ? full.get() : part.get();
+        if (pixels) pixRasterop(mask, scale * x, scale * y, scale * w, scale * h, PIX_SRC | PIX_DST, pixels, 0, 0);
     }
     pixaDestroy(&pixa);
 }
@@ -702,11 +656,10 @@ int prepare_page(PIX* grey, const PrepareOptions& options, PreparedPage& out,
             PixPtr before(rotate ? pixRotate(banded.get(), static_cast<l_float32>(a), L_ROTATE_SAMPLING,
                                              L_BRING_IN_WHITE, 0, 0)
                                  : pixClone(banded.get()));
-            PixPtr unused(pixCreate(w, h, 1));
-            if (!before || !unused) return ERR_MEMORY;
+            if (!before) return ERR_MEMORY;
             found.clear();
-            find_oriented(before.get(), false, found, unused.get());
-            find_oriented(before.get(), true, found, unused.get());
+            find_oriented(before.get(), false, found, nullptr);
+            find_oriented(before.get(), true, found, nullptr);
         }
         std::vector<RuleLine> light_lines;
         // The light rules: what a lighter threshold makes ink away from the
@@ -726,8 +679,8 @@ int prepare_page(PIX* grey, const PrepareOptions& options, PreparedPage& out,
             if (!light_straight) return ERR_MEMORY;
             PixPtr light_mask(pixCreate(w, h, 1));
             if (!light_mask) return ERR_MEMORY;
-            find_light_oriented(light_straight.get(), false, light_lines, light_mask.get());
-            find_light_oriented(light_straight.get(), true, light_lines, light_mask.get());
+            find_oriented(light_straight.get(), false, light_lines, light_mask.get(), 2, LIGHT_RULE_MAX_THICKNESS);
+            find_oriented(light_straight.get(), true, light_lines, light_mask.get(), 2, LIGHT_RULE_MAX_THICKNESS);
             // Hundreds of them are the grain or the texture of the paper.
             if (!light_lines.empty() && light_lines.size() <= LIGHT_RULE_MOST) {
                 pixOr(mask.get(), mask.get(), light_mask.get());
