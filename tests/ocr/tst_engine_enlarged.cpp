@@ -5,8 +5,8 @@
 // engines read it at the resolution it holds; every word is read where the
 // 300-DPI page shows it, and a clean 300-DPI page takes no part of it.
 
-#include "TOCRDllDYNAMIQUE.h"
 #include "tst_engine_pages.h"
+#include "tst_engine_tocr_job.h"
 
 #include <poppler-qt6.h>
 
@@ -15,7 +15,6 @@
 #include <QRandomGenerator>
 #include <QTemporaryDir>
 
-#include <cstring>
 #include <memory>
 
 using namespace pages;
@@ -91,47 +90,6 @@ QImage rendered_page(const QString& pdf) {
     std::unique_ptr<Poppler::Page> page(doc->page(0));
     if (!page) return {};
     return page->renderToImage(300.0, 300.0).convertToFormat(QImage::Format_Grayscale8);
-}
-
-// The words of a TOCR job's items, and the job run as the program runs it.
-QVector<ReadWord> tocr_words(TOCR4& tocr, const QString& file) {
-    QVector<ReadWord> words;
-    std::int32_t job = -1;
-    if (tocr.TOCRSetErrorMode(-1, 1) != 0 || tocr.TOCRInitialise(job) != 0) return words;
-    const QByteArray name = QFile::encodeName(file);
-    TTOCRJobInfo info;
-    std::memset(&info, 0, sizeof info);
-    info.JobType = 1;
-    info.InputFile = name.constData();
-    info.ProcessOptions.StructId = 2;
-    info.ProcessOptions.DeskewOff = -1;
-    std::int32_t status = 0, size = 0;
-    if (tocr.TOCRDoJob(job, info) == 0 && tocr.TOCRWaitForJob(job, status) == 0 && status == TOCRJOBSTATUS_DONE &&
-        tocr.TOCRGetJobResults(job, size, nullptr) == 0 && size >= static_cast<std::int32_t>(sizeof(TTOCRResultsHeader))) {
-        QByteArray raw(size + 1, '\0');
-        if (tocr.TOCRGetJobResults(job, size, raw.data()) == 0) {
-            TTOCRResultsHeader header;
-            std::memcpy(&header, raw.constData(), sizeof header);
-            ReadWord word;
-            for (int i = 0; i < header.NumItems; ++i) {
-                TTOCRResultsItem it;
-                std::memcpy(&it, raw.constData() + sizeof header + i * sizeof it, sizeof it);
-                if (it.OCRCha == 32 || it.OCRCha == 13) {
-                    if (!word.chars.isEmpty()) words << word;
-                    word = ReadWord{};
-                    continue;
-                }
-                ReadChar c;
-                c.text = QChar(static_cast<char16_t>(it.OCRCha));
-                c.box = QRect(it.XPos, it.YPos, it.XDim, it.YDim);
-                word.text += c.text;
-                word.chars << c;
-            }
-            if (!word.chars.isEmpty()) words << word;
-        }
-    }
-    tocr.TOCRShutdown(job);
-    return words;
 }
 
 // Empty when the words `placed` are read where the page shows them (within
@@ -248,10 +206,12 @@ void tst_engine_enlarged::receiptRead() {
 
     TOCR4 tocr(tocr_path());
     QVERIFY(tocr.IsDllLoaded());
-    const QVector<ReadLine> tocr_lines{ReadLine{tocr_words(tocr, file)}};
-    const double tr = word_recall(layout, tocr_lines);
+    QString job_fault;
+    const QVector<ReadLine> tocr_read = tocr_lines(tocr, file, 1, &job_fault);
+    QVERIFY2(job_fault.isEmpty(), qPrintable(job_fault));
+    const double tr = word_recall(layout, tocr_read);
     QVERIFY2(tr >= 0.9, qPrintable(QStringLiteral("TOCR %1").arg(tr)));
-    fault = misplaced(placed, PLACED, tocr_lines, w, h, tolerance);
+    fault = misplaced(placed, PLACED, tocr_read, w, h, tolerance);
     QVERIFY2(fault.isEmpty(), qPrintable(QStringLiteral("TOCR ") + fault));
 }
 
