@@ -348,6 +348,16 @@ int cellule_avant(const page_d &p, int i, bool etiquetee)
     return avant;
 }
 
+// The labels speaking for cell `i` on its row: its own, or the nearest
+// labelled cell's before it.
+unsigned classes_avant(const page_d &p, int i)
+{
+    if (p.c[i].classes)
+        return p.c[i].classes;
+    const int j = cellule_avant(p, i, true);
+    return j >= 0 ? p.c[j].classes : 0u;
+}
+
 page_d lit_page(const analyseur_page &page, const QVector<morceau_page> &m,
                 const QVector<regles_pages::rangee> &rangees)
 {
@@ -509,15 +519,8 @@ page_d lit_page(const analyseur_page &page, const QVector<morceau_page> &m,
         if (p.c[i].classes & (1u << lib_acheteur))
             acheteurs << i;
     const unsigned legales = (1u << lib_identifiant) | (1u << lib_tva_intra) | (1u << lib_banque);
-    // The labels speaking for a cell on its row: its own, or the nearest
-    // labelled cell's before it. A footer row may print the bank details on
-    // the left and a total on the right: the total is no legal mention.
-    const auto classes_avant = [&p](int i) {
-        if (p.c[i].classes)
-            return p.c[i].classes;
-        const int j = cellule_avant(p, i, true);
-        return j >= 0 ? p.c[j].classes : 0u;
-    };
+    // A footer row may print the bank details on the left and a total on
+    // the right: the total is no legal mention.
     for (int i = 0; i < p.c.size(); ++i) {
         cellule_d &c = p.c[i];
         const morceau_page &m = p.m[i];
@@ -531,7 +534,7 @@ page_d lit_page(const analyseur_page &page, const QVector<morceau_page> &m,
                 break;
             }
         }
-        const unsigned avant = classes_avant(i);
+        const unsigned avant = classes_avant(p, i);
         const bool total_a_cote = (avant & masque_totaux()) && !(avant & legales);
         if ((m.y_mm > 240 || m.bas_de_page) && (classes_rang[r] & legales) && !total_a_cote)
             c.bloc = bloc_mentions;
@@ -927,17 +930,12 @@ void decrit_totaux(page_d &p, candidat_champ &c)
     t[trait::ht_libelle] = float(oh >= 0 ? (lh.gauche != lib_aucun ? lh.gauche : lh.dessus) : -1);
     t[trait::tva_libelle] = float(ot >= 0 ? (lt.gauche != lib_aucun ? lt.gauche : lt.dessus) : -1);
     t[trait::ttc_libelle] = float(os >= 0 ? (ls.gauche != lib_aucun ? ls.gauche : ls.dessus) : -1);
-    // A member printed after its own label in one of its places: the label
-    // in its cell, or in the nearest labelled cell before it on its row.
+    // A member printed after its own label in one of its places.
     const auto apres = [&p](long long v, int o, const QVector<int> &roles) {
         if (o < 0)
             return false;
         for (const occurrence &x : p.montants[v]) {
-            unsigned classes = p.c[x.cellule].classes;
-            if (!classes) {
-                const int j = cellule_avant(p, x.cellule, true);
-                classes = j >= 0 ? p.c[j].classes : 0u;
-            }
+            const unsigned classes = classes_avant(p, x.cellule);
             for (int r : roles)
                 if (classes & (1u << r))
                     return true;
