@@ -273,6 +273,9 @@ struct place_lue {
     int contexte = lib_aucun;
 };
 
+// The widest gap between two cells of a row that still hold one date.
+constexpr double ECART_DATE_COUPEE_MM = 15.0;
+
 struct cellule_d {
     int morceau = 0;
     int rang = 0;
@@ -420,6 +423,18 @@ page_d lit_page(const analyseur_page &page, const QVector<morceau_page> &m,
                     p.inversees.insert(inverse.toString(QStringLiteral("dd/MM/yyyy")));
                 c.lectures.push_back({QDate(an, b, a), inverse});
             }
+        }
+        // A date whose year the layout cut off into the next cell of its
+        // row ("le 3 mars" | "2025"): the date of the first.
+        if (i > 0 && p.m[i - 1].ligne == m.ligne && m.x_debut_mm - p.m[i - 1].x_fin_mm <= ECART_DATE_COUPEE_MM) {
+            cellule_d &avant = p.c[i - 1];
+            const QStringList seuls = dates_du_texte(m.texte);
+            for (const QString &d : dates_du_texte(p.m[i - 1].texte.trimmed() + QLatin1Char(' ') + m.texte.trimmed()))
+                if (!avant.dates.contains(d) && !seuls.contains(d)) {
+                    avant.dates << d;
+                    if (!p.dates.contains(d))
+                        p.dates << d;
+                }
         }
         for (const QString &d : c.dates)
             if (!p.dates.contains(d))

@@ -511,35 +511,48 @@ void tst_candidats_champs::dans_le_pool_data()
     QTest::addColumn<QString>("numero");  // a number the pool holds ("" : none looked for)
     QTest::addColumn<QString>("absent");  // a number it must not hold
     QTest::addColumn<qlonglong>("ttc");   // a triple it holds, by its total (0 : none looked for)
+    QTest::addColumn<QString>("date");    // a date it holds ("" : none looked for)
     const QStringList tete{"15, 15, 4: ATELIER DU PORT", "45, 120: Client : SOCIETE CLIENTE",
                            "86, 15: Date : 03/06/2024"};
     QTest::newRow("one-figure number after its label")
         << tete + QStringList{"80, 15: Facture n° 7", "120, 15: Quantité 3", "200, 120: Total TTC", "200, 172: 120,00"}
-        << "7" << "3" << 0LL;
+        << "7" << "3" << 0LL << "";
     QTest::newRow("two-figure number in the cell after its label")
         << tete + QStringList{"80, 15: N° de facture", "80, 60: 04", "200, 120: Total TTC", "200, 172: 120,00"}
-        << "04" << "" << 0LL;
+        << "04" << "" << 0LL << "";
     // The bank details on the left of a footer row, the VAT on its right,
     // the total lost: the VAT is the totals' member, no legal mention.
     QTest::newRow("VAT beside the bank details, total lost")
         << tete + QStringList{"80, 15: Facture n° 5512", "250, 120: Montant hors taxes", "250, 172: 1 000,00",
                               "256, 15, 2: IBAN FR76 3000 4000 1234 5678 9012 345 BIC AGRIFRPP", "256, 120: TVA 20 %",
                               "256, 172: 200,00"}
-        << "" << "" << 120000LL;
+        << "" << "" << 120000LL << "";
+    // A date whose day and month stand in one cell, its year in the next
+    // one of the row (a form printing each in its own box).
+    const QStringList pied{"80, 15: Facture n° 5512", "200, 120: Total TTC", "200, 172: 120,00"};
+    QTest::newRow("date cut after its month")
+        << QStringList{"15, 15, 4: ATELIER DU PORT", "22, 110: Lorient, le", "22, 140: 14 Octobre", "22, 168: 2025"} + pied
+        << "" << "" << 0LL << "14/10/2025";
+    QTest::newRow("date cut before its year, far from its label")
+        << QStringList{"15, 15, 4: ATELIER DU PORT", "22, 15: Date de la facture", "22, 120: 1er mars", "22, 142: 2026"} + pied
+        << "" << "" << 0LL << "01/03/2026";
 }
 
 // What a page prints is in its pools: a number of one or two figures right
 // after a number's label (and no bare figure elsewhere), the totals whose
-// third member the recognition lost.
+// third member the recognition lost, a date the layout cut in two cells.
 void tst_candidats_champs::dans_le_pool()
 {
     QFETCH(QStringList, lignes);
     QFETCH(QString, numero);
     QFETCH(QString, absent);
     QFETCH(qlonglong, ttc);
+    QFETCH(QString, date);
     const lecture l = lit(lignes, nullptr);
-    bool numero_vu = false, absent_vu = false, triple_vu = false;
+    bool numero_vu = false, absent_vu = false, triple_vu = false, date_vue = false;
     for (const candidat_champ &c : l.pool) {
+        if (c.champ == champ_candidat::date)
+            date_vue = date_vue || c.texte == date;
         if (c.champ == champ_candidat::numero) {
             numero_vu = numero_vu || c.texte == numero;
             absent_vu = absent_vu || (!absent.isEmpty() && c.texte == absent);
@@ -552,6 +565,8 @@ void tst_candidats_champs::dans_le_pool()
     QVERIFY2(!absent_vu, qPrintable(absent));
     if (ttc)
         QVERIFY(triple_vu);
+    if (!date.isEmpty())
+        QVERIFY2(date_vue, qPrintable(date));
 }
 
 // Article lines whose amounts add up by chance (quantity, unit price and
