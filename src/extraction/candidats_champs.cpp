@@ -1196,12 +1196,48 @@ void generateurs_sur(page_d &p, QVector<candidat_champ> &pool)
         // Identifiers.
         auto it = suite.globalMatch(t);
         while (it.hasNext()) {
-            const QString d = garde_chiffres(it.next().captured());
+            const QString x = it.next().captured();
+            const QString d = garde_chiffres(x);
             if (d.size() == 14 && siret_valide(d)) {
                 propose_texte(pool, champ_candidat::fournisseur, d, source_generateur);
                 propose_texte(pool, champ_candidat::fournisseur, d.left(9), source_generateur);
             } else if (d.size() == 9 && siren_valide(d)) {
                 propose_texte(pool, champ_candidat::fournisseur, d, source_generateur);
+            } else if (d.size() > 14) {
+                // Identifiers printed side by side in groups ("SIREN 552 081
+                // 317 552 081 317 00012" once the words between them are
+                // lost): read from the left, each run of whole groups of 14
+                // or else 9 figures that is one, the next looked for after it.
+                // Their groups are of 3 figures (5 for the establishment's
+                // number): an account's groups of 4 hold none.
+                static const QRegularExpression blanc(QStringLiteral("[ .]"));
+                const QStringList groupes = x.split(blanc, Qt::SkipEmptyParts);
+                for (int g = 0; g < groupes.size();) {
+                    QString run, siren;
+                    int fin_siren = -1, fin = -1;
+                    for (int h = g; h < groupes.size() && run.size() < 14; ++h) {
+                        const int n = int(groupes[h].size());
+                        if (n != 3 && !(n == 5 && run.size() == 9) && !(n == 9 && run.isEmpty()))
+                            break;
+                        run += groupes[h];
+                        if (run.size() == 9 && siren_valide(run)) {
+                            siren = run;
+                            fin_siren = h + 1;
+                        } else if (run.size() == 14 && siret_valide(run)) {
+                            fin = h + 1;
+                        }
+                    }
+                    if (fin > 0) {
+                        propose_texte(pool, champ_candidat::fournisseur, run, source_generateur);
+                        propose_texte(pool, champ_candidat::fournisseur, run.left(9), source_generateur);
+                        g = fin;
+                    } else if (fin_siren > 0) {
+                        propose_texte(pool, champ_candidat::fournisseur, siren, source_generateur);
+                        g = fin_siren;
+                    } else {
+                        ++g;
+                    }
+                }
             }
         }
         // Dates.
@@ -1236,6 +1272,19 @@ void generateurs_sur(page_d &p, QVector<candidat_champ> &pool)
                 propose_texte(pool, champ_candidat::numero, mot, source_generateur);
                 if (++numeros >= 80)
                     break;
+            }
+            // A number printed in groups of figures right after its label
+            // ("N° 28 698 251 277"): its figures joined. Ten figures from 0
+            // are a telephone.
+            static const QRegularExpression groupes(QStringLiteral("(?<![\\d.,])\\d{1,4}(?: \\d{2,4}){2,5}(?![\\d.,])"));
+            for (auto g = groupes.globalMatch(t); g.hasNext() && numeros < 80;) {
+                const QRegularExpressionMatch x = g.next();
+                const QString chiffres = garde_chiffres(x.captured());
+                if (chiffres.size() < 6 || (chiffres.size() == 10 && chiffres.startsWith(QLatin1Char('0')))
+                    || !apres_libelle_numero(int(x.capturedStart())))
+                    continue;
+                propose_texte(pool, champ_candidat::numero, chiffres, source_generateur);
+                ++numeros;
             }
         }
     }
@@ -1329,6 +1378,34 @@ void generateurs_sur(page_d &p, QVector<candidat_champ> &pool)
     // Both answers of the credit note.
     propose_avoir(pool, false, source_generateur);
     propose_avoir(pool, true, source_generateur);
+    // A number read as its figures alone ("20240118") that the page prints
+    // only with its letters or separators ("2024-0118"): one candidate, the
+    // number as printed, holding the sources of both (what the rules
+    // cleared of the figures stays theirs).
+    for (int i = 0; i < pool.size();) {
+        const candidat_champ &d = pool[i];
+        int imprime = -1;
+        if (d.champ == champ_candidat::numero && !d.rien && !d.texte.isEmpty() && garde_chiffres(d.texte) == d.texte) {
+            for (int j = 0; j < pool.size() && imprime < 0; ++j)
+                if (j != i && pool[j].champ == champ_candidat::numero && !pool[j].rien && pool[j].texte != d.texte
+                    && garde_chiffres(pool[j].texte) == d.texte)
+                    imprime = j;
+            if (imprime >= 0) {
+                const QRegularExpression seul(QStringLiteral("(?<![0-9A-Z])") + d.texte + QStringLiteral("(?![0-9A-Z])"));
+                for (const morceau_page &m : p.m)
+                    if (m.texte.contains(seul)) {
+                        imprime = -1;
+                        break;
+                    }
+            }
+        }
+        if (imprime < 0) {
+            ++i;
+            continue;
+        }
+        pool[imprime].sources |= d.sources;
+        pool.removeAt(i);
+    }
 }
 
 }  // namespace

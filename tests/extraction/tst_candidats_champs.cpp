@@ -323,13 +323,15 @@ void tst_candidats_champs::propositions()
         QCOMPARE(c->traits.size(), nb_traits_candidat());
         QCOMPARE(c->traits[candidats::trait::champ + int(champ)], 1.f);
     }
-    // The searches' values are in the pool under their source, and stand
-    // without a model.
+    // The searches' values are in the pool under their source (a number
+    // read as its figures alone, as the page prints it), and stand without
+    // a model.
+    static const QRegularExpression pas_chiffre(QStringLiteral("[^0-9]"));
     for (const candidat_champ &c : l.pool) {
         if (!(c.sources & (1u << source_recherche)))
             continue;
-        if (c.champ == champ_candidat::numero)
-            QCOMPARE(c.texte, l.numero);
+        if (c.champ == champ_candidat::numero && c.texte != l.numero)
+            QCOMPARE(QString(c.texte).remove(pas_chiffre), QString(l.numero).remove(pas_chiffre));
         if (c.champ == champ_candidat::date)
             QCOMPARE(c.texte, l.date);
     }
@@ -509,38 +511,61 @@ void tst_candidats_champs::dans_le_pool_data()
 {
     QTest::addColumn<QStringList>("lignes");
     QTest::addColumn<QString>("numero");  // a number the pool holds ("" : none looked for)
-    QTest::addColumn<QString>("absent");  // a number it must not hold
+    QTest::addColumn<QString>("absent");  // a number or identifier it must not hold
     QTest::addColumn<qlonglong>("ttc");   // a triple it holds, by its total (0 : none looked for)
     QTest::addColumn<QString>("date");    // a date it holds ("" : none looked for)
+    QTest::addColumn<QString>("siren");   // a seller's identifier it holds ("" : none looked for)
     const QStringList tete{"15, 15, 4: ATELIER DU PORT", "45, 120: Client : SOCIETE CLIENTE",
                            "86, 15: Date : 03/06/2024"};
     QTest::newRow("one-figure number after its label")
         << tete + QStringList{"80, 15: Facture n° 7", "120, 15: Quantité 3", "200, 120: Total TTC", "200, 172: 120,00"}
-        << "7" << "3" << 0LL << "";
+        << "7" << "3" << 0LL << "" << "";
     QTest::newRow("two-figure number in the cell after its label")
         << tete + QStringList{"80, 15: N° de facture", "80, 60: 04", "200, 120: Total TTC", "200, 172: 120,00"}
-        << "04" << "" << 0LL << "";
+        << "04" << "" << 0LL << "" << "";
     // The bank details on the left of a footer row, the VAT on its right,
     // the total lost: the VAT is the totals' member, no legal mention.
     QTest::newRow("VAT beside the bank details, total lost")
         << tete + QStringList{"80, 15: Facture n° 5512", "250, 120: Montant hors taxes", "250, 172: 1 000,00",
                               "256, 15, 2: IBAN FR76 3000 4000 1234 5678 9012 345 BIC AGRIFRPP", "256, 120: TVA 20 %",
                               "256, 172: 200,00"}
-        << "" << "" << 120000LL << "";
+        << "" << "" << 120000LL << "" << "";
     // A date whose day and month stand in one cell, its year in the next
     // one of the row (a form printing each in its own box).
     const QStringList pied{"80, 15: Facture n° 5512", "200, 120: Total TTC", "200, 172: 120,00"};
     QTest::newRow("date cut after its month")
         << QStringList{"15, 15, 4: ATELIER DU PORT", "22, 110: Lorient, le", "22, 140: 14 Octobre", "22, 168: 2025"} + pied
-        << "" << "" << 0LL << "14/10/2025";
+        << "" << "" << 0LL << "14/10/2025" << "";
     QTest::newRow("date cut before its year, far from its label")
         << QStringList{"15, 15, 4: ATELIER DU PORT", "22, 15: Date de la facture", "22, 120: 1er mars", "22, 142: 2026"} + pied
-        << "" << "" << 0LL << "01/03/2026";
+        << "" << "" << 0LL << "01/03/2026" << "";
+    // A number printed in groups of figures after its label; two copies of
+    // an identifier printed side by side whose words were lost.
+    QTest::newRow("number in groups of figures")
+        << tete + QStringList{"80, 15: N° 31 407 226 118", "200, 120: Total TTC", "200, 172: 120,00"}
+        << "31407226118" << "" << 0LL << "" << "";
+    QTest::newRow("number read as its figures, printed with its separator")
+        << tete + QStringList{"80, 15: Facture N° : 2024 - 0118", "200, 120: Total TTC", "200, 172: 120,00"}
+        << "2024-0118" << "20240118" << 0LL << "" << "";
+    QTest::newRow("number read as its figures, printed so too")
+        << tete + QStringList{"80, 15: Facture N° : 2024 - 0118", "90, 15: Référence de paiement 20240118",
+                              "200, 120: Total TTC", "200, 172: 120,00"}
+        << "20240118" << "" << 0LL << "" << "";
+    QTest::newRow("identifiers side by side")
+        << tete + QStringList{"80, 15: Facture n° 5512", "200, 120: Total TTC", "200, 172: 120,00",
+                              "280, 20, 2: SIREN RCS 732 829 320 732 829 320 00074 capital 10 000 €"}
+        << "" << "" << 0LL << "" << "732829320";
+    QTest::newRow("identifiers side by side, no identifier in the account")
+        << tete + QStringList{"80, 15: Facture n° 5512", "200, 120: Total TTC", "200, 172: 120,00",
+                              "250, 15, 2: IBAN FR76 3000 4000 1234 5678 2012 345",
+                              "280, 20, 2: SIREN RCS 732 829 320 732 829 320 00074 capital 10 000 €"}
+        << "" << "123456782" << 0LL << "" << "732829320";
 }
 
 // What a page prints is in its pools: a number of one or two figures right
 // after a number's label (and no bare figure elsewhere), the totals whose
-// third member the recognition lost, a date the layout cut in two cells.
+// third member the recognition lost, a date the layout cut in two cells,
+// a number printed in groups, identifiers printed side by side.
 void tst_candidats_champs::dans_le_pool()
 {
     QFETCH(QStringList, lignes);
@@ -548,9 +573,14 @@ void tst_candidats_champs::dans_le_pool()
     QFETCH(QString, absent);
     QFETCH(qlonglong, ttc);
     QFETCH(QString, date);
+    QFETCH(QString, siren);
     const lecture l = lit(lignes, nullptr);
-    bool numero_vu = false, absent_vu = false, triple_vu = false, date_vue = false;
+    bool numero_vu = false, absent_vu = false, triple_vu = false, date_vue = false, siren_vu = false;
     for (const candidat_champ &c : l.pool) {
+        if (c.champ == champ_candidat::fournisseur) {
+            siren_vu = siren_vu || c.texte == siren;
+            absent_vu = absent_vu || (!absent.isEmpty() && c.texte == absent);
+        }
         if (c.champ == champ_candidat::date)
             date_vue = date_vue || c.texte == date;
         if (c.champ == champ_candidat::numero) {
@@ -567,6 +597,8 @@ void tst_candidats_champs::dans_le_pool()
         QVERIFY(triple_vu);
     if (!date.isEmpty())
         QVERIFY2(date_vue, qPrintable(date));
+    if (!siren.isEmpty())
+        QVERIFY2(siren_vu, qPrintable(siren));
 }
 
 // Article lines whose amounts add up by chance (quantity, unit price and
