@@ -1257,6 +1257,10 @@ void generateurs_sur(page_d &p, QVector<candidat_champ> &pool)
             for (QString mot : t.split(QLatin1Char(' '), Qt::SkipEmptyParts)) {
                 const int ici = int(t.indexOf(mot, debut));
                 debut = ici + int(mot.size());
+                // A table's rule read glued to its value ("|0042", "[FA-12")
+                // is no part of it; a code in brackets ("(380)") stays out.
+                while (!mot.isEmpty() && (mot.front() == u'|' || mot.front() == u'['))
+                    mot.remove(0, 1);
                 mot.remove(tete);
                 while (!mot.isEmpty() && !mot.back().isLetterOrNumber())
                     mot.chop(1);

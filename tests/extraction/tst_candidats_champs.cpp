@@ -551,6 +551,10 @@ void tst_candidats_champs::dans_le_pool_data()
         << tete + QStringList{"80, 15: Facture N° : 2024 - 0118", "90, 15: Référence de paiement 20240118",
                               "200, 120: Total TTC", "200, 172: 120,00"}
         << "20240118" << "" << 0LL << "" << "";
+    QTest::newRow("number glued to a table's rule")
+        << QStringList{"15, 15, 4: ATELIER DU PORT", "45, 120: Client : SOCIETE CLIENTE", "85, 15: Client N° | Facture N° | Date",
+                       "91, 15: 4411 |0072100045 |12/03/2024", "200, 120: Total TTC", "200, 172: 120,00"}
+        << "0072100045" << "" << 0LL << "" << "";
     QTest::newRow("identifiers side by side")
         << tete + QStringList{"80, 15: Facture n° 5512", "200, 120: Total TTC", "200, 172: 120,00",
                               "280, 20, 2: SIREN RCS 732 829 320 732 829 320 00074 capital 10 000 €"}
