@@ -449,24 +449,6 @@ page_d lit_page(const analyseur_page &page, const QVector<morceau_page> &m,
         const int t = regles_pages::taux_ecrit(m.texte);
         if (t > 0 && !p.taux_imprimes.contains(t))
             p.taux_imprimes << t;
-        // A receipt's VAT line names its rate without the sign ("TVA5.5",
-        // "TVA 10 ..."); the sign read as a figure ("TVA10.04") leaves the
-        // rate in its first decimal.
-        if (t == 0) {
-            static const QRegularExpression nu(QStringLiteral("\\bTVA ?(\\d{1,2})(?:[.,](\\d)(\\d)?)?(?![\\d%])"));
-            const QRegularExpressionMatch x = nu.match(m.texte);
-            if (x.hasMatch()) {
-                const auto taux = [](const QString &entier, const QString &decimales) {
-                    return regles_pages::taux_ecrit(entier + (decimales.isEmpty() ? QString() : QLatin1Char('.') + decimales)
-                                                    + QStringLiteral(" %"));
-                };
-                int r = taux(x.captured(1), x.captured(2) + x.captured(3));
-                if (r == 0 && !x.captured(3).isEmpty())
-                    r = taux(x.captured(1), x.captured(2));
-                if (r > 0 && !p.taux_imprimes.contains(r))
-                    p.taux_imprimes << r;
-            }
-        }
         auto it = cle.globalMatch(m.texte);
         while (it.hasNext()) {
             const QRegularExpressionMatch x = it.next();
@@ -585,7 +567,7 @@ page_d lit_page(const analyseur_page &page, const QVector<morceau_page> &m,
     // a sheet (a photographed receipt) it lies lower by as much.
     double pied = 0;
     for (const morceau_page &m : p.m)
-        if (!m.texte.trimmed().isEmpty())
+        if (!m.texte.trimmed().isEmpty() && m.y_mm > 300)
             pied = std::max(pied, m.y_mm - 290);
     // A footer row may print the bank details on the left and a total on
     // the right: the total is no legal mention.

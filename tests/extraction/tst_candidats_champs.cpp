@@ -714,7 +714,8 @@ void tst_candidats_champs::recus_data()
     // The same figures, a wide gap (a column) between the first two groups
     // and the rest: two numbers, no identifier.
     QTest::newRow("groups a column apart are two numbers")
-        << QStringList{"10, 10, 4: BRASSERIE DU QUAI", QStringLiteral("30, 10, 3: Table %1 %2").arg(siren.left(3), siren.mid(3, 3)),
+        << QStringList{"10, 10, 4: BRASSERIE DU QUAI", "30, 10, 3: Table",
+                       QStringLiteral("30, 30, 3: %1 %2").arg(siren.left(3), siren.mid(3, 3)),
                        QStringLiteral("30, 80, 3: %1").arg(siren.mid(6))}
                + corps
         << "" << siren << 0LL << 0LL << 0LL << 0LL;
@@ -747,20 +748,13 @@ void tst_candidats_champs::recus_data()
         << QStringList{"10, 10, 5: KIOSQUE DE LA GARE", "40, 10, 3: 1 THE 8,80", "60, 10, 3: Total commande 8,80 EUR",
                        "66, 10, 3: Dont TVA 10,00 % 0,80 EUR", "80, 10, 3: CB 8,80 EUR"}
         << "" << "" << 800LL << 80LL << 880LL << 0LL;
-    // Two rates named without their sign, their VAT lines printing only
-    // their totals: the total before tax and the total, at a blend.
-    QTest::newRow("two rates without their sign")
-        << QStringList{"10, 10, 5: EPICERIE DU MARCHE", "40, 10, 3: 1 PANIER 21,10", "46, 10, 3: 1 PLATEAU 33,00",
-                       "60, 10, 3: TVA5.5 21,10", "66, 10, 3: TVA10.0 33,00", "72, 10, 3: Total HT 50,00",
-                       "78, 10, 3: TOTAL TTC 54,10"}
-        << "" << "" << 5000LL << 410LL << 5410LL << 0LL;
 }
 
 // The fields of photographed receipts and small documents are in their
 // pools: an identifier whose groups the recognition cut into cells, a VAT
-// table summed over its rates, a bare total with the VAT it holds, totals
-// at several rates named without their sign; and figures that only stand
-// near each other, a telephone, rows whose sum is not printed, are not.
+// table summed over its rates, a bare total with the VAT it holds; and
+// figures that only stand near each other, a telephone, rows whose sum is
+// not printed, are not.
 void tst_candidats_champs::recus()
 {
     QFETCH(QStringList, lignes);
