@@ -1347,17 +1347,19 @@ void generateurs_sur(page_d &p, QVector<candidat_champ> &pool)
     // receipt printing its total and VAT): where one is printed, the
     // difference may hold charges kept apart from it. Looked at only when
     // a pair asks.
-    // The total including tax itself may be labelled by a bare "Total": it
-    // is no total before tax printed beside it.
+    // The total including tax itself may be labelled by a bare "Total", and
+    // the VAT under it on a narrow ticket read that label above it: neither
+    // is a total before tax printed beside them.
     std::optional<QVector<long long>> ht_libelles;
-    const auto aucun_ht = [&](long long ttc) {
+    const auto aucun_ht = [&](long long ttc, long long tva) {
         if (!ht_libelles) {
             ht_libelles.emplace();
             for (long long v : p.retenus)
                 if (est_ht(v))
                     ht_libelles->push_back(v);
         }
-        return std::all_of(ht_libelles->cbegin(), ht_libelles->cend(), [ttc](long long v) { return v == ttc; });
+        return std::all_of(ht_libelles->cbegin(), ht_libelles->cend(),
+                           [ttc, tva](long long v) { return v == ttc || v == tva; });
     };
     const auto au_taux = [&p](long long h, long long v) {
         return v > 0 && double(v) <= double(h) * 0.26 && regles_pages::appui_taux(h, v, p.du_lieu, p.plusieurs_taux) >= 2;
@@ -1371,7 +1373,7 @@ void generateurs_sur(page_d &p, QVector<candidat_champ> &pool)
             if (au_taux(petit, grand - petit) && !valeurs.contains(grand - petit) && est_ht(petit) && est_ttc(grand))
                 triple(petit, grand - petit, grand);
             if (au_taux(grand - petit, petit) && !valeurs.contains(grand - petit) && est_tva(petit) && est_ttc(grand)
-                && aucun_ht(grand))
+                && aucun_ht(grand, petit))
                 triple(grand - petit, petit, grand);
         }
     }

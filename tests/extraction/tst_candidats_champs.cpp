@@ -289,6 +289,7 @@ private slots:
     void vendeur_au_pied();
     void recus_data();
     void recus();
+    void recu_etroit();
 
 private:
     QTemporaryDir dossier;
@@ -748,6 +749,14 @@ void tst_candidats_champs::recus_data()
         << QStringList{"10, 10, 5: KIOSQUE DE LA GARE", "40, 10, 3: 1 THE 8,80", "60, 10, 3: Total commande 8,80 EUR",
                        "66, 10, 3: Dont TVA 10,00 % 0,80 EUR", "80, 10, 3: CB 8,80 EUR"}
         << "" << "" << 800LL << 80LL << 880LL << 0LL;
+    // The same on a ticket paid in cash, the VAT read under the total's
+    // label: the cash handed, the change and the total add up, and are no
+    // triple.
+    QTest::newRow("bare total, cash and change")
+        << QStringList{"10, 8, 4: CAFE DES HALLES", "40, 8, 2.5: 2 CREPE 6,00 12,00", "46, 8, 2.5: 1 CIDRE 6,50",
+                       "58, 8, 3: TOTAL 18,50", "64, 8, 2.5: dont TVA 20 % 3,08", "74, 8, 2.5: ESPECES 20,00",
+                       "80, 8, 2.5: RENDU 1,50"}
+        << "" << "" << 1542LL << 308LL << 1850LL << 2000LL;
 }
 
 // The fields of photographed receipts and small documents are in their
@@ -786,6 +795,22 @@ void tst_candidats_champs::recus()
         QVERIFY2(siren_vu, qPrintable(siren));
     if (ttc)
         QVERIFY(triple_vu);
+}
+
+// A ticket 60 mm wide, where every amount is one a triple may hold (invented
+// values): its article amounts add up by chance at 20 % (10,00 + 2,00 =
+// 12,00) and a payment repeats the total; the installed model takes the
+// total and the VAT it holds.
+void tst_candidats_champs::recu_etroit()
+{
+    const QStringList lignes{"10, 8, 4: CAFE DES HALLES", "18, 8, 2.5: 3 place du Marche",
+                             "24, 8, 2.5: Le 14/05/2024 12 31", "40, 8, 2.5: 1 MENU 12,00",
+                             "46, 8, 2.5: 1 BOISSON 2,00", "52, 8, 2.5: 1 DESSERT 10,00",
+                             "64, 8, 3: TOTAL TTC 24,00", "70, 8, 2.5: dont TVA 10 % 2,18", "80, 8, 2.5: CB 24,00"};
+    const lecture l = lit(lignes, &choix::modele::installe());
+    QCOMPARE(l.ttc, 2400);
+    QCOMPARE(l.tva, 218);
+    QCOMPARE(l.ht, 2182);
 }
 
 QTEST_GUILESS_MAIN(tst_candidats_champs)
