@@ -290,6 +290,10 @@ struct cellule_d {
     int contexte = lib_aucun;  // the class of its last label but a date's connector or a number sign
     int bloc = bloc_corps;
     float hauteur = 1;     // print height against the page's usual one
+    // An identifier printed in groups the recognition cut into cells of
+    // their own ("123" "456" "789" "00011"): the text of the first cell of
+    // such a run followed by the others', blank-separated; empty elsewhere.
+    QString groupes;
 };
 
 struct occurrence {
@@ -470,6 +474,46 @@ page_d lit_page(const analyseur_page &page, const QVector<morceau_page> &m,
                 p.cles_tva.insert(siren);
         }
     }
+    // Groups of figures on a row, each its own cell, standing apart by no
+    // more than a few of their own characters' widths: one number, as the
+    // print height of a receipt or a large letterhead spaces its groups
+    // wider than an invoice's body.
+    {
+        static const QRegularExpression groupe(QStringLiteral("^\\d[\\d ]*[ .,;:]*$"));
+        const auto largeur = [&p](int i) {
+            const morceau_page &m = p.m[i];
+            const int n = int(m.texte.trimmed().size());
+            return n > 0 ? (m.x_fin_mm - m.x_debut_mm) / n : 0.0;
+        };
+        for (const QVector<int> &rang : p.rangs) {
+            QVector<int> tries = rang;
+            std::sort(tries.begin(), tries.end(), [&p](int a, int b) { return p.m[a].x_debut_mm < p.m[b].x_debut_mm; });
+            for (int k = 0; k < tries.size();) {
+                int f = k;
+                if (groupe.match(p.m[tries[k]].texte.trimmed()).hasMatch())
+                    while (f + 1 < tries.size() && groupe.match(p.m[tries[f + 1]].texte.trimmed()).hasMatch()) {
+                        const int a = tries[f], b = tries[f + 1];
+                        const double ecart = p.m[b].x_debut_mm - p.m[a].x_fin_mm;
+                        const double l = std::max(largeur(a), largeur(b));
+                        if (ecart < -0.5 || ecart > 2.5 * l)
+                            break;
+                        ++f;
+                    }
+                if (f > k) {
+                    QString t;
+                    for (int j = k; j <= f; ++j) {
+                        QString x = p.m[tries[j]].texte.trimmed();
+                        while (!x.isEmpty() && !x.back().isDigit())
+                            x.chop(1);
+                        t += (j > k ? QStringLiteral(" ") : QString()) + x;
+                    }
+                    if (garde_chiffres(t).size() <= 14)
+                        p.c[tries[k]].groupes = t;
+                }
+                k = f + 1;
+            }
+        }
+    }
     // Print heights: the characters of each cell against the page's median.
     {
         QVector<const element_page *> e;
@@ -534,6 +578,12 @@ page_d lit_page(const analyseur_page &page, const QVector<morceau_page> &m,
         if (p.c[i].classes & (1u << lib_acheteur))
             acheteurs << i;
     const unsigned legales = (1u << lib_identifiant) | (1u << lib_tva_intra) | (1u << lib_banque);
+    // The footer is the foot of what the page prints: on a page longer than
+    // a sheet (a photographed receipt) it lies lower by as much.
+    double pied = 0;
+    for (const morceau_page &m : p.m)
+        if (!m.texte.trimmed().isEmpty() && m.y_mm > 300)
+            pied = std::max(pied, m.y_mm - 290);
     // A footer row may print the bank details on the left and a total on
     // the right: the total is no legal mention.
     for (int i = 0; i < p.c.size(); ++i) {
@@ -551,9 +601,9 @@ page_d lit_page(const analyseur_page &page, const QVector<morceau_page> &m,
         }
         const unsigned avant = classes_avant(p, i);
         const bool total_a_cote = (avant & masque_totaux()) && !(avant & legales);
-        if ((m.y_mm > 240 || m.bas_de_page) && (classes_rang[r] & legales) && !total_a_cote)
+        if ((m.y_mm > 240 + pied || m.bas_de_page) && (classes_rang[r] & legales) && !total_a_cote)
             c.bloc = bloc_mentions;
-        else if (m.y_mm > 275)
+        else if (m.y_mm > 275 + pied)
             c.bloc = bloc_mentions;
         else if (montants_rang[r] > 0 && (classes_rang[r] & masque_totaux())
                  && !(classes_rang[r] & (1u << lib_article)) && m.y_mm > 60)
@@ -571,8 +621,20 @@ page_d lit_page(const analyseur_page &page, const QVector<morceau_page> &m,
     }
 
     // The amounts triples are made of: those in the totals block, labelled
-    // by a totals label, or printed in the right half of the page; the 40
-    // largest.
+    // by a totals label, or printed in the right half of the page (of what
+    // it prints, on a page narrower than a sheet: a receipt, a crop of a
+    // photograph); the 40 largest.
+    double droite = 100;
+    {
+        double x0 = 1e9, x1 = -1e9;
+        for (const morceau_page &m : p.m)
+            if (!m.texte.trimmed().isEmpty()) {
+                x0 = std::min(x0, m.x_debut_mm);
+                x1 = std::max(x1, m.x_fin_mm);
+            }
+        if (x1 > x0 && x1 < 150)
+            droite = std::min(droite, (x0 + x1) / 2);
+    }
     QSet<long long> pris;
     for (int i = 0; i < p.c.size(); ++i) {
         const cellule_d &c = p.c[i];
@@ -585,7 +647,7 @@ page_d lit_page(const analyseur_page &page, const QVector<morceau_page> &m,
             sous_entete = (classes_rang[r] & masque_totaux()) && m.y_mm - p.m[p.rangs[r][0]].y_mm <= 12;
         }
         const bool place =
-            c.bloc == bloc_totaux || m.x_debut_mm >= 100 || (c.classes & masque_totaux()) || sous_entete;
+            c.bloc == bloc_totaux || m.x_debut_mm >= droite || (c.classes & masque_totaux()) || sous_entete;
         if (!place || c.bloc == bloc_mentions)
             continue;
         for (const montant_ecrit &e : c.montants)
@@ -708,16 +770,20 @@ QVector<occurrence> occurrences_texte(const page_d &p, const candidat_champ &c, 
     *par_chiffres = false;
     if (c.champ == champ_candidat::fournisseur) {
         for (int i = 0; i < p.c.size(); ++i) {
-            if (!p.c[i].chiffres.contains(c.texte))
+            // Within its cell, else across the run of cells of its groups
+            // (placed at the start of the first).
+            const bool groupes = !p.c[i].chiffres.contains(c.texte);
+            if (groupes && (p.c[i].groupes.isEmpty() || !garde_chiffres(p.c[i].groupes).contains(c.texte)))
                 continue;
-            if (c.texte.size() == 9) {
-                bool tva = false;
-                const int k = position_siren(p.m[i].texte, c.texte, &tva);
-                if (k >= 0)
-                    r.push_back({i, k, tva});
-            } else if (const int k = position_chiffres(p.m[i].texte, c.texte); k >= 0) {
-                r.push_back({i, k});
-            }
+            const QString &t = groupes ? p.c[i].groupes : p.m[i].texte;
+            int k = -1;
+            bool tva = false;
+            if (c.texte.size() == 9)
+                k = position_siren(t, c.texte, &tva);
+            else
+                k = position_chiffres(t, c.texte);
+            if (k >= 0)
+                r.push_back({i, groupes ? std::min(k, int(p.m[i].texte.size())) : k, tva});
         }
         return r;
     }
@@ -1193,11 +1259,14 @@ void generateurs_sur(page_d &p, QVector<candidat_champ> &pool)
     int numeros = 0;
     for (int i = 0; i < p.c.size(); ++i) {
         const QString &t = p.m[i].texte;
-        // Identifiers.
-        auto it = suite.globalMatch(t);
-        while (it.hasNext()) {
-            const QString x = it.next().captured();
-            const QString d = garde_chiffres(x);
+        // Identifiers, in the cell or across the cells of its groups.
+        QStringList suites;
+        for (auto it = suite.globalMatch(t); it.hasNext();)
+            suites << it.next().captured();
+        if (!p.c[i].groupes.isEmpty())
+            suites << p.c[i].groupes;
+        for (const QString &s : suites) {
+            const QString d = garde_chiffres(s);
             if (d.size() == 14 && siret_valide(d)) {
                 propose_texte(pool, champ_candidat::fournisseur, d, source_generateur);
                 propose_texte(pool, champ_candidat::fournisseur, d.left(9), source_generateur);
@@ -1211,7 +1280,7 @@ void generateurs_sur(page_d &p, QVector<candidat_champ> &pool)
                 // Their groups are of 3 figures (5 for the establishment's
                 // number): an account's groups of 4 hold none.
                 static const QRegularExpression blanc(QStringLiteral("[ .]"));
-                const QStringList groupes = x.split(blanc, Qt::SkipEmptyParts);
+                const QStringList groupes = s.split(blanc, Qt::SkipEmptyParts);
                 for (int g = 0; g < groupes.size();) {
                     QString run, siren;
                     int fin_siren = -1, fin = -1;
@@ -1345,11 +1414,19 @@ void generateurs_sur(page_d &p, QVector<candidat_champ> &pool)
     // receipt printing its total and VAT): where one is printed, the
     // difference may hold charges kept apart from it. Looked at only when
     // a pair asks.
-    std::optional<bool> ht_libelle;
-    const auto aucun_ht = [&] {
-        if (!ht_libelle)
-            ht_libelle = std::any_of(p.retenus.cbegin(), p.retenus.cend(), est_ht);
-        return !*ht_libelle;
+    // The total including tax itself may be labelled by a bare "Total", and
+    // the VAT under it on a narrow ticket read that label above it: neither
+    // is a total before tax printed beside them.
+    std::optional<QVector<long long>> ht_libelles;
+    const auto aucun_ht = [&](long long ttc, long long tva) {
+        if (!ht_libelles) {
+            ht_libelles.emplace();
+            for (long long v : p.retenus)
+                if (est_ht(v))
+                    ht_libelles->push_back(v);
+        }
+        return std::all_of(ht_libelles->cbegin(), ht_libelles->cend(),
+                           [ttc, tva](long long v) { return v == ttc || v == tva; });
     };
     const auto au_taux = [&p](long long h, long long v) {
         return v > 0 && double(v) <= double(h) * 0.26 && regles_pages::appui_taux(h, v, p.du_lieu, p.plusieurs_taux) >= 2;
@@ -1363,9 +1440,64 @@ void generateurs_sur(page_d &p, QVector<candidat_champ> &pool)
             if (au_taux(petit, grand - petit) && !valeurs.contains(grand - petit) && est_ht(petit) && est_ttc(grand))
                 triple(petit, grand - petit, grand);
             if (au_taux(grand - petit, petit) && !valeurs.contains(grand - petit) && est_tva(petit) && est_ttc(grand)
-                && aucun_ht())
+                && aucun_ht(grand, petit))
                 triple(grand - petit, petit, grand);
         }
+    }
+    // A receipt's VAT table: one row a rate, each printing its base, its
+    // VAT and their sum (in any order, the rate's own figures beside
+    // them); the totals are the sums of its rows at distinct rates, where
+    // the page prints their sum.
+    {
+        struct ligne_taux {
+            long long base, tva, somme;
+            int taux;
+        };
+        QVector<ligne_taux> lignes;
+        for (const QVector<int> &rang : p.rangs) {
+            QVector<long long> v;
+            for (int i : rang)
+                if (p.c[i].bloc != bloc_mentions)
+                    for (const montant_ecrit &e : p.c[i].montants)
+                        if (e.centimes > 0 && !v.contains(e.centimes))
+                            v << e.centimes;
+            if (v.size() < 3 || v.size() > 5)
+                continue;
+            std::optional<ligne_taux> lue;
+            int trouvees = 0;
+            for (int a = 0; a < v.size(); ++a)
+                for (int b = 0; b < v.size(); ++b) {
+                    if (a == b || v[b] >= v[a])
+                        continue;
+                    for (int e : {0, -1, 1}) {
+                        const long long t = v[a] + v[b] + e;
+                        if (!v.contains(t))
+                            continue;
+                        int taux = 0;
+                        for (int x : p.du_lieu)
+                            if (x > 0 && std::abs(double(v[b]) - double(v[a]) * x / 10000.0) <= 1.0 + double(v[a]) * 0.0005)
+                                taux = x;
+                        if (taux > 0) {
+                            lue = ligne_taux{v[a], v[b], t, taux};
+                            ++trouvees;
+                        }
+                    }
+                }
+            if (trouvees == 1)
+                lignes << *lue;
+        }
+        QVector<int> taux;
+        long long h = 0, t = 0, s = 0;
+        bool distincts = true;
+        for (const ligne_taux &l : lignes) {
+            distincts = distincts && !taux.contains(l.taux);
+            taux << l.taux;
+            h += l.base;
+            t += l.tva;
+            s += l.somme;
+        }
+        if (lignes.size() >= 2 && lignes.size() <= 4 && distincts && valeurs.contains(s))
+            triple(h, t, s);
     }
     // No VAT: a total that is its own total before tax, on a page that
     // says it carries none, prints a rate of 0 % or labels no VAT amount.

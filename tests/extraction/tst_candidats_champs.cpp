@@ -287,6 +287,9 @@ private slots:
     void totaux_sans_recherche();
     void vendeur_au_pied_data();
     void vendeur_au_pied();
+    void recus_data();
+    void recus();
+    void recu_etroit();
 
 private:
     QTemporaryDir dossier;
@@ -727,6 +730,138 @@ void tst_candidats_champs::vendeur_au_pied()
     QVERIFY(installe.pret());
     const lecture choisie = lit(lignes, &installe);
     QCOMPARE(choisie.siret, forme);
+}
+
+void tst_candidats_champs::recus_data()
+{
+    QTest::addColumn<QStringList>("lignes");
+    QTest::addColumn<QString>("siren");     // a SIREN the pool holds, printed on the page ("": none looked for)
+    QTest::addColumn<QString>("pas_siren"); // one it must not hold
+    QTest::addColumn<qlonglong>("ht");      // a triple it holds (0, 0, 0: none looked for)
+    QTest::addColumn<qlonglong>("tva");
+    QTest::addColumn<qlonglong>("ttc");
+    QTest::addColumn<qlonglong>("pas_ttc"); // a total no triple with a VAT has
+    // Invented values throughout. A receipt printed large (4 mm figures,
+    // 2.4 mm wide): the groups of its SIRET stand 5.5 mm apart, each a cell.
+    const QString siren = siren_de(4127658);
+    const QString siret = siret_de(siren, 1);
+    const auto groupes_a = [&](double y, double x, double taille, double ecart, const QString &libelle) {
+        QStringList r{QStringLiteral("%1, %2, %3: %4").arg(y).arg(x).arg(taille).arg(libelle)};
+        const double l = taille * 0.6;
+        x += l * (libelle.size() + 1) + ecart;
+        for (const QString &g : {siret.mid(0, 3), siret.mid(3, 3), siret.mid(6, 3), siret.mid(9)}) {
+            r << QStringLiteral("%1, %2, %3: %4").arg(y).arg(x).arg(taille).arg(g);
+            x += l * g.size() + ecart;
+        }
+        return r;
+    };
+    const QStringList corps{"60, 10, 3: 2 CAFE 2,40 4,80", "66, 10, 3: 1 CROISSANT 1,30 1,30",
+                            "80, 10, 3: TOTAL 6,10 EUR"};
+    QTest::newRow("large print, SIRET groups each a cell")
+        << QStringList{"10, 10, 5: BRASSERIE DU QUAI"} + groupes_a(30, 10, 4, 5.5, "SIRET") + corps << siren << ""
+        << 0LL << 0LL << 0LL << 0LL;
+    QTest::newRow("small print, register number groups each a cell")
+        << QStringList{"10, 10, 4: BRASSERIE DU QUAI"} + groupes_a(30, 10, 2.5, 3, "RCS Lyon").mid(0, 4) + corps
+        << siren << "" << 0LL << 0LL << 0LL << 0LL;
+    // The same figures, a wide gap (a column) between the first two groups
+    // and the rest: two numbers, no identifier.
+    QTest::newRow("groups a column apart are two numbers")
+        << QStringList{"10, 10, 4: BRASSERIE DU QUAI", "30, 10, 3: Table",
+                       QStringLiteral("30, 30, 3: %1 %2").arg(siren.left(3), siren.mid(3, 3)),
+                       QStringLiteral("30, 80, 3: %1").arg(siren.mid(6))}
+               + corps
+        << "" << siren << 0LL << 0LL << 0LL << 0LL;
+    // A telephone number written in groups spaced as wide: no identifier.
+    QTest::newRow("telephone in spaced groups")
+        << QStringList{"10, 10, 4: BRASSERIE DU QUAI", "30, 10, 4: Tel", "30, 22, 4: 04", "30, 32, 4: 78",
+                       "30, 42, 4: 12", "30, 52, 4: 34", "30, 62, 4: 56"}
+               + corps
+        << "" << "047812345" << 0LL << 0LL << 0LL << 0LL;
+    // A photographed receipt, longer than a sheet: its VAT table one row a
+    // rate (rate, base, VAT, total), the page's total their sum.
+    const QStringList articles{"40, 10, 3: 2 PLAT DU JOUR 17,50 35,00", "50, 10, 3: 1 DESSERT 15,00 15,00",
+                               "60, 10, 3: 3 VIN 10,00 30,00", "70, 10, 3: 1 CAFE 11,00 11,00"};
+    QTest::newRow("VAT table of a long receipt")
+        << QStringList{"10, 10, 5: BRASSERIE DU QUAI"} + articles
+               + QStringList{"330, 10, 3: Total", "330, 60, 3: 91,00", "350, 10, 3: Taux HT TVA TTC",
+                             "360, 10, 3: TVA 10", "360, 30, 3: 50,00", "360, 50, 3: 5,00", "360, 70, 3: 55,00",
+                             "370, 10, 3: TVA 20", "370, 30, 3: 30,00", "370, 50, 3: 6,00", "370, 70, 3: 36,00",
+                             "380, 10, 3: CB 91,00", "420, 10, 3: Merci de votre visite"}
+        << "" << "" << 8000LL << 1100LL << 9100LL << 0LL;
+    // Its rows without the total printed: nothing is summed.
+    QTest::newRow("VAT rows, their sum not printed")
+        << QStringList{"10, 10, 5: BRASSERIE DU QUAI"} + articles
+               + QStringList{"350, 10, 3: Taux HT TVA TTC", "360, 10, 3: TVA 10", "360, 30, 3: 50,00",
+                             "360, 50, 3: 5,00", "360, 70, 3: 55,00", "370, 10, 3: TVA 20", "370, 30, 3: 30,00",
+                             "370, 50, 3: 6,00", "370, 70, 3: 36,00", "420, 10, 3: Merci de votre visite"}
+        << "" << "" << 0LL << 0LL << 0LL << 9100LL;
+    // A ticket's total labelled by a bare "Total" and the VAT it holds.
+    QTest::newRow("bare total and the VAT it holds")
+        << QStringList{"10, 10, 5: KIOSQUE DE LA GARE", "40, 10, 3: 1 THE 8,80", "60, 10, 3: Total commande 8,80 EUR",
+                       "66, 10, 3: Dont TVA 10,00 % 0,80 EUR", "80, 10, 3: CB 8,80 EUR"}
+        << "" << "" << 800LL << 80LL << 880LL << 0LL;
+    // The same on a ticket paid in cash, the VAT read under the total's
+    // label: the cash handed, the change and the total add up, and are no
+    // triple.
+    QTest::newRow("bare total, cash and change")
+        << QStringList{"10, 8, 4: CAFE DES HALLES", "40, 8, 2.5: 2 CREPE 6,00 12,00", "46, 8, 2.5: 1 CIDRE 6,50",
+                       "58, 8, 3: TOTAL 18,50", "64, 8, 2.5: dont TVA 20 % 3,08", "74, 8, 2.5: ESPECES 20,00",
+                       "80, 8, 2.5: RENDU 1,50"}
+        << "" << "" << 1542LL << 308LL << 1850LL << 2000LL;
+}
+
+// The fields of photographed receipts and small documents are in their
+// pools: an identifier whose groups the recognition cut into cells, a VAT
+// table summed over its rates, a bare total with the VAT it holds; and
+// figures that only stand near each other, a telephone, rows whose sum is
+// not printed, are not.
+void tst_candidats_champs::recus()
+{
+    QFETCH(QStringList, lignes);
+    QFETCH(QString, siren);
+    QFETCH(QString, pas_siren);
+    QFETCH(qlonglong, ht);
+    QFETCH(qlonglong, tva);
+    QFETCH(qlonglong, ttc);
+    QFETCH(qlonglong, pas_ttc);
+    const lecture l = lit(lignes, nullptr);
+    bool siren_vu = false, triple_vu = false;
+    for (const candidat_champ &c : l.pool) {
+        if (c.rien)
+            continue;
+        if (c.champ == champ_candidat::fournisseur) {
+            QVERIFY2(pas_siren.isEmpty() || !c.texte.startsWith(pas_siren), qPrintable(c.texte));
+            if (!siren.isEmpty() && c.texte.left(9) == siren) {
+                siren_vu = true;
+                QCOMPARE(c.traits[candidats::trait::imprime], 1.f);
+            }
+        }
+        if (c.champ == champ_candidat::totaux) {
+            const long long h = std::llround(c.ht * 100), v = std::llround(c.tva * 100), s = std::llround(c.ttc * 100);
+            triple_vu = triple_vu || (h == ht && v == tva && s == ttc);
+            QVERIFY2(!pas_ttc || s != pas_ttc || v == 0, qPrintable(QStringLiteral("%1/%2/%3").arg(h).arg(v).arg(s)));
+        }
+    }
+    if (!siren.isEmpty())
+        QVERIFY2(siren_vu, qPrintable(siren));
+    if (ttc)
+        QVERIFY(triple_vu);
+}
+
+// A ticket 60 mm wide, where every amount is one a triple may hold (invented
+// values): its article amounts add up by chance at 20 % (10,00 + 2,00 =
+// 12,00) and a payment repeats the total; the installed model takes the
+// total and the VAT it holds.
+void tst_candidats_champs::recu_etroit()
+{
+    const QStringList lignes{"10, 8, 4: CAFE DES HALLES", "18, 8, 2.5: 3 place du Marche",
+                             "24, 8, 2.5: Le 14/05/2024 12 31", "40, 8, 2.5: 1 MENU 12,00",
+                             "46, 8, 2.5: 1 BOISSON 2,00", "52, 8, 2.5: 1 DESSERT 10,00",
+                             "64, 8, 3: TOTAL TTC 24,00", "70, 8, 2.5: dont TVA 10 % 2,18", "80, 8, 2.5: CB 24,00"};
+    const lecture l = lit(lignes, &choix::modele::installe());
+    QCOMPARE(l.ttc, 2400);
+    QCOMPARE(l.tva, 218);
+    QCOMPARE(l.ht, 2182);
 }
 
 QTEST_GUILESS_MAIN(tst_candidats_champs)
