@@ -3,7 +3,9 @@
 // are read where they stand, each character box on its drawn glyph; a short
 // rate after its label on a light grey cell ("TVA 20%") is read whole; and
 // the bands are found only where a dark filled area holds light glyphs, not
-// on pictures, logos, bold titles, thick rules or a grid of boxes.
+// on pictures, logos, bold titles, thick rules or a grid of boxes. The top
+// row of framed boxes of a credit note, its title in a thick frame beside a
+// logo, is read whole.
 
 #include "prepare.h"
 #include "tst_engine_tocr_job.h"
@@ -161,6 +163,52 @@ Layout paint_ruled_totals(QPainter& p, const QString& family, const Ruling& ruli
     return l;
 }
 
+// The top row of a credit note printed as framed boxes: the seller's name in
+// a thin frame on the left; on the right, in a thick black frame filled light
+// grey, the document's title and number (the number red) above its date, a
+// little higher than the seller's name; a round dark logo with light letters
+// beside it. Under it, the parties' addresses and a short table.
+Layout paint_framed_top(QPainter& p, const QString& family) {
+    Layout l;
+    p.setRenderHint(QPainter::Antialiasing);
+    p.setRenderHint(QPainter::TextAntialiasing);
+    const QColor red(0xC0, 0x00, 0x00), navy(0x1B, 0x24, 0x40);
+    p.fillRect(QRect(165, 118, 1022, 3), Qt::black);
+    p.fillRect(QRect(165, 118, 3, 600), Qt::black);
+    p.fillRect(QRect(1184, 118, 3, 600), Qt::black);
+    p.fillRect(QRect(1230, 116, 942, 172), Qt::black);
+    p.fillRect(QRect(1238, 124, 926, 156), QColor(0xEC, 0xEC, 0xEC));
+    p.setBrush(navy);
+    p.setPen(Qt::NoPen);
+    p.drawEllipse(QRect(2210, 115, 100, 100));
+    p.setPen(Qt::white);
+    draw_line(p, 1.0, l, 2228, 185, QStringLiteral("qm"), 16, false, family);
+    p.setPen(Qt::black);
+    draw_line(p, 1.0, l, 176, 223, QStringLiteral("ATELIER VERNAY"), 10, true, family);
+    draw_line(p, 1.0, l, 1246, 206, QString::fromUtf8("AVOIR N° :"), 10, true, family);
+    draw_line(p, 1.0, l, 1246, 268, QStringLiteral("Date :"), 10, true, family);
+    const QFontMetricsF bold(page_font(11, true, family));
+    p.setPen(red);
+    draw_line(p, 1.0, l, 2150 - bold.horizontalAdvance(QStringLiteral("A20250417")), 206, QStringLiteral("A20250417"), 11,
+              true, family);
+    draw_line(p, 1.0, l, 2150 - bold.horizontalAdvance(QStringLiteral("14/03/2025")), 268, QStringLiteral("14/03/2025"),
+              11, true, family);
+    p.setPen(Qt::black);
+    const char* left[] = {"Menuiserie Vernay", "14 rue des Tanneurs", "69003 LYON", "SIREN : 812 345 670"};
+    const char* right[] = {"CLIENT :", "Cabinet Lefort", "3 allée des Tilleuls", "33000 BORDEAUX"};
+    for (int k = 0; k < 4; ++k) {
+        draw_line(p, 1.0, l, 180, 380 + 70 * k, QString::fromUtf8(left[k]), 10, false, family);
+        draw_line(p, 1.0, l, 1246, 380 + 70 * k, QString::fromUtf8(right[k]), 10, k == 0, family);
+    }
+    const char* items[][2] = {{"Retour de marchandise", "120,00"}, {"Remise accordée", "12,00"}};
+    for (int k = 0; k < 2; ++k) {
+        draw_line(p, 1.0, l, 200, 900 + 80 * k, QString::fromUtf8(items[k][0]), 10, false, family);
+        draw_line(p, 1.0, l, 1900, 900 + 80 * k, QString::fromUtf8(items[k][1]), 10, false, family);
+    }
+    draw_line(p, 1.0, l, 1500, 1150, QStringLiteral("Total TTC 132,00"), 11, true, family);
+    return l;
+}
+
 // A page painted in colour, as 8-bit grey at 300 DPI.
 QImage grey_page(const std::function<void(QPainter&)>& paint) {
     QImage img(A4_W, A4_H, QImage::Format_RGB32);
@@ -270,6 +318,8 @@ private slots:
     void ruledTotalsRead();
     void ruledTotalsBandIsTheRow_data();
     void ruledTotalsBandIsTheRow();
+    void framedTopRowRead_data();
+    void framedTopRowRead();
     void rateOnGreyCellRead_data();
     void rateOnGreyCellRead();
     void rateInRuledColumnRead_data();
@@ -409,6 +459,34 @@ void tst_engine_inverse::ruledTotalsBandIsTheRow() {
             QVERIFY2(count > r.width() * r.height() / 10 && count < r.width() * r.height() / 2,
                      qPrintable(w.text + QStringLiteral(": %1 of %2").arg(count).arg(r.width() * r.height())));
         }
+}
+
+void tst_engine_inverse::framedTopRowRead_data() {
+    QTest::addColumn<bool>("tocr");
+    QTest::newRow("NSOCR") << false;
+    QTest::newRow("TOCR") << true;
+}
+
+// The top row of framed boxes, the title in a thick frame at the page's top
+// beside the seller's name on another baseline and a round logo, is read
+// word by word in place, each character box on its glyph, and so is the
+// date under the title. (Read as one block, the recognizer makes one line
+// of the two baselines and the logo, and loses it whole.)
+void tst_engine_inverse::framedTopRowRead() {
+    QFETCH(bool, tocr);
+    const QString family = QStringLiteral("DejaVu Sans");
+    Layout layout;
+    const QImage page = grey_page([&](QPainter& p) { layout = paint_framed_top(p, family); });
+    const QString file = path(QStringLiteral("framed-top.tif"));
+    QVERIFY(write_tiff(file, {page}));
+    QString fault;
+    const QVector<ReadLine> lines = engine_read(tocr, file, &fault);
+    QVERIFY2(fault.isEmpty(), qPrintable(fault));
+    const QString wrong = misread(layout, lines,
+                                  {QStringLiteral("ATELIER"), QStringLiteral("VERNAY"), QStringLiteral("AVOIR"),
+                                   QStringLiteral("A20250417"), QStringLiteral("Date"),
+                                   QStringLiteral("14/03/2025"), QStringLiteral("Menuiserie"), QStringLiteral("CLIENT")});
+    QVERIFY2(wrong.isEmpty(), qPrintable(wrong));
 }
 
 void tst_engine_inverse::rateOnGreyCellRead_data() {
