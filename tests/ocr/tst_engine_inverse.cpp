@@ -173,32 +173,32 @@ Layout paint_framed_top(QPainter& p, const QString& family) {
     p.setRenderHint(QPainter::Antialiasing);
     p.setRenderHint(QPainter::TextAntialiasing);
     const QColor red(0xC0, 0x00, 0x00), navy(0x1B, 0x24, 0x40);
-    p.fillRect(QRect(165, 118, 1022, 3), Qt::black);
-    p.fillRect(QRect(165, 118, 3, 600), Qt::black);
-    p.fillRect(QRect(1184, 118, 3, 600), Qt::black);
-    p.fillRect(QRect(1230, 116, 942, 172), Qt::black);
-    p.fillRect(QRect(1238, 124, 926, 156), QColor(0xEC, 0xEC, 0xEC));
+    p.fillRect(QRect(220, 160, 900, 3), Qt::black);
+    p.fillRect(QRect(220, 160, 3, 560), Qt::black);
+    p.fillRect(QRect(1117, 160, 3, 560), Qt::black);
+    p.fillRect(QRect(1240, 150, 900, 180), Qt::black);
+    p.fillRect(QRect(1248, 158, 884, 164), QColor(0xEC, 0xEC, 0xEC));
     p.setBrush(navy);
     p.setPen(Qt::NoPen);
-    p.drawEllipse(QRect(2210, 115, 100, 100));
+    p.drawEllipse(QRect(2190, 156, 104, 104));
     p.setPen(Qt::white);
-    draw_line(p, 1.0, l, 2228, 185, QStringLiteral("qm"), 16, false, family);
+    draw_line(p, 1.0, l, 2210, 228, QStringLiteral("qm"), 16, false, family);
     p.setPen(Qt::black);
-    draw_line(p, 1.0, l, 176, 223, QStringLiteral("ATELIER VERNAY"), 10, true, family);
-    draw_line(p, 1.0, l, 1246, 206, QString::fromUtf8("AVOIR N° :"), 10, true, family);
-    draw_line(p, 1.0, l, 1246, 268, QStringLiteral("Date :"), 10, true, family);
+    draw_line(p, 1.0, l, 240, 263, QStringLiteral("ATELIER VERNAY"), 10, true, family);
+    draw_line(p, 1.0, l, 1262, 246, QString::fromUtf8("AVOIR N° :"), 10, true, family);
+    draw_line(p, 1.0, l, 1262, 308, QStringLiteral("Date :"), 10, true, family);
     const QFontMetricsF bold(page_font(11, true, family));
     p.setPen(red);
-    draw_line(p, 1.0, l, 2150 - bold.horizontalAdvance(QStringLiteral("A20250417")), 206, QStringLiteral("A20250417"), 11,
+    draw_line(p, 1.0, l, 2116 - bold.horizontalAdvance(QStringLiteral("A20250417")), 246, QStringLiteral("A20250417"), 11,
               true, family);
-    draw_line(p, 1.0, l, 2150 - bold.horizontalAdvance(QStringLiteral("14/03/2025")), 268, QStringLiteral("14/03/2025"),
+    draw_line(p, 1.0, l, 2116 - bold.horizontalAdvance(QStringLiteral("14/03/2025")), 308, QStringLiteral("14/03/2025"),
               11, true, family);
     p.setPen(Qt::black);
     const char* left[] = {"Menuiserie Vernay", "14 rue des Tanneurs", "69003 LYON", "SIREN : 812 345 670"};
     const char* right[] = {"CLIENT :", "Cabinet Lefort", "3 allée des Tilleuls", "33000 BORDEAUX"};
     for (int k = 0; k < 4; ++k) {
-        draw_line(p, 1.0, l, 180, 380 + 70 * k, QString::fromUtf8(left[k]), 10, false, family);
-        draw_line(p, 1.0, l, 1246, 380 + 70 * k, QString::fromUtf8(right[k]), 10, k == 0, family);
+        draw_line(p, 1.0, l, 240, 420 + 70 * k, QString::fromUtf8(left[k]), 10, false, family);
+        draw_line(p, 1.0, l, 1262, 420 + 70 * k, QString::fromUtf8(right[k]), 10, k == 0, family);
     }
     const char* items[][2] = {{"Retour de marchandise", "120,00"}, {"Remise accordée", "12,00"}};
     for (int k = 0; k < 2; ++k) {
