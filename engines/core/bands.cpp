@@ -44,6 +44,16 @@ constexpr int FLAT_SPREAD = 24;
 constexpr double FLAT_SHARE = 0.75;
 // The smoothed edge of a band, made paper once the band is inverted.
 constexpr int EDGE = 3;
+// A band joined to the thin rules of a ruled table (its frame, the rules
+// between its rows) is one piece of ink with the whole table. Its solid core
+// is what stays of the piece once strokes thinner than RULE_OPEN pixels (at
+// half the resolution: rules up to 6 or 7 pixels at full resolution) are
+// opened away; cores standing side by side on one row, their tops and
+// bottoms within ROW_TOLERANCE pixels and no further apart than CELL_GAP
+// times the row's height, are the cells of one row split by thin lines.
+constexpr int RULE_OPEN = 4;
+constexpr int ROW_TOLERANCE = 3;
+constexpr double CELL_GAP = 0.5;
 
 struct Hole {
     int x, y, w, h;   // full-resolution pixels, in the band's frame
@@ -98,7 +108,12 @@ bool dark_band(PIX* comp, PixPtr& area) {
         const Hole hole{2 * x, 2 * y, 2 * w, 2 * h};
         // A wide or tall area of paper inside the band (a white cell, a
         // separating line) is no glyph and stays as it is.
-        if (hole.h > GLYPH_MAX_HEIGHT || hole.w > GLYPH_MAX_RUN * std::max(hole.h, GLYPH_MIN_HEIGHT)) continue;
+        // So is a thin line of paper from the band's top to its bottom edge,
+        // no more than a rule's stroke from either (the white line between
+        // two cells of a row).
+        if (hole.h > GLYPH_MAX_HEIGHT || hole.w > GLYPH_MAX_RUN * std::max(hole.h, GLYPH_MIN_HEIGHT) ||
+            (w < RULE_OPEN && y < RULE_OPEN && bh - y - h < RULE_OPEN))
+            continue;
         if (hole.h >= GLYPH_MIN_HEIGHT) glyphs.push_back(hole);
         else if (hole.w < SPECK_SIZE && hole.h < SPECK_SIZE) ++specks;
         PixPtr piece(pixaGetPix(pixa, i, L_CLONE));
@@ -136,6 +151,56 @@ bool flat_fill(PIX* grey, PIX* ink, int& level) {
     return near >= FLAT_SHARE * total;
 }
 
+struct Box {
+    l_int32 x, y, w, h;
+    l_int32 right() const { return x + w; }
+    l_int32 bottom() const { return y + h; }
+};
+
+// The boxes (in the frame of `comp`) of the solid cores of a piece of ink
+// that is no band as a whole, each as high as a band.
+std::vector<Box> solid_cores(PIX* comp) {
+    std::vector<Box> found;
+    PixPtr cores(pixOpenBrick(nullptr, comp, RULE_OPEN, RULE_OPEN));
+    if (!cores) return found;
+    BoxaPtr boxes(pixConnComp(cores.get(), nullptr, 8));
+    if (!boxes) return found;
+    const l_int32 n = boxaGetCount(boxes.get());
+    for (l_int32 i = 0; i < n; ++i) {
+        Box b{};
+        if (boxaGetBoxGeometry(boxes.get(), i, &b.x, &b.y, &b.w, &b.h) != 0) continue;
+        if (2 * b.h >= BAND_MIN_HEIGHT && 2 * b.h <= BAND_MAX_HEIGHT) found.push_back(b);
+    }
+    return found;
+}
+
+// The boxes side by side on one row (the cells of a row split by thin lines)
+// gathered: the indices of `boxes` on each row, from left to right.
+std::vector<std::vector<size_t>> rows_of(const std::vector<Box>& boxes) {
+    std::vector<size_t> order(boxes.size());
+    for (size_t i = 0; i < order.size(); ++i) order[i] = i;
+    std::sort(order.begin(), order.end(), [&](size_t a, size_t b) { return boxes[a].x < boxes[b].x; });
+    std::vector<bool> taken(boxes.size(), false);
+    std::vector<std::vector<size_t>> rows;
+    for (size_t i : order) {
+        if (taken[i]) continue;
+        std::vector<size_t> row{i};
+        l_int32 right = boxes[i].right();
+        for (size_t j : order) {
+            const Box& c = boxes[j];
+            if (taken[j] || j == i || c.x < boxes[i].x || std::abs(c.y - boxes[i].y) > ROW_TOLERANCE ||
+                std::abs(c.bottom() - boxes[i].bottom()) > ROW_TOLERANCE || c.x - right > CELL_GAP * boxes[i].h)
+                continue;
+            row.push_back(j);
+            right = std::max(right, c.right());
+            taken[j] = true;
+        }
+        taken[i] = true;
+        rows.push_back(std::move(row));
+    }
+    return rows;
+}
+
 }  // namespace
 
 std::vector<Rect> find_dark_bands(PIX* binary, PixPtr* mask) {
@@ -164,20 +229,67 @@ std::vector<Rect> find_dark_bands(PIX* binary, PixPtr* mask) {
         pixaDestroy(&pixa);
         return bands;
     }
-    PixPtr found;
+    // Each piece that is a band as a whole, and the solid cores of the
+    // others (a band joined to the thin rules of a ruled table), each
+    // checked on the piece clipped to its box.
+    std::vector<Box> units;
+    std::vector<PixPtr> areas;   // null: no band on its own
     const l_int32 n = boxaGetCount(boxes.get());
     for (l_int32 i = 0; i < n; ++i) {
         l_int32 x, y, bw, bh;
         if (boxaGetBoxGeometry(boxes.get(), i, &x, &y, &bw, &bh) != 0) continue;
         PixPtr comp(pixaGetPix(pixa, i, L_CLONE));
+        if (!comp || 2 * bh < BAND_MIN_HEIGHT) continue;
         PixPtr area;
-        if (!comp || !dark_band(comp.get(), area)) continue;
-        bands.push_back(Rect{2 * x, 2 * y, std::min(2 * bw, w - 2 * x), std::min(2 * bh, h - 2 * y)});
-        if (!mask) continue;
-        if (!found) found.reset(pixCreateTemplate(half.get()));
-        if (found) pixRasterop(found.get(), x, y, bw, bh, PIX_SRC | PIX_DST, area.get(), 0, 0);
+        if (dark_band(comp.get(), area)) {
+            units.push_back(Box{x, y, bw, bh});
+            areas.push_back(std::move(area));
+            continue;
+        }
+        for (const Box& core : solid_cores(comp.get())) {
+            BOX* b = boxCreate(core.x, core.y, core.w, core.h);
+            PixPtr part(b ? pixClipRectangle(comp.get(), b, nullptr) : nullptr);
+            boxDestroy(&b);
+            if (!part) continue;
+            if (!dark_band(part.get(), area)) area.reset();
+            units.push_back(Box{x + core.x, y + core.y, core.w, core.h});
+            areas.push_back(std::move(area));
+        }
     }
     pixaDestroy(&pixa);
+    PixPtr found;
+    auto take = [&](const Box& b, PIX* area) {
+        bands.push_back(Rect{2 * b.x, 2 * b.y, std::min(2 * b.w, w - 2 * b.x), std::min(2 * b.h, h - 2 * b.y)});
+        if (!mask) return;
+        if (!found) found.reset(pixCreateTemplate(half.get()));
+        if (found) pixRasterop(found.get(), b.x, b.y, b.w, b.h, PIX_SRC | PIX_DST, area, 0, 0);
+    };
+    // The cells of one row split by thin lines make one band, though a cell
+    // alone may hold too few glyphs; a row that is no band keeps its cells
+    // that are.
+    for (const std::vector<size_t>& row : rows_of(units)) {
+        if (row.size() > 1) {
+            Box all = units[row.front()];
+            for (size_t k : row) {
+                const Box& u = units[k];
+                const l_int32 right = std::max(all.right(), u.right()), bottom = std::max(all.bottom(), u.bottom());
+                all.x = std::min(all.x, u.x);
+                all.y = std::min(all.y, u.y);
+                all.w = right - all.x;
+                all.h = bottom - all.y;
+            }
+            BOX* b = boxCreate(all.x, all.y, all.w, all.h);
+            PixPtr part(b ? pixClipRectangle(pieces.get(), b, nullptr) : nullptr);
+            boxDestroy(&b);
+            PixPtr area;
+            if (part && dark_band(part.get(), area)) {
+                take(all, area.get());
+                continue;
+            }
+        }
+        for (size_t k : row)
+            if (areas[k]) take(units[k], areas[k].get());
+    }
     if (mask && found) {
         PixPtr full(pixExpandBinaryReplicate(found.get(), 2, 2));
         PixPtr page(pixCreateTemplate(binary));

@@ -16,10 +16,12 @@ namespace engine {
 // that hold at least three glyph-sized holes standing side by side on one
 // baseline. Pictures (whose light patches stand on no common baseline),
 // logos without lettering, bold print, thick rules and frames or grids of
-// boxes (more paper than ink) are no bands. `mask`, when given, receives
-// the pixels to invert: each band with the holes of its glyphs (1 bpp, the
-// page's size), or null when there is no band. Cheap on a page without any
-// solid area of ink.
+// boxes (more paper than ink) are no bands. A band joined to the thin rules
+// of a ruled table (its frame, the rules between its rows) is found alone,
+// without the table, and the cells of one dark row split by thin light lines
+// are one band. `mask`, when given, receives the pixels to invert: each band
+// with the holes of its glyphs (1 bpp, the page's size), or null when there
+// is no band. Cheap on a page without any solid area of ink.
 std::vector<Rect> find_dark_bands(PIX* binary, PixPtr* mask = nullptr);
 
 // Inverts the dark bands of the page in the 8-bit grey `grey` that are

@@ -4,6 +4,7 @@
 #pragma once
 
 #include "pix.h"
+#include "recognizer.h"
 #include "text.h"
 
 #include <vector>
@@ -21,5 +22,23 @@ std::vector<Rect> unread_rows(PIX* ink, const std::vector<TextLine>& lines, int 
 // confidence at least `min_confidence`, a letter or a digit among their
 // symbols); lines left without words go.
 void keep_sure_words(std::vector<TextLine>& lines, float min_confidence);
+
+// The confidence a word read again in unread ink needs to be kept.
+constexpr float UNREAD_MIN_CONFIDENCE = 60.0f;
+
+// Reads `area` of the page (`work` the grey page the recognizer reads,
+// `binary` its binary image) on its own, as one block of text, into `lines`
+// (boxes in the page's frame), once the dots of a halftone screen are taken
+// out and the words of `known` are blanked (they are not read twice); the
+// ruling lines of `rules` (may be null) crossing it are blanked too.
+int read_area_alone(Recognizer& rec, PIX* work, PIX* binary, PIX* rules, const Rect& area,
+                    const std::vector<TextLine>& known, std::vector<TextLine>& lines);
+
+// Ink of `ink` that no word of `lines` covers, in rows of glyphs, is text
+// the reading left out (a title or a heading framed by a box, taken for a
+// table cell or a picture; a short line of a row beside a picture): each row
+// is read again on its own, its ruling lines blanked, and the words the
+// recognizer is sure of are added to `lines`.
+int read_unread_rows(Recognizer& rec, PIX* work, PIX* binary, PIX* rules, PIX* ink, std::vector<TextLine>& lines);
 
 }  // namespace engine

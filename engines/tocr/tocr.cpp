@@ -13,6 +13,7 @@
 #include "prepare.h"
 #include "recognizer.h"
 #include "scale.h"
+#include "unread.h"
 
 #include <cstdlib>
 #include <algorithm>
@@ -260,6 +261,14 @@ std::int32_t run_job(const JobInput& in, std::atomic<float>& progress, std::vect
         else
             ink = resampled(prep.ink.get(), prep.scale);
         if (!ink) return TOCRERR_MEMORY;
+        // Ink no word covers, in rows of glyphs, is text the reading left
+        // out (read as one block, a short line of a row shared with a
+        // picture or with a line of another baseline is lost whole): each
+        // row is read again on its own, and the words the recognizer is
+        // sure of are kept.
+        if (read_unread_rows(*recognizer, page, read_binary ? read_binary.get() : ink.get(), page_rules, ink.get(),
+                             lines) != 0)
+            return TOCRERR_RECOGNIZER;
         for (TextLine& line : lines)
             fit_line_boxes(ink.get(), line);
         finish_lines(lines);

@@ -3,7 +3,9 @@
 // are read where they stand, each character box on its drawn glyph; a short
 // rate after its label on a light grey cell ("TVA 20%") is read whole; and
 // the bands are found only where a dark filled area holds light glyphs, not
-// on pictures, logos, bold titles, thick rules or a grid of boxes.
+// on pictures, logos, bold titles, thick rules or a grid of boxes. The top
+// row of framed boxes of a credit note, its title in a thick frame beside a
+// logo, is read whole.
 
 #include "prepare.h"
 #include "tst_engine_tocr_job.h"
@@ -97,6 +99,113 @@ Layout paint_rate_table(QPainter& p, const QString& family, const QColor& rule) 
         draw_line(p, 1.0, l, columns[2] + 14, baseline, QStringLiteral("20%"), 11, false, family);
         draw_line(p, 1.0, l, columns[4] - 12 - metrics.horizontalAdvance(amount), baseline, amount, 11, false, family);
     }
+    return l;
+}
+
+// How a ruled totals table is drawn: its frame's thickness, the number of
+// cells its black last row is split into by white lines, and whether the
+// rules between its rows are as dark as the frame or light grey.
+struct Ruling {
+    int frame;
+    int cells;
+    bool dark_rows;
+    bool dark_total = true;   // false: the last row printed black on paper
+};
+
+// The black row of the ruled totals table.
+const QRect RULED_TOTAL(1360, 1796, 920, 104);
+
+// A ruled totals table beside the payment terms: a thin dark frame around
+// it, rules between its rows and columns, a light grey row holding the VAT,
+// and the grand total printed white and bold on its black last row, the
+// frame joined to that row on three sides and the row split into cells by
+// thin white lines.
+Layout paint_ruled_totals(QPainter& p, const QString& family, const Ruling& ruling) {
+    Layout l;
+    p.setRenderHint(QPainter::Antialiasing);
+    p.setRenderHint(QPainter::TextAntialiasing);
+    p.setPen(Qt::black);
+    draw_line(p, 1.0, l, 200, 330, QStringLiteral("Facture FA-2025/0093"), 20, false, family);
+    draw_line(p, 1.0, l, 200, 520, QStringLiteral("Menuiserie Garnier"), 11, false, family);
+    draw_line(p, 1.0, l, 200, 1640, QStringLiteral("Conditions de paiement : 45 jours"), 10, false, family);
+    const QColor frame(0x30, 0x30, 0x30), light(0xD3, 0xD3, 0xD3), pale(0xF3, 0xF4, 0xF6);
+    const int left = RULED_TOTAL.left(), right = RULED_TOTAL.right() + 1, top = 1580, row = 108;
+    const int split = ruling.cells == 3 ? 1740 : 1900, second = 1940;
+    const QColor total = ruling.dark_total ? NEAR_BLACK : WHITE;
+    p.fillRect(QRect(left, top + row, right - left, row), pale);
+    p.fillRect(RULED_TOTAL, total);
+    // The rules between the rows and the columns, then the frame around.
+    const QColor between = ruling.dark_rows ? frame : light;
+    for (int r = 1; r <= 2; ++r) p.fillRect(QRect(left, top + r * row, right - left, ruling.dark_rows ? ruling.frame : 3), between);
+    p.fillRect(QRect(split - 1, top, 3, 2 * row), light);
+    const QColor cell_rule = ruling.dark_total ? WHITE : light;
+    p.fillRect(QRect(split - 1, RULED_TOTAL.top(), 2, RULED_TOTAL.height()), cell_rule);
+    if (ruling.cells == 3) p.fillRect(QRect(second - 1, RULED_TOTAL.top(), 2, RULED_TOTAL.height()), cell_rule);
+    const int f = ruling.frame;
+    p.fillRect(QRect(left - f, top - f, right - left + 2 * f, f), frame);
+    p.fillRect(QRect(left - f, RULED_TOTAL.bottom() + 1, right - left + 2 * f, f), frame);
+    p.fillRect(QRect(left - f, top, f, RULED_TOTAL.bottom() + 1 - top), frame);
+    p.fillRect(QRect(right, top, f, RULED_TOTAL.bottom() + 1 - top), frame);
+    const QFontMetricsF plain(page_font(11, false, family)), bold(page_font(11, true, family));
+    auto amount = [&](const QFontMetricsF& m, int baseline, const QString& text, bool b) {
+        draw_line(p, 1.0, l, right - 24 - m.horizontalAdvance(text), baseline, text, 11, b, family);
+    };
+    draw_line(p, 1.0, l, left + 24, top + 70, QStringLiteral("Total HT"), 11, false, family);
+    amount(plain, top + 70, QString::fromUtf8("2 840,50 €"), false);
+    draw_line(p, 1.0, l, left + 24, top + row + 70, QStringLiteral("TVA 20%"), 11, false, family);
+    amount(plain, top + row + 70, QString::fromUtf8("568,10 €"), false);
+    p.setPen(ruling.dark_total ? WHITE : Qt::black);
+    const int baseline = RULED_TOTAL.top() + 68;
+    draw_line(p, 1.0, l, left + 24, baseline, QStringLiteral("Total"), 11, true, family);
+    if (ruling.cells == 3) draw_line(p, 1.0, l, split + 24, baseline, QStringLiteral("TTC"), 11, true, family);
+    amount(bold, baseline, QString::fromUtf8("3 408,60 €"), true);
+    p.setPen(Qt::black);
+    return l;
+}
+
+// The top row of a credit note printed as framed boxes: the seller's name in
+// a thin frame on the left; on the right, in a thick black frame filled light
+// grey, the document's title and number (the number red) above its date, a
+// little higher than the seller's name; a round dark logo with light letters
+// beside it. Under it, the parties' addresses and a short table.
+Layout paint_framed_top(QPainter& p, const QString& family) {
+    Layout l;
+    p.setRenderHint(QPainter::Antialiasing);
+    p.setRenderHint(QPainter::TextAntialiasing);
+    const QColor red(0xC0, 0x00, 0x00), navy(0x1B, 0x24, 0x40);
+    p.fillRect(QRect(220, 160, 900, 3), Qt::black);
+    p.fillRect(QRect(220, 160, 3, 560), Qt::black);
+    p.fillRect(QRect(1117, 160, 3, 560), Qt::black);
+    p.fillRect(QRect(1240, 150, 900, 180), Qt::black);
+    p.fillRect(QRect(1248, 158, 884, 164), QColor(0xEC, 0xEC, 0xEC));
+    p.setBrush(navy);
+    p.setPen(Qt::NoPen);
+    p.drawEllipse(QRect(2190, 156, 104, 104));
+    p.setPen(Qt::white);
+    draw_line(p, 1.0, l, 2210, 228, QStringLiteral("qm"), 16, false, family);
+    p.setPen(Qt::black);
+    draw_line(p, 1.0, l, 240, 263, QStringLiteral("ATELIER VERNAY"), 10, true, family);
+    draw_line(p, 1.0, l, 1262, 246, QString::fromUtf8("AVOIR N° :"), 10, true, family);
+    draw_line(p, 1.0, l, 1262, 308, QStringLiteral("Date :"), 10, true, family);
+    const QFontMetricsF bold(page_font(11, true, family));
+    p.setPen(red);
+    draw_line(p, 1.0, l, 2116 - bold.horizontalAdvance(QStringLiteral("A20250417")), 246, QStringLiteral("A20250417"), 11,
+              true, family);
+    draw_line(p, 1.0, l, 2116 - bold.horizontalAdvance(QStringLiteral("14/03/2025")), 308, QStringLiteral("14/03/2025"),
+              11, true, family);
+    p.setPen(Qt::black);
+    const char* left[] = {"Menuiserie Vernay", "14 rue des Tanneurs", "69003 LYON", "SIREN : 812 345 670"};
+    const char* right[] = {"CLIENT :", "Cabinet Lefort", "3 allée des Tilleuls", "33000 BORDEAUX"};
+    for (int k = 0; k < 4; ++k) {
+        draw_line(p, 1.0, l, 240, 420 + 70 * k, QString::fromUtf8(left[k]), 10, false, family);
+        draw_line(p, 1.0, l, 1262, 420 + 70 * k, QString::fromUtf8(right[k]), 10, k == 0, family);
+    }
+    const char* items[][2] = {{"Retour de marchandise", "120,00"}, {"Remise accordée", "12,00"}};
+    for (int k = 0; k < 2; ++k) {
+        draw_line(p, 1.0, l, 200, 900 + 80 * k, QString::fromUtf8(items[k][0]), 10, false, family);
+        draw_line(p, 1.0, l, 1900, 900 + 80 * k, QString::fromUtf8(items[k][1]), 10, false, family);
+    }
+    draw_line(p, 1.0, l, 1500, 1150, QStringLiteral("Total TTC 132,00"), 11, true, family);
     return l;
 }
 
@@ -205,6 +314,12 @@ private slots:
     void initTestCase();
     void lightPrintOnDarkBandsRead_data();
     void lightPrintOnDarkBandsRead();
+    void ruledTotalsRead_data();
+    void ruledTotalsRead();
+    void ruledTotalsBandIsTheRow_data();
+    void ruledTotalsBandIsTheRow();
+    void framedTopRowRead_data();
+    void framedTopRowRead();
     void rateOnGreyCellRead_data();
     void rateOnGreyCellRead();
     void rateInRuledColumnRead_data();
@@ -250,6 +365,128 @@ void tst_engine_inverse::lightPrintOnDarkBandsRead() {
                                   QStringLiteral("HT"), QStringLiteral("1"), QStringLiteral("028,80"),
                                   QStringLiteral("Règlement")});
     QVERIFY2(dark.isEmpty(), qPrintable(dark));
+}
+
+void ruling_rows(bool engines) {
+    if (engines) QTest::addColumn<bool>("tocr");
+    QTest::addColumn<int>("frame");
+    QTest::addColumn<int>("cells");
+    QTest::addColumn<bool>("dark_rows");
+    const Ruling rulings[] = {{1, 2, false}, {2, 3, false}, {3, 2, true}, {3, 3, false}};
+    for (bool tocr : {false, true}) {
+        if (tocr && !engines) break;
+        for (const Ruling& r : rulings) {
+            const QByteArray name = QStringLiteral("%1frame %2 px, %3 cells, %4 rules between rows")
+                                        .arg(engines ? (tocr ? "TOCR, " : "NSOCR, ") : "")
+                                        .arg(r.frame)
+                                        .arg(r.cells)
+                                        .arg(r.dark_rows ? "dark" : "light")
+                                        .toUtf8();
+            if (engines) QTest::newRow(name.constData()) << tocr << r.frame << r.cells << r.dark_rows;
+            else QTest::newRow(name.constData()) << r.frame << r.cells << r.dark_rows;
+        }
+    }
+}
+
+void tst_engine_inverse::ruledTotalsRead_data() { ruling_rows(true); }
+
+// The grand total white on the black last row of a ruled table, the table's
+// thin frame joined to that row and the row split into cells, is read where
+// it was drawn, each character box on its glyph, and so are the rows above
+// it and the print beside the table.
+void tst_engine_inverse::ruledTotalsRead() {
+    QFETCH(bool, tocr);
+    QFETCH(int, frame);
+    QFETCH(int, cells);
+    QFETCH(bool, dark_rows);
+    Layout layout;
+    const QImage page =
+        grey_page([&](QPainter& p) { layout = paint_ruled_totals(p, QStringLiteral("DejaVu Sans"), {frame, cells, dark_rows}); });
+    const QString file = path(QStringLiteral("ruled-totals-%1-%2-%3.tif").arg(frame).arg(cells).arg(dark_rows));
+    QVERIFY(write_tiff(file, {page}));
+    QString fault;
+    const QVector<ReadLine> lines = engine_read(tocr, file, &fault);
+    QVERIFY2(fault.isEmpty(), qPrintable(fault));
+    QStringList total = {QStringLiteral("Total"), QStringLiteral("3"), QStringLiteral("408,60"), QString::fromUtf8("€")};
+    if (cells == 3) total.insert(1, QStringLiteral("TTC"));
+    const QString light = misread(layout, lines, total, RULED_TOTAL.top());
+    QVERIFY2(light.isEmpty(), qPrintable(light));
+    QCOMPARE(line_at(lines, RULED_TOTAL.left(), RULED_TOTAL.center().y()), total.join(QLatin1Char(' ')));
+    const QString dark = misread(layout, lines,
+                                 {QStringLiteral("Facture"), QStringLiteral("HT"), QStringLiteral("2"), QStringLiteral("840,50"),
+                                  QStringLiteral("TVA"), QStringLiteral("20%"), QStringLiteral("568,10"),
+                                  QStringLiteral("Conditions")});
+    QVERIFY2(dark.isEmpty(), qPrintable(dark));
+}
+
+void tst_engine_inverse::ruledTotalsBandIsTheRow_data() { ruling_rows(false); }
+
+// The band found in the ruled table is its black row alone, not the table
+// its frame outlines: the row is inverted, the frame above it and the print
+// of the rows above stay ink.
+void tst_engine_inverse::ruledTotalsBandIsTheRow() {
+    QFETCH(int, frame);
+    QFETCH(int, cells);
+    QFETCH(bool, dark_rows);
+    Layout layout;
+    const QImage page =
+        grey_page([&](QPainter& p) { layout = paint_ruled_totals(p, QStringLiteral("DejaVu Sans"), {frame, cells, dark_rows}); });
+    engine::PixPtr grey = grey_pix(page);
+    engine::PreparedPage prep;
+    QCOMPARE(engine::prepare_page(grey.get(), engine::PrepareOptions{}, prep, {}), 0);
+    QCOMPARE(int(prep.dark_bands.size()), 1);
+    const engine::Rect& b = prep.dark_bands.front();
+    const QRect found(b.x, b.y, b.w, b.h), e = RULED_TOTAL;
+    QVERIFY2(std::abs(found.left() - e.left()) <= 4 && std::abs(found.top() - e.top()) <= 4 &&
+                 std::abs(found.right() - e.right()) <= 4 && std::abs(found.bottom() - e.bottom()) <= 4,
+             qPrintable(QStringLiteral("band %1,%2 %3x%4").arg(b.x).arg(b.y).arg(b.w).arg(b.h)));
+    auto ink = [&](int x, int y) {
+        l_int32 v = 0;
+        pixGetPixel(prep.binary.get(), x, y, reinterpret_cast<l_uint32*>(&v));
+        return v != 0;
+    };
+    QVERIFY2(!ink(e.left() + 8, e.top() + 8), "the row's fill is paper");
+    QVERIFY2(!ink(e.right() - 8, e.bottom() - 8), "the last cell's fill is paper");
+    QVERIFY2(ink(e.left() - 1 - frame / 2, e.top() - 60), "the frame above the row stays ink");
+    for (const DrawnWord& w : layout.words)
+        if (w.text == QLatin1String("408,60") || w.text == QLatin1String("568,10")) {
+            const QRect r = w.box().toAlignedRect();
+            l_int32 count = 0;
+            BOX* box = boxCreate(r.x(), r.y(), r.width(), r.height());
+            engine::PixPtr part(pixClipRectangle(prep.binary.get(), box, nullptr));
+            boxDestroy(&box);
+            pixCountPixels(part.get(), &count, nullptr);
+            QVERIFY2(count > r.width() * r.height() / 10 && count < r.width() * r.height() / 2,
+                     qPrintable(w.text + QStringLiteral(": %1 of %2").arg(count).arg(r.width() * r.height())));
+        }
+}
+
+void tst_engine_inverse::framedTopRowRead_data() {
+    QTest::addColumn<bool>("tocr");
+    QTest::newRow("NSOCR") << false;
+    QTest::newRow("TOCR") << true;
+}
+
+// The top row of framed boxes, the title in a thick frame at the page's top
+// beside the seller's name on another baseline and a round logo, is read
+// word by word in place, each character box on its glyph, and so is the
+// date under the title. (Read as one block, the recognizer makes one line
+// of the two baselines and the logo, and loses it whole.)
+void tst_engine_inverse::framedTopRowRead() {
+    QFETCH(bool, tocr);
+    const QString family = QStringLiteral("DejaVu Sans");
+    Layout layout;
+    const QImage page = grey_page([&](QPainter& p) { layout = paint_framed_top(p, family); });
+    const QString file = path(QStringLiteral("framed-top.tif"));
+    QVERIFY(write_tiff(file, {page}));
+    QString fault;
+    const QVector<ReadLine> lines = engine_read(tocr, file, &fault);
+    QVERIFY2(fault.isEmpty(), qPrintable(fault));
+    const QString wrong = misread(layout, lines,
+                                  {QStringLiteral("ATELIER"), QStringLiteral("VERNAY"), QStringLiteral("AVOIR"),
+                                   QStringLiteral("A20250417"), QStringLiteral("Date"),
+                                   QStringLiteral("14/03/2025"), QStringLiteral("Menuiserie"), QStringLiteral("CLIENT")});
+    QVERIFY2(wrong.isEmpty(), qPrintable(wrong));
 }
 
 void tst_engine_inverse::rateOnGreyCellRead_data() {
@@ -330,6 +567,7 @@ void tst_engine_inverse::bandsFoundOnlyWithLightGlyphs_data() {
     QTest::newRow("photograph") << "photo" << 0;
     QTest::newRow("logo, title, thick rules, boxes") << "marks" << 0;
     QTest::newRow("lettering on a gradient") << "gradient" << 0;
+    QTest::newRow("ruled totals table without a dark row") << "ruled" << 0;
 }
 
 // The bands are found where a dark filled area holds light glyphs in a row;
@@ -342,6 +580,12 @@ void tst_engine_inverse::bandsFoundOnlyWithLightGlyphs() {
     Layout layout;
     if (what == QLatin1String("totals")) {
         page = totals_page(QStringLiteral("DejaVu Sans"), QColor(0xE0, 0xE0, 0xE0), &layout);
+    } else if (what == QLatin1String("ruled")) {
+        page = grey_page([&](QPainter& p) {
+            Ruling ruling{3, 3, true};
+            ruling.dark_total = false;
+            layout = paint_ruled_totals(p, QStringLiteral("DejaVu Sans"), ruling);
+        });
     } else if (what == QLatin1String("invoice")) {
         page = invoice_image(300, &layout);
     } else {
