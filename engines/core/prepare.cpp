@@ -621,8 +621,14 @@ int prepare_page(PIX* grey, const PrepareOptions& options, PreparedPage& out,
     // The size of the print, measured once for the page: the scale at which
     // the recognizer reads it.
     out.print_height = measure_print_height(out.binary.get());
-    out.scale = reading_scale(out.print_height, pixGetWidth(out.binary.get()), pixGetHeight(out.binary.get()),
-                              out.sheet_found ? PHOTO_PRINT_LOW : PRINT_LOW);
+    {
+        // Print of an enlarged page too small is blown up to the enlarged
+        // page's target; print too large, to the common one.
+        const int low = out.sharpened ? ENLARGED_PRINT_TARGET : out.sheet_found ? PHOTO_PRINT_LOW : PRINT_LOW;
+        const int target = out.print_height < low ? std::max(low, PRINT_TARGET) : PRINT_TARGET;
+        out.scale = reading_scale(out.print_height, pixGetWidth(out.binary.get()), pixGetHeight(out.binary.get()),
+                                  low, target);
+    }
     report(progress, 60);
 
     l_float32 angle = 0.0f, confidence = 0.0f;
