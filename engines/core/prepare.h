@@ -100,7 +100,7 @@ PixPtr sharpen_enlarged(PIX* grey, int source_dpi);
 // small print of a scan of 96 to 150 DPI, 6 to 10 of its pixels high there,
 // its letters' gaps greyed by the enlargement, is told apart into lines,
 // words and letters better blown up again.
-constexpr int ENLARGED_PRINT_TARGET = 40;
+constexpr int ENLARGED_PRINT_TARGET = 36;
 
 // A page found enlarged is prepared at the resolution it holds when it is
 // then read at this share of its size or less.
