@@ -50,10 +50,10 @@ const QVector<PrintedLine> SMALL_PRINT = {
     {QStringLiteral("Réfection de trois volets battants 642,50"), 8, false},
     {QStringLiteral("Fourniture de quincaillerie inox 87,30"), 8, false},
     {QStringLiteral("Total HT 729,80 TVA 145,96 Total TTC 875,76"), 8, true},
-    {QStringLiteral("Pénalités de retard au taux de trois fois"), 6, false},
-    {QStringLiteral("le taux légal et indemnité forfaitaire de 40"), 6, false},
-    {QStringLiteral("euros pour frais de recouvrement exigibles"), 6, false},
-    {QStringLiteral("Escompte pour paiement anticipé néant"), 6, false},
+    {QStringLiteral("Pénalités de retard au taux de trois fois"), 6.5, false},
+    {QStringLiteral("le taux légal et indemnité forfaitaire de 40"), 6.5, false},
+    {QStringLiteral("euros pour frais de recouvrement exigibles"), 6.5, false},
+    {QStringLiteral("Escompte pour paiement anticipé néant"), 6.5, false},
 };
 
 // Words whose place on the page is checked, in each size of print.
