@@ -72,11 +72,19 @@ constexpr int LIGHT_RULE_LENGTH = 60;
 // times or more (taken at SHARPEN_WIDE_DPI or less), whose edges spread
 // farther. A narrower or weaker mask leaves more of the small print unread;
 // the wider one, at its full strength, parts the strokes of bold letters
-// enlarged only twice.
+// enlarged only twice. A scan of SHARPEN_SCAN_DPI to SHARPEN_WIDE_DPI (96
+// DPI, the lowest a scanner is set to), whose small print's letters run
+// into each other, takes SHARPEN_SCAN_FRACTION of it over 2 x
+// SHARPEN_SCAN_HALF_WIDTH + 1 pixels (1.1 mm, two of the scan's pixels on
+// each side); below it, a picture of a telephone or a screen, whose noise
+// such a mask would make ink around the print, keeps the wide one.
 constexpr int SHARPEN_HALF_WIDTH = 3;
 constexpr int SHARPEN_WIDE_HALF_WIDTH = 4;
 constexpr int SHARPEN_WIDE_DPI = 100;
 constexpr float SHARPEN_FRACTION = 1.0f;
+constexpr int SHARPEN_SCAN_DPI = 90;
+constexpr int SHARPEN_SCAN_HALF_WIDTH = 6;
+constexpr float SHARPEN_SCAN_FRACTION = 1.5f;
 
 // Below these, the page is taken as straight (Leptonica's own deskew limits).
 constexpr double MIN_SKEW_DEGREES = 0.1;
@@ -445,8 +453,12 @@ bool strengthen_light_print(PIX* grey, PIX* dark) {
 
 PixPtr sharpen_enlarged(PIX* grey, int source_dpi) {
     if (!grey || pixGetDepth(grey) != 8) return nullptr;
-    const int half = source_dpi <= SHARPEN_WIDE_DPI ? SHARPEN_WIDE_HALF_WIDTH : SHARPEN_HALF_WIDTH;
-    PixPtr out(pixUnsharpMaskingGray(grey, half, SHARPEN_FRACTION));
+    const bool scan = source_dpi >= SHARPEN_SCAN_DPI && source_dpi <= SHARPEN_WIDE_DPI;
+    const int half = scan ? SHARPEN_SCAN_HALF_WIDTH
+                     : source_dpi <= SHARPEN_WIDE_DPI ? SHARPEN_WIDE_HALF_WIDTH
+                                                      : SHARPEN_HALF_WIDTH;
+    const float fraction = scan ? SHARPEN_SCAN_FRACTION : SHARPEN_FRACTION;
+    PixPtr out(pixUnsharpMaskingGray(grey, half, fraction));
     if (out) pixCopyResolution(out.get(), grey);
     return out;
 }
@@ -621,8 +633,14 @@ int prepare_page(PIX* grey, const PrepareOptions& options, PreparedPage& out,
     // The size of the print, measured once for the page: the scale at which
     // the recognizer reads it.
     out.print_height = measure_print_height(out.binary.get());
-    out.scale = reading_scale(out.print_height, pixGetWidth(out.binary.get()), pixGetHeight(out.binary.get()),
-                              out.sheet_found ? PHOTO_PRINT_LOW : PRINT_LOW);
+    {
+        // Print of an enlarged page too small is blown up to the enlarged
+        // page's target; print too large, to the common one.
+        const int low = out.sharpened ? ENLARGED_PRINT_TARGET : out.sheet_found ? PHOTO_PRINT_LOW : PRINT_LOW;
+        const int target = out.print_height < low ? std::max(low, PRINT_TARGET) : PRINT_TARGET;
+        out.scale = reading_scale(out.print_height, pixGetWidth(out.binary.get()), pixGetHeight(out.binary.get()),
+                                  low, target);
+    }
     report(progress, 60);
 
     l_float32 angle = 0.0f, confidence = 0.0f;

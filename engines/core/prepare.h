@@ -95,6 +95,13 @@ constexpr int ENLARGED_BELOW_DPI = 240;
 // null.
 PixPtr sharpen_enlarged(PIX* grey, int source_dpi);
 
+// The print of a page enlarged from below ENLARGED_BELOW_DPI is read at
+// least this high (against PRINT_LOW for a page of its own resolution): the
+// small print of a scan of 96 to 150 DPI, 6 to 10 of its pixels high there,
+// its letters' gaps greyed by the enlargement, is told apart into lines,
+// words and letters better blown up again.
+constexpr int ENLARGED_PRINT_TARGET = 36;
+
 // A page found enlarged is prepared at the resolution it holds when it is
 // then read at this share of its size or less.
 constexpr double ENLARGED_READ_MAX = 0.7;

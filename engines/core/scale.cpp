@@ -139,10 +139,10 @@ int measure_print_height(PIX* binary) {
     return pieces.back().first;
 }
 
-double reading_scale(int print_height, int w, int h, int low) {
+double reading_scale(int print_height, int w, int h, int low, int target) {
     if (print_height <= 0 || w <= 0 || h <= 0) return 1.0;
     if (print_height >= low && print_height <= PRINT_HIGH) return 1.0;
-    double s = std::clamp(double(PRINT_TARGET) / print_height, MIN_SCALE, MAX_SCALE);
+    double s = std::clamp(double(target) / print_height, MIN_SCALE, MAX_SCALE);
     const double pixels = double(w) * h * s * s;
     if (pixels > MAX_PAGE_PIXELS) s = std::sqrt(MAX_PAGE_PIXELS / (double(w) * h));
     s = std::min({s, double(MAX_DELIVERED_SIDE) / w, double(MAX_DELIVERED_SIDE) / h});

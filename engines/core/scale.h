@@ -30,9 +30,9 @@ constexpr int PHOTO_PRINT_LOW = 24;
 
 // The factor by which a page of w x h pixels whose print measures
 // `print_height` is resampled for reading: 1 within range (from `low`) or
-// when unknown, else between 1/8 and 4, the resampled page staying within
-// the largest page.
-double reading_scale(int print_height, int w, int h, int low = PRINT_LOW);
+// when unknown, else the print brought to `target` pixels, the factor
+// between 1/8 and 4 and the resampled page staying within the largest page.
+double reading_scale(int print_height, int w, int h, int low = PRINT_LOW, int target = PRINT_TARGET);
 
 // A page enlarged from a lower resolution before it came (a photograph or a
 // scan of 72 to 150 DPI drawn into a 300-DPI page by whatever rendered it)

@@ -35,6 +35,56 @@ const QStringList RECEIPT = {
 const QStringList PLACED = {QStringLiteral("BOULANGERIE"), QStringLiteral("SIRET"), QStringLiteral("Croissant"),
                             QStringLiteral("Total"), QStringLiteral("visite")};
 
+// The lines of an invoice in small print (invented), at their sizes in
+// points: the conditions and the legal lines under the totals that a scan at
+// 96 ppi leaves 6 to 8 of its pixels high.
+struct PrintedLine {
+    QString text;
+    double points;
+    bool bold;
+};
+const QVector<PrintedLine> SMALL_PRINT = {
+    {QStringLiteral("Atelier Vernier SARL 8 impasse des Cordiers 44100 Nantes"), 7.5, false},
+    {QStringLiteral("SIRET 418 552 903 00027 TVA FR52418552903"), 7, false},
+    {QStringLiteral("Date 03/06/2024 Echéance 03/07/2024"), 8, false},
+    {QStringLiteral("Réfection de trois volets battants 642,50"), 8, false},
+    {QStringLiteral("Fourniture de quincaillerie inox 87,30"), 8, false},
+    {QStringLiteral("Total HT 729,80 TVA 145,96 Total TTC 875,76"), 8, true},
+    {QStringLiteral("Pénalités de retard au taux de trois fois"), 6.5, false},
+    {QStringLiteral("le taux légal et indemnité forfaitaire de 40"), 6.5, false},
+    {QStringLiteral("euros pour frais de recouvrement exigibles"), 6.5, false},
+    {QStringLiteral("Escompte pour paiement anticipé néant"), 6.5, false},
+};
+
+// Words whose place on the page is checked, in each size of print.
+const QStringList SMALL_PLACED = {QStringLiteral("Cordiers"), QStringLiteral("418"),
+                                  QStringLiteral("quincaillerie"), QStringLiteral("875,76"),
+                                  QStringLiteral("recouvrement")};
+
+// The small-print invoice scanned at `ppi` on A4 paper (8-bit grey, the
+// scanner's own smoothing: the page drawn at that resolution, antialiased).
+// `layout` receives its words in pixels of the 300-DPI page.
+QImage small_print_scan(int ppi, Layout& layout) {
+    const double scale = ppi / 300.0;
+    QImage img(qRound(A4_W * scale), qRound(A4_H * scale), QImage::Format_RGB32);
+    img.fill(QColor(246, 246, 244));
+    {
+        QPainter p(&img);
+        p.setPen(QColor(24, 24, 24));
+        p.setRenderHint(QPainter::Antialiasing);
+        p.setRenderHint(QPainter::TextAntialiasing);
+        double baseline = 300;
+        for (const PrintedLine& line : SMALL_PRINT) {
+            draw_line(p, scale, layout, 220, baseline, line.text, line.points, line.bold);
+            baseline += line.points * 300.0 / 72.0 * 1.9;
+        }
+    }
+    QImage grey = img.convertToFormat(QImage::Format_Grayscale8);
+    grey.setDotsPerMeterX(qRound(ppi / 0.0254));
+    grey.setDotsPerMeterY(qRound(ppi / 0.0254));
+    return grey;
+}
+
 // A telephone's picture of a receipt of `w` x `h` pixels, to be declared at
 // `ppi`: a receipt lit unevenly on a wooden table, blurred by the lens and
 // stored as a JPEG of quality 60. `layout` receives its words in pixels of
@@ -132,6 +182,8 @@ private slots:
     void initTestCase();
     void receiptRead_data();
     void receiptRead();
+    void smallPrintRead_data();
+    void smallPrintRead();
 
 private:
     QString path(const QString& name) const { return dir_.filePath(name); }
@@ -212,6 +264,47 @@ void tst_engine_enlarged::receiptRead() {
     const double tr = word_recall(layout, tocr_read);
     QVERIFY2(tr >= 0.9, qPrintable(QStringLiteral("TOCR %1").arg(tr)));
     fault = misplaced(placed, PLACED, tocr_read, w, h, tolerance);
+    QVERIFY2(fault.isEmpty(), qPrintable(QStringLiteral("TOCR ") + fault));
+}
+
+void tst_engine_enlarged::smallPrintRead_data() {
+    QTest::addColumn<int>("ppi");
+    QTest::newRow("96 ppi") << 96;
+    QTest::newRow("120 ppi") << 120;
+    QTest::newRow("150 ppi") << 150;
+}
+
+// An A4 scan at a low resolution wrapped in a PDF at that resolution: both
+// engines read its small print, each word where the page of 300 DPI they
+// deliver shows it (within two of the scan's own pixels).
+void tst_engine_enlarged::smallPrintRead() {
+    QFETCH(int, ppi);
+    Layout layout;
+    const QImage scan = small_print_scan(ppi, layout);
+    const QString pdf = path(QStringLiteral("small%1.pdf").arg(ppi));
+    QVERIFY(write_image_pdf(pdf, scan, QSizeF(210, 297)));
+    Session s;
+    QVERIFY(s.open());
+    QCOMPARE(s.lib.Img_LoadFile(s.img, pdf), 0);
+    int w = 0, h = 0;
+    QCOMPARE(s.lib.Img_GetSize(s.img, w, h), 0);
+    QVERIFY2(std::abs(w - A4_W) <= 2 && std::abs(h - A4_H) <= 2, qPrintable(QStringLiteral("%1 x %2").arg(w).arg(h)));
+    QCOMPARE(s.recognise(), 0);
+    const int tolerance = qRound(2 * 300.0 / ppi) + TOL;
+    const QVector<ReadLine> lines = s.lines();
+    const double r = word_recall(layout, lines);
+    QVERIFY2(r >= 0.9, qPrintable(QStringLiteral("NSOCR %1").arg(r)));
+    QString fault = misplaced(layout, SMALL_PLACED, lines, w, h, tolerance);
+    QVERIFY2(fault.isEmpty(), qPrintable(QStringLiteral("NSOCR ") + fault));
+
+    TOCR4 tocr(tocr_path());
+    QVERIFY(tocr.IsDllLoaded());
+    QString job_fault;
+    const QVector<ReadLine> tocr_read = tocr_lines(tocr, pdf, 1, &job_fault);
+    QVERIFY2(job_fault.isEmpty(), qPrintable(job_fault));
+    const double tr = word_recall(layout, tocr_read);
+    QVERIFY2(tr >= 0.9, qPrintable(QStringLiteral("TOCR %1").arg(tr)));
+    fault = misplaced(layout, SMALL_PLACED, tocr_read, w, h, tolerance);
     QVERIFY2(fault.isEmpty(), qPrintable(QStringLiteral("TOCR ") + fault));
 }
 

@@ -453,8 +453,14 @@ void tst_engine_preparation::enlargedPageSharpened() {
     QCOMPARE(prepared.sharpened, enlarged);
     if (!enlarged) {
         QVERIFY(same_pixels(prepared.work.get(), page.get()));
+        QCOMPARE(prepared.scale, 1.0);
         return;
     }
+    // Its print is read blown up to the enlarged page's height at least
+    // (within the few per cent by which a page is read as it is).
+    QVERIFY(prepared.print_height > 0);
+    QVERIFY2(prepared.print_height * prepared.scale >= 0.95 * engine::ENLARGED_PRINT_TARGET,
+             qPrintable(QStringLiteral("%1 x %2").arg(prepared.print_height).arg(prepared.scale)));
     // Edge pixels: neither print nor paper.
     const l_int32 w = pixGetWidth(page.get()), h = pixGetHeight(page.get());
     QCOMPARE(pixGetWidth(prepared.work.get()), w);
