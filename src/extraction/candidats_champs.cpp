@@ -173,6 +173,15 @@ const QVector<libelle_motif> &vocabulaire()
             {lib_remise, e("REMISE|ESCOMPTE|RABAIS|DISCOUNT|RISTOURNE")},
             {lib_acheteur, e("FACTURE A|FACTURER A|ADRESSE DE FACTURATION|LIVRE A|ADRESSE DE LIVRAISON|DESTINATAIRE|"
                              "BILL TO|SHIP TO|SOLD TO|INVOICE TO|ACHETEUR|BUYER|ADRESSE CLIENT")},
+            // The invoice another document refers to ("Facture d'origine",
+            // "N° de facture associée", "Sur facture n°"): it ends after the
+            // number's label it holds, so it wins over it, number sign included.
+            {lib_facture_liee,
+             e("(?:(?:SUR|REF(?:ERENCE)?\\.?(?: DE(?: LA)?)?|AVOIR SUR|REMBOURSEMENT DE LA|ANNULE ET REMPLACE(?: LA)?) FACTURE|"
+               "FACTURES? (?:D[^A-Z0-9]?ORIGINE|ASSOCI[EÉ]ES?|INITIALES?|CONCERN[EÉ]ES?|CORRIG[EÉ]ES?|"
+               "RECTIFI[EÉ]ES?|R[EÉ]F[EÉ]RENC[EÉ]ES?|LI[EÉ]ES?|ANNUL[EÉ]ES?|REMPLAC[EÉ]ES?)|"
+               "(?:ORIGINAL|RELATED|CORRECTED|REFERENCED|PRECEDING) INVOICE|INVOICE REFERENCE)"
+               "(?: ?(?:N ?[^A-Z0-9 ]|NO|NUMERO|NUM|NUMBER|#))?")},
         };
     }();
     return v;
