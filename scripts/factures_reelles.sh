@@ -17,7 +17,8 @@
 #        ./scripts/factures_reelles.sh --relire DIR
 #            analyses again the stored characters of the dossier kept in DIR (by KEEP=1) with the
 #            rules and the model as built now (talvane_extraction_dump), without recognising the
-#            pages again, and the cross-validation by seller on them.
+#            pages again, and the cross-validation by seller on them (ENTRAINE_OPTIONS: the
+#            training tool's fitting options, as scripts/entraine_modele.sh reads them).
 source "$(dirname "${BASH_SOURCE[0]}")/common.sh"
 
 SET="${FACTURES:-$ROOT/../shared/real-invoices}"
@@ -44,7 +45,7 @@ validation_croisee() {
   cmake --build "$BUILD" -j "${JOBS:-$(nproc)}" --target talvane_entraine_modele >/dev/null || return 1
   caracteres_tires || return 1
   "$OUTILS/talvane_entraine_modele" valide --plis "${PLIS:-5}" --cache "$CARACTERES" --ensembles "$ENSEMBLES" --reelles "$db" \
-    --verite "$SET/truth.csv" --groupes "$SET/groups.csv" -j "${JOBS:-$(nproc)}" \
+    --verite "$SET/truth.csv" --groupes "$SET/groups.csv" -j "${JOBS:-$(nproc)}" ${ENTRAINE_OPTIONS:-} \
     >"$WORK/validation_dump.txt" 2>"$WORK/validation_plis.txt" || { cat "$WORK/validation_plis.txt"; return 1; }
   python3 "$ROOT/scripts/score_factures_reelles.py" "$SET/truth.csv" "$db" "$WORK/validation_dump.txt" \
     >"$WORK/validation_croisee.txt" || return 1

@@ -173,6 +173,15 @@ const QVector<libelle_motif> &vocabulaire()
             {lib_remise, e("REMISE|ESCOMPTE|RABAIS|DISCOUNT|RISTOURNE")},
             {lib_acheteur, e("FACTURE A|FACTURER A|ADRESSE DE FACTURATION|LIVRE A|ADRESSE DE LIVRAISON|DESTINATAIRE|"
                              "BILL TO|SHIP TO|SOLD TO|INVOICE TO|ACHETEUR|BUYER|ADRESSE CLIENT")},
+            // The invoice another document refers to ("Facture d'origine",
+            // "N° de facture associée", "Sur facture n°"): it ends after the
+            // number's label it holds, so it wins over it, number sign included.
+            {lib_facture_liee,
+             e("(?:(?:SUR|REF(?:ERENCE)?\\.?(?: DE(?: LA)?)?|AVOIR SUR|REMBOURSEMENT DE LA|ANNULE ET REMPLACE(?: LA)?) FACTURE|"
+               "FACTURES? (?:D[^A-Z0-9]?ORIGINE|ASSOCI[EÉ]ES?|INITIALES?|CONCERN[EÉ]ES?|CORRIG[EÉ]ES?|"
+               "RECTIFI[EÉ]ES?|R[EÉ]F[EÉ]RENC[EÉ]ES?|LI[EÉ]ES?|ANNUL[EÉ]ES?|REMPLAC[EÉ]ES?)|"
+               "(?:ORIGINAL|RELATED|CORRECTED|REFERENCED|PRECEDING) INVOICE|INVOICE REFERENCE)"
+               "(?: ?(?:N ?[^A-Z0-9 ]|NO|NUMERO|NUM|NUMBER|#))?")},
         };
     }();
     return v;
@@ -1261,8 +1270,17 @@ void generateurs_sur(page_d &p, QVector<candidat_champ> &pool)
         const QString &t = p.m[i].texte;
         // Identifiers, in the cell or across the cells of its groups.
         QStringList suites;
-        for (auto it = suite.globalMatch(t); it.hasNext();)
-            suites << it.next().captured();
+        // Where the cell prints an identifier in its groups of figures: no
+        // group of it is a document's number.
+        QVector<std::pair<int, int>> identifiants;
+        for (auto it = suite.globalMatch(t); it.hasNext();) {
+            const QRegularExpressionMatch x = it.next();
+            suites << x.captured();
+            const QString d = garde_chiffres(x.captured());
+            if (x.captured().contains(QLatin1Char(' '))
+                && ((d.size() == 14 && siret_valide(d)) || (d.size() == 9 && siren_valide(d))))
+                identifiants.push_back({int(x.capturedStart()), int(x.capturedEnd())});
+        }
         if (!p.c[i].groupes.isEmpty())
             suites << p.c[i].groupes;
         for (const QString &s : suites) {
@@ -1326,6 +1344,9 @@ void generateurs_sur(page_d &p, QVector<candidat_champ> &pool)
             for (QString mot : t.split(QLatin1Char(' '), Qt::SkipEmptyParts)) {
                 const int ici = int(t.indexOf(mot, debut));
                 debut = ici + int(mot.size());
+                if (std::any_of(identifiants.cbegin(), identifiants.cend(),
+                                [ici](const std::pair<int, int> &e) { return ici >= e.first && ici < e.second; }))
+                    continue;
                 // A table's rule read glued to its value ("|0042", "[FA-12")
                 // is no part of it; a code in brackets ("(380)") stays out.
                 while (!mot.isEmpty() && (mot.front() == u'|' || mot.front() == u'['))

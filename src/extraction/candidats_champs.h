@@ -107,6 +107,7 @@ enum classe : int {
     lib_total,
     lib_remise,
     lib_acheteur,
+    lib_facture_liee,  // another document's number or date: the invoice a credit note corrects, one replaced
     nb_classes_libelle
 };
 

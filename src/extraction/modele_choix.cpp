@@ -216,7 +216,7 @@ void modele::journal(std::function<void(const QString &)> ecrit)
 }
 
 bool entraine(const exemples &e, const QString &sortie, int graine, int fils, QString *erreur, int tours,
-              int profondeur, double pas)
+              int profondeur, double pas, const regularisation &r)
 {
     silence_xgboost();
     auto echec = [&](const QString &raison) {
@@ -263,8 +263,9 @@ bool entraine(const exemples &e, const QString &sortie, int graine, int fils, QS
         {"tree_method", "hist"},
         {"max_depth", QByteArray::number(qBound(1, profondeur, 16))},
         {"eta", QByteArray::number(pas, 'g', 6)},
-        {"min_child_weight", "1"},
-        {"subsample", "1"},
+        {"min_child_weight", QByteArray::number(qMax(0.0, r.poids_feuille), 'g', 6)},
+        {"lambda", QByteArray::number(qMax(0.0, r.lambda), 'g', 6)},
+        {"subsample", QByteArray::number(qBound(0.05, r.sous_echantillon, 1.0), 'g', 6)},
         {"colsample_bytree", "1"},
         {"verbosity", "0"},
     };

@@ -68,7 +68,15 @@ struct exemples {
 // the groups when groups are given, a logistic one otherwise. The same
 // examples, seed and number of threads give the same file (the ranking's
 // pairs are drawn thread by thread).
+// The trees' regularisation: the least weight of examples a leaf holds, the
+// L2 penalty on the leaves' values, the share of the examples each tree draws.
+struct regularisation {
+    double poids_feuille = 1;
+    double lambda = 1;
+    double sous_echantillon = 1;
+};
+
 bool entraine(const exemples &e, const QString &sortie, int graine, int fils, QString *erreur = nullptr,
-              int tours = 300, int profondeur = 6, double pas = 0.1);
+              int tours = 300, int profondeur = 6, double pas = 0.1, const regularisation &r = {});
 
 }  // namespace choix

@@ -275,6 +275,8 @@ private slots:
     void propositions_data();
     void propositions();
     void traits();
+    void libelles_d_une_autre_facture_data();
+    void libelles_d_une_autre_facture();
     void choix_par_le_modele();
     void sans_modele();
     void page_vide();
@@ -404,6 +406,32 @@ void tst_candidats_champs::traits()
     QCOMPARE(candidats::classe_libelle(QStringLiteral("SUBTOTAL")), int(candidats::lib_ht));
     QCOMPARE(candidats::classe_libelle(QStringLiteral("COMMANDE N°")), int(candidats::lib_commande));
     QCOMPARE(candidats::classe_libelle(QStringLiteral("ARTICLES EN STOCK")), int(candidats::lib_aucun));
+}
+
+// The number or date of the invoice a document refers to is labelled apart
+// from the document's own, whatever number sign or connector it holds; the
+// document's own labels keep their class.
+void tst_candidats_champs::libelles_d_une_autre_facture_data()
+{
+    QTest::addColumn<QString>("libelle");
+    QTest::addColumn<int>("classe");
+    QTest::newRow("numéro associé") << QStringLiteral("N° DE FACTURE ASSOCIEE :") << int(candidats::lib_facture_liee);
+    QTest::newRow("date associée") << QStringLiteral("DATE DE FACTURE ASSOCIÉE :") << int(candidats::lib_facture_liee);
+    QTest::newRow("d'origine") << QStringLiteral("FACTURE D'ORIGINE") << int(candidats::lib_facture_liee);
+    QTest::newRow("sur facture n°") << QStringLiteral("AVOIR SUR FACTURE N°") << int(candidats::lib_facture_liee);
+    QTest::newRow("réf. facture") << QStringLiteral("REF. FACTURE :") << int(candidats::lib_facture_liee);
+    QTest::newRow("anglais") << QStringLiteral("ORIGINAL INVOICE NO.") << int(candidats::lib_facture_liee);
+    QTest::newRow("la facture elle-même") << QStringLiteral("FACTURE N°") << int(candidats::lib_numero);
+    QTest::newRow("numéro de facture") << QStringLiteral("NUMERO DE FACTURE :") << int(candidats::lib_numero);
+    QTest::newRow("avoir") << QStringLiteral("AVOIR N°") << int(candidats::lib_numero);
+    QTest::newRow("date de facture") << QStringLiteral("DATE DE FACTURE") << int(candidats::lib_date);
+}
+
+void tst_candidats_champs::libelles_d_une_autre_facture()
+{
+    QFETCH(QString, libelle);
+    QFETCH(int, classe);
+    QCOMPARE(candidats::classe_libelle(libelle), classe);
 }
 
 // A model fitted on drawn pages reads pages of other seeds: each field
@@ -558,6 +586,9 @@ void tst_candidats_champs::dans_le_pool_data()
         << QStringList{"15, 15, 4: ATELIER DU PORT", "45, 120: Client : SOCIETE CLIENTE", "85, 15: Client N° | Facture N° | Date",
                        "91, 15: 4411 |0072100045 |12/03/2024", "200, 120: Total TTC", "200, 172: 120,00"}
         << "0072100045" << "" << 0LL << "" << "";
+    QTest::newRow("identifier in groups: no group of it a number")
+        << tete + QStringList{"80, 15: Facture n° 5512", "83, 15: 732 829 320", "200, 120: Total TTC", "200, 172: 120,00"}
+        << "5512" << "829" << 0LL << "" << "732829320";
     QTest::newRow("identifiers side by side")
         << tete + QStringList{"80, 15: Facture n° 5512", "200, 120: Total TTC", "200, 172: 120,00",
                               "280, 20, 2: SIREN RCS 732 829 320 732 829 320 00074 capital 10 000 €"}

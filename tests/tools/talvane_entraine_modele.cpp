@@ -29,6 +29,9 @@
 // with --verite truth.csv and --groupes groups.csv. Common options: -j N
 // (threads), --graine S (the fitting's seed, 1 by default), --tours N (300),
 // --profondeur N (the trees' depth, 6), --pas X (the learning rate, 0.1),
+// --feuille W, --lambda L, --sous-echantillon F (the trees' regularisation:
+// the least weight a leaf holds, 1; the L2 penalty on leaves, 1; the share
+// of the examples each tree draws, 1),
 // --pieges N (pages placed by hand that hold what is no field, drawn with
 // the drawn sets: none by default),
 // --objectif rang|logistique (ranking by default), --poids-reelles W (a real page's examples
@@ -514,6 +517,7 @@ struct options {
     double poids_reelles = 1;  // the weight of a real page's examples against a drawn page's
     double seuil = -1e9;       // the analyser's threshold of a field the searches left empty (<= -1e9: its own)
     int pieges = 0;            // pages placed by hand holding what is no field, beside the drawn ones
+    choix::regularisation reg;
 };
 
 // The examples of the pages kept: one group a page and field, the candidates
@@ -566,7 +570,7 @@ bool ajuste(const QVector<page_exemple> &pages, const QVector<QVector<candidat_c
     // The ranking objective draws its pairs thread by thread: the fitting
     // runs on a fixed number of threads whatever -j says, so that the
     // committed model is what any machine rebuilds.
-    if (!choix::entraine(e, chemin, o.graine, fils_ajustement, &erreur, o.tours, o.profondeur, o.pas)) {
+    if (!choix::entraine(e, chemin, o.graine, fils_ajustement, &erreur, o.tours, o.profondeur, o.pas, o.reg)) {
         erreurs() << erreur << "\n";
         return false;
     }
@@ -767,7 +771,8 @@ int usage()
                  "        talvane_entraine_modele entraine SORTIE [--cache CACHE [--ensembles E,...]] [--reelles DB --verite CSV --groupes CSV] [--sans G,...]\n"
                  "        talvane_entraine_modele valide [--cache CACHE] --reelles DB --verite CSV --groupes CSV [--plis N]\n"
                  "        talvane_entraine_modele lit MODELE --reelles DB --verite CSV\n"
-                 "        options : -j N, --graine S, --tours N, --profondeur N, --pas X, --objectif rang|logistique, --poids-reelles W, --pieges N, --seuil S\n"
+                 "        options : -j N, --graine S, --tours N, --profondeur N, --pas X, --objectif rang|logistique, --poids-reelles W, --pieges N, --seuil S,\n"
+                 "                  --feuille W (min_child_weight), --lambda L, --sous-echantillon F\n"
                  "        talvane_entraine_modele couverture --reelles DB --verite CSV : the fields whose pool holds the right value\n";
     return 2;
 }
@@ -829,6 +834,12 @@ int main(int argc, char **argv)
             ok = entier(o.profondeur) && o.profondeur > 0;
         else if (x == QLatin1String("--pas") && (ok = valeur(t)))
             ok = (o.pas = t.toDouble(&ok)) > 0 && ok;
+        else if (x == QLatin1String("--feuille") && (ok = valeur(t)))
+            ok = (o.reg.poids_feuille = t.toDouble(&ok)) >= 0 && ok;
+        else if (x == QLatin1String("--lambda") && (ok = valeur(t)))
+            ok = (o.reg.lambda = t.toDouble(&ok)) >= 0 && ok;
+        else if (x == QLatin1String("--sous-echantillon") && (ok = valeur(t)))
+            ok = (o.reg.sous_echantillon = t.toDouble(&ok)) > 0 && o.reg.sous_echantillon <= 1 && ok;
         else if (x == QLatin1String("--seuil") && (ok = valeur(t)))
             o.seuil = t.toDouble(&ok);
         else if (x == QLatin1String("--objectif") && (ok = valeur(t)))
