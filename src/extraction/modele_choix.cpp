@@ -52,6 +52,131 @@ struct matrice_xgb {
     }
 };
 
+// XGBoost's reader of its binary models (UBJSON) reads past the end of a cut
+// file: a file is walked here first, each length checked against what the
+// file holds. Whether the whole file is one complete value.
+class lecteur_ubj {
+public:
+    explicit lecteur_ubj(const QByteArray &octets) : o(octets) {}
+    bool complet()
+    {
+        char m = 0;
+        return octet(m) && valeur(m, 0) && i == o.size();
+    }
+
+private:
+    const QByteArray &o;
+    qsizetype i = 0;
+
+    bool octet(char &c)
+    {
+        if (i >= o.size())
+            return false;
+        c = o.at(i++);
+        return true;
+    }
+    bool saute(qint64 n)
+    {
+        if (n < 0 || n > o.size() - i)
+            return false;
+        i += n;
+        return true;
+    }
+    // The size of a value of type `m` written without its marker; -1 for a
+    // type of no fixed size.
+    static int taille(char m)
+    {
+        switch (m) {
+        case 'Z': case 'N': case 'T': case 'F': return 0;
+        case 'i': case 'U': case 'C': return 1;
+        case 'I': return 2;
+        case 'l': case 'd': return 4;
+        case 'L': case 'D': return 8;
+        default: return -1;
+        }
+    }
+    bool entier(char m, qint64 &n)
+    {
+        const int t = (m == 'i' || m == 'U' || m == 'I' || m == 'l' || m == 'L') ? taille(m) : -1;
+        if (t <= 0 || o.size() - i < t)
+            return false;
+        quint64 v = 0;
+        for (int k = 0; k < t; ++k)
+            v = (v << 8) | quint8(o.at(i++));
+        if (m == 'i')
+            n = qint8(v);
+        else if (m == 'I')
+            n = qint16(v);
+        else if (m == 'l')
+            n = qint32(v);
+        else
+            n = qint64(v);
+        return true;
+    }
+    bool longueur(qint64 &n)
+    {
+        char m = 0;
+        return octet(m) && entier(m, n) && n >= 0;
+    }
+    bool valeur(char m, int profondeur)
+    {
+        if (m == 'S' || m == 'H') {
+            qint64 n = 0;
+            return longueur(n) && saute(n);
+        }
+        if (m == '[' || m == '{')
+            return profondeur < 64 && conteneur(m == '{', profondeur + 1);
+        const int t = taille(m);
+        return t >= 0 && saute(t);
+    }
+    bool conteneur(bool objet, int profondeur)
+    {
+        char type = 0;
+        qint64 compte = -1;
+        if (i < o.size() && o.at(i) == '$') {
+            ++i;
+            if (!octet(type) || i >= o.size() || o.at(i) != '#')
+                return false;
+        }
+        if (i < o.size() && o.at(i) == '#') {
+            ++i;
+            if (!longueur(compte))
+                return false;
+        }
+        if (compte >= 0) {
+            const int t = type ? taille(type) : -1;
+            if (!objet && t >= 0)
+                return t == 0 || compte <= (o.size() - i) / t ? saute(compte * t) : false;
+            for (qint64 k = 0; k < compte; ++k) {
+                qint64 n = 0;
+                char m = type;
+                if (objet && !(longueur(n) && saute(n)))
+                    return false;
+                if (!type && !octet(m))
+                    return false;
+                if (!valeur(m, profondeur))
+                    return false;
+            }
+            return true;
+        }
+        for (;;) {
+            char m = 0;
+            if (!octet(m))
+                return false;
+            if (m == (objet ? '}' : ']'))
+                return true;
+            if (objet) {
+                --i;
+                qint64 n = 0;
+                if (!(longueur(n) && saute(n) && octet(m)))
+                    return false;
+            }
+            if (!valeur(m, profondeur))
+                return false;
+        }
+    }
+};
+
 struct booster_xgb {
     BoosterHandle h = nullptr;
     ~booster_xgb()
@@ -122,6 +247,11 @@ bool modele::charge(const QString &chemin, QString *erreur, int largeur)
         return refuse(QStringLiteral("lecture impossible (%1)").arg(f.errorString()));
     if (f.size() == 0)
         return refuse(QStringLiteral("fichier vide"));
+    if (info.suffix().compare(QLatin1String("ubj"), Qt::CaseInsensitive) == 0) {
+        const QByteArray octets = f.readAll();
+        if (octets.size() != f.size() || !lecteur_ubj(octets).complet())
+            return refuse(QStringLiteral("fichier tronqué, endommagé ou d'un autre format"));
+    }
     f.close();
 
     booster_xgb b;

@@ -146,7 +146,11 @@ void tst_modele_choix::a_damaged_file_is_refused_with_its_name_data()
     QTest::newRow("absent") << "absent" << "fichier absent";
     QTest::newRow("vide") << "vide" << "fichier vide";
     QTest::newRow("tronqué json") << "tronque_json" << "tronqué";
+    // Cut anywhere, even by one byte: XGBoost's own reader runs past the end
+    // of a binary model.
     QTest::newRow("tronqué ubj") << "tronque_ubj" << "tronqué";
+    QTest::newRow("tronqué ubj au tiers") << "tronque_ubj_tiers" << "tronqué";
+    QTest::newRow("tronqué ubj d'un octet") << "tronque_ubj_octet" << "tronqué";
     QTest::newRow("arbres coupés") << "arbres" << "aucun arbre";
     QTest::newRow("texte quelconque") << "texte" << "tronqué";
     QTest::newRow("octets quelconques") << "octets" << "tronqué";
@@ -174,9 +178,12 @@ void tst_modele_choix::a_damaged_file_is_refused_with_its_name()
         QVERIFY(ecrit(chemin, {}));
     } else if (cas == QLatin1String("tronque_json")) {
         QVERIFY(ecrit(chemin, octets_json.left(octets_json.size() / 2)));
-    } else if (cas == QLatin1String("tronque_ubj")) {
+    } else if (cas.startsWith(QLatin1String("tronque_ubj"))) {
         chemin = dir.filePath(QStringLiteral("modèle abîmé.ubj"));
-        QVERIFY(ecrit(chemin, octets_ubj.left(octets_ubj.size() * 2 / 3)));
+        const qsizetype garde = cas.endsWith(QLatin1String("tiers")) ? octets_ubj.size() / 3
+                                : cas.endsWith(QLatin1String("octet")) ? octets_ubj.size() - 1
+                                                                       : octets_ubj.size() * 2 / 3;
+        QVERIFY(ecrit(chemin, octets_ubj.left(garde)));
     } else if (cas == QLatin1String("arbres")) {
         // Well-formed JSON whose trees are gone.
         QByteArray b = octets_json;
