@@ -1,7 +1,10 @@
 #include "unread.h"
 
+#include "codes.h"
+
 #include <algorithm>
 #include <cctype>
+#include <utility>
 
 namespace engine {
 
@@ -19,6 +22,23 @@ int glyph_height(const std::vector<TextLine>& lines) {
     if (heights.size() < 20) return 0;
     std::nth_element(heights.begin(), heights.begin() + heights.size() / 2, heights.end());
     return heights[heights.size() / 2];
+}
+
+// Takes the dots of a halftone screen (specks of at most 4 x 4 pixels, smaller
+// than any glyph part but the finest) out of a grey picture, `ink` being its
+// binary image. Only dots that lie among many others, in an area of screen,
+// are taken: the dot of an i, a full stop, an accent or a dotted leader stay.
+void remove_screen_dots(PIX* grey, PIX* ink) {
+    PixPtr dots(pixSelectBySize(ink, 5, 5, 8, L_SELECT_IF_BOTH, L_SELECT_IF_LT, nullptr));
+    if (!dots) return;
+    PixPtr joined(pixCloseBrick(nullptr, dots.get(), 9, 9));
+    if (!joined) return;
+    PixPtr screen(pixSelectBySize(joined.get(), 40, 40, 8, L_SELECT_IF_BOTH, L_SELECT_IF_GTE, nullptr));
+    if (!screen) return;
+    PixPtr screen_dots(pixAnd(nullptr, dots.get(), screen.get()));
+    if (!screen_dots) return;
+    PixPtr wider(pixDilateBrick(nullptr, screen_dots.get(), 3, 3));
+    if (wider) pixPaintThroughMask(grey, wider.get(), 0, 0, 255);
 }
 
 struct Row {
@@ -108,6 +128,51 @@ void keep_sure_words(std::vector<TextLine>& lines, float min_confidence) {
                          line.words.end());
     lines.erase(std::remove_if(lines.begin(), lines.end(), [](const TextLine& l) { return l.words.empty(); }),
                 lines.end());
+}
+
+int read_area_alone(Recognizer& rec, PIX* work, PIX* binary, PIX* rules, const Rect& area,
+                    const std::vector<TextLine>& known, std::vector<TextLine>& lines) {
+    lines.clear();
+    BOX* b = boxCreate(area.x, area.y, area.w, area.h);
+    PixPtr grey(pixClipRectangle(work, b, nullptr));
+    PixPtr ink(pixClipRectangle(binary, b, nullptr));
+    PixPtr area_rules(rules ? pixClipRectangle(rules, b, nullptr) : nullptr);
+    boxDestroy(&b);
+    if (!grey || !ink) return ERR_MEMORY;
+    remove_screen_dots(grey.get(), ink.get());
+    if (area_rules) pixPaintThroughMask(grey.get(), area_rules.get(), 0, 0, 255);
+    for (const TextLine& line : known)
+        for (const Word& w : line.words) {
+            const Rect r = Rect::from_edges(w.box.x - 2 - area.x, w.box.y - 2 - area.y, w.box.right() + 2 - area.x,
+                                            w.box.bottom() + 2 - area.y);
+            if (r.right() < 0 || r.bottom() < 0 || r.x >= area.w || r.y >= area.h) continue;
+            pixRasterop(grey.get(), r.x, r.y, r.w, r.h, PIX_SET, nullptr, 0, 0);
+        }
+    pixSetResolution(grey.get(), PAGE_DPI, PAGE_DPI);
+    const int rc = rec.read(grey.get(), Recognizer::new_page_key(), Rect{}, false, {}, lines);
+    for (TextLine& line : lines)
+        for (Word& w : line.words) {
+            w.box.x += area.x;
+            w.box.y += area.y;
+            for (Symbol& s : w.symbols) {
+                s.box.x += area.x;
+                s.box.y += area.y;
+            }
+        }
+    return rc;
+}
+
+int read_unread_rows(Recognizer& rec, PIX* work, PIX* binary, PIX* rules, PIX* ink, std::vector<TextLine>& lines) {
+    std::vector<TextLine> more_lines;
+    for (const Rect& row : unread_rows(ink, lines)) {
+        std::vector<TextLine> more;
+        const int rc = read_area_alone(rec, work, binary, rules, row, lines, more);
+        if (rc != 0) return rc;
+        keep_sure_words(more, UNREAD_MIN_CONFIDENCE);
+        for (TextLine& l : more) more_lines.push_back(std::move(l));
+    }
+    for (TextLine& l : more_lines) lines.push_back(std::move(l));
+    return 0;
 }
 
 }  // namespace engine

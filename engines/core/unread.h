@@ -4,6 +4,7 @@
 #pragma once
 
 #include "pix.h"
+#include "recognizer.h"
 #include "text.h"
 
 #include <vector>
@@ -21,5 +22,21 @@ std::vector<Rect> unread_rows(PIX* ink, const std::vector<TextLine>& lines, int 
 // confidence at least `min_confidence`, a letter or a digit among their
 // symbols); lines left without words go.
 void keep_sure_words(std::vector<TextLine>& lines, float min_confidence);
+
+// The confidence a word read again in unread ink needs to be kept.
+constexpr float UNREAD_MIN_CONFIDENCE = 60.0f;
+
+// Reads the rectangle `area` of the 8-bit page `work` on its own, as one
+// block of text, into `lines` (in the page's frame): the dots of a halftone
+// screen taken out (`binary`, the page's binary image, tells them), the words
+// of `known` blanked (they are not read twice) and, when `rules` is given, the
+// ruling lines crossing it blanked too. Returns the recognizer's code.
+int read_area_alone(Recognizer& rec, PIX* work, PIX* binary, PIX* rules, const Rect& area,
+                    const std::vector<TextLine>& known, std::vector<TextLine>& lines);
+
+// Each row of unread ink of `ink` (see `unread_rows`) read again on its own,
+// its ruling lines blanked, and the words the recognizer is sure of added to
+// `lines`. Returns the recognizer's code.
+int read_unread_rows(Recognizer& rec, PIX* work, PIX* binary, PIX* rules, PIX* ink, std::vector<TextLine>& lines);
 
 }  // namespace engine

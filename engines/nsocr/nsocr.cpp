@@ -51,8 +51,6 @@ constexpr int FLAG_THIS_THREAD = 0;
 constexpr int FLAG_BACKGROUND = 1;
 constexpr int FLAG_STATUS = 2;
 constexpr int FLAG_PROGRESS = 3;
-// The confidence a word read again in unread ink needs to be kept.
-constexpr float UNREAD_MIN_CONFIDENCE = 60.0f;
 
 // ---------------------------------------------------------------------------
 // Options
@@ -438,56 +436,13 @@ bool centre_in(const Rect& outer, const Rect& inner) {
     return outer.contains_point(inner.x + inner.w / 2, inner.y + inner.h / 2);
 }
 
-// Takes the dots of a halftone screen (specks of at most 4 x 4 pixels, smaller
-// than any glyph part but the finest) out of a grey picture, `ink` being its
-// binary image. Only dots that lie among many others, in an area of screen,
-// are taken: the dot of an i, a full stop, an accent or a dotted leader stay.
-void remove_screen_dots(PIX* grey, PIX* ink) {
-    PixPtr dots(pixSelectBySize(ink, 5, 5, 8, L_SELECT_IF_BOTH, L_SELECT_IF_LT, nullptr));
-    if (!dots) return;
-    PixPtr joined(pixCloseBrick(nullptr, dots.get(), 9, 9));
-    if (!joined) return;
-    PixPtr screen(pixSelectBySize(joined.get(), 40, 40, 8, L_SELECT_IF_BOTH, L_SELECT_IF_GTE, nullptr));
-    if (!screen) return;
-    PixPtr screen_dots(pixAnd(nullptr, dots.get(), screen.get()));
-    if (!screen_dots) return;
-    PixPtr wider(pixDilateBrick(nullptr, screen_dots.get(), 3, 3));
-    if (wider) pixPaintThroughMask(grey, wider.get(), 0, 0, 255);
-}
-
 // A picture block made a text block is read on its own, as one block of
 // text, once the dots of its screen are taken out and the words the page
 // recognition already read in it are blanked (they are not read twice);
 // with `without_rules`, the ruling lines crossing it are blanked too.
 int read_picture_block(Recognizer& rec, const Frame& frame, const Rect& area, const std::vector<TextLine>& known,
                        std::vector<TextLine>& lines, bool without_rules = false) {
-    BOX* b = boxCreate(area.x, area.y, area.w, area.h);
-    PixPtr grey(pixClipRectangle(frame.work, b, nullptr));
-    PixPtr ink(pixClipRectangle(frame.binary, b, nullptr));
-    PixPtr rules(without_rules && frame.rules ? pixClipRectangle(frame.rules, b, nullptr) : nullptr);
-    boxDestroy(&b);
-    if (!grey || !ink) return ERR_MEMORY;
-    remove_screen_dots(grey.get(), ink.get());
-    if (rules) pixPaintThroughMask(grey.get(), rules.get(), 0, 0, 255);
-    for (const TextLine& line : known)
-        for (const Word& w : line.words) {
-            const Rect r = Rect::from_edges(w.box.x - 2 - area.x, w.box.y - 2 - area.y, w.box.right() + 2 - area.x,
-                                            w.box.bottom() + 2 - area.y);
-            if (r.right() < 0 || r.bottom() < 0 || r.x >= area.w || r.y >= area.h) continue;
-            pixRasterop(grey.get(), r.x, r.y, r.w, r.h, PIX_SET, nullptr, 0, 0);
-        }
-    pixSetResolution(grey.get(), PAGE_DPI, PAGE_DPI);
-    const int rc = rec.read(grey.get(), Recognizer::new_page_key(), Rect{}, false, {}, lines);
-    for (TextLine& line : lines)
-        for (Word& w : line.words) {
-            w.box.x += area.x;
-            w.box.y += area.y;
-            for (Symbol& s : w.symbols) {
-                s.box.x += area.x;
-                s.box.y += area.y;
-            }
-        }
-    return rc;
+    return read_area_alone(rec, frame.work, frame.binary, without_rules ? frame.rules : nullptr, area, known, lines);
 }
 
 // Drops the "words" without any ink of their own in `binary` (what the
@@ -610,15 +565,8 @@ int run_recognition_page(Image& im, Recognizer& rec, const Options& options, con
     // left out (a title or a heading framed by a box, taken for a table
     // cell or a picture): each row is read again, its ruling lines blanked,
     // and the words the recognizer is sure of are kept.
-    more_lines.clear();
-    for (const Rect& row : unread_rows(page_ink, lines)) {
-        std::vector<TextLine> more;
-        rc = read_picture_block(rec, frame, row, lines, more, true);
-        if (rc != 0) return rc;
-        keep_sure_words(more, UNREAD_MIN_CONFIDENCE);
-        for (TextLine& l : more) more_lines.push_back(std::move(l));
-    }
-    for (TextLine& l : more_lines) lines.push_back(std::move(l));
+    rc = read_unread_rows(rec, frame.work, frame.binary, frame.rules, page_ink, lines);
+    if (rc != 0) return rc;
     if (options.on("Linezer/RemoveGarbage")) remove_inkless_words(page_binary, lines);
     for (TextLine& line : lines)
         fit_line_boxes(page_ink, line);
