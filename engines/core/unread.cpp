@@ -201,6 +201,20 @@ int alnum_symbols(const std::vector<TextLine>& lines) {
     return n;
 }
 
+// Keeps of a vertical line's words those read with confidence, signs and
+// dashes as well as words (the line was found a line of glyphs already);
+// a line with no letter or digit kept goes whole.
+void keep_confident_words(std::vector<TextLine>& lines) {
+    for (TextLine& line : lines) {
+        line.words.erase(std::remove_if(line.words.begin(), line.words.end(),
+                                        [](const Word& w) { return w.confidence < UNREAD_MIN_CONFIDENCE; }),
+                         line.words.end());
+        if (alnum_symbols({line}) == 0) line.words.clear();
+    }
+    lines.erase(std::remove_if(lines.begin(), lines.end(), [](const TextLine& l) { return l.words.empty(); }),
+                lines.end());
+}
+
 // The boxes of `lines` moved by `move` (a box of one frame to the other).
 template <class F>
 void move_boxes(std::vector<TextLine>& lines, F move) {
@@ -266,7 +280,7 @@ int read_vertical_rows(Recognizer& rec, PIX* work, PIX* ink, const std::vector<T
         std::vector<TextLine> upwards;
         int rc = read_area_alone(rec, cw_work.get(), cw_ink.get(), nullptr, row, cw_sure, upwards);
         if (rc != 0) return rc;
-        keep_sure_words(upwards, UNREAD_MIN_CONFIDENCE);
+        keep_confident_words(upwards);
         const int read_up = alnum_symbols(upwards);
         // Printed downwards, the line reads upside down turned clockwise,
         // its words unsure: it is read turned the other way too, and the
@@ -281,7 +295,7 @@ int read_vertical_rows(Recognizer& rec, PIX* work, PIX* ink, const std::vector<T
             const Rect page_row = from_clockwise(row);
             rc = read_area_alone(rec, ccw_work.get(), ccw_ink.get(), nullptr, to_counter(page_row), ccw_sure, downwards);
             if (rc != 0) return rc;
-            keep_sure_words(downwards, UNREAD_MIN_CONFIDENCE);
+            keep_confident_words(downwards);
         }
         if (alnum_symbols(downwards) > read_up) {
             move_boxes(downwards, from_counter);
@@ -330,7 +344,7 @@ int read_poor_lines_again(Recognizer& rec, PIX* work, PIX* binary, PIX* rules, s
             st.symbols += n;
             st.box = st.box.united(word.box);
         }
-        if (st.symbols < POOR_LINE_MIN_SYMBOLS || (st.symbols * 2 < all && st.symbols < 4 * POOR_LINE_MIN_SYMBOLS))
+        if (st.symbols < POOR_LINE_MIN_SYMBOLS || (st.symbols * 3 < all && st.symbols < 2 * POOR_LINE_MIN_SYMBOLS))
             continue;
         // Stretches stacked one under the other (a paragraph of small
         // print) make one area, read as one block of its own.

@@ -46,9 +46,9 @@ constexpr int VERTICAL_MIN_GLYPHS = 8;
 // margin) that the reading of the page as one block left unread in `ink`
 // (1 = ink, ruling lines out; `lines`, what it read): each long column of
 // glyph-sized pieces no sure word covers is read turned a quarter to lie
-// level, upwards, or downwards where that reads more, and its sure words go
-// to `out` with their boxes in the page's frame (tall, the symbols stacked).
-// Returns the recognizer's code.
+// level, upwards, or downwards where that reads more, and the words read
+// with confidence (signs among them) go to `out` with their boxes in the
+// page's frame (tall, the symbols stacked). Returns the recognizer's code.
 int read_vertical_rows(Recognizer& rec, PIX* work, PIX* ink, const std::vector<TextLine>& lines,
                        std::vector<TextLine>& out);
 
@@ -57,8 +57,8 @@ constexpr int POOR_LINE_MIN_SYMBOLS = 6;
 
 // The print of `lines` read poorly (small print read among larger print in
 // one block, where the recognizer sizes its lines by the larger) read
-// again: the unsure words of each line, where they hold most of its letters
-// and digits or many of them, make a stretch; stretches stacked one under
+// again: the unsure words of each line, where they hold a third of its
+// letters and digits or many of them, make a stretch; stretches stacked one under
 // the other make one area, read alone as one block of `work`, its sure words
 // and the ruling lines of `rules` blanked. The area's reading replaces its
 // unsure words when it reads with confidence at least half as many letters
