@@ -247,8 +247,8 @@ int read_vertical_rows(Recognizer& rec, PIX* work, PIX* ink, const std::vector<T
     // stacked (the digits of a column, the letters of a boxed code) are none.
     PixPtr turned(pixRotate90(left.get(), 1));
     if (!turned) return ERR_MEMORY;
-    // Such mentions are printed small: glyphs from a third of the page's
-    // usual height are looked for. The pieces of one line parted by a gap
+    // Such mentions are printed small: glyphs from about a third of the
+    // page's usual height are looked for. The pieces of one line parted by a gap
     // (print too light there, a sure word over it) are one row.
     const int small = std::max(6, g * 3 / 5);
     std::vector<Rect> rows = glyph_rows(turned.get(), small, 20, VERTICAL_MIN_GLYPHS);
@@ -285,18 +285,16 @@ int read_vertical_rows(Recognizer& rec, PIX* work, PIX* ink, const std::vector<T
         // Printed downwards, the line reads upside down turned clockwise,
         // its words unsure: it is read turned the other way too, and the
         // way that gives more letters and digits is kept.
-        std::vector<TextLine> downwards;
-        {
-            if (!ccw_work) {
-                ccw_work.reset(pixRotate90(work, -1));
-                ccw_ink.reset(pixRotate90(ink, -1));
-                if (!ccw_work || !ccw_ink) return ERR_MEMORY;
-            }
-            const Rect page_row = from_clockwise(row);
-            rc = read_area_alone(rec, ccw_work.get(), ccw_ink.get(), nullptr, to_counter(page_row), ccw_sure, downwards);
-            if (rc != 0) return rc;
-            keep_confident_words(downwards);
+        if (!ccw_work) {
+            ccw_work.reset(pixRotate90(work, -1));
+            ccw_ink.reset(pixRotate90(ink, -1));
+            if (!ccw_work || !ccw_ink) return ERR_MEMORY;
         }
+        std::vector<TextLine> downwards;
+        rc = read_area_alone(rec, ccw_work.get(), ccw_ink.get(), nullptr, to_counter(from_clockwise(row)), ccw_sure,
+                             downwards);
+        if (rc != 0) return rc;
+        keep_confident_words(downwards);
         if (alnum_symbols(downwards) > read_up) {
             move_boxes(downwards, from_counter);
             for (TextLine& l : downwards) out.push_back(std::move(l));
