@@ -24,7 +24,8 @@
 // its 300-DPI TIFF (the command reads the image the PDF holds). Then the light pages drawn into
 // a PDF, read directly (Ghostscript) and from the TIFF of the page rendered as
 // the program renders it. Prints each page's recalls and times, the words the
-// command read that the engine lost, and the totals of each set; for the sets
+// command read that the engine lost, the words one engine read and the other
+// lost, and the totals of each set; for the sets
 // of real pages, each engine's recall by kind of word: the size of its print
 // (the height of its box in the PDF's text), digits or letters, short words,
 // and the resolution of the "basse" copy it stands on.
@@ -1100,6 +1101,19 @@ int main(int argc, char** argv) {
             }
             if (!lost.isEmpty())
                 std::printf("    lost by the engine, read by the command: %s\n", qPrintable(lost.join(QStringLiteral(" | "))));
+            // What one engine read and the other lost, both ways (the two share
+            // their preparation: the rest is their own road).
+            QStringList tocr_lost, engine_lost;
+            for (auto it = drawn.begin(); it != drawn.end(); ++it) {
+                const int by_tocr = std::min(it.value(), tocr_read.first.value(it.key()));
+                const int by_us = std::min(it.value(), ours.first.value(it.key()));
+                for (int m = by_tocr; m < by_us; ++m) tocr_lost << it.key();
+                for (int m = by_us; m < by_tocr; ++m) engine_lost << it.key();
+            }
+            if (!tocr_lost.isEmpty())
+                std::printf("    lost by TOCR, read by the engine: %s\n", qPrintable(tocr_lost.join(QStringLiteral(" | "))));
+            if (!engine_lost.isEmpty())
+                std::printf("    lost by the engine, read by TOCR: %s\n", qPrintable(engine_lost.join(QStringLiteral(" | "))));
             std::fflush(stdout);
         }
     }

@@ -26,19 +26,43 @@ void keep_sure_words(std::vector<TextLine>& lines, float min_confidence);
 // The confidence a word read again in unread ink needs to be kept.
 constexpr float UNREAD_MIN_CONFIDENCE = 60.0f;
 
-// Reads `area` of the page (`work` the grey page the recognizer reads,
-// `binary` its binary image) on its own, as one block of text, into `lines`
-// (boxes in the page's frame), once the dots of a halftone screen are taken
-// out and the words of `known` are blanked (they are not read twice); the
-// ruling lines of `rules` (may be null) crossing it are blanked too.
+// Reads the rectangle `area` of the 8-bit page `work` on its own, as one
+// block of text, into `lines` (in the page's frame): the dots of a halftone
+// screen taken out (`binary`, the page's binary image, tells them), the words
+// of `known` blanked (they are not read twice) and, when `rules` is given, the
+// ruling lines crossing it blanked too. Returns the recognizer's code.
 int read_area_alone(Recognizer& rec, PIX* work, PIX* binary, PIX* rules, const Rect& area,
                     const std::vector<TextLine>& known, std::vector<TextLine>& lines);
 
-// Ink of `ink` that no word of `lines` covers, in rows of glyphs, is text
-// the reading left out (a title or a heading framed by a box, taken for a
-// table cell or a picture; a short line of a row beside a picture): each row
-// is read again on its own, its ruling lines blanked, and the words the
-// recognizer is sure of are added to `lines`.
+// Each row of unread ink of `ink` (see `unread_rows`) read again on its own,
+// its ruling lines blanked, and the words the recognizer is sure of added to
+// `lines`. Returns the recognizer's code.
 int read_unread_rows(Recognizer& rec, PIX* work, PIX* binary, PIX* rules, PIX* ink, std::vector<TextLine>& lines);
+
+// The fewest glyphs side by side that make a vertical line of text.
+constexpr int VERTICAL_MIN_GLYPHS = 8;
+
+// Lines of text printed up or down the page (a legal mention along the
+// margin) that the reading of the page as one block left unread in `ink`
+// (1 = ink, ruling lines out; `lines`, what it read): each long column of
+// glyph-sized pieces no sure word covers is read turned a quarter to lie
+// level, upwards, or downwards where that reads more, and the words read
+// with confidence (signs among them) go to `out` with their boxes in the
+// page's frame (tall, the symbols stacked). Returns the recognizer's code.
+int read_vertical_rows(Recognizer& rec, PIX* work, PIX* ink, const std::vector<TextLine>& lines,
+                       std::vector<TextLine>& out);
+
+// The fewest letters and digits in unsure words that make a line poorly read.
+constexpr int POOR_LINE_MIN_SYMBOLS = 6;
+
+// The print of `lines` read poorly (small print read among larger print in
+// one block, where the recognizer sizes its lines by the larger) read
+// again: the unsure words of each line, where they hold a third of its
+// letters and digits or many of them, make a stretch; stretches stacked one under
+// the other make one area, read alone as one block of `work`, its sure words
+// and the ruling lines of `rules` blanked. The area's reading replaces its
+// unsure words when it reads with confidence at least half as many letters
+// and digits as they held. Returns the recognizer's code.
+int read_poor_lines_again(Recognizer& rec, PIX* work, PIX* binary, PIX* rules, std::vector<TextLine>& lines);
 
 }  // namespace engine

@@ -436,6 +436,15 @@ bool centre_in(const Rect& outer, const Rect& inner) {
     return outer.contains_point(inner.x + inner.w / 2, inner.y + inner.h / 2);
 }
 
+// A picture block made a text block is read on its own, as one block of
+// text, once the dots of its screen are taken out and the words the page
+// recognition already read in it are blanked (they are not read twice);
+// with `without_rules`, the ruling lines crossing it are blanked too.
+int read_picture_block(Recognizer& rec, const Frame& frame, const Rect& area, const std::vector<TextLine>& known,
+                       std::vector<TextLine>& lines, bool without_rules = false) {
+    return read_area_alone(rec, frame.work, frame.binary, without_rules ? frame.rules : nullptr, area, known, lines);
+}
+
 // Drops the "words" without any ink of their own in `binary` (what the
 // recognizer makes of dirt).
 void remove_inkless_words(PIX* binary, std::vector<TextLine>& lines) {
@@ -547,7 +556,7 @@ int run_recognition_page(Image& im, Recognizer& rec, const Options& options, con
     for (const ZoneEntry& z : im.zones) {
         if (z.found_type != ZONE_PICTURE || z.zone.type != ZONE_TEXT) continue;
         std::vector<TextLine> more;
-        rc = read_area_alone(rec, frame.work, frame.binary, nullptr, scaled_rect(z.zone.box, frame.scale), lines, more);
+        rc = read_picture_block(rec, frame, scaled_rect(z.zone.box, frame.scale), lines, more);
         if (rc != 0) return rc;
         for (TextLine& l : more) more_lines.push_back(std::move(l));
     }

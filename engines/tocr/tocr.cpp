@@ -28,6 +28,7 @@
 #include <new>
 #include <string>
 #include <thread>
+#include <tuple>
 #include <vector>
 
 using namespace engine;
@@ -261,17 +262,35 @@ std::int32_t run_job(const JobInput& in, std::atomic<float>& progress, std::vect
         else
             ink = resampled(prep.ink.get(), prep.scale);
         if (!ink) return TOCRERR_MEMORY;
-        // Ink no word covers, in rows of glyphs, is text the reading left
-        // out (read as one block, a short line of a row shared with a
-        // picture or with a line of another baseline is lost whole): each
-        // row is read again on its own, and the words the recognizer is
-        // sure of are kept.
-        if (read_unread_rows(*recognizer, page, read_binary ? read_binary.get() : ink.get(), page_rules, ink.get(),
-                             lines) != 0)
-            return TOCRERR_RECOGNIZER;
+        // The page read as one block is sized by its ordinary print: small
+        // print beside it comes out as unsure scraps, read again alone; ink
+        // no word covers, in rows of glyphs, is text the reading left out,
+        // each row read again on its own and its sure words kept; a line
+        // printed up or down the margin is read turned level, and stays a
+        // line of its own, its symbols stacked.
+        std::vector<TextLine> vertical;
+        if (!sheet) {
+            PIX* binary = read_binary ? read_binary.get() : ink.get();
+            int u = read_poor_lines_again(*recognizer, page, binary, page_rules, lines);
+            if (u == 0) u = read_unread_rows(*recognizer, page, binary, page_rules, ink.get(), lines);
+            if (u == 0) u = read_vertical_rows(*recognizer, page, ink.get(), lines, vertical);
+            if (u == ERR_MEMORY) return TOCRERR_MEMORY;
+            if (u != 0) return TOCRERR_RECOGNIZER;
+        }
         for (TextLine& line : lines)
             fit_line_boxes(ink.get(), line);
         finish_lines(lines);
+        if (!vertical.empty()) {
+            // Its words stay in the order read (a row's words go left to right).
+            for (TextLine& l : vertical) {
+                l.box = Rect{};
+                for (const Word& w : l.words) l.box = l.box.united(w.box);
+                lines.push_back(std::move(l));
+            }
+            std::stable_sort(lines.begin(), lines.end(), [](const TextLine& a, const TextLine& b) {
+                return std::tie(a.box.y, a.box.x) < std::tie(b.box.y, b.box.x);
+            });
+        }
         return TOCR_OK;
     };
     std::vector<TextLine> lines;

@@ -88,6 +88,9 @@ private slots:
     void photographedSheet();
     void disabledCharacters();
     void linesRemovedBeforeReading();
+    void verticalMention_data();
+    void verticalMention();
+    void smallPrintReadAgain();
     void jobErrors();
     void slotsAndStatus();
 
@@ -374,6 +377,150 @@ void tst_engine_tocr::disabledCharacters() {
 // A tight table, its cell rules a few pixels from the figures: read as one
 // block, the page gives every figure once the rules are taken out (with the
 // rules in place the recognizer finds no line of text in it at all).
+void tst_engine_tocr::verticalMention_data() {
+    QTest::addColumn<int>("degrees");
+    QTest::newRow("printed upwards") << -90;
+    QTest::newRow("printed downwards") << 90;
+}
+
+// A legal mention printed in small print up or down the left margin of the
+// invoice, which the page read as one block leaves unread: its words are
+// read, each where it was drawn, its characters stacked in reading order, in
+// lines of their own beside the invoice's rows; the invoice reads whole.
+void tst_engine_tocr::verticalMention() {
+    QFETCH(int, degrees);
+    QImage img(A4_W, A4_H, QImage::Format_RGB32);
+    img.fill(Qt::white);
+    Layout page, mention;
+    {
+        QPainter p(&img);
+        page = paint_invoice(p, 1.0);
+        // The line drawn level in its own frame, turned about its start.
+        QTransform turn;
+        // Below the invoice's last row, so that the page's rows read as
+        // they read without it.
+        if (degrees < 0)
+            turn.translate(95, 3470);
+        else
+            turn.translate(60, 2570);
+        turn.rotate(degrees);
+        p.setTransform(turn);
+        draw_line(p, 1.0, mention, 0, 0,
+                  QStringLiteral("SARL Exemple au capital de 15 000 euros RCS Lyon 512 345 678"),
+                  6.5);
+        for (DrawnWord& w : mention.words)
+            for (QRectF& g : w.glyphs) g = turn.mapRect(g);
+    }
+    QRectF drawn;
+    for (const DrawnWord& w : mention.words) drawn = drawn.isNull() ? w.box() : drawn.united(w.box());
+    QVERIFY2(drawn.top() > 2540 && drawn.bottom() < A4_H - 20, qPrintable(QString::number(drawn.top())));
+    const QString file = path(QStringLiteral("mention%1.tif").arg(degrees));
+    QVERIFY(write_tiff(file, {img.convertToFormat(QImage::Format_Grayscale8)}));
+    JobResult r;
+    QCOMPARE(run(file, 0, 0, r), 0);
+    QCOMPARE(r.status, TOCRJOBSTATUS_DONE);
+    const QVector<ReadWord> words = words_of(r.items);
+    // The invoice's words read as on the same page without the mention, but
+    // for a word or two: its ink, read in the one block, moves the
+    // recognizer's choices elsewhere a little.
+    JobResult alone;
+    QCOMPARE(run(path("invoice.png"), 1, 0, alone), 0);
+    const QVector<ReadWord> alone_words = words_of(alone.items);
+    QStringList missed;
+    for (const DrawnWord& d : page.words)
+        if (word_at(alone_words, d) && !word_at(words, d)) missed << d.text;
+    QVERIFY2(missed.size() <= 2, qPrintable(QStringLiteral("invoice: ") + missed.join(QLatin1String(" | "))));
+    missed.clear();
+    for (const DrawnWord& d : mention.words) {
+        const ReadWord* w = word_at(words, d);
+        if (!w) {
+            missed << d.text;
+            continue;
+        }
+        const QRect b = box_of(*w), g = d.box().toAlignedRect();
+        QVERIFY2(std::abs(b.left() - g.left()) <= TOL + 1 && std::abs(b.right() - g.right()) <= TOL + 1 &&
+                     std::abs(b.top() - g.top()) <= TOL + 1 && std::abs(b.bottom() - g.bottom()) <= TOL + 1,
+                 qPrintable(QStringLiteral("%1: drawn %2,%3-%4,%5 read %6,%7-%8,%9")
+                                .arg(d.text)
+                                .arg(g.left()).arg(g.top()).arg(g.right()).arg(g.bottom())
+                                .arg(b.left()).arg(b.top()).arg(b.right()).arg(b.bottom())));
+        for (int i = 1; i < w->chars.size(); ++i) {
+            const int step = w->chars[i].box.center().y() - w->chars[i - 1].box.center().y();
+            QVERIFY2(degrees < 0 ? step < 0 : step > 0, qPrintable(d.text));
+        }
+    }
+    // A word or two of small turned print may be misread, not more.
+    QVERIFY2(missed.size() <= 1, qPrintable(QStringLiteral("mention: ") + missed.join(QLatin1String(" | "))));
+    // The mention's lines hold its words only: none joined to an invoice row.
+    int mixed = 0;
+    bool in_margin = false, elsewhere = false;
+    for (const TTOCRResultsItem& it : r.items) {
+        if (it.OCRCha == 13) {
+            if (in_margin && elsewhere) ++mixed;
+            in_margin = elsewhere = false;
+            continue;
+        }
+        if (it.OCRCha == 32) continue;
+        (it.XPos + it.XDim < 150 ? in_margin : elsewhere) = true;
+    }
+    QCOMPARE(mixed, 0);
+}
+
+// A paragraph of conditions in very small print under the invoice, its left
+// part lightened to 72 % grey as a printer short of toner leaves it: read in
+// the one block sized by the invoice's print, its lines come out as unsure
+// scraps; they are read again alone, and their words read where they were
+// drawn.
+void tst_engine_tocr::smallPrintReadAgain() {
+    QImage img(A4_W, A4_H, QImage::Format_RGB32);
+    img.fill(Qt::white);
+    Layout page, small;
+    {
+        QPainter p(&img);
+        page = paint_invoice(p, 1.0);
+        const char* rows[] = {
+            "Toute somme non payée à son échéance porte intérêt au taux légal majoré de trois points",
+            "une indemnité forfaitaire de 40 euros pour frais de recouvrement est due de plein droit",
+            "aucun escompte pour paiement anticipé les marchandises restent notre propriété jusqu'au",
+            "paiement intégral du prix toute réclamation doit nous parvenir sous huit jours ouvrés",
+        };
+        int baseline = 2700;
+        for (const char* row : rows) {
+            draw_line(p, 1.0, small, 200, baseline, QString::fromUtf8(row), 5.5);
+            baseline += 24;
+        }
+        // The left half of the paragraph lightened: ink at 72 % of black's
+        // darkness kept where it was.
+        for (int y = 2660; y < baseline; ++y) {
+            auto* line = reinterpret_cast<QRgb*>(img.scanLine(y));
+            for (int x = 0; x < 1200; ++x) {
+                const int v = qGray(line[x]);
+                const int light = 255 - (255 - v) * 28 / 100;
+                line[x] = qRgb(light, light, light);
+            }
+        }
+    }
+    const QString file = path(QStringLiteral("small.tif"));
+    QVERIFY(write_tiff(file, {img.convertToFormat(QImage::Format_Grayscale8)}));
+    JobResult r;
+    QCOMPARE(run(file, 0, 0, r), 0);
+    QCOMPARE(r.status, TOCRJOBSTATUS_DONE);
+    const QVector<ReadWord> words = words_of(r.items);
+    // A word counts where its box's middle lies within the drawn word's box.
+    QStringList missed;
+    for (const DrawnWord& d : small.words) {
+        const QRect g = d.box().toAlignedRect().adjusted(-TOL, -TOL, TOL, TOL);
+        bool found = false;
+        for (const ReadWord& w : words)
+            if (w.text == d.text && g.contains(box_of(w).center())) found = true;
+        if (!found) missed << d.text;
+    }
+    // Two words in three at least (read in the one block only, about one in two).
+    const int n = static_cast<int>(small.words.size());
+    QVERIFY2(missed.size() * 3 <= n, qPrintable(QStringLiteral("%1 of %2: ").arg(missed.size()).arg(n) +
+                                                missed.join(QLatin1String(" | "))));
+}
+
 void tst_engine_tocr::linesRemovedBeforeReading() {
     QImage img(A4_W, A4_H, QImage::Format_RGB32);
     img.fill(Qt::white);
