@@ -168,7 +168,12 @@ const QVector<libelle_motif> &vocabulaire()
             {lib_page, e("PAGE|FOLIO")},
             {lib_article, e("QUANTITE|QTE|QTY|QUANTITY|PRIX UNITAIRE|P ?U|UNIT PRICE|DESIGNATION|DESCRIPTION|"
                             "LIBELLE|ARTICLE|UNITE|PRIX|REF ARTICLE")},
-            {lib_avoir, e("AVOIR|NOTE DE CREDIT|CREDIT NOTE|REMBOURSEMENT")},
+            // The verb ("reconnaît avoir pris connaissance", "certifie avoir
+            // reçu") names no credit note.
+            {lib_avoir, e("(?<!RECONNAIT |RECONNAIS |RECONNAISSEZ |CERTIFIE |CERTIFIONS |DECLARE |DECLARONS |PEUT |"
+                          "PEUVENT |DOIT |DOIVENT |SANS |APRES |POUR )AVOIR(?! (?:ETE|EU|PRIS|RECU|LU|FAIT|OBTENU|"
+                          "ACCEPTE|PAYE|REGLE|SIGNE|VERIFIE|CONSTATE|DROIT|LIEU)(?![A-Z0-9]))|NOTE DE CREDIT|CREDIT NOTE|"
+                          "REMBOURSEMENT")},
             {lib_total, e("TOTAL|MONTANT|TOTAUX")},
             {lib_remise, e("REMISE|ESCOMPTE|RABAIS|DISCOUNT|RISTOURNE")},
             {lib_acheteur, e("FACTURE A|FACTURER A|ADRESSE DE FACTURATION|LIVRE A|ADRESSE DE LIVRAISON|DESTINATAIRE|"

@@ -275,6 +275,8 @@ private slots:
     void propositions_data();
     void propositions();
     void traits();
+    void mots_d_avoir_data();
+    void mots_d_avoir();
     void libelles_d_une_autre_facture_data();
     void libelles_d_une_autre_facture();
     void choix_par_le_modele();
@@ -406,6 +408,36 @@ void tst_candidats_champs::traits()
     QCOMPARE(candidats::classe_libelle(QStringLiteral("SUBTOTAL")), int(candidats::lib_ht));
     QCOMPARE(candidats::classe_libelle(QStringLiteral("COMMANDE N°")), int(candidats::lib_commande));
     QCOMPARE(candidats::classe_libelle(QStringLiteral("ARTICLES EN STOCK")), int(candidats::lib_aucun));
+}
+
+// The word of a credit note counts as one; the verb ("reconnaît avoir pris
+// connaissance", "certifie avoir reçu") does not.
+void tst_candidats_champs::mots_d_avoir_data()
+{
+    QTest::addColumn<QString>("texte");
+    QTest::addColumn<float>("mots");
+    QTest::newRow("conditions acknowledged") << "Le client reconnaît avoir pris connaissance des conditions de vente" << 0.f;
+    QTest::newRow("sum received") << "Je certifie avoir reçu la somme indiquée" << 0.f;
+    QTest::newRow("right to a refund") << "Vous pouvez avoir droit à une réduction" << 0.f;
+    QTest::newRow("credit note's title") << "AVOIR N° AV-2024-118" << 1.f;
+    QTest::newRow("credit note's amount") << "Montant de l'avoir 120,00" << 1.f;
+}
+
+void tst_candidats_champs::mots_d_avoir()
+{
+    QFETCH(QString, texte);
+    QFETCH(float, mots);
+    const QStringList lignes{"15, 15, 4: GARAGE DU PONT", "45, 120: Client : SOCIETE CLIENTE",
+                             "80, 15: Pièce n° : 7781", "86, 15: Date : 14/05/2024", "200, 120: Total TTC",
+                             "200, 172: 480,00", "250, 15, 2: " + texte};
+    const lecture l = lit(lignes, nullptr);
+    bool vu = false;
+    for (const candidat_champ &c : l.pool)
+        if (c.champ == champ_candidat::avoir) {
+            vu = true;
+            QCOMPARE(c.traits[candidats::trait::avoir_mots], mots);
+        }
+    QVERIFY(vu);
 }
 
 // The number or date of the invoice a document refers to is labelled apart
