@@ -1296,8 +1296,8 @@ void generateurs_sur(page_d &p, QVector<candidat_champ> &pool)
             } else if (d.size() == 9 && siren_valide(d)) {
                 propose_texte(pool, champ_candidat::fournisseur, d, source_generateur);
             } else if (d.size() > 14) {
-                // Identifiers printed side by side in groups ("SIREN 552 081
-                // 317 552 081 317 00012" once the words between them are
+                // Identifiers printed side by side in groups ("SIREN 732 829
+                // 320 732 829 320 00074" once the words between them are
                 // lost): read from the left, each run of whole groups of 14
                 // or else 9 figures that is one, the next looked for after it.
                 // Their groups are of 3 figures (5 for the establishment's
@@ -1352,7 +1352,7 @@ void generateurs_sur(page_d &p, QVector<candidat_champ> &pool)
                 if (std::any_of(identifiants.cbegin(), identifiants.cend(),
                                 [ici](const std::pair<int, int> &e) { return ici >= e.first && ici < e.second; }))
                     continue;
-                // A table's rule read glued to its value ("|0042", "[FA-12")
+                // A table's rule read glued to its value ("|0072", "[FA-12")
                 // is no part of it; a code in brackets ("(380)") stays out.
                 while (!mot.isEmpty() && (mot.front() == u'|' || mot.front() == u'['))
                     mot.remove(0, 1);
@@ -1373,7 +1373,7 @@ void generateurs_sur(page_d &p, QVector<candidat_champ> &pool)
                     break;
             }
             // A number printed in groups of figures right after its label
-            // ("N° 28 698 251 277"): its figures joined. Ten figures from 0
+            // ("N° 31 407 226 118"): its figures joined. Ten figures from 0
             // are a telephone.
             static const QRegularExpression groupes(QStringLiteral("(?<![\\d.,])\\d{1,4}(?: \\d{2,4}){2,5}(?![\\d.,])"));
             for (auto g = groupes.globalMatch(t); g.hasNext() && numeros < 80;) {

@@ -376,12 +376,12 @@ private Q_SLOTS:
         QVERIFY(!QFile::exists(dm.chemin_commun + QStringLiteral("sirets.csv")));
         QVERIFY(dm.table_siret->open());
         QVERIFY(dm.table_siret->isEmpty());
-        QVERIFY(!dm.table_siret->locate(QStringLiteral("Code"), QStringLiteral("55208131766522")));
+        QVERIFY(!dm.table_siret->locate(QStringLiteral("Code"), QStringLiteral("73282932000074")));
         ecrit(dm.chemin_commun + QStringLiteral("sirets.csv"),
-              "Libelle:String:100;Code:String:30\r\nÉlectricité du Sud%; agence;55208131766522\r\n");
+              "Libelle:String:100;Code:String:30\r\nÉlectricité du Sud%; agence;73282932000074\r\n");
         QVERIFY2(dm.table_siret->chargeCsv(dm.chemin_commun + QStringLiteral("sirets.csv")),
                  qPrintable(dm.table_siret->lastError()));
-        QVERIFY(dm.table_siret->locate(QStringLiteral("Code"), QStringLiteral("55208131766522")));
+        QVERIFY(dm.table_siret->locate(QStringLiteral("Code"), QStringLiteral("73282932000074")));
         QCOMPARE(valeur(*dm.table_siret, QStringLiteral("Libelle")), QStringLiteral("Électricité du Sud; agence"));
 
         // Customer accounts come longest first.
