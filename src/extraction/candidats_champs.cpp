@@ -446,9 +446,8 @@ page_d lit_page(const analyseur_page &page, const QVector<morceau_page> &m,
         // row ("le 3 mars" | "2025"): the date of the first.
         if (i > 0 && p.m[i - 1].ligne == m.ligne && m.x_debut_mm - p.m[i - 1].x_fin_mm <= ECART_DATE_COUPEE_MM) {
             cellule_d &avant = p.c[i - 1];
-            const QStringList seuls = dates_du_texte(m.texte);
             for (const QString &d : dates_du_texte(p.m[i - 1].texte.trimmed() + QLatin1Char(' ') + m.texte.trimmed()))
-                if (!avant.dates.contains(d) && !seuls.contains(d)) {
+                if (!avant.dates.contains(d) && !c.dates.contains(d)) {
                     avant.dates << d;
                     if (!p.dates.contains(d))
                         p.dates << d;
@@ -1273,27 +1272,27 @@ void generateurs_sur(page_d &p, QVector<candidat_champ> &pool)
     int numeros = 0;
     for (int i = 0; i < p.c.size(); ++i) {
         const QString &t = p.m[i].texte;
-        // Identifiers, in the cell or across the cells of its groups.
-        QStringList suites;
+        // Identifiers, in the cell (with where they stand) or across the
+        // cells of its groups (-1).
+        QVector<std::pair<QString, int>> suites;
+        for (auto it = suite.globalMatch(t); it.hasNext();) {
+            const QRegularExpressionMatch x = it.next();
+            suites.push_back({x.captured(), int(x.capturedStart())});
+        }
+        if (!p.c[i].groupes.isEmpty())
+            suites.push_back({p.c[i].groupes, -1});
         // Where the cell prints an identifier in its groups of figures: no
         // group of it is a document's number.
         QVector<std::pair<int, int>> identifiants;
-        for (auto it = suite.globalMatch(t); it.hasNext();) {
-            const QRegularExpressionMatch x = it.next();
-            suites << x.captured();
-            const QString d = garde_chiffres(x.captured());
-            if (x.captured().contains(QLatin1Char(' '))
-                && ((d.size() == 14 && siret_valide(d)) || (d.size() == 9 && siren_valide(d))))
-                identifiants.push_back({int(x.capturedStart()), int(x.capturedEnd())});
-        }
-        if (!p.c[i].groupes.isEmpty())
-            suites << p.c[i].groupes;
-        for (const QString &s : suites) {
+        for (const auto &[s, debut] : suites) {
             const QString d = garde_chiffres(s);
-            if (d.size() == 14 && siret_valide(d)) {
+            const bool identifiant = (d.size() == 14 && siret_valide(d)) || (d.size() == 9 && siren_valide(d));
+            if (identifiant && debut >= 0 && s.contains(QLatin1Char(' ')))
+                identifiants.push_back({debut, debut + int(s.size())});
+            if (d.size() == 14 && identifiant) {
                 propose_texte(pool, champ_candidat::fournisseur, d, source_generateur);
                 propose_texte(pool, champ_candidat::fournisseur, d.left(9), source_generateur);
-            } else if (d.size() == 9 && siren_valide(d)) {
+            } else if (identifiant) {
                 propose_texte(pool, champ_candidat::fournisseur, d, source_generateur);
             } else if (d.size() > 14) {
                 // Identifiers printed side by side in groups ("SIREN 732 829
