@@ -4,6 +4,7 @@
 
 #include "TOCRDllDYNAMIQUE.h"
 #include "tst_engine_pages.h"
+#include "tst_engine_tocr_job.h"
 
 #include <QFontMetricsF>
 #include <QGuiApplication>
@@ -96,32 +97,6 @@ QString text_of(const QVector<DrawnWord>& words) {
     return t.join(QLatin1Char(' '));
 }
 
-// The lines of a TOCR result: characters up to each line end, split at the word ends.
-QVector<ReadLine> tocr_lines(const QVector<TTOCRResultsItem>& items) {
-    QVector<ReadLine> lines;
-    ReadLine line;
-    ReadWord word;
-    for (const TTOCRResultsItem& it : items) {
-        if (it.OCRCha == 32 || it.OCRCha == 13) {
-            if (!word.chars.isEmpty()) line.words << word;
-            word = ReadWord{};
-            if (it.OCRCha == 13) {
-                lines << line;
-                line = ReadLine{};
-            }
-            continue;
-        }
-        ReadChar c;
-        c.text = QChar(static_cast<char16_t>(it.OCRCha));
-        c.box = QRect(it.XPos, it.YPos, it.XDim, it.YDim);
-        word.text += c.text;
-        word.chars << c;
-    }
-    if (!word.chars.isEmpty()) line.words << word;
-    if (!line.words.isEmpty()) lines << line;
-    return lines;
-}
-
 }  // namespace
 
 class tst_engine_rows : public QObject {
@@ -165,27 +140,9 @@ QVector<ReadLine> tst_engine_rows::read_nsocr() {
 // but for the segmentation of the page.
 QVector<ReadLine> tst_engine_rows::read_tocr(bool sectioning) {
     TOCR4 tocr(tocr_path());
-    std::int32_t job = -1, status = 0, size = 0;
-    if (!tocr.IsDllLoaded() || tocr.TOCRSetErrorMode(-1, 1) != 0 || tocr.TOCRInitialise(job) != 0) return {};
-    const QByteArray name = QFile::encodeName(dir_.filePath(QStringLiteral("rows.bmp")));
-    TTOCRJobInfo info;
-    std::memset(&info, 0, sizeof info);
-    info.JobType = 1;
-    info.InputFile = name.constData();
-    info.ProcessOptions.StructId = 2;
-    info.ProcessOptions.DeskewOff = -1;
-    info.ProcessOptions.SectioningOn = sectioning ? -1 : 0;
-    QVector<TTOCRResultsItem> items;
-    if (tocr.TOCRDoJob(job, info) == 0 && tocr.TOCRWaitForJob(job, status) == 0 && status == TOCRJOBSTATUS_DONE &&
-        tocr.TOCRGetJobResults(job, size, nullptr) == 0 && size >= 20) {
-        T_ByteArray raw(size, '\0');
-        if (tocr.TOCRGetJobResults(job, size, raw.data()) == 0) {
-            items.resize((size - 20) / 16);
-            std::memcpy(items.data(), raw.constData() + 20, static_cast<size_t>(items.size()) * 16);
-        }
-    }
-    tocr.TOCRShutdown(job);
-    return tocr_lines(items);
+    if (!tocr.IsDllLoaded()) return {};
+    QString fault;
+    return pages::tocr_lines(tocr, dir_.filePath(QStringLiteral("rows.bmp")), 1, &fault, sectioning);
 }
 
 void tst_engine_rows::oneLinePerRow_data() {

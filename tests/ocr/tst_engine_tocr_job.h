@@ -8,8 +8,10 @@
 
 namespace pages {
 
-// What a TOCR job read, as lines of words with their character boxes.
-inline QVector<ReadLine> tocr_lines(TOCR4& tocr, const QString& file, std::int32_t type, QString* fault) {
+// What a TOCR job read, as lines of words with their character boxes
+// (`sectioning`: the page segmented into blocks, instead of one block).
+inline QVector<ReadLine> tocr_lines(TOCR4& tocr, const QString& file, std::int32_t type, QString* fault,
+                                    bool sectioning = false) {
     QVector<ReadLine> lines;
     std::int32_t job = -1;
     if (tocr.TOCRSetErrorMode(-1, 1) != 0 || tocr.TOCRInitialise(job) != 0) {
@@ -24,6 +26,7 @@ inline QVector<ReadLine> tocr_lines(TOCR4& tocr, const QString& file, std::int32
     // The program's default options: no deskew, lines removed, one block.
     info.ProcessOptions.StructId = 2;
     info.ProcessOptions.DeskewOff = -1;
+    info.ProcessOptions.SectioningOn = sectioning ? -1 : 0;
     std::int32_t status = 0, size = 0;
     if (tocr.TOCRDoJob(job, info) != 0 || tocr.TOCRWaitForJob(job, status) != 0 || status != TOCRJOBSTATUS_DONE ||
         tocr.TOCRGetJobResults(job, size, nullptr) != 0 || size < static_cast<std::int32_t>(sizeof(TTOCRResultsHeader))) {
