@@ -10,6 +10,17 @@ namespace engine {
 
 namespace {
 
+bool alnum_symbol(const Symbol& s) { return s.text.size() == 1 && std::isalnum(static_cast<unsigned char>(s.text[0])); }
+
+// The letters and digits of a word.
+int alnum_count(const Word& w) {
+    int n = 0;
+    for (const Symbol& s : w.symbols) n += alnum_symbol(s);
+    return n;
+}
+
+bool sure_word(const Word& w) { return w.confidence >= UNREAD_MIN_CONFIDENCE; }
+
 // The usual height of the page's letters and digits: the median of the
 // symbols read; 0 when fewer than 20 were.
 int glyph_height(const std::vector<TextLine>& lines) {
@@ -17,8 +28,7 @@ int glyph_height(const std::vector<TextLine>& lines) {
     for (const TextLine& line : lines)
         for (const Word& w : line.words)
             for (const Symbol& s : w.symbols)
-                if (s.text.size() == 1 && std::isalnum(static_cast<unsigned char>(s.text[0])) && s.box.h > 0)
-                    heights.push_back(s.box.h);
+                if (alnum_symbol(s) && s.box.h > 0) heights.push_back(s.box.h);
     if (heights.size() < 20) return 0;
     std::nth_element(heights.begin(), heights.begin() + heights.size() / 2, heights.end());
     return heights[heights.size() / 2];
@@ -132,12 +142,7 @@ void keep_sure_words(std::vector<TextLine>& lines, float min_confidence) {
     for (TextLine& line : lines)
         line.words.erase(std::remove_if(line.words.begin(), line.words.end(),
                                         [min_confidence](const Word& word) {
-                                            if (word.confidence < min_confidence) return true;
-                                            for (const Symbol& s : word.symbols)
-                                                if (s.text.size() == 1 &&
-                                                    std::isalnum(static_cast<unsigned char>(s.text[0])))
-                                                    return false;
-                                            return true;
+                                            return word.confidence < min_confidence || alnum_count(word) == 0;
                                         }),
                          line.words.end());
     lines.erase(std::remove_if(lines.begin(), lines.end(), [](const TextLine& l) { return l.words.empty(); }),
@@ -195,9 +200,7 @@ namespace {
 int alnum_symbols(const std::vector<TextLine>& lines) {
     int n = 0;
     for (const TextLine& line : lines)
-        for (const Word& w : line.words)
-            for (const Symbol& s : w.symbols)
-                if (s.text.size() == 1 && std::isalnum(static_cast<unsigned char>(s.text[0]))) ++n;
+        for (const Word& w : line.words) n += alnum_count(w);
     return n;
 }
 
@@ -207,7 +210,7 @@ int alnum_symbols(const std::vector<TextLine>& lines) {
 void keep_confident_words(std::vector<TextLine>& lines) {
     for (TextLine& line : lines) {
         line.words.erase(std::remove_if(line.words.begin(), line.words.end(),
-                                        [](const Word& w) { return w.confidence < UNREAD_MIN_CONFIDENCE; }),
+                                        [](const Word& w) { return !sure_word(w); }),
                          line.words.end());
         if (alnum_symbols({line}) == 0) line.words.clear();
     }
@@ -305,20 +308,6 @@ int read_vertical_rows(Recognizer& rec, PIX* work, PIX* ink, const std::vector<T
     }
     return 0;
 }
-
-namespace {
-
-bool alnum_symbol(const Symbol& s) { return s.text.size() == 1 && std::isalnum(static_cast<unsigned char>(s.text[0])); }
-
-int alnum_count(const Word& w) {
-    int n = 0;
-    for (const Symbol& s : w.symbols) n += alnum_symbol(s);
-    return n;
-}
-
-bool sure_word(const Word& w) { return w.confidence >= UNREAD_MIN_CONFIDENCE; }
-
-}  // namespace
 
 int read_poor_lines_again(Recognizer& rec, PIX* work, PIX* binary, PIX* rules, std::vector<TextLine>& lines) {
     if (!work || !binary) return 0;
