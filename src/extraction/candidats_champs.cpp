@@ -151,7 +151,9 @@ const QVector<libelle_motif> &vocabulaire()
                            "MEMBRE|LICENCE|CUSTOMER (?:NO|NUMBER|ID)")},
             {lib_ht, e("H ?T|HORS TAXES?|HORS TVA|SUBTOTAL|SUB TOTAL|SOUS ?TOTAL|NET HT|BASE(?: HT| IMPOSABLE)?|"
                        "EXCL(?:UDING)? (?:VAT|TAX)|TOTAL HT|MONTANT HT|TAXABLE|NET AMOUNT|TOTAL NET")},
-            {lib_tva, e("T ?V ?A|VAT|TAX|TAXES|TPS|DONT TVA|MONTANT TVA|TOTAL TVA")},
+            // A receipt's VAT row may glue its rate to the label ("TVA5,5",
+            // "TVA20%").
+            {lib_tva, e("T ?V ?A|VAT|TAX|TAXES|TPS|DONT TVA|MONTANT TVA|TOTAL TVA|(?:T ?V ?A|VAT)\\d{1,2}(?:[.,]\\d{1,2})? ?%?")},
             {lib_ttc, e("T ?T ?C|TOUTES TAXES(?: COMPRISES)?|TOTAL (?:TTC|GENERAL|FACTURE)|INCL(?:UDING)? (?:VAT|TAX)|"
                         "GRAND TOTAL|TOTAL AMOUNT|AMOUNT|MONTANT TTC")},
             {lib_net_a_payer, e("NET A PAYER|A PAYER|RESTE A PAYER|MONTANT DU|AMOUNT DUE|BALANCE DUE|TOTAL DUE|"
@@ -379,6 +381,49 @@ unsigned classes_avant(const page_d &p, int i)
     return j >= 0 ? p.c[j].classes : 0u;
 }
 
+// A rate written after the VAT's label without its percent sign, as
+// receipts print their VAT rows ("TVA 5,5", "TVA10.0", "VAT 20"); 0 when
+// none is, or when the figures after the label are an amount ("TVA 20 000").
+int taux_sans_pourcent(const QString &texte)
+{
+    static const QRegularExpression taux(
+        QStringLiteral("(?<![A-Z0-9])(?:T ?V ?A|VAT) ?:? ?(\\d{1,2})(?:[.,](\\d{1,2}))?(?![\\d.,])(?! \\d{3}(?!\\d))"));
+    for (auto it = taux.globalMatch(texte); it.hasNext();) {
+        const QRegularExpressionMatch x = it.next();
+        const QString ecrit = x.captured(1) + QLatin1Char('.') + (x.captured(2).isEmpty() ? QStringLiteral("0") : x.captured(2));
+        if (const int t = regles_pages::taux_ecrit(ecrit + QStringLiteral(" %")); t > 0)
+            return t;
+    }
+    return 0;
+}
+
+// The rows of a VAT table, one a rate: a row opening with the VAT's label
+// (maybe after the rate's code letter) that names no total and holds an
+// amount at least. A page printing two of them carries several rates,
+// whether or not their rates or all their amounts were read.
+int lignes_de_tva(const page_d &p)
+{
+    static const QRegularExpression ouvre(QStringLiteral("^(?:[A-Z0-9]{1,2} )?(?:T ?V ?A|VAT)(?![A-Z])"));
+    constexpr unsigned totaux = (1u << lib_total) | (1u << lib_ttc) | (1u << lib_net_a_payer) | (1u << lib_ht);
+    int n = 0;
+    for (const QVector<int> &rang : p.rangs) {
+        if (rang.isEmpty())
+            continue;
+        unsigned classes = 0;
+        bool montant = false;
+        int premiere = rang.first();
+        for (int i : rang) {
+            classes |= p.c[i].classes;
+            montant = montant || !p.c[i].montants.isEmpty();
+            if (p.m[i].x_debut_mm < p.m[premiere].x_debut_mm)
+                premiere = i;
+        }
+        if (montant && !(classes & totaux) && ouvre.match(p.m[premiere].texte.trimmed()).hasMatch())
+            ++n;
+    }
+    return n;
+}
+
 page_d lit_page(const analyseur_page &page, const QVector<morceau_page> &m,
                 const QVector<regles_pages::rangee> &rangees)
 {
@@ -477,6 +522,9 @@ page_d lit_page(const analyseur_page &page, const QVector<morceau_page> &m,
         const int t = regles_pages::taux_ecrit(m.texte);
         if (t > 0 && !p.taux_imprimes.contains(t))
             p.taux_imprimes << t;
+        else if (t == 0 && (c.classes & (1u << lib_tva)))
+            if (const int sans = taux_sans_pourcent(m.texte); sans > 0 && !p.taux_imprimes.contains(sans))
+                p.taux_imprimes << sans;
         auto it = cle.globalMatch(m.texte);
         while (it.hasNext()) {
             const QRegularExpressionMatch x = it.next();
@@ -574,7 +622,7 @@ page_d lit_page(const analyseur_page &page, const QVector<morceau_page> &m,
         }
     }
     p.du_lieu = regles_pages::taux_du_document(page, p.rangees);
-    p.plusieurs_taux = p.taux_imprimes.size() > 1;
+    p.plusieurs_taux = p.taux_imprimes.size() > 1 || lignes_de_tva(p) > 1;
     p.sans_tva = regles_pages::mentionne_sans_tva(p.rangees);
 
     // The blocks.
@@ -944,6 +992,40 @@ void decrit_place(page_d &p, const occurrence &o, QVector<float> &t)
     t[trait::libelle_contexte + l.contexte] = 1;
 }
 
+// Whether a time of day is printed right beside the date of an occurrence:
+// after it in its cell or in the next cells of its row ("24/05/2024 12:31",
+// "07-04-2024 18 49", "le 3 mars 2024 à 9h05", the hours and minutes each a
+// cell), or just before it ("12:31 24/05/2024"). An amount ("12,50") is no
+// time.
+bool heure_a_cote(const page_d &p, const occurrence &o)
+{
+    static const QRegularExpression date(QStringLiteral(
+        "^\\d{1,2}(?:[/.\\-]\\d{1,2}[/.\\-]\\d{2,4}| ?(?:ER )?[A-Z]{3,9}\\.? ?\\d{2,4})"));
+    static const QRegularExpression apres(QStringLiteral(
+        "^[ ,\\-]*(?:A |@ )?(?:[01]?\\d|2[0-3])(?: ?[:H] ?[0-5]\\d(?: ?: ?[0-5]\\d)?| [0-5]\\d(?: [0-5]\\d)?)(?![\\d.,])"));
+    static const QRegularExpression avant(QStringLiteral(
+        "(?<![\\d.,])(?:[01]?\\d|2[0-3]) ?[:H] ?[0-5]\\d(?: ?: ?[0-5]\\d)?[ ,\\-]*(?:LE )?$"));
+    const morceau_page &m = p.m[o.cellule];
+    if (avant.match(m.texte.left(o.debut)).hasMatch())
+        return true;
+    const QString reste = m.texte.mid(o.debut);
+    const QRegularExpressionMatch d = date.match(reste);
+    QString suite = d.hasMatch() ? reste.mid(d.capturedEnd()) : QString();
+    // The next cells of its row, left to right, while they stand near.
+    double fin = m.x_fin_mm;
+    for (int k = 0; k < 3; ++k) {
+        int suivante = -1;
+        for (int i : p.rangs[p.c[o.cellule].rang])
+            if (p.m[i].x_debut_mm >= fin - 0.5 && (suivante < 0 || p.m[i].x_debut_mm < p.m[suivante].x_debut_mm))
+                suivante = i;
+        if (suivante < 0 || p.m[suivante].x_debut_mm - fin > 30)
+            break;
+        suite += QLatin1Char(' ') + p.m[suivante].texte.trimmed();
+        fin = p.m[suivante].x_fin_mm;
+    }
+    return apres.match(suite).hasMatch();
+}
+
 QDate date_de(const QString &t)
 {
     return QDate::fromString(t, QStringLiteral("dd/MM/yyyy"));
@@ -1227,6 +1309,10 @@ void decrit_sur(const analyseur_page &page, page_d &p, QVector<candidat_champ> &
                 }
                 t[trait::jour_abord] = float(p.jour_abord);
                 t[trait::mois_abord] = float(p.mois_abord);
+                t[trait::date_heure] = std::any_of(o.cbegin(), o.cend(),
+                                                   [&p](const occurrence &x) { return heure_a_cote(p, x); })
+                                           ? 1
+                                           : 0;
             }
         }
         }
@@ -1467,6 +1553,35 @@ void generateurs_sur(page_d &p, QVector<candidat_champ> &pool)
             if (au_taux(grand - petit, petit) && !valeurs.contains(grand - petit) && est_tva(petit) && est_ttc(grand)
                 && aucun_ht(grand, petit))
                 triple(grand - petit, petit, grand);
+        }
+    }
+    // A VAT printed after its label and its rate ("TVA (20 %)"), that rate
+    // of the amount printed right above it in its column to the cent, where
+    // the recognition lost that amount's own label: the amount is the total
+    // before tax and their sum the total, when the page prints no such sum.
+    for (int b = 0; b < p.retenus.size() && b < 16; ++b) {
+        const long long v = p.retenus[b];
+        for (const occurrence &o : p.montants.value(v)) {
+            if (v <= 0 || !(classes_avant(p, o.cellule) & (1u << lib_tva)))
+                continue;
+            QString rangee;
+            for (int i : p.rangs[p.c[o.cellule].rang])
+                rangee += p.m[i].texte + QLatin1Char(' ');
+            const int taux = regles_pages::taux_ecrit(rangee);
+            if (taux <= 0)
+                continue;
+            const morceau_page &m = p.m[o.cellule];
+            const int rang = p.c[o.cellule].rang;
+            for (int k = rang - 1; k >= 0 && k >= rang - 2; --k)
+                for (int i : p.rangs[k]) {
+                    const morceau_page &a = p.m[i];
+                    if (m.y_mm - a.y_mm > 12 || std::fabs(a.x_fin_mm - m.x_fin_mm) > 3)
+                        continue;
+                    for (const montant_ecrit &e : p.c[i].montants)
+                        if (e.centimes > v && std::llabs(std::llround(double(e.centimes) * taux / 10000.0) - v) <= 1
+                            && !valeurs.contains(e.centimes + v))
+                            triple(e.centimes, v, e.centimes + v);
+                }
         }
     }
     // A receipt's VAT table: one row a rate, each printing its base, its

@@ -213,8 +213,10 @@ constexpr int autre_tva_au_taux = mois_abord + 1;
 // dates: a due date read the same way falls after the candidate (1), before
 // it (-1), or none is printed (0)
 constexpr int echeance_apres = autre_tva_au_taux + 1;
+// dates: a time of day printed right beside it (a receipt's moment of sale)
+constexpr int date_heure = echeance_apres + 1;
 // the field's "no value" candidate
-constexpr int vide = echeance_apres + 1;
+constexpr int vide = date_heure + 1;
 constexpr int nombre = vide + 1;
 }  // namespace trait
 

@@ -294,6 +294,8 @@ private slots:
     void recus_data();
     void recus();
     void recu_etroit();
+    void date_et_heure_data();
+    void date_et_heure();
 
 private:
     QTemporaryDir dossier;
@@ -871,6 +873,36 @@ void tst_candidats_champs::recus_data()
                        "58, 8, 3: TOTAL 18,50", "64, 8, 2.5: dont TVA 20 % 3,08", "74, 8, 2.5: ESPECES 20,00",
                        "80, 8, 2.5: RENDU 1,50"}
         << "" << "" << 1542LL << 308LL << 1850LL << 2000LL;
+    // A ticket's VAT table, each rate glued to its label and no percent
+    // sign, one VAT amount unreadable: the total before tax and the total
+    // printed, the VAT their difference, between the two rates.
+    const QStringList deux_taux{"10, 10, 5: CAFE DU CANAL", "30, 10, 3: 1 PLAT 11,00", "36, 10, 3: 1 JUS 4,22",
+                                "50, 10, 3: C TVA5.5", "50, 30, 3: 4,00", "50, 50, 3: 0,22", "50, 70, 3: 4,22",
+                                "56, 10, 3: TVA10.0", "56, 30, 3: 10,00", "56, 50, 3: g,E e", "56, 70, 3: 11,00",
+                                "62, 10, 3: Total HT", "62, 40, 3: 14,00", "70, 10, 3: TOTAL TTC", "70, 40, 3: 15,22"};
+    QTest::newRow("VAT rows of two rates, one VAT unread")
+        << deux_taux << "" << "" << 1400LL << 122LL << 1522LL << 0LL;
+    // One VAT row only: the difference of the two totals, at no rate, is no
+    // VAT.
+    QTest::newRow("one VAT row, the totals' difference at no rate")
+        << QStringList{"10, 10, 5: CAFE DU CANAL", "30, 10, 3: 1 PLAT 11,00", "50, 10, 3: TVA10.0",
+                       "50, 30, 3: 10,00", "50, 50, 3: 1,00", "50, 70, 3: 11,00", "62, 10, 3: Total HT",
+                       "62, 40, 3: 14,00", "70, 10, 3: TOTAL TTC", "70, 40, 3: 15,22"}
+        << "" << "" << 0LL << 0LL << 0LL << 1522LL;
+    // The totals of a page whose total before tax, after a discount, lost
+    // its label and whose total is unreadable: the VAT printed with its rate
+    // under it, to the cent.
+    const QStringList sans_libelle{"10, 10, 5: ATELIER DES TOILES", "40, 10, 3: Designation", "40, 160, 3: Montant",
+                                   "48, 10, 3: Toile de lin", "48, 160, 3: 150,00", "200, 120, 3: Total HT",
+                                   "200, 160, 3: 150,00", "206, 120, 3: Remise", "206, 161.8, 3: 10,00",
+                                   "212, 160, 3: 140,00", "218, 120, 3: TVA (20 %)", "218, 161.8, 3: 28,00",
+                                   "224, 120, 3: Total TTC", "224, 160, 3: 1#8,0O"};
+    QTest::newRow("VAT with its rate under a total before tax that lost its label")
+        << sans_libelle << "" << "" << 14000LL << 2800LL << 16800LL << 0LL;
+    // The amount above it not at that rate: no triple.
+    QTest::newRow("VAT with its rate under an amount at another rate")
+        << QStringList(sans_libelle).replaceInStrings(QStringLiteral("140,00"), QStringLiteral("141,00")) << "" << ""
+        << 0LL << 0LL << 0LL << 16900LL;
 }
 
 // The fields of photographed receipts and small documents are in their
@@ -925,6 +957,46 @@ void tst_candidats_champs::recu_etroit()
     QCOMPARE(l.ttc, 2400);
     QCOMPARE(l.tva, 218);
     QCOMPARE(l.ht, 2182);
+}
+
+// A date printed with the time of the sale beside it, as a receipt prints
+// its moment (invented values): in its cell, in the cells after it, before
+// it; an amount, a time a column away or a date alone are not.
+void tst_candidats_champs::date_et_heure_data()
+{
+    QTest::addColumn<QStringList>("lignes");
+    QTest::addColumn<QString>("date");
+    QTest::addColumn<float>("heure");
+    const QStringList tete{"10, 8, 4: CAFE DES HALLES", "16, 8, 2.5: 3 place du Marche"};
+    const QStringList pied{"40, 8, 2.5: 1 MENU 12,00", "50, 8, 3: TOTAL TTC 12,00", "56, 8, 2.5: dont TVA 10 % 1,09"};
+    QTest::newRow("time after it in its cell") << tete + QStringList{"24, 8, 2.5: Le 14/05/2024 12:31"} + pied
+                                               << "14/05/2024" << 1.f;
+    QTest::newRow("hours, minutes, seconds each a cell")
+        << tete + QStringList{"24, 8, 2.5: 14-05-2024", "24, 30, 2.5: 18", "24, 36, 2.5: 49", "24, 42, 2.5: 07"} + pied
+        << "14/05/2024" << 1.f;
+    QTest::newRow("time before it") << tete + QStringList{"24, 8, 2.5: 09h05 le 3 mars 2024"} + pied
+                                    << "03/03/2024" << 1.f;
+    QTest::newRow("amount after it") << tete + QStringList{"24, 8, 2.5: 14/05/2024", "24, 40, 2.5: 12,50"} + pied
+                                     << "14/05/2024" << 0.f;
+    QTest::newRow("figures a column away")
+        << tete + QStringList{"24, 8, 2.5: Date : 14/05/2024", "24, 150, 2.5: 12 31"} + pied << "14/05/2024" << 0.f;
+    QTest::newRow("date alone") << tete + QStringList{"24, 8, 2.5: Date : 14/05/2024", "30, 8, 2.5: Table 12"} + pied
+                                << "14/05/2024" << 0.f;
+}
+
+void tst_candidats_champs::date_et_heure()
+{
+    QFETCH(QStringList, lignes);
+    QFETCH(QString, date);
+    QFETCH(float, heure);
+    const lecture l = lit(lignes, nullptr);
+    bool vue = false;
+    for (const candidat_champ &c : l.pool)
+        if (c.champ == champ_candidat::date && !c.rien && c.texte == date) {
+            vue = true;
+            QCOMPARE(c.traits[candidats::trait::date_heure], heure);
+        }
+    QVERIFY2(vue, qPrintable(date));
 }
 
 QTEST_GUILESS_MAIN(tst_candidats_champs)
