@@ -150,6 +150,10 @@ public:
     const choix::modele *modele_choix;
     // A field the searches left empty takes a candidate scored at least this.
     float seuil_choix = 0.5f;
+    // The date's own: every invoice prints its date, so the best date of a
+    // page that proposes some stands on far less certainty than a number or
+    // an identifier, which a page may not print at all.
+    float seuil_choix_date = 0.1f;
     // The score of each candidate in the last run (empty when none chose).
     QVector<float> scores_candidats;
 

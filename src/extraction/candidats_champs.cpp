@@ -1774,7 +1774,8 @@ bool candidats::choisit(analyseur_page &page)
             return -1;
         // A field the searches left empty takes a candidate only when the
         // model is sure enough of it.
-        return trouve_par_recherche || scores[i] >= page.seuil_choix ? i : -1;
+        const float seuil = c == champ_candidat::date ? std::min(page.seuil_choix, page.seuil_choix_date) : page.seuil_choix;
+        return trouve_par_recherche || scores[i] >= seuil ? i : -1;
     };
     // The form the page prints of the value chosen: a SIRET over the SIREN
     // it opens, a number as printed with its letters and separators over

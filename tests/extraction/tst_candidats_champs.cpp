@@ -296,6 +296,8 @@ private slots:
     void recu_etroit();
     void date_et_heure_data();
     void date_et_heure();
+    void date_sur_peu_de_certitude_data();
+    void date_sur_peu_de_certitude();
 
 private:
     QTemporaryDir dossier;
@@ -997,6 +999,71 @@ void tst_candidats_champs::date_et_heure()
             QCOMPARE(c.traits[candidats::trait::date_heure], heure);
         }
     QVERIFY2(vue, qPrintable(date));
+}
+
+void tst_candidats_champs::date_sur_peu_de_certitude_data()
+{
+    QTest::addColumn<QStringList>("lignes");
+    QTest::addColumn<QString>("date");
+    const QStringList tete{"10, 30, 4: LE PETIT COMPTOIR", "16, 30, 2.5: 12 rue des Lilas 31000 Toulouse"};
+    const QStringList articles{"40, 30, 2.5: 2 CAFE 4,40", "46, 30, 2.5: 1 CROISSANT 1,30", "60, 30, 3: TOTAL 5,70",
+                               "66, 30, 2.5: CB 5,70"};
+    QTest::newRow("at the foot of a long ticket") << tete + articles + QStringList{"190, 30, 2.5: 03/02/2024 08:14:55"}
+                                                  << "03/02/2024";
+    QTest::newRow("split over the cells of a low row")
+        << tete + articles + QStringList{"200, 30, 2.5: 9 octobre", "200, 52, 2.5: 2023", "200, 70, 2.5: 14h05"}
+        << "09/10/2023";
+    // Bad input: nothing that reads as a date, nothing chosen.
+    QTest::newRow("no date printed") << tete + articles << QString();
+}
+
+// A model unsure of every candidate (one score for all, well under the
+// certainty a field the searches left empty asks) still gives the page the
+// date it prints, which every invoice carries; the other fields the searches
+// left empty stay empty.
+void tst_candidats_champs::date_sur_peu_de_certitude()
+{
+    QFETCH(QStringList, lignes);
+    QFETCH(QString, date);
+    choix::exemples e;
+    e.m.colonnes = nb_traits_candidat();
+    for (int i = 0; i < 100; ++i) {
+        QVector<float> ligne(e.m.colonnes, 0.f);
+        // The fields' "no value" candidates, rarer right still.
+        const bool refus = i >= 50;
+        ligne[candidats::trait::vide] = refus ? 1.f : 0.f;
+        e.m.traits += ligne;
+        e.etiquettes << (i % (refus ? 25 : 5) == 0 ? 1.f : 0.f);
+    }
+    const QString chemin = dossier.path() + QStringLiteral("/incertain.json");
+    QString erreur;
+    QVERIFY2(choix::entraine(e, chemin, 7, 1, &erreur, 120), qPrintable(erreur));
+    choix::modele incertain;
+    QVERIFY2(incertain.charge(chemin, &erreur, nb_traits_candidat()), qPrintable(erreur));
+
+    page_texte p;
+    QVERIFY2(p.depuis(lignes, &erreur), qPrintable(erreur));
+    const auto analyse = [&](float seuil_date) {
+        analyseur_page a;
+        a.modele_choix = &incertain;
+        a.options.fond = true;
+        a.options.corps = false;
+        a.page.Resolution_PPP = 300;
+        a.seuil_choix_date = seuil_date;
+        a.table_element = p.elements();
+        a.analyse_page(true);
+        QVERIFY(!a.scores_candidats.isEmpty());
+        for (int i = 0; i < a.candidats_page.size(); ++i)
+            if (!a.candidats_page[i].rien)
+                QVERIFY2(a.scores_candidats[i] > 0.1f && a.scores_candidats[i] < 0.3f,
+                         qPrintable(QString::number(a.scores_candidats[i])));
+        QCOMPARE(a.ldate, seuil_date < 0.5f ? date : QString());
+        QVERIFY(a.lfacture.isEmpty());
+    };
+    analyse(0.1f);
+    // Asked the certainty of the other fields, the same page keeps no date:
+    // no search found it.
+    analyse(0.5f);
 }
 
 QTEST_GUILESS_MAIN(tst_candidats_champs)
