@@ -287,6 +287,9 @@ struct place_lue {
     int contexte = lib_aucun;
 };
 
+// How far above an amount a column's header naming a total may stand.
+constexpr double ENTETE_LOINTAINE_MM = 40.0;
+
 // The widest gap between two cells of a row that still hold one date.
 constexpr double ECART_DATE_COUPEE_MM = 15.0;
 
@@ -304,6 +307,11 @@ struct cellule_d {
     int contexte = lib_aucun;  // the class of its last label but a date's connector or a number sign
     int bloc = bloc_corps;
     float hauteur = 1;     // print height against the page's usual one
+    // A whole amount standing alone in its cell, read as one by the label
+    // of a total that ends on its left, on its row or on a baseline a few
+    // millimetres off (a total printed larger than its label): that
+    // label's cell; -1 elsewhere.
+    int libelle_entier = -1;
     // An identifier printed in groups the recognition cut into cells of
     // their own ("123" "456" "789" "00011"): the text of the first cell of
     // such a run followed by the others', blank-separated; empty elsewhere.
@@ -375,8 +383,53 @@ unsigned classes_avant(const page_d &p, int i)
 {
     if (p.c[i].classes)
         return p.c[i].classes;
+    if (p.c[i].libelle_entier >= 0)
+        return p.c[p.c[i].libelle_entier].classes;
     const int j = cellule_avant(p, i, true);
     return j >= 0 ? p.c[j].classes : 0u;
+}
+
+// The widest vertical offset between a total printed alone and the label
+// on its left it is read with.
+constexpr double DECALAGE_LIBELLE_MM = 5.0;
+
+// Whole amounts printed alone in their cell without decimals or currency
+// ("1400", "2 350") after the label of a total ("Net à payer", "Total",
+// "Total HT"): amounts of the cell, with the label's cell kept. The label
+// is the nearest cell ending on its left whose text ends with a total's
+// label, on its row or a few millimetres above or below it; a quantity's
+// or a count's label ("Total qté", "Nombre de colis") ends with another
+// class and reads none.
+void entiers_libelles(page_d &p)
+{
+    static const QRegularExpression entier(QStringLiteral("^(?:[1-9]\\d{0,2}(?: \\d{3})+|[1-9]\\d{1,6})$"));
+    const unsigned totaux = (1u << lib_ttc) | (1u << lib_net_a_payer) | (1u << lib_total) | (1u << lib_ht);
+    for (int i = 0; i < p.c.size(); ++i) {
+        cellule_d &c = p.c[i];
+        const morceau_page &m = p.m[i];
+        const QString t = m.texte.trimmed();
+        if (!c.montants.isEmpty() || !entier.match(t).hasMatch())
+            continue;
+        int libelle = -1;
+        for (int r = std::max(0, c.rang - 1); r <= std::min(int(p.rangs.size()) - 1, c.rang + 1); ++r)
+            for (int j : p.rangs[r]) {
+                const morceau_page &l = p.m[j];
+                if (j == i || l.x_fin_mm > m.x_debut_mm + 0.5 || std::fabs(l.y_mm - m.y_mm) > DECALAGE_LIBELLE_MM)
+                    continue;
+                if (libelle < 0 || l.x_fin_mm > p.m[libelle].x_fin_mm)
+                    libelle = j;
+            }
+        if (libelle < 0 || !(totaux & (1u << classe_fin(p, libelle))))
+            continue;
+        montant_ecrit w;
+        w.centimes = garde_chiffres(t).toLongLong() * 100;
+        w.debut = int(m.texte.indexOf(t));
+        w.fin = w.debut + int(t.size());
+        c.montants << w;
+        c.negatifs << false;
+        c.libelle_entier = libelle;
+        p.montants[w.centimes].push_back({i, w.debut});
+    }
 }
 
 page_d lit_page(const analyseur_page &page, const QVector<morceau_page> &m,
@@ -487,6 +540,7 @@ page_d lit_page(const analyseur_page &page, const QVector<morceau_page> &m,
                 p.cles_tva.insert(siren);
         }
     }
+    entiers_libelles(p);
     // Groups of figures on a row, each its own cell, standing apart by no
     // more than a few of their own characters' widths: one number, as the
     // print height of a receipt or a large letterhead spaces its groups
@@ -822,6 +876,20 @@ QVector<occurrence> occurrences_texte(const page_d &p, const candidat_champ &c, 
             k = t.indexOf(c.texte, k + 1);
         }
     }
+    // A number its brackets join, printed with a blank before one of them.
+    if (r.isEmpty() && c.texte.contains(QLatin1Char('('))) {
+        const QString blanc = QString(c.texte).replace(QLatin1Char('('), QStringLiteral(" ("));
+        for (int i = 0; i < p.c.size(); ++i) {
+            const QString &t = p.m[i].texte;
+            for (const QString &forme : {blanc, c.texte}) {
+                const int k = int(t.indexOf(forme));
+                if (k >= 0 && (k == 0 || !t[k - 1].isLetterOrNumber())) {
+                    r.push_back({i, k});
+                    break;
+                }
+            }
+        }
+    }
     if (r.isEmpty()) {
         const QString d = garde_chiffres(c.texte);
         if (d == c.texte && d.size() >= 3)
@@ -864,12 +932,14 @@ place_lue lit_place(page_d &p, const occurrence &o)
         r.gauche = dans;
         r.distance_gauche = 0;
     } else {
-        // The nearest cell on its left in the row.
+        // The nearest cell on its left in the row (for a whole amount read
+        // by its label, that label's cell).
         const QVector<int> &rang = p.rangs[p.c[o.cellule].rang];
-        int voisin = -1;
-        for (int i : rang)
-            if (p.m[i].x_fin_mm <= m.x_debut_mm + 0.5 && (voisin < 0 || p.m[i].x_fin_mm > p.m[voisin].x_fin_mm))
-                voisin = i;
+        int voisin = p.c[o.cellule].libelle_entier;
+        if (voisin < 0)
+            for (int i : rang)
+                if (p.m[i].x_fin_mm <= m.x_debut_mm + 0.5 && (voisin < 0 || p.m[i].x_fin_mm > p.m[voisin].x_fin_mm))
+                    voisin = i;
         if (voisin >= 0) {
             r.gauche = classe_fin(p, voisin);
             r.distance_gauche = m.x_debut_mm - p.m[voisin].x_fin_mm;
@@ -896,18 +966,22 @@ place_lue lit_place(page_d &p, const occurrence &o)
         if (trouve)
             break;
     }
-    // The nearest cell above that overlaps it, within 15 mm.
+    // The nearest cell above that overlaps it, within 15 mm; further up,
+    // within 40 mm, a column's header naming a total with nothing between
+    // them (a table of one row spaced out under "Honoraires | Total").
     for (int k = p.c[o.cellule].rang - 1; k >= 0; --k) {
         const QVector<int> &rang = p.rangs[k];
         if (rang.isEmpty())
             continue;
         const double dy = m.y_mm - p.m[rang[0]].y_mm;
-        if (dy > 15)
+        if (dy > ENTETE_LOINTAINE_MM)
             break;
         for (int i : rang)
             if (p.m[i].x_debut_mm <= m.x_fin_mm + 2 && p.m[i].x_fin_mm >= m.x_debut_mm - 2) {
-                r.dessus = classe_fin(p, i);
-                r.distance_dessus = dy;
+                if (dy <= 15 || (p.c[i].montants.isEmpty() && (masque_totaux() & (1u << classe_fin(p, i))))) {
+                    r.dessus = classe_fin(p, i);
+                    r.distance_dessus = dy;
+                }
                 return r;
             }
     }
@@ -993,6 +1067,24 @@ bool seulement_articles(const page_d &p, long long centimes)
     return true;
 }
 
+// Whether an amount stands right under cell `i` (the nearest cell below
+// that overlaps it, within 15 mm).
+bool montant_dessous(const page_d &p, int i)
+{
+    const morceau_page &m = p.m[i];
+    for (int k = p.c[i].rang + 1; k < p.rangs.size(); ++k) {
+        const QVector<int> &rang = p.rangs[k];
+        if (rang.isEmpty())
+            continue;
+        if (p.m[rang[0]].y_mm - m.y_mm > 15)
+            return false;
+        for (int j : rang)
+            if (p.m[j].x_debut_mm <= m.x_fin_mm + 2 && p.m[j].x_fin_mm >= m.x_debut_mm - 2)
+                return !p.c[j].montants.isEmpty();
+    }
+    return false;
+}
+
 void decrit_totaux(page_d &p, candidat_champ &c)
 {
     QVector<float> &t = c.traits;
@@ -1024,7 +1116,9 @@ void decrit_totaux(page_d &p, candidat_champ &c)
     t[trait::ht_libelle] = float(oh >= 0 ? (lh.gauche != lib_aucun ? lh.gauche : lh.dessus) : -1);
     t[trait::tva_libelle] = float(ot >= 0 ? (lt.gauche != lib_aucun ? lt.gauche : lt.dessus) : -1);
     t[trait::ttc_libelle] = float(os >= 0 ? (ls.gauche != lib_aucun ? ls.gauche : ls.dessus) : -1);
-    // A member printed after its own label in one of its places.
+    // A member printed after its own label in one of its places, or under
+    // its column's header with no amount under it (a header over one row of
+    // values, not over a table's lines).
     const auto apres = [&p](long long v, int o, const QVector<int> &roles) {
         if (o < 0)
             return false;
@@ -1033,6 +1127,8 @@ void decrit_totaux(page_d &p, candidat_champ &c)
             for (int r : roles)
                 if (classes & (1u << r))
                     return true;
+            if (roles.contains(place_de(p, x).dessus) && !montant_dessous(p, x.cellule))
+                return true;
         }
         return false;
     };
@@ -1264,6 +1360,22 @@ void candidats::propose_generateurs(const analyseur_page &page, QVector<candidat
 
 namespace {
 
+// The VAT rate printed alone right before an amount (centièmes): the rest
+// of its cell before it, or else the nearest cell before it on its row, is
+// a rate and nothing else ("20 %", "19,60%"); 0 when it is not.
+int taux_avant(const page_d &p, const occurrence &o)
+{
+    static const QRegularExpression seul(QStringLiteral("^\\d{1,2}(?:[.,]\\d{1,2})? ?%$"));
+    QString avant = p.m[o.cellule].texte.left(o.debut).trimmed();
+    if (avant.isEmpty()) {
+        const int j = cellule_avant(p, o.cellule, false);
+        if (j < 0)
+            return 0;
+        avant = p.m[j].texte.trimmed();
+    }
+    return seul.match(avant).hasMatch() ? regles_pages::taux_ecrit(avant) : 0;
+}
+
 void generateurs_sur(page_d &p, QVector<candidat_champ> &pool)
 {
     static const QRegularExpression suite(QStringLiteral("\\d[\\d .]{7,22}\\d|\\d{9}"));
@@ -1371,6 +1483,20 @@ void generateurs_sur(page_d &p, QVector<candidat_champ> &pool)
                 if (++numeros >= 80)
                     break;
             }
+            // A number whose parts its own slashes and brackets join
+            // ("0/4 (118)0032/007741"), which the reading may cut at a
+            // blank before a bracket: whole, without the blank. Slashes
+            // tell it from a telephone's area code in brackets.
+            static const QRegularExpression lie(QStringLiteral(
+                "(?<![A-Z0-9/()])[A-Z0-9]+(?:/[A-Z0-9]+)* ?\\(\\d{1,6}\\)[A-Z0-9]+(?:/[A-Z0-9]+)*(?![A-Z0-9/(])"));
+            for (auto x = lie.globalMatch(t); x.hasNext() && numeros < 80;) {
+                QString n = x.next().captured();
+                n.remove(QLatin1Char(' '));
+                if (!n.contains(QLatin1Char('/')) || garde_chiffres(n).size() < 6 || n.size() > 30)
+                    continue;
+                propose_texte(pool, champ_candidat::numero, n, source_generateur);
+                ++numeros;
+            }
             // A number printed in groups of figures right after its label
             // ("N° 31 407 226 118"): its figures joined. Ten figures from 0
             // are a telephone.
@@ -1433,7 +1559,19 @@ void generateurs_sur(page_d &p, QVector<candidat_champ> &pool)
         return false;
     };
     const auto est_ht = [&](long long v) { return libelle(v, {lib_ht, lib_total}); };
-    const auto est_tva = [&](long long v) { return libelle(v, {lib_tva}); };
+    // A VAT is labelled by its name, or by its rate alone printed right
+    // before it on its row ("19,6 % | 7,60"), the rate it is of the total
+    // before tax (`ht`; 0: checked later by its rate).
+    const auto est_tva = [&](long long v, long long ht) {
+        if (libelle(v, {lib_tva}))
+            return true;
+        for (const occurrence &o : p.montants.value(v)) {
+            const int t = taux_avant(p, o);
+            if (t > 0 && (ht <= 0 || au_taux_de(ht, v, t)))
+                return true;
+        }
+        return false;
+    };
     const auto est_ttc = [&](long long v) { return libelle(v, {lib_ttc, lib_net_a_payer, lib_total}); };
     // The total before tax is worked out only on a page that labels none (a
     // receipt printing its total and VAT): where one is printed, the
@@ -1442,12 +1580,31 @@ void generateurs_sur(page_d &p, QVector<candidat_champ> &pool)
     // The total including tax itself may be labelled by a bare "Total", and
     // the VAT under it on a narrow ticket read that label above it: neither
     // is a total before tax printed beside them.
+    // Nor is a subtotal whose own label ends by naming tax included
+    // ("Sous-total TTC"): its row names a total before tax, its label does
+    // not; nor an article row's amount under a table's "Total" column.
+    const auto ht_libelle = [&p](long long v) {
+        for (const occurrence &o : p.montants.value(v)) {
+            const place_lue l = place_de(p, o);
+            if (l.gauche == lib_ht || l.gauche == lib_total)
+                return true;
+            int montants_rang = 0;
+            for (int j : p.rangs[p.c[o.cellule].rang])
+                montants_rang += int(p.c[j].montants.size());
+            if ((l.dessus == lib_ht || l.dessus == lib_total) && montants_rang == 1)
+                return true;
+            if (l.gauche != lib_ttc && l.gauche != lib_net_a_payer
+                && (p.classes_rang[p.c[o.cellule].rang] & ((1u << lib_ht) | (1u << lib_total))))
+                return true;
+        }
+        return false;
+    };
     std::optional<QVector<long long>> ht_libelles;
     const auto aucun_ht = [&](long long ttc, long long tva) {
         if (!ht_libelles) {
             ht_libelles.emplace();
             for (long long v : p.retenus)
-                if (est_ht(v))
+                if (ht_libelle(v))
                     ht_libelles->push_back(v);
         }
         return std::all_of(ht_libelles->cbegin(), ht_libelles->cend(),
@@ -1460,12 +1617,12 @@ void generateurs_sur(page_d &p, QVector<candidat_champ> &pool)
         const long long grand = p.retenus[a];
         for (int b = a + 1; b < p.retenus.size() && b < 16; ++b) {
             const long long petit = p.retenus[b];
-            if (au_taux(grand, petit) && !valeurs.contains(grand + petit) && est_ht(grand) && est_tva(petit))
+            if (au_taux(grand, petit) && !valeurs.contains(grand + petit) && est_ht(grand) && est_tva(petit, grand))
                 triple(grand, petit, grand + petit);
             if (au_taux(petit, grand - petit) && !valeurs.contains(grand - petit) && est_ht(petit) && est_ttc(grand))
                 triple(petit, grand - petit, grand);
-            if (au_taux(grand - petit, petit) && !valeurs.contains(grand - petit) && est_tva(petit) && est_ttc(grand)
-                && aucun_ht(grand, petit))
+            if (au_taux(grand - petit, petit) && !valeurs.contains(grand - petit) && est_tva(petit, grand - petit)
+                && est_ttc(grand) && aucun_ht(grand, petit))
                 triple(grand - petit, petit, grand);
         }
     }
