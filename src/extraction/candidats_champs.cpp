@@ -203,13 +203,16 @@ struct libelles_lus {
     int contexte = lib_aucun;
 };
 
-libelles_lus lit_libelles(const QString &t)
+libelles_lus lit_libelles(const QString &texte)
 {
     libelles_lus r;
     // Every label of the vocabulary holds a capital letter: a text without
     // one (an amount, a date in figures, nothing) names none.
-    if (std::none_of(t.cbegin(), t.cend(), [](QChar c) { return c >= u'A' && c <= u'Z'; }))
+    if (std::none_of(texte.cbegin(), texte.cend(), [](QChar c) { return c >= u'A' && c <= u'Z'; }))
         return r;
+    // The texts' capitals keep a capital A's grave accent ("NET À PAYER",
+    // "FACTURÉ À"): the vocabulary reads it as the A it is, in its place.
+    const QString t = texte.contains(QChar(0x00C0)) ? QString(texte).replace(QChar(0x00C0), QLatin1Char('A')) : texte;
     int longueur = 0, debut_generique = -1, fin_contexte = -1;
     struct lu {
         int classe, debut, fin;
@@ -617,14 +620,22 @@ page_d lit_page(const analyseur_page &page, const QVector<morceau_page> &m,
         }
     }
     // The due dates: those of a cell naming a due date, or of the cells
-    // after it on its row.
+    // after it on its row; written in figures, both readings, or with the
+    // month's name ("23 mars 2024", its year maybe in the next cell), one.
     for (const QVector<int> &rang : p.rangs) {
         bool echeance = false;
         for (int i : rang) {
             const cellule_d &c = p.c[i];
             echeance = echeance || (c.classes & (1u << lib_echeance));
-            if (echeance)
-                p.echeances += c.lectures;
+            if (!echeance)
+                continue;
+            p.echeances += c.lectures;
+            for (const QString &d : c.dates) {
+                const QDate e = QDate::fromString(d, QStringLiteral("dd/MM/yyyy"));
+                if (e.isValid() && std::none_of(c.lectures.cbegin(), c.lectures.cend(),
+                                                [&e](const std::pair<QDate, QDate> &l) { return l.first == e; }))
+                    p.echeances.push_back({e, e});
+            }
         }
     }
     p.du_lieu = regles_pages::taux_du_document(page, p.rangees);
@@ -1362,10 +1373,13 @@ namespace {
 
 // The VAT rate printed alone right before an amount (centièmes): the rest
 // of its cell before it, or else the nearest cell before it on its row, is
-// a rate and nothing else ("20 %", "19,60%"); 0 when it is not.
+// a rate and nothing else ("20 %", "19,60%"), on a row that names no label
+// (a discount's rate names its discount); 0 when it is not.
 int taux_avant(const page_d &p, const occurrence &o)
 {
     static const QRegularExpression seul(QStringLiteral("^\\d{1,2}(?:[.,]\\d{1,2})? ?%$"));
+    if (p.classes_rang[p.c[o.cellule].rang])
+        return 0;
     QString avant = p.m[o.cellule].texte.left(o.debut).trimmed();
     if (avant.isEmpty()) {
         const int j = cellule_avant(p, o.cellule, false);
