@@ -1738,6 +1738,34 @@ void generateurs_sur(page_d &p, QVector<candidat_champ> &pool)
         pool[imprime].sources |= d.sources;
         pool.removeAt(i);
     }
+    // The part of a number its brackets join that stands before the blank
+    // the reading put ahead of a bracket ("0/4" of "0/4 (118)0032"), printed
+    // nowhere else: one candidate, the whole number, holding the sources of
+    // both.
+    for (int i = 0; i < pool.size();) {
+        const candidat_champ &d = pool[i];
+        int entier = -1;
+        if (d.champ == champ_candidat::numero && !d.rien && !d.texte.isEmpty() && !d.texte.contains(QLatin1Char('(')))
+            for (int j = 0; j < pool.size() && entier < 0; ++j)
+                if (j != i && pool[j].champ == champ_candidat::numero && !pool[j].rien
+                    && pool[j].texte.startsWith(d.texte + QLatin1Char('(')))
+                    entier = j;
+        if (entier >= 0) {
+            const QRegularExpression seul(QStringLiteral("(?<![0-9A-Z/])") + QRegularExpression::escape(d.texte)
+                                          + QStringLiteral("(?![0-9A-Z/]| ?\\()"));
+            for (const morceau_page &m : p.m)
+                if (m.texte.contains(seul)) {
+                    entier = -1;
+                    break;
+                }
+        }
+        if (entier < 0) {
+            ++i;
+            continue;
+        }
+        pool[entier].sources |= d.sources;
+        pool.removeAt(i);
+    }
 }
 
 }  // namespace

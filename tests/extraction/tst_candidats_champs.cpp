@@ -629,11 +629,11 @@ void tst_candidats_champs::dans_le_pool_data()
                        "91, 15: 4411 |0072100045 |12/03/2024", "200, 120: Total TTC", "200, 172: 120,00"}
         << "0072100045" << "" << 0LL << "" << "";
     // A number its slashes and brackets join, read with a blank before its
-    // bracket: whole.
+    // bracket: whole, and its part before the blank no number of its own.
     QTest::newRow("number joined by slashes and brackets")
         << tete + QStringList{"80, 15: N° FACTURE", "80, 50: 0/4 (118)0032/007741", "200, 120: Total TTC",
                               "200, 172: 120,00"}
-        << "0/4(118)0032/007741" << "" << 0LL << "" << "";
+        << "0/4(118)0032/007741" << "0/4" << 0LL << "" << "";
     QTest::newRow("identifier in groups: no group of it a number")
         << tete + QStringList{"80, 15: Facture n° 5512", "83, 15: 732 829 320", "200, 120: Total TTC", "200, 172: 120,00"}
         << "5512" << "829" << 0LL << "" << "732829320";
