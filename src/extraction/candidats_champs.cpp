@@ -686,6 +686,10 @@ page_d lit_page(const analyseur_page &page, const QVector<morceau_page> &m,
         else if (montants_rang[r] > 0 && (classes_rang[r] & masque_totaux())
                  && !(classes_rang[r] & (1u << lib_article)) && m.y_mm > 60)
             c.bloc = bloc_totaux;
+        // A whole total read with its label on a baseline off its own row
+        // stands in the totals block its label names.
+        else if (c.libelle_entier >= 0 && m.y_mm > 60)
+            c.bloc = bloc_totaux;
         else if (montants_rang[r] >= 2 && m.corps)
             c.bloc = bloc_article;
         else if (acheteur)

@@ -770,6 +770,7 @@ void tst_candidats_champs::totaux_dans_le_pool()
         if (h == ht && v == tva && s == ttc) {
             vu = true;
             QCOMPARE(c.traits[candidats::trait::ttc_imprime], 1.f);
+            QCOMPARE(c.traits[candidats::trait::bloc + candidats::bloc_totaux], 1.f);
             QVERIFY2(c.etiquetes >= 1, qPrintable(triple));
         }
         QVERIFY2(!pas || (h != pas && v != pas && s != pas), qPrintable(triple));
