@@ -1082,6 +1082,8 @@ bool seulement_articles(const page_d &p, long long centimes)
     return true;
 }
 
+int taux_avant(const page_d &p, const occurrence &o);
+
 // Whether an amount stands right under cell `i` (the nearest cell below
 // that overlaps it, within 15 mm).
 bool montant_dessous(const page_d &p, int i)
@@ -1130,6 +1132,13 @@ void decrit_totaux(page_d &p, candidat_champ &c)
     t[trait::ttc_imprime] = os >= 0 ? 1 : 0;
     t[trait::ht_libelle] = float(oh >= 0 ? (lh.gauche != lib_aucun ? lh.gauche : lh.dessus) : -1);
     t[trait::tva_libelle] = float(ot >= 0 ? (lt.gauche != lib_aucun ? lt.gauche : lt.dessus) : -1);
+    // A VAT printed after its rate alone, the rate it is of the total
+    // before tax, is labelled as a VAT.
+    if (ot >= 0 && lt.gauche == lib_aucun && lt.dessus == lib_aucun) {
+        const int r = taux_avant(p, p.montants[tva][ot]);
+        if (r > 0 && au_taux_de(ht, tva, r))
+            t[trait::tva_libelle] = lib_tva;
+    }
     t[trait::ttc_libelle] = float(os >= 0 ? (ls.gauche != lib_aucun ? ls.gauche : ls.dessus) : -1);
     // A member printed after its own label in one of its places, or under
     // its column's header with no amount under it (a header over one row of

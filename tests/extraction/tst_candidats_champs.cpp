@@ -771,6 +771,8 @@ void tst_candidats_champs::totaux_dans_le_pool()
             vu = true;
             QCOMPARE(c.traits[candidats::trait::ttc_imprime], 1.f);
             QCOMPARE(c.traits[candidats::trait::bloc + candidats::bloc_totaux], 1.f);
+            if (tva)
+                QCOMPARE(int(c.traits[candidats::trait::tva_libelle]), int(candidats::lib_tva));
             QVERIFY2(c.etiquetes >= 1, qPrintable(triple));
         }
         QVERIFY2(!pas || (h != pas && v != pas && s != pas), qPrintable(triple));
