@@ -205,13 +205,16 @@ struct libelles_lus {
     int contexte = lib_aucun;
 };
 
-libelles_lus lit_libelles(const QString &t)
+libelles_lus lit_libelles(const QString &texte)
 {
     libelles_lus r;
     // Every label of the vocabulary holds a capital letter: a text without
     // one (an amount, a date in figures, nothing) names none.
-    if (std::none_of(t.cbegin(), t.cend(), [](QChar c) { return c >= u'A' && c <= u'Z'; }))
+    if (std::none_of(texte.cbegin(), texte.cend(), [](QChar c) { return c >= u'A' && c <= u'Z'; }))
         return r;
+    // The texts' capitals keep a capital A's grave accent ("NET À PAYER",
+    // "FACTURÉ À"): the vocabulary reads it as the A it is, in its place.
+    const QString t = texte.contains(QChar(0x00C0)) ? QString(texte).replace(QChar(0x00C0), QLatin1Char('A')) : texte;
     int longueur = 0, debut_generique = -1, fin_contexte = -1;
     struct lu {
         int classe, debut, fin;
@@ -289,6 +292,9 @@ struct place_lue {
     int contexte = lib_aucun;
 };
 
+// How far above an amount a column's header naming a total may stand.
+constexpr double ENTETE_LOINTAINE_MM = 40.0;
+
 // The widest gap between two cells of a row that still hold one date.
 constexpr double ECART_DATE_COUPEE_MM = 15.0;
 
@@ -306,6 +312,11 @@ struct cellule_d {
     int contexte = lib_aucun;  // the class of its last label but a date's connector or a number sign
     int bloc = bloc_corps;
     float hauteur = 1;     // print height against the page's usual one
+    // A whole amount standing alone in its cell, read as one by the label
+    // of a total that ends on its left, on its row or on a baseline a few
+    // millimetres off (a total printed larger than its label): that
+    // label's cell; -1 elsewhere.
+    int libelle_entier = -1;
     // An identifier printed in groups the recognition cut into cells of
     // their own ("123" "456" "789" "00011"): the text of the first cell of
     // such a run followed by the others', blank-separated; empty elsewhere.
@@ -377,6 +388,8 @@ unsigned classes_avant(const page_d &p, int i)
 {
     if (p.c[i].classes)
         return p.c[i].classes;
+    if (p.c[i].libelle_entier >= 0)
+        return p.c[p.c[i].libelle_entier].classes;
     const int j = cellule_avant(p, i, true);
     return j >= 0 ? p.c[j].classes : 0u;
 }
@@ -422,6 +435,49 @@ int lignes_de_tva(const page_d &p)
             ++n;
     }
     return n;
+}
+
+// The widest vertical offset between a total printed alone and the label
+// on its left it is read with.
+constexpr double DECALAGE_LIBELLE_MM = 5.0;
+
+// Whole amounts printed alone in their cell without decimals or currency
+// ("1400", "2 350") after the label of a total ("Net à payer", "Total",
+// "Total HT"): amounts of the cell, with the label's cell kept. The label
+// is the nearest cell ending on its left whose text ends with a total's
+// label, on its row or a few millimetres above or below it; a quantity's
+// or a count's label ("Total qté", "Nombre de colis") ends with another
+// class and reads none.
+void entiers_libelles(page_d &p)
+{
+    static const QRegularExpression entier(QStringLiteral("^(?:[1-9]\\d{0,2}(?: \\d{3})+|[1-9]\\d{1,6})$"));
+    const unsigned totaux = (1u << lib_ttc) | (1u << lib_net_a_payer) | (1u << lib_total) | (1u << lib_ht);
+    for (int i = 0; i < p.c.size(); ++i) {
+        cellule_d &c = p.c[i];
+        const morceau_page &m = p.m[i];
+        const QString t = m.texte.trimmed();
+        if (!c.montants.isEmpty() || !entier.match(t).hasMatch())
+            continue;
+        int libelle = -1;
+        for (int r = std::max(0, c.rang - 1); r <= std::min(int(p.rangs.size()) - 1, c.rang + 1); ++r)
+            for (int j : p.rangs[r]) {
+                const morceau_page &l = p.m[j];
+                if (j == i || l.x_fin_mm > m.x_debut_mm + 0.5 || std::fabs(l.y_mm - m.y_mm) > DECALAGE_LIBELLE_MM)
+                    continue;
+                if (libelle < 0 || l.x_fin_mm > p.m[libelle].x_fin_mm)
+                    libelle = j;
+            }
+        if (libelle < 0 || !(totaux & (1u << classe_fin(p, libelle))))
+            continue;
+        montant_ecrit w;
+        w.centimes = garde_chiffres(t).toLongLong() * 100;
+        w.debut = int(m.texte.indexOf(t));
+        w.fin = w.debut + int(t.size());
+        c.montants << w;
+        c.negatifs << false;
+        c.libelle_entier = libelle;
+        p.montants[w.centimes].push_back({i, w.debut});
+    }
 }
 
 page_d lit_page(const analyseur_page &page, const QVector<morceau_page> &m,
@@ -535,6 +591,7 @@ page_d lit_page(const analyseur_page &page, const QVector<morceau_page> &m,
                 p.cles_tva.insert(siren);
         }
     }
+    entiers_libelles(p);
     // Groups of figures on a row, each its own cell, standing apart by no
     // more than a few of their own characters' widths: one number, as the
     // print height of a receipt or a large letterhead spaces its groups
@@ -611,14 +668,22 @@ page_d lit_page(const analyseur_page &page, const QVector<morceau_page> &m,
         }
     }
     // The due dates: those of a cell naming a due date, or of the cells
-    // after it on its row.
+    // after it on its row; written in figures, both readings, or with the
+    // month's name ("23 mars 2024", its year maybe in the next cell), one.
     for (const QVector<int> &rang : p.rangs) {
         bool echeance = false;
         for (int i : rang) {
             const cellule_d &c = p.c[i];
             echeance = echeance || (c.classes & (1u << lib_echeance));
-            if (echeance)
-                p.echeances += c.lectures;
+            if (!echeance)
+                continue;
+            p.echeances += c.lectures;
+            for (const QString &d : c.dates) {
+                const QDate e = QDate::fromString(d, QStringLiteral("dd/MM/yyyy"));
+                if (e.isValid() && std::none_of(c.lectures.cbegin(), c.lectures.cend(),
+                                                [&e](const std::pair<QDate, QDate> &l) { return l.first == e; }))
+                    p.echeances.push_back({e, e});
+            }
         }
     }
     p.du_lieu = regles_pages::taux_du_document(page, p.rangees);
@@ -668,6 +733,10 @@ page_d lit_page(const analyseur_page &page, const QVector<morceau_page> &m,
             c.bloc = bloc_mentions;
         else if (montants_rang[r] > 0 && (classes_rang[r] & masque_totaux())
                  && !(classes_rang[r] & (1u << lib_article)) && m.y_mm > 60)
+            c.bloc = bloc_totaux;
+        // A whole total read with its label on a baseline off its own row
+        // stands in the totals block its label names.
+        else if (c.libelle_entier >= 0 && m.y_mm > 60)
             c.bloc = bloc_totaux;
         else if (montants_rang[r] >= 2 && m.corps)
             c.bloc = bloc_article;
@@ -870,6 +939,20 @@ QVector<occurrence> occurrences_texte(const page_d &p, const candidat_champ &c, 
             k = t.indexOf(c.texte, k + 1);
         }
     }
+    // A number its brackets join, printed with a blank before one of them.
+    if (r.isEmpty() && c.texte.contains(QLatin1Char('('))) {
+        const QString blanc = QString(c.texte).replace(QLatin1Char('('), QStringLiteral(" ("));
+        for (int i = 0; i < p.c.size(); ++i) {
+            const QString &t = p.m[i].texte;
+            for (const QString &forme : {blanc, c.texte}) {
+                const int k = int(t.indexOf(forme));
+                if (k >= 0 && (k == 0 || !t[k - 1].isLetterOrNumber())) {
+                    r.push_back({i, k});
+                    break;
+                }
+            }
+        }
+    }
     if (r.isEmpty()) {
         const QString d = garde_chiffres(c.texte);
         if (d == c.texte && d.size() >= 3)
@@ -912,12 +995,14 @@ place_lue lit_place(page_d &p, const occurrence &o)
         r.gauche = dans;
         r.distance_gauche = 0;
     } else {
-        // The nearest cell on its left in the row.
+        // The nearest cell on its left in the row (for a whole amount read
+        // by its label, that label's cell).
         const QVector<int> &rang = p.rangs[p.c[o.cellule].rang];
-        int voisin = -1;
-        for (int i : rang)
-            if (p.m[i].x_fin_mm <= m.x_debut_mm + 0.5 && (voisin < 0 || p.m[i].x_fin_mm > p.m[voisin].x_fin_mm))
-                voisin = i;
+        int voisin = p.c[o.cellule].libelle_entier;
+        if (voisin < 0)
+            for (int i : rang)
+                if (p.m[i].x_fin_mm <= m.x_debut_mm + 0.5 && (voisin < 0 || p.m[i].x_fin_mm > p.m[voisin].x_fin_mm))
+                    voisin = i;
         if (voisin >= 0) {
             r.gauche = classe_fin(p, voisin);
             r.distance_gauche = m.x_debut_mm - p.m[voisin].x_fin_mm;
@@ -944,18 +1029,22 @@ place_lue lit_place(page_d &p, const occurrence &o)
         if (trouve)
             break;
     }
-    // The nearest cell above that overlaps it, within 15 mm.
+    // The nearest cell above that overlaps it, within 15 mm; further up,
+    // within 40 mm, a column's header naming a total with nothing between
+    // them (a table of one row spaced out under "Honoraires | Total").
     for (int k = p.c[o.cellule].rang - 1; k >= 0; --k) {
         const QVector<int> &rang = p.rangs[k];
         if (rang.isEmpty())
             continue;
         const double dy = m.y_mm - p.m[rang[0]].y_mm;
-        if (dy > 15)
+        if (dy > ENTETE_LOINTAINE_MM)
             break;
         for (int i : rang)
             if (p.m[i].x_debut_mm <= m.x_fin_mm + 2 && p.m[i].x_fin_mm >= m.x_debut_mm - 2) {
-                r.dessus = classe_fin(p, i);
-                r.distance_dessus = dy;
+                if (dy <= 15 || (p.c[i].montants.isEmpty() && (masque_totaux() & (1u << classe_fin(p, i))))) {
+                    r.dessus = classe_fin(p, i);
+                    r.distance_dessus = dy;
+                }
                 return r;
             }
     }
@@ -1075,6 +1164,26 @@ bool seulement_articles(const page_d &p, long long centimes)
     return true;
 }
 
+int taux_avant(const page_d &p, const occurrence &o);
+
+// Whether an amount stands right under cell `i` (the nearest cell below
+// that overlaps it, within 15 mm).
+bool montant_dessous(const page_d &p, int i)
+{
+    const morceau_page &m = p.m[i];
+    for (int k = p.c[i].rang + 1; k < p.rangs.size(); ++k) {
+        const QVector<int> &rang = p.rangs[k];
+        if (rang.isEmpty())
+            continue;
+        if (p.m[rang[0]].y_mm - m.y_mm > 15)
+            return false;
+        for (int j : rang)
+            if (p.m[j].x_debut_mm <= m.x_fin_mm + 2 && p.m[j].x_fin_mm >= m.x_debut_mm - 2)
+                return !p.c[j].montants.isEmpty();
+    }
+    return false;
+}
+
 void decrit_totaux(page_d &p, candidat_champ &c)
 {
     QVector<float> &t = c.traits;
@@ -1105,8 +1214,17 @@ void decrit_totaux(page_d &p, candidat_champ &c)
     t[trait::ttc_imprime] = os >= 0 ? 1 : 0;
     t[trait::ht_libelle] = float(oh >= 0 ? (lh.gauche != lib_aucun ? lh.gauche : lh.dessus) : -1);
     t[trait::tva_libelle] = float(ot >= 0 ? (lt.gauche != lib_aucun ? lt.gauche : lt.dessus) : -1);
+    // A VAT printed after its rate alone, the rate it is of the total
+    // before tax, is labelled as a VAT.
+    if (ot >= 0 && lt.gauche == lib_aucun && lt.dessus == lib_aucun) {
+        const int r = taux_avant(p, p.montants[tva][ot]);
+        if (r > 0 && au_taux_de(ht, tva, r))
+            t[trait::tva_libelle] = lib_tva;
+    }
     t[trait::ttc_libelle] = float(os >= 0 ? (ls.gauche != lib_aucun ? ls.gauche : ls.dessus) : -1);
-    // A member printed after its own label in one of its places.
+    // A member printed after its own label in one of its places, or under
+    // its column's header with no amount under it (a header over one row of
+    // values, not over a table's lines).
     const auto apres = [&p](long long v, int o, const QVector<int> &roles) {
         if (o < 0)
             return false;
@@ -1115,6 +1233,8 @@ void decrit_totaux(page_d &p, candidat_champ &c)
             for (int r : roles)
                 if (classes & (1u << r))
                     return true;
+            if (roles.contains(place_de(p, x).dessus) && !montant_dessous(p, x.cellule))
+                return true;
         }
         return false;
     };
@@ -1350,6 +1470,25 @@ void candidats::propose_generateurs(const analyseur_page &page, QVector<candidat
 
 namespace {
 
+// The VAT rate printed alone right before an amount (centièmes): the rest
+// of its cell before it, or else the nearest cell before it on its row, is
+// a rate and nothing else ("20 %", "19,60%"), on a row that names no label
+// (a discount's rate names its discount); 0 when it is not.
+int taux_avant(const page_d &p, const occurrence &o)
+{
+    static const QRegularExpression seul(QStringLiteral("^\\d{1,2}(?:[.,]\\d{1,2})? ?%$"));
+    if (p.classes_rang[p.c[o.cellule].rang])
+        return 0;
+    QString avant = p.m[o.cellule].texte.left(o.debut).trimmed();
+    if (avant.isEmpty()) {
+        const int j = cellule_avant(p, o.cellule, false);
+        if (j < 0)
+            return 0;
+        avant = p.m[j].texte.trimmed();
+    }
+    return seul.match(avant).hasMatch() ? regles_pages::taux_ecrit(avant) : 0;
+}
+
 void generateurs_sur(page_d &p, QVector<candidat_champ> &pool)
 {
     static const QRegularExpression suite(QStringLiteral("\\d[\\d .]{7,22}\\d|\\d{9}"));
@@ -1457,6 +1596,20 @@ void generateurs_sur(page_d &p, QVector<candidat_champ> &pool)
                 if (++numeros >= 80)
                     break;
             }
+            // A number whose parts its own slashes and brackets join
+            // ("0/4 (118)0032/007741"), which the reading may cut at a
+            // blank before a bracket: whole, without the blank. Slashes
+            // tell it from a telephone's area code in brackets.
+            static const QRegularExpression lie(QStringLiteral(
+                "(?<![A-Z0-9/()])[A-Z0-9]+(?:/[A-Z0-9]+)* ?\\(\\d{1,6}\\)[A-Z0-9]+(?:/[A-Z0-9]+)*(?![A-Z0-9/(])"));
+            for (auto x = lie.globalMatch(t); x.hasNext() && numeros < 80;) {
+                QString n = x.next().captured();
+                n.remove(QLatin1Char(' '));
+                if (!n.contains(QLatin1Char('/')) || garde_chiffres(n).size() < 6 || n.size() > 30)
+                    continue;
+                propose_texte(pool, champ_candidat::numero, n, source_generateur);
+                ++numeros;
+            }
             // A number printed in groups of figures right after its label
             // ("N° 31 407 226 118"): its figures joined. Ten figures from 0
             // are a telephone.
@@ -1519,7 +1672,19 @@ void generateurs_sur(page_d &p, QVector<candidat_champ> &pool)
         return false;
     };
     const auto est_ht = [&](long long v) { return libelle(v, {lib_ht, lib_total}); };
-    const auto est_tva = [&](long long v) { return libelle(v, {lib_tva}); };
+    // A VAT is labelled by its name, or by its rate alone printed right
+    // before it on its row ("19,6 % | 7,60"), the rate it is of the total
+    // before tax (`ht`; 0: checked later by its rate).
+    const auto est_tva = [&](long long v, long long ht) {
+        if (libelle(v, {lib_tva}))
+            return true;
+        for (const occurrence &o : p.montants.value(v)) {
+            const int t = taux_avant(p, o);
+            if (t > 0 && (ht <= 0 || au_taux_de(ht, v, t)))
+                return true;
+        }
+        return false;
+    };
     const auto est_ttc = [&](long long v) { return libelle(v, {lib_ttc, lib_net_a_payer, lib_total}); };
     // The total before tax is worked out only on a page that labels none (a
     // receipt printing its total and VAT): where one is printed, the
@@ -1528,12 +1693,31 @@ void generateurs_sur(page_d &p, QVector<candidat_champ> &pool)
     // The total including tax itself may be labelled by a bare "Total", and
     // the VAT under it on a narrow ticket read that label above it: neither
     // is a total before tax printed beside them.
+    // Nor is a subtotal whose own label ends by naming tax included
+    // ("Sous-total TTC"): its row names a total before tax, its label does
+    // not; nor an article row's amount under a table's "Total" column.
+    const auto ht_libelle = [&p](long long v) {
+        for (const occurrence &o : p.montants.value(v)) {
+            const place_lue l = place_de(p, o);
+            if (l.gauche == lib_ht || l.gauche == lib_total)
+                return true;
+            int montants_rang = 0;
+            for (int j : p.rangs[p.c[o.cellule].rang])
+                montants_rang += int(p.c[j].montants.size());
+            if ((l.dessus == lib_ht || l.dessus == lib_total) && montants_rang == 1)
+                return true;
+            if (l.gauche != lib_ttc && l.gauche != lib_net_a_payer
+                && (p.classes_rang[p.c[o.cellule].rang] & ((1u << lib_ht) | (1u << lib_total))))
+                return true;
+        }
+        return false;
+    };
     std::optional<QVector<long long>> ht_libelles;
     const auto aucun_ht = [&](long long ttc, long long tva) {
         if (!ht_libelles) {
             ht_libelles.emplace();
             for (long long v : p.retenus)
-                if (est_ht(v))
+                if (ht_libelle(v))
                     ht_libelles->push_back(v);
         }
         return std::all_of(ht_libelles->cbegin(), ht_libelles->cend(),
@@ -1546,12 +1730,12 @@ void generateurs_sur(page_d &p, QVector<candidat_champ> &pool)
         const long long grand = p.retenus[a];
         for (int b = a + 1; b < p.retenus.size() && b < 16; ++b) {
             const long long petit = p.retenus[b];
-            if (au_taux(grand, petit) && !valeurs.contains(grand + petit) && est_ht(grand) && est_tva(petit))
+            if (au_taux(grand, petit) && !valeurs.contains(grand + petit) && est_ht(grand) && est_tva(petit, grand))
                 triple(grand, petit, grand + petit);
             if (au_taux(petit, grand - petit) && !valeurs.contains(grand - petit) && est_ht(petit) && est_ttc(grand))
                 triple(petit, grand - petit, grand);
-            if (au_taux(grand - petit, petit) && !valeurs.contains(grand - petit) && est_tva(petit) && est_ttc(grand)
-                && aucun_ht(grand, petit))
+            if (au_taux(grand - petit, petit) && !valeurs.contains(grand - petit) && est_tva(petit, grand - petit)
+                && est_ttc(grand) && aucun_ht(grand, petit))
                 triple(grand - petit, petit, grand);
         }
     }
@@ -1680,6 +1864,34 @@ void generateurs_sur(page_d &p, QVector<candidat_champ> &pool)
             continue;
         }
         pool[imprime].sources |= d.sources;
+        pool.removeAt(i);
+    }
+    // The part of a number its brackets join that stands before the blank
+    // the reading put ahead of a bracket ("0/4" of "0/4 (118)0032"), printed
+    // nowhere else: one candidate, the whole number, holding the sources of
+    // both.
+    for (int i = 0; i < pool.size();) {
+        const candidat_champ &d = pool[i];
+        int entier = -1;
+        if (d.champ == champ_candidat::numero && !d.rien && !d.texte.isEmpty() && !d.texte.contains(QLatin1Char('(')))
+            for (int j = 0; j < pool.size() && entier < 0; ++j)
+                if (j != i && pool[j].champ == champ_candidat::numero && !pool[j].rien
+                    && pool[j].texte.startsWith(d.texte + QLatin1Char('(')))
+                    entier = j;
+        if (entier >= 0) {
+            const QRegularExpression seul(QStringLiteral("(?<![0-9A-Z/])") + QRegularExpression::escape(d.texte)
+                                          + QStringLiteral("(?![0-9A-Z/]| ?\\()"));
+            for (const morceau_page &m : p.m)
+                if (m.texte.contains(seul)) {
+                    entier = -1;
+                    break;
+                }
+        }
+        if (entier < 0) {
+            ++i;
+            continue;
+        }
+        pool[entier].sources |= d.sources;
         pool.removeAt(i);
     }
 }

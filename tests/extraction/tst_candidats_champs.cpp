@@ -287,6 +287,14 @@ private slots:
     void dans_le_pool_data();
     void dans_le_pool();
     void articles_sans_totaux();
+    void totaux_dans_le_pool_data();
+    void totaux_dans_le_pool();
+    void entete_de_colonne_data();
+    void entete_de_colonne();
+    void libelles_en_capitales_data();
+    void libelles_en_capitales();
+    void echeance_en_lettres_data();
+    void echeance_en_lettres();
     void totaux_sans_recherche_data();
     void totaux_sans_recherche();
     void vendeur_au_pied_data();
@@ -555,6 +563,8 @@ void tst_candidats_champs::pas_un_numero_data()
                            "212, 120: Total TTC", "212, 172: 120,00"};
     QTest::newRow("telephone") << tete + QStringList{"32, 15: Tél : 02 40 12 34 56"} + pied;
     QTest::newRow("IBAN") << tete + pied + QStringList{"250, 15, 2: IBAN FR76 3000 4000 1234 5678 9012 345"};
+    QTest::newRow("telephone with its area code in brackets")
+        << tete + QStringList{"32, 15: Tél : +33 (0)2 40 12 34 56", "37, 15: Fax : +33 (0)240123457"} + pied;
     QTest::newRow("postcode") << tete + pied;
     QTest::newRow("page number") << tete + pied + QStringList{"286, 95, 2: Page 1/2"};
     QTest::newRow("date") << tete + pied + QStringList{"86, 15: Échéance : 03/07/2024"};
@@ -569,7 +579,7 @@ void tst_candidats_champs::pas_un_numero()
     QFETCH(QStringList, lignes);
     const lecture l = lit(lignes, &modele);
     for (const char *interdit :
-         {"0240123456", "02 40 12 34 56", "FR76", "44000", "1/2", "03/07/2024", "03062024", "03-07-2024"})
+         {"0240123456", "02 40 12 34 56", "FR76", "44000", "1/2", "03/07/2024", "03062024", "03-07-2024", "(0)"})
         QVERIFY2(!l.numero.contains(QString::fromLatin1(interdit)) || l.numero.isEmpty(), qPrintable(l.numero));
     QCOMPARE(l.ttc, 12000);
 }
@@ -622,6 +632,12 @@ void tst_candidats_champs::dans_le_pool_data()
         << QStringList{"15, 15, 4: ATELIER DU PORT", "45, 120: Client : SOCIETE CLIENTE", "85, 15: Client N° | Facture N° | Date",
                        "91, 15: 4411 |0072100045 |12/03/2024", "200, 120: Total TTC", "200, 172: 120,00"}
         << "0072100045" << "" << 0LL << "" << "";
+    // A number its slashes and brackets join, read with a blank before its
+    // bracket: whole, and its part before the blank no number of its own.
+    QTest::newRow("number joined by slashes and brackets")
+        << tete + QStringList{"80, 15: N° FACTURE", "80, 50: 0/4 (118)0032/007741", "200, 120: Total TTC",
+                              "200, 172: 120,00"}
+        << "0/4(118)0032/007741" << "0/4" << 0LL << "" << "";
     QTest::newRow("identifier in groups: no group of it a number")
         << tete + QStringList{"80, 15: Facture n° 5512", "83, 15: 732 829 320", "200, 120: Total TTC", "200, 172: 120,00"}
         << "5512" << "829" << 0LL << "" << "732829320";
@@ -691,6 +707,190 @@ void tst_candidats_champs::articles_sans_totaux()
     QCOMPARE(l.ht, 75000);
     QCOMPARE(l.tva, 15000);
     QCOMPARE(l.ttc, 90000);
+}
+
+void tst_candidats_champs::totaux_dans_le_pool_data()
+{
+    QTest::addColumn<QStringList>("lignes");
+    QTest::addColumn<qlonglong>("ht");    // a triple the pool holds (0, 0, 0: none looked for)
+    QTest::addColumn<qlonglong>("tva");
+    QTest::addColumn<qlonglong>("ttc");
+    QTest::addColumn<qlonglong>("pas");   // an amount no triple holds as any member (0: none)
+    QTest::addColumn<qlonglong>("pas_tva");  // an amount no triple holds as its VAT (0: none)
+    const QStringList tete{"15, 15, 4: ATELIER DU PORT", "45, 120: Client : SOCIETE CLIENTE",
+                           "80, 15: Facture n° 5512", "86, 15: Date : 03/06/2024", "120, 15: Désignation",
+                           "120, 170: Montant", "128, 15: Développement"};
+    const QString franchise = QStringLiteral("280, 20, 2: TVA non applicable, art. 293 B du CGI");
+    // A freelancer's whole total, no decimals nor currency, printed larger
+    // than its label and on a baseline a few millimetres off it.
+    QTest::newRow("whole total beside its label, baseline above")
+        << tete + QStringList{"128, 172: 1 750,00", "196, 172, 5: 1750", "200, 120: Net à payer", franchise}
+        << 175000LL << 0LL << 175000LL << 0LL << 0LL;
+    QTest::newRow("whole total after its label, grouped")
+        << tete + QStringList{"200, 120: TOTAL", "200, 172: 2 400", franchise} << 240000LL << 0LL << 240000LL << 0LL
+        << 0LL;
+    // Whole figures after a quantity's or a count's label, or standing
+    // alone, are no amounts.
+    QTest::newRow("whole figures of counts and quantities")
+        << tete + QStringList{"128, 110: 12", "128, 172: 240,00", "190, 15: Total qté : 12", "195, 15: Nombre de colis",
+                              "195, 60: 14", "200, 120: Total", "200, 172: 240,00", "240, 172: 36", franchise}
+        << 24000LL << 0LL << 24000LL << 1200LL << 0LL;
+    // A VAT printed after its rate alone, no total before tax printed (a
+    // subtotal labelled tax included, charges added): the total less the
+    // VAT.
+    QTest::newRow("VAT after its rate alone, subtotal tax included")
+        << tete + QStringList{"120, 110: Qté", "120, 140: P.U.", "128, 110: 1", "128, 140: 30,00", "128, 172: 30,00",
+                              "134, 15: Pose", "134, 110: 1", "134, 140: 25,00", "134, 172: 25,00",
+                              "200, 120: Sous-total TTC :", "200, 172: 55,00 €", "206, 150: 20,00 %",
+                              "206, 172: 10,00 €", "212, 120: Port :", "212, 172: 5,00 €", "218, 120: TOTAL",
+                              "218, 172: 60,00 €"}
+        << 5000LL << 1000LL << 6000LL << 0LL << 0LL;
+    // A discount's rate before the discount names no VAT, even where the
+    // discount is by chance that rate of the total less it.
+    QTest::newRow("discount after its rate")
+        << tete + QStringList{"128, 172: 66,55", "200, 120: Remise", "200, 150: 10 %", "200, 172: 5,50",
+                              "206, 120: Total TTC", "206, 172: 60,50", "212, 120: dont TVA 20 %", "212, 172: 10,08"}
+        << 5042LL << 1008LL << 6050LL << 0LL << 550LL;
+}
+
+// The totals a page prints are in its pool, the page's whole totals and a
+// VAT labelled by its rate alone among them, and figures of another kind
+// (a quantity, a count, a discount) are no member of them.
+void tst_candidats_champs::totaux_dans_le_pool()
+{
+    QFETCH(QStringList, lignes);
+    QFETCH(qlonglong, ht);
+    QFETCH(qlonglong, tva);
+    QFETCH(qlonglong, ttc);
+    QFETCH(qlonglong, pas);
+    QFETCH(qlonglong, pas_tva);
+    const lecture l = lit(lignes, nullptr);
+    bool vu = false;
+    for (const candidat_champ &c : l.pool) {
+        if (c.champ != champ_candidat::totaux || c.rien)
+            continue;
+        const long long h = std::llround(c.ht * 100), v = std::llround(c.tva * 100), s = std::llround(c.ttc * 100);
+        const QString triple = QStringLiteral("%1/%2/%3").arg(h).arg(v).arg(s);
+        if (h == ht && v == tva && s == ttc) {
+            vu = true;
+            QCOMPARE(c.traits[candidats::trait::ttc_imprime], 1.f);
+            QCOMPARE(c.traits[candidats::trait::bloc + candidats::bloc_totaux], 1.f);
+            if (tva)
+                QCOMPARE(int(c.traits[candidats::trait::tva_libelle]), int(candidats::lib_tva));
+            QVERIFY2(c.etiquetes >= 1, qPrintable(triple));
+        }
+        QVERIFY2(!pas || (h != pas && v != pas && s != pas), qPrintable(triple));
+        QVERIFY2(!pas_tva || v != pas_tva, qPrintable(triple));
+    }
+    if (ttc)
+        QVERIFY(vu);
+}
+
+void tst_candidats_champs::entete_de_colonne_data()
+{
+    QTest::addColumn<QStringList>("lignes");
+    QTest::addColumn<qlonglong>("ttc");  // the total a triple holds
+    QTest::addColumn<bool>("etiquete");  // whether a member of it is labelled
+    const QStringList tete{"15, 15, 4: CABINET DU PORT", "45, 120: Client : M. CLIENT", "80, 15: Note d'honoraires",
+                           "86, 15: Date : 03/06/2024", "240, 20: TVA non applicable, art. 261-4 du CGI"};
+    // One row of values spaced out under its headers, no totals block.
+    QTest::newRow("one row, far under its headers")
+        << tete + QStringList{"110, 20: Acte", "110, 90: Honoraires", "110, 160: Total", "136, 20: Consultation",
+                              "136, 90: 60 €", "136, 160: 60 €"}
+        << 6000LL << true;
+    // A table's lines under the same headers: no line is labelled a total
+    // by the header over its column.
+    QTest::newRow("table lines under the headers")
+        << tete + QStringList{"110, 20: Acte", "110, 90: Honoraires", "110, 160: Total", "136, 20: Consultation",
+                              "136, 90: 60,00", "136, 160: 60,00", "142, 20: Bilan", "142, 90: 45,00",
+                              "142, 160: 45,00"}
+        << 6000LL << false;
+    // A header naming no total over the row.
+    QTest::newRow("far header naming no total")
+        << tete + QStringList{"110, 20: Acte", "110, 90: Date", "110, 160: Tarif", "136, 20: Consultation",
+                              "136, 90: 03/06/2024", "136, 160: 60,00"}
+        << 6000LL << false;
+}
+
+// A total under its column's header, with no other amount under it, is
+// labelled by it however far the header stands (within a few centimetres);
+// a table's lines are not.
+void tst_candidats_champs::entete_de_colonne()
+{
+    QFETCH(QStringList, lignes);
+    QFETCH(qlonglong, ttc);
+    QFETCH(bool, etiquete);
+    const lecture l = lit(lignes, nullptr);
+    bool vu = false;
+    for (const candidat_champ &c : l.pool)
+        if (c.champ == champ_candidat::totaux && !c.rien && std::llround(c.ttc * 100) == ttc
+            && std::llround(c.tva * 100) == 0) {
+            vu = true;
+            QCOMPARE(c.etiquetes >= 1, etiquete);
+        }
+    QVERIFY(vu);
+}
+
+void tst_candidats_champs::libelles_en_capitales_data()
+{
+    QTest::addColumn<QString>("libelle");
+    QTest::addColumn<int>("classe");
+    QTest::newRow("total net à payer") << QStringLiteral("TOTAL NET À PAYER") << int(candidats::lib_net_a_payer);
+    QTest::newRow("reste à payer") << QStringLiteral("RESTE À PAYER :") << int(candidats::lib_net_a_payer);
+    QTest::newRow("montant à régler") << QStringLiteral("MONTANT À RÉGLER") << int(candidats::lib_net_a_payer);
+    QTest::newRow("lower case") << QStringLiteral("Total net à payer") << int(candidats::lib_net_a_payer);
+}
+
+// A total's label printed in capitals keeps the accent of its capital A
+// through the page's reading ("NET À PAYER"): the total is read after a
+// net to pay, as in small letters.
+void tst_candidats_champs::libelles_en_capitales()
+{
+    QFETCH(QString, libelle);
+    QFETCH(int, classe);
+    const QStringList lignes{"15, 15, 4: ATELIER DU PORT", "45, 120: Client : SOCIETE CLIENTE", "80, 15: Facture n° 5512",
+                             "86, 15: Date : 03/06/2024", QStringLiteral("200, 110: %1").arg(libelle),
+                             "200, 172: 1 750,00", "280, 20, 2: TVA non applicable, art. 293 B du CGI"};
+    const lecture l = lit(lignes, nullptr);
+    bool vu = false;
+    for (const candidat_champ &c : l.pool)
+        if (c.champ == champ_candidat::totaux && !c.rien && std::llround(c.ttc * 100) == 175000) {
+            vu = true;
+            QCOMPARE(int(c.traits[candidats::trait::ttc_libelle]), classe);
+        }
+    QVERIFY(vu);
+}
+
+void tst_candidats_champs::echeance_en_lettres_data()
+{
+    QTest::addColumn<QStringList>("echeance");
+    QTest::addColumn<float>("apres");  // the document date's due date: after it (1), before it (-1), none (0)
+    QTest::newRow("in figures") << QStringList{"230, 15: Date limite de paiement : 23/03/2024"} << 1.f;
+    QTest::newRow("with the month's name") << QStringList{"230, 15: A régler avant le 23 mars 2024"} << 1.f;
+    QTest::newRow("its year in the next cell")
+        << QStringList{"230, 15: Date limite de paiement", "230, 70: 23 Mars", "230, 92: 2024"} << 1.f;
+    QTest::newRow("before the date") << QStringList{"230, 15: Date limite de paiement : 3 janvier 2024"} << -1.f;
+    QTest::newRow("no due date's label") << QStringList{"230, 15: Relevé du 23 mars 2024"} << 0.f;
+}
+
+// A due date the page prints after its label, in figures or with its
+// month's name, tells whether the document's date falls before it.
+void tst_candidats_champs::echeance_en_lettres()
+{
+    QFETCH(QStringList, echeance);
+    QFETCH(float, apres);
+    const QStringList lignes = QStringList{"15, 15, 4: ATELIER DU PORT", "22, 110: Lorient, le", "22, 140: 27 février",
+                                           "22, 168: 2024", "80, 15: Facture n° 5512", "200, 120: Total TTC",
+                                           "200, 172: 120,00"}
+                               + echeance;
+    const lecture l = lit(lignes, nullptr);
+    bool vu = false;
+    for (const candidat_champ &c : l.pool)
+        if (c.champ == champ_candidat::date && c.texte == QLatin1String("27/02/2024")) {
+            vu = true;
+            QCOMPARE(c.traits[candidats::trait::echeance_apres], apres);
+        }
+    QVERIFY(vu);
 }
 
 void tst_candidats_champs::totaux_sans_recherche_data()
