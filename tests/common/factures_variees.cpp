@@ -114,6 +114,51 @@ const QVector<modele> &modeles_variees()
                             {QStringLiteral("TVA 8,5 %"), euros(170)},
                             {QStringLiteral("Total TTC"), euros(2170)}});
          }},
+        {{"dom_1_75", "59540176162456", "R-2024-311", "14/05/2024", 1000.0, 17.5, 1017.5}, sans, 10,
+         [](page &p) {
+             p.vendeur(18, QStringLiteral("PAPETERIE DES HAUTS"),
+                       {QStringLiteral("12 chemin des Letchis"), QStringLiteral("97430 Le Tampon"),
+                        QStringLiteral("SIRET 595 401 761 62456")});
+             p.client(50, client_siret);
+             p.t(15, 92, QStringLiteral("FACTURE R-2024-311"), 13, true);
+             p.t(15, 99, QStringLiteral("Le Tampon, le 14/05/2024"));
+             p.tableau(118, titres_std, {article(QStringLiteral("Cahiers et classeurs (lot)"), 10, 100)});
+             // The totals in one row, each label under its figure.
+             p.d(110, 190, euros(1000));
+             p.d(150, 190, euros(17.5));
+             p.d(195, 190, euros(1017.5));
+             p.d(110, 196, QStringLiteral("Total HT"));
+             p.d(150, 196, QStringLiteral("TVA 1,75 %"));
+             p.d(195, 196, QStringLiteral("Total TTC"));
+         }},
+        {{"corse_0_9", "72362099321777", "2024-0087", "03/10/2024", 600.0, 5.4, 605.4}, serif, 10,
+         [](page &p) {
+             p.vendeur(18, QStringLiteral("Imprimerie du Golfe SARL"),
+                       {QStringLiteral("4 cours Napoléon"), QStringLiteral("20000 Ajaccio"),
+                        QStringLiteral("SIRET : 723 620 993 21777")});
+             p.client(50, client_siret);
+             p.t(15, 90, QStringLiteral("Facture n° 2024-0087"), 12, true);
+             p.t(15, 97, QStringLiteral("Date : 03/10/2024"));
+             p.tableau(115, titres_std, {article(QStringLiteral("Impression de journaux (mille)"), 4, 150)});
+             p.totaux(180, {{QStringLiteral("Montant HT"), euros(600)},
+                            {QStringLiteral("TVA 0,9 %"), euros(5.4)},
+                            {QStringLiteral("Net à payer"), euros(605.4)}});
+         }},
+        {{"dom_1_05", "54569647871309", "F24-1190", "21/11/2024", 400.0, 4.2, 404.2}, mono, 9,
+         [](page &p) {
+             p.vendeur(18, QStringLiteral("ANTILLES PRESSE DIFFUSION"),
+                       {QStringLiteral("Immeuble Les Flamboyants"), QStringLiteral("97200 Fort-de-France"),
+                        QStringLiteral("SIRET 545 696 478 71309")});
+             p.client(50, client_siret);
+             p.t(15, 92, QStringLiteral("FACTURE N° F24-1190 du 21/11/2024"), 12, true);
+             p.tableau(118, titres_std, {article(QStringLiteral("Abonnements presse"), 8, 50)});
+             p.d(120, 186, QStringLiteral("Total HT"));
+             p.d(150, 186, QStringLiteral("TVA 1,05 %"));
+             p.d(190, 186, QStringLiteral("Total TTC"));
+             p.d(120, 192, euros(400));
+             p.d(150, 192, euros(4.2));
+             p.d(190, 192, euros(404.2));
+         }},
         {{"tva_non_applicable", "89555979771141", "2024017", "15/02/2024", 650.0, 0.0, 650.0}, sans, 10,
          [](page &p) {
              p.vendeur(18, QStringLiteral("Claire Moreau - Traductions"),
