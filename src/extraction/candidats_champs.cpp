@@ -597,6 +597,11 @@ page_d lit_page(const analyseur_page &page, const QVector<morceau_page> &m,
     for (const morceau_page &m : p.m)
         if (!m.texte.trimmed().isEmpty() && m.y_mm > 300)
             pied = std::max(pied, m.y_mm - 290);
+    // The rows past the body are the foot only where the analysis found
+    // where the foot opens: without it every row is marked as both the
+    // letterhead and the foot, and a customer's identifier printed at the
+    // top would read as a legal mention.
+    const bool pied_trouve = page.corpsfin > 0;
     // A footer row may print the bank details on the left and a total on
     // the right: the total is no legal mention.
     for (int i = 0; i < p.c.size(); ++i) {
@@ -614,7 +619,7 @@ page_d lit_page(const analyseur_page &page, const QVector<morceau_page> &m,
         }
         const unsigned avant = classes_avant(p, i);
         const bool total_a_cote = (avant & masque_totaux()) && !(avant & legales);
-        if ((m.y_mm > 240 + pied || m.bas_de_page) && (classes_rang[r] & legales) && !total_a_cote)
+        if ((m.y_mm > 240 + pied || (m.bas_de_page && pied_trouve)) && (classes_rang[r] & legales) && !total_a_cote)
             c.bloc = bloc_mentions;
         else if (m.y_mm > 275 + pied)
             c.bloc = bloc_mentions;

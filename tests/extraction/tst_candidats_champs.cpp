@@ -291,6 +291,8 @@ private slots:
     void totaux_sans_recherche();
     void vendeur_au_pied_data();
     void vendeur_au_pied();
+    void identite_en_tete_sans_corps_data();
+    void identite_en_tete_sans_corps();
     void recus_data();
     void recus();
     void recu_etroit();
@@ -793,6 +795,61 @@ void tst_candidats_champs::vendeur_au_pied()
     QVERIFY(installe.pret());
     const lecture choisie = lit(lignes, &installe);
     QCOMPARE(choisie.siret, forme);
+}
+
+void tst_candidats_champs::identite_en_tete_sans_corps_data()
+{
+    QTest::addColumn<QStringList>("lignes");
+    QTest::addColumn<QString>("en_tete");  // the SIREN printed at the top with an identifier's label
+    QTest::addColumn<QString>("au_pied");  // the one printed in the legal mentions at the foot
+    // Invented identifiers: 412 765 836 (41276583600017), 520 391 467
+    // (52039146700013). Statements without an article table, where the
+    // analysis finds no body: the identity printed at the top (a platform's
+    // statement opens with its customer's) is in the letterhead, the legal
+    // mentions at the foot in the footer.
+    QTest::newRow("SIRET glued under an address, register at the foot")
+        << QStringList{"12, 10, 3: Relevé de frais", "22, 10: SARL LE COMPTOIR", "27, 10: 8 rue Neuve 31000 Toulouse",
+                       "32, 10: SIREN/SIRET : 52039146700013", "37, 10: N° TVA : FR56520391467",
+                       "50, 10: Numéro : RF-2291", "55, 10: Date : 14/05/2024", "80, 120: Total HT 20,00",
+                       "86, 120: TVA 20 % 4,00", "92, 120: Total 24,00",
+                       "272, 30, 2: Plateforme SAS / 5 rue du Port, 75003 / SIREN : 412765836",
+                       "277, 30, 2: R.C.S. Paris 412 765 836, Société au capital de 10 000 euros"}
+        << "520391467" << "412765836";
+    QTest::newRow("SIRET in groups at the right, VAT number at the foot")
+        << QStringList{"15, 120, 3: Facture de commission", "25, 120: ATELIER DES QUAIS", "30, 120: 44000 Nantes",
+                       "35, 120: SIRET 520 391 467 00013", "60, 15: Facture n° 7781", "66, 15: Le 02/03/2024",
+                       "90, 120: Montant HT 50,00", "96, 120: TVA 10,00", "102, 120: Total TTC 60,00",
+                       "280, 20, 2: Société au capital de 8 000 € - RCS Lyon 412 765 836 - TVA FR79412765836"}
+        << "520391467" << "412765836";
+}
+
+// A page without a body found marks every row as both its letterhead and
+// its foot: an identifier printed at the top stands in the letterhead, not
+// in the legal mentions of the foot, and the foot's own still does.
+void tst_candidats_champs::identite_en_tete_sans_corps()
+{
+    QFETCH(QStringList, lignes);
+    QFETCH(QString, en_tete);
+    QFETCH(QString, au_pied);
+    namespace t = candidats::trait;
+    const lecture l = lit(lignes, nullptr);
+    bool haut = false, bas = false;
+    for (const candidat_champ &c : l.pool) {
+        if (c.champ != champ_candidat::fournisseur || c.rien || c.traits.size() != nb_traits_candidat())
+            continue;
+        if (c.texte.left(9) == en_tete) {
+            haut = true;
+            QVERIFY2(c.traits[t::y_mm] < 50, qPrintable(c.texte));
+            QCOMPARE(c.traits[t::bloc + candidats::bloc_mentions], 0.f);
+        }
+        if (c.texte == au_pied) {
+            bas = true;
+            QVERIFY2(c.traits[t::y_mm] > 270, qPrintable(c.texte));
+            QCOMPARE(c.traits[t::bloc + candidats::bloc_mentions], 1.f);
+        }
+    }
+    QVERIFY(haut);
+    QVERIFY(bas);
 }
 
 void tst_candidats_champs::recus_data()
