@@ -178,6 +178,10 @@ int main(int argc, char **argv)
                         out << (c.avoir ? "avoir" : "facture");
                     else
                         out << champ(c.texte);
+                    if (qEnvironmentVariableIsSet("TALVANE_DUMP_TRAITS"))
+                        for (int k = 0; k < c.traits.size(); ++k)
+                            if (c.traits[k] != 0)
+                                out << ";" << k << "=" << c.traits[k];
                     out << "\n";
                 }
             }
