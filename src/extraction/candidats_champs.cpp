@@ -1663,8 +1663,12 @@ bool candidats::choisit(analyseur_page &page)
             && (pool[i].etiquetes < 1 || pool[i].traits.value(trait::ttc_article) > 0))
             return -1;
         // A field the searches left empty takes a candidate only when the
-        // model is sure enough of it.
-        return trouve_par_recherche || scores[i] >= page.seuil_choix ? i : -1;
+        // model is sure enough of it: the number's pool holds every token of
+        // the page, the other fields' only values of their form (a valid
+        // identifier, a date, a triple that adds up) beside their "no value"
+        // candidate, whose best needs less.
+        const float seuil = c == champ_candidat::numero ? page.seuil_choix : page.seuil_choix_formes;
+        return trouve_par_recherche || scores[i] >= seuil ? i : -1;
     };
     // The form the page prints of the value chosen: a SIRET over the SIREN
     // it opens, a number as printed with its letters and separators over

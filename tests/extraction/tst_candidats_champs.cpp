@@ -296,6 +296,8 @@ private slots:
     void recus_data();
     void recus();
     void recu_etroit();
+    void champ_laisse_vide_data();
+    void champ_laisse_vide();
 
 private:
     QTemporaryDir dossier;
@@ -982,6 +984,46 @@ void tst_candidats_champs::recu_etroit()
     QCOMPARE(l.ttc, 2400);
     QCOMPARE(l.tva, 218);
     QCOMPARE(l.ht, 2182);
+}
+
+void tst_candidats_champs::champ_laisse_vide_data()
+{
+    QTest::addColumn<QStringList>("lignes");
+    QTest::addColumn<QString>("siret");  // the seller's identifier the field takes ("": none)
+    QTest::addColumn<QString>("date");
+    // Invented values. The searches read neither a bare SIREN in groups
+    // under the seller's address nor a date with dashes printed small on
+    // the right; the pool holds both, and the model ranks them above the
+    // "no value" candidates without being sure of them.
+    const QStringList corps{"120, 15: Désignation", "120, 170: Montant", "128, 15: Réglage", "128, 170: 250,00",
+                            "200, 120: Total HT", "200, 172: 250,00", "206, 120: TVA 20 %", "206, 172: 50,00",
+                            "212, 120: Total TTC", "212, 172: 300,00"};
+    const QStringList haut{"15, 15, 4: ATELIER DU PORT", "22, 15: 3 rue des Lilas", "27, 15: 69006 Lyon",
+                           "50, 115: SOCIETE CLIENTE", "55, 115: 44100 Nantes", "80, 15: Facture n° FA-2291"};
+    QTest::newRow("bare SIREN in groups under the address")
+        << haut + QStringList{"40, 15: 412 765 836", "86, 15: 14.05.24"} + corps << "412765836" << "14/05/2024";
+    QTest::newRow("date with dashes printed small on the right")
+        << haut + QStringList{"33, 15: 41276583600017", "100, 150, 2: 14-05-2024"} + corps << "41276583600017"
+        << "14/05/2024";
+    // The same pages without the identifier: the seller stays empty.
+    QTest::newRow("no identifier printed") << haut + QStringList{"100, 150, 2: 14-05-2024"} + corps << ""
+                                           << "14/05/2024";
+}
+
+// A seller's identifier or a date the searches left empty is taken from
+// the pool when the installed model ranks it above the field's "no value"
+// candidate, though below the sureness a document's number needs; a page
+// without an identifier keeps the seller empty.
+void tst_candidats_champs::champ_laisse_vide()
+{
+    QFETCH(QStringList, lignes);
+    QFETCH(QString, siret);
+    QFETCH(QString, date);
+    const choix::modele &installe = choix::modele::installe();
+    QVERIFY(installe.pret());
+    const lecture l = lit(lignes, &installe);
+    QCOMPARE(l.siret, siret);
+    QCOMPARE(l.date, date);
 }
 
 QTEST_GUILESS_MAIN(tst_candidats_champs)
