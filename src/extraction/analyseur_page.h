@@ -148,12 +148,12 @@ public:
     // The model that chooses among them (the installed one unless a tool or
     // a test sets another; null or not loaded: the searches' values stand).
     const choix::modele *modele_choix;
-    // A field the searches left empty takes a candidate scored at least this.
+    // A field the searches left empty takes a candidate scored at least this
+    // (the number; a zone's value against an empty field)...
     float seuil_choix = 0.5f;
-    // The date's own: every invoice prints its date, so the best date of a
-    // page that proposes some stands on far less certainty than a number or
-    // an identifier, which a page may not print at all.
-    float seuil_choix_date = 0.1f;
+    // ... or this (the seller's identifier, the date, the totals, whose
+    // candidates are all values of their field's form).
+    float seuil_choix_formes = -2.0f;
     // The score of each candidate in the last run (empty when none chose).
     QVector<float> scores_candidats;
 

@@ -710,6 +710,11 @@ page_d lit_page(const analyseur_page &page, const QVector<morceau_page> &m,
     for (const morceau_page &m : p.m)
         if (!m.texte.trimmed().isEmpty() && m.y_mm > 300)
             pied = std::max(pied, m.y_mm - 290);
+    // The rows past the body are the foot only where the analysis found
+    // where the foot opens: without it every row is marked as both the
+    // letterhead and the foot, and a customer's identifier printed at the
+    // top would read as a legal mention.
+    const bool pied_trouve = page.corpsfin > 0;
     // A footer row may print the bank details on the left and a total on
     // the right: the total is no legal mention.
     for (int i = 0; i < p.c.size(); ++i) {
@@ -727,7 +732,7 @@ page_d lit_page(const analyseur_page &page, const QVector<morceau_page> &m,
         }
         const unsigned avant = classes_avant(p, i);
         const bool total_a_cote = (avant & masque_totaux()) && !(avant & legales);
-        if ((m.y_mm > 240 + pied || m.bas_de_page) && (classes_rang[r] & legales) && !total_a_cote)
+        if ((m.y_mm > 240 + pied || (m.bas_de_page && pied_trouve)) && (classes_rang[r] & legales) && !total_a_cote)
             c.bloc = bloc_mentions;
         else if (m.y_mm > 275 + pied)
             c.bloc = bloc_mentions;
@@ -1985,8 +1990,11 @@ bool candidats::choisit(analyseur_page &page)
             && (pool[i].etiquetes < 1 || pool[i].traits.value(trait::ttc_article) > 0))
             return -1;
         // A field the searches left empty takes a candidate only when the
-        // model is sure enough of it.
-        const float seuil = c == champ_candidat::date ? std::min(page.seuil_choix, page.seuil_choix_date) : page.seuil_choix;
+        // model is sure enough of it: the number's pool holds every token of
+        // the page, the other fields' only values of their form (a valid
+        // identifier, a date, a triple that adds up) beside their "no value"
+        // candidate, whose best needs less.
+        const float seuil = c == champ_candidat::numero ? page.seuil_choix : page.seuil_choix_formes;
         return trouve_par_recherche || scores[i] >= seuil ? i : -1;
     };
     // The form the page prints of the value chosen: a SIRET over the SIREN

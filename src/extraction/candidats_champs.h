@@ -226,7 +226,8 @@ constexpr int nombre = vide + 1;
 // and a field whose best is that one is left empty, whatever the searches
 // read; a field the
 // searches left empty takes one only when it scores at least the analyser's
-// threshold, and a field without candidates stays empty. False (the
+// threshold (seuil_choix for the number, the lower seuil_choix_formes for
+// the others), and a field without candidates stays empty. False (the
 // searches' values standing) without a loaded model.
 bool choisit(analyseur_page &page);
 

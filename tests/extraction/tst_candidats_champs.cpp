@@ -299,6 +299,8 @@ private slots:
     void totaux_sans_recherche();
     void vendeur_au_pied_data();
     void vendeur_au_pied();
+    void identite_en_tete_sans_corps_data();
+    void identite_en_tete_sans_corps();
     void recus_data();
     void recus();
     void recu_etroit();
@@ -306,6 +308,8 @@ private slots:
     void date_et_heure();
     void date_sur_peu_de_certitude_data();
     void date_sur_peu_de_certitude();
+    void champ_laisse_vide_data();
+    void champ_laisse_vide();
 
 private:
     QTemporaryDir dossier;
@@ -999,6 +1003,61 @@ void tst_candidats_champs::vendeur_au_pied()
     QCOMPARE(choisie.siret, forme);
 }
 
+void tst_candidats_champs::identite_en_tete_sans_corps_data()
+{
+    QTest::addColumn<QStringList>("lignes");
+    QTest::addColumn<QString>("en_tete");  // the SIREN printed at the top with an identifier's label
+    QTest::addColumn<QString>("au_pied");  // the one printed in the legal mentions at the foot
+    // Invented identifiers: 412 765 836 (41276583600017), 520 391 467
+    // (52039146700013). Statements without an article table, where the
+    // analysis finds no body: the identity printed at the top (a platform's
+    // statement opens with its customer's) is in the letterhead, the legal
+    // mentions at the foot in the footer.
+    QTest::newRow("SIRET glued under an address, register at the foot")
+        << QStringList{"12, 10, 3: Relevé de frais", "22, 10: SARL LE COMPTOIR", "27, 10: 8 rue Neuve 31000 Toulouse",
+                       "32, 10: SIREN/SIRET : 52039146700013", "37, 10: N° TVA : FR56520391467",
+                       "50, 10: Numéro : RF-2291", "55, 10: Date : 14/05/2024", "80, 120: Total HT 20,00",
+                       "86, 120: TVA 20 % 4,00", "92, 120: Total 24,00",
+                       "272, 30, 2: Plateforme SAS / 5 rue du Port, 75003 / SIREN : 412765836",
+                       "277, 30, 2: R.C.S. Paris 412 765 836, Société au capital de 10 000 euros"}
+        << "520391467" << "412765836";
+    QTest::newRow("SIRET in groups at the right, VAT number at the foot")
+        << QStringList{"15, 120, 3: Facture de commission", "25, 120: ATELIER DES QUAIS", "30, 120: 44000 Nantes",
+                       "35, 120: SIRET 520 391 467 00013", "60, 15: Facture n° 7781", "66, 15: Le 02/03/2024",
+                       "90, 120: Montant HT 50,00", "96, 120: TVA 10,00", "102, 120: Total TTC 60,00",
+                       "280, 20, 2: Société au capital de 8 000 € - RCS Lyon 412 765 836 - TVA FR79412765836"}
+        << "520391467" << "412765836";
+}
+
+// A page without a body found marks every row as both its letterhead and
+// its foot: an identifier printed at the top stands in the letterhead, not
+// in the legal mentions of the foot, and the foot's own still does.
+void tst_candidats_champs::identite_en_tete_sans_corps()
+{
+    QFETCH(QStringList, lignes);
+    QFETCH(QString, en_tete);
+    QFETCH(QString, au_pied);
+    namespace t = candidats::trait;
+    const lecture l = lit(lignes, nullptr);
+    bool haut = false, bas = false;
+    for (const candidat_champ &c : l.pool) {
+        if (c.champ != champ_candidat::fournisseur || c.rien || c.traits.size() != nb_traits_candidat())
+            continue;
+        if (c.texte.left(9) == en_tete) {
+            haut = true;
+            QVERIFY2(c.traits[t::y_mm] < 50, qPrintable(c.texte));
+            QCOMPARE(c.traits[t::bloc + candidats::bloc_mentions], 0.f);
+        }
+        if (c.texte == au_pied) {
+            bas = true;
+            QVERIFY2(c.traits[t::y_mm] > 270, qPrintable(c.texte));
+            QCOMPARE(c.traits[t::bloc + candidats::bloc_mentions], 1.f);
+        }
+    }
+    QVERIFY(haut);
+    QVERIFY(bas);
+}
+
 void tst_candidats_champs::recus_data()
 {
     QTest::addColumn<QStringList>("lignes");
@@ -1217,10 +1276,10 @@ void tst_candidats_champs::date_sur_peu_de_certitude_data()
     QTest::newRow("no date printed") << tete + articles << QString();
 }
 
-// A model unsure of every candidate (one score for all, well under the
-// certainty a field the searches left empty asks) still gives the page the
-// date it prints, which every invoice carries; the other fields the searches
-// left empty stay empty.
+// A model unsure of every candidate (one score for all, under the certainty
+// a number the searches left empty asks) still gives the page the date it
+// prints, since a date's pool holds only dates beside its "no value"
+// candidate; the number the searches left empty stays empty.
 void tst_candidats_champs::date_sur_peu_de_certitude()
 {
     QFETCH(QStringList, lignes);
@@ -1243,13 +1302,14 @@ void tst_candidats_champs::date_sur_peu_de_certitude()
 
     page_texte p;
     QVERIFY2(p.depuis(lignes, &erreur), qPrintable(erreur));
+    const analyseur_page a_defaut;
     const auto analyse = [&](float seuil_date) {
         analyseur_page a;
         a.modele_choix = &incertain;
         a.options.fond = true;
         a.options.corps = false;
         a.page.Resolution_PPP = 300;
-        a.seuil_choix_date = seuil_date;
+        a.seuil_choix_formes = seuil_date;
         a.table_element = p.elements();
         a.analyse_page(true);
         QVERIFY(!a.scores_candidats.isEmpty());
@@ -1257,13 +1317,53 @@ void tst_candidats_champs::date_sur_peu_de_certitude()
             if (!a.candidats_page[i].rien)
                 QVERIFY2(a.scores_candidats[i] > 0.1f && a.scores_candidats[i] < 0.3f,
                          qPrintable(QString::number(a.scores_candidats[i])));
-        QCOMPARE(a.ldate, seuil_date < 0.5f ? date : QString());
+        QCOMPARE(a.ldate, seuil_date < a_defaut.seuil_choix ? date : QString());
         QVERIFY(a.lfacture.isEmpty());
     };
-    analyse(0.1f);
-    // Asked the certainty of the other fields, the same page keeps no date:
-    // no search found it.
-    analyse(0.5f);
+    analyse(a_defaut.seuil_choix_formes);
+    // Asked the number's certainty, the same page keeps no date: no search
+    // found it.
+    analyse(a_defaut.seuil_choix);
+}
+
+void tst_candidats_champs::champ_laisse_vide_data()
+{
+    QTest::addColumn<QStringList>("lignes");
+    QTest::addColumn<QString>("siret");  // the seller's identifier the field takes ("": none)
+    QTest::addColumn<QString>("date");
+    // Invented values. The searches read neither a bare SIREN in groups
+    // under the seller's address nor a date with dashes printed small on
+    // the right; the pool holds both, and the model ranks them above the
+    // "no value" candidates without being sure of them.
+    const QStringList corps{"120, 15: Désignation", "120, 170: Montant", "128, 15: Réglage", "128, 170: 250,00",
+                            "200, 120: Total HT", "200, 172: 250,00", "206, 120: TVA 20 %", "206, 172: 50,00",
+                            "212, 120: Total TTC", "212, 172: 300,00"};
+    const QStringList haut{"15, 15, 4: ATELIER DU PORT", "22, 15: 3 rue des Lilas", "27, 15: 69006 Lyon",
+                           "50, 115: SOCIETE CLIENTE", "55, 115: 44100 Nantes", "80, 15: Facture n° FA-2291"};
+    QTest::newRow("bare SIREN in groups under the address")
+        << haut + QStringList{"40, 15: 412 765 836", "86, 15: 14.05.24"} + corps << "412765836" << "14/05/2024";
+    QTest::newRow("date with dashes printed small on the right")
+        << haut + QStringList{"33, 15: 41276583600017", "100, 150, 2: 14-05-2024"} + corps << "41276583600017"
+        << "14/05/2024";
+    // The same pages without the identifier: the seller stays empty.
+    QTest::newRow("no identifier printed") << haut + QStringList{"100, 150, 2: 14-05-2024"} + corps << ""
+                                           << "14/05/2024";
+}
+
+// A seller's identifier or a date the searches left empty is taken from
+// the pool when the installed model ranks it above the field's "no value"
+// candidate, though below the sureness a document's number needs; a page
+// without an identifier keeps the seller empty.
+void tst_candidats_champs::champ_laisse_vide()
+{
+    QFETCH(QStringList, lignes);
+    QFETCH(QString, siret);
+    QFETCH(QString, date);
+    const choix::modele &installe = choix::modele::installe();
+    QVERIFY(installe.pret());
+    const lecture l = lit(lignes, &installe);
+    QCOMPARE(l.siret, siret);
+    QCOMPARE(l.date, date);
 }
 
 QTEST_GUILESS_MAIN(tst_candidats_champs)

@@ -8,6 +8,8 @@
 // negative, its credit column 1), a field found empty is left empty. --verbose also prints the cells, the rows with their part of
 // the page, the search lines of each page and its pool of candidates
 //   candidat;field;score;sources (bits);cleared by (bits);rien for "no value";value
+// and, with TALVANE_DUMP_TRAITS set in the environment, each non-zero feature
+// as ;column=value (candidats_champs.h names the columns).
 #include "analyseur_page.h"
 #include "sources_sql.h"
 
@@ -178,6 +180,10 @@ int main(int argc, char **argv)
                         out << (c.avoir ? "avoir" : "facture");
                     else
                         out << champ(c.texte);
+                    if (qEnvironmentVariableIsSet("TALVANE_DUMP_TRAITS"))
+                        for (int k = 0; k < c.traits.size(); ++k)
+                            if (c.traits[k] != 0)
+                                out << ";" << k << "=" << c.traits[k];
                     out << "\n";
                 }
             }
