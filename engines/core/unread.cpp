@@ -410,8 +410,8 @@ int read_unsure_words_again(Recognizer& rec, PIX* work, PIX* unsharpened, PIX* r
     if (!work || !unsharpened || pixGetDepth(unsharpened) != 8) return 0;
     const int w = pixGetWidth(work), h = pixGetHeight(work);
     if (pixGetWidth(unsharpened) != w || pixGetHeight(unsharpened) != h) return 0;
-    // A run no taller than a line of the page's print (what is taller is the
-    // recognizer's reading of a picture or of the page's edge).
+    // Words and runs no taller than three of the page's glyphs (what is
+    // taller is the recognizer's reading of a picture or of the page's edge).
     const int g = glyph_height(lines);
     if (g <= 0) return 0;
     auto unsure = [g](const Word& word) {
