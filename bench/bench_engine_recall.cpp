@@ -42,6 +42,12 @@
 //                                           realbassetiff, photo96tiff, realphoto96tiff, pdf
 //                                           (default: all)
 //                     [--real FOLDER]       where the real invoices are
+//                     [--only REGEX]        the pages whose name matches only (a
+//                                           run shared out among processes)
+//                     [--lost]              prints too, for each page, the words
+//                                           each engine lost and the words it read
+//                                           that the page does not print (a word
+//                                           misread, or missing whole)
 // bench_engine_recall page.png [--baseline FOLDER]   (the words read on one page file,
 //                                                    by libNSOCR then by libTOCR)
 
@@ -933,6 +939,10 @@ int main(int argc, char** argv) {
     option("--sets", set_list);
     QString real_dir = QStringLiteral(TALVANE_SOURCE_DIR "/../shared/real-invoices/pdf");
     option("--real", real_dir);
+    QString only;
+    option("--only", only);
+    const QRegularExpression only_re(only);
+    const bool show_lost = args.removeAll(QStringLiteral("--lost")) > 0;
     const QStringList wanted = set_list.split(QLatin1Char(','), Qt::SkipEmptyParts);
     if (!args.isEmpty() && !QFileInfo(args[0]).isDir() && QFileInfo::exists(args[0])) {
         // One page file: the words the engine (and the baseline) read on it.
@@ -1035,6 +1045,7 @@ int main(int argc, char** argv) {
     for (int k = 0; k < sets.size(); ++k) {
         Set& set = sets[k];
         for (const Page& page : pages_of[k]) {
+            if (!only.isEmpty() && !only_re.match(page.name).hasMatch()) continue;
             // A real page goes into the temporary folder only, and leaves it once read.
             const bool is_real = page.name.startsWith(QStringLiteral("real:"));
             QString command_file;
@@ -1114,6 +1125,22 @@ int main(int argc, char** argv) {
                 std::printf("    lost by TOCR, read by the engine: %s\n", qPrintable(tocr_lost.join(QStringLiteral(" | "))));
             if (!engine_lost.isEmpty())
                 std::printf("    lost by the engine, read by TOCR: %s\n", qPrintable(engine_lost.join(QStringLiteral(" | "))));
+            if (show_lost) {
+                // Each engine's lost words, and the words it read that the page
+                // does not print (what it read instead, where it misread).
+                auto differences = [&](const char* who, const QHash<QString, int>& read) {
+                    QStringList missing, extra;
+                    for (auto it = drawn.begin(); it != drawn.end(); ++it)
+                        for (int m = std::min(it.value(), read.value(it.key())); m < it.value(); ++m) missing << it.key();
+                    for (auto it = read.begin(); it != read.end(); ++it)
+                        for (int m = std::min(it.value(), drawn.value(it.key())); m < it.value(); ++m) extra << it.key();
+                    std::printf("    %s lost: %s\n    %s read not printed: %s\n", who,
+                                qPrintable(missing.join(QStringLiteral(" | "))), who,
+                                qPrintable(extra.join(QStringLiteral(" | "))));
+                };
+                differences("engine", ours.first);
+                differences("TOCR", tocr_read.first);
+            }
             std::fflush(stdout);
         }
     }

@@ -577,6 +577,7 @@ int prepare_page(PIX* grey, const PrepareOptions& options, PreparedPage& out,
     if (options.source_dpi > 0 && options.source_dpi < ENLARGED_BELOW_DPI) {
         PixPtr sharp(sharpen_enlarged(out.work.get(), options.source_dpi));
         if (!sharp) return ERR_MEMORY;
+        out.unsharpened = std::move(out.work);
         out.work = std::move(sharp);
         out.sharpened = true;
     }

@@ -41,6 +41,9 @@ struct PreparedPage {
     bool light_print = false;   // light print was darkened in `work`
     bool lighting_evened = false;   // the paper's uneven lighting was evened in `work`
     bool sharpened = false;   // the print of a page enlarged from a low resolution was sharpened in `work`
+    // Of a sharpened page, `work` as it was before the sharpening (its
+    // lighting evened), for second readings; null otherwise.
+    PixPtr unsharpened;
     // Dark filled bands holding light print, inverted in `work` and `binary`.
     std::vector<Rect> dark_bands;
     int skew_milli = 0;   // skew in thousandths of a degree, sign as pixFindSkew

@@ -4,6 +4,7 @@
 
 #include <algorithm>
 #include <cctype>
+#include <iterator>
 #include <utility>
 
 namespace engine {
@@ -385,6 +386,106 @@ int read_poor_lines_again(Recognizer& rec, PIX* work, PIX* binary, PIX* rules, s
     for (TextLine& l : more_lines) lines.push_back(std::move(l));
     lines.erase(std::remove_if(lines.begin(), lines.end(), [](const TextLine& l) { return l.words.empty(); }),
                 lines.end());
+    return 0;
+}
+
+namespace {
+
+// The confidence of words over their letters and digits, each letter or
+// digit counting once; `alnum` receives their count.
+float alnum_confidence(const std::vector<Word>& words, size_t from, size_t to, int& alnum) {
+    double sum = 0.0;
+    alnum = 0;
+    for (size_t k = from; k < to; ++k) {
+        const int n = alnum_count(words[k]);
+        sum += double(words[k].confidence) * n;
+        alnum += n;
+    }
+    return alnum ? static_cast<float>(sum / alnum) : 0.0f;
+}
+
+}  // namespace
+
+int read_unsure_words_again(Recognizer& rec, PIX* work, PIX* unsharpened, PIX* rules, std::vector<TextLine>& lines) {
+    if (!work || !unsharpened || pixGetDepth(unsharpened) != 8) return 0;
+    const int w = pixGetWidth(work), h = pixGetHeight(work);
+    if (pixGetWidth(unsharpened) != w || pixGetHeight(unsharpened) != h) return 0;
+    // Words and runs no taller than three of the page's glyphs (what is
+    // taller is the recognizer's reading of a picture or of the page's edge).
+    const int g = glyph_height(lines);
+    if (g <= 0) return 0;
+    auto unsure = [g](const Word& word) {
+        return word.confidence < UNSURE_BELOW && !word.box.empty() && word.box.h <= 3 * g;
+    };
+    for (TextLine& line : lines) {
+        std::vector<Word>& words = line.words;
+        size_t i = 0;
+        while (i < words.size()) {
+            if (!unsure(words[i])) {
+                ++i;
+                continue;
+            }
+            size_t j = i;
+            Rect run;
+            while (j < words.size() && unsure(words[j])) run = run.united(words[j++].box);
+            int old_alnum = 0;
+            const float old_confidence = alnum_confidence(words, i, j, old_alnum);
+            if (old_alnum == 0 || run.h > 3 * g) {
+                i = j;
+                continue;
+            }
+            const int pad = std::max(4, run.h / 3);
+            const Rect area = Rect::from_edges(std::max(0, run.x - pad), std::max(0, run.y - pad),
+                                               std::min(w - 1, run.right() + pad), std::min(h - 1, run.bottom() + pad));
+            BOX* b = boxCreate(area.x, area.y, area.w, area.h);
+            PixPtr grey(pixClipRectangle(unsharpened, b, nullptr));
+            PixPtr area_rules(rules ? pixClipRectangle(rules, b, nullptr) : nullptr);
+            boxDestroy(&b);
+            if (!grey) return ERR_MEMORY;
+            if (area_rules) pixPaintThroughMask(grey.get(), area_rules.get(), 0, 0, 255);
+            // The words beside the run that its padding reaches are not read twice.
+            for (size_t k = 0; k < words.size(); ++k) {
+                if (k >= i && k < j) continue;
+                const Rect& o = words[k].box;
+                const Rect r = Rect::from_edges(o.x - 2 - area.x, o.y - 2 - area.y, o.right() + 2 - area.x,
+                                                o.bottom() + 2 - area.y);
+                if (r.right() < 0 || r.bottom() < 0 || r.x >= area.w || r.y >= area.h) continue;
+                pixRasterop(grey.get(), r.x, r.y, r.w, r.h, PIX_SET, nullptr, 0, 0);
+            }
+            pixSetResolution(grey.get(), PAGE_DPI, PAGE_DPI);
+            std::vector<TextLine> again;
+            const int rc = rec.read(grey.get(), Recognizer::new_page_key(), Rect{}, false, {}, again);
+            if (rc != 0) return rc;
+            std::vector<Word> read;
+            for (TextLine& l : again)
+                for (Word& word : l.words) read.push_back(std::move(word));
+            int alnum = 0;
+            const float confidence = alnum_confidence(read, 0, read.size(), alnum);
+            if (alnum * 2 < old_alnum || confidence < old_confidence + UNSURE_GAIN) {
+                i = j;
+                continue;
+            }
+            // Back in the frame, each box kept within the run's (the first
+            // reading's boxes hold the run's ink; the new ones, read on a
+            // softer picture, may reach a little beyond, where specks and the
+            // neighbouring lines' ink lie).
+            auto back = [&](Rect& r) {
+                r.x += area.x;
+                r.y += area.y;
+                const int l = std::clamp(r.x, run.x, run.right()), t = std::clamp(r.y, run.y, run.bottom());
+                r = Rect::from_edges(l, t, std::clamp(r.right(), l, run.right()), std::clamp(r.bottom(), t, run.bottom()));
+            };
+            for (Word& word : read) {
+                back(word.box);
+                for (Symbol& s : word.symbols) back(s.box);
+            }
+            const size_t n = read.size();
+            words.erase(words.begin() + static_cast<std::ptrdiff_t>(i), words.begin() + static_cast<std::ptrdiff_t>(j));
+            words.insert(words.begin() + static_cast<std::ptrdiff_t>(i), std::make_move_iterator(read.begin()),
+                         std::make_move_iterator(read.end()));
+            i += n;
+        }
+    }
     return 0;
 }
 

@@ -65,4 +65,21 @@ constexpr int POOR_LINE_MIN_SYMBOLS = 6;
 // and digits as they held. Returns the recognizer's code.
 int read_poor_lines_again(Recognizer& rec, PIX* work, PIX* binary, PIX* rules, std::vector<TextLine>& lines);
 
+// The unsure words of a page enlarged from a low resolution read again from
+// the page as it was before its sharpening: a sharpened small print's
+// letters break or run into each other where the softer page keeps them
+// whole and apart (and the other way round, whence the first reading). Each
+// run of words read with less than UNSURE_BELOW side by side on a line
+// (`lines`, in the frame of `work`), no taller than three of the page's
+// glyphs and with letters or digits among them, is cut out of `unsharpened`
+// (the page of `work` unsharpened) padded by a third of its height, its
+// ruling lines (`rules`) and the words beside it blanked, and read alone as
+// one block. Its reading replaces the run's words, its boxes kept within
+// the run's, when it holds at least half as many letters and digits, with
+// a confidence over them higher by UNSURE_GAIN at least. Nothing is read
+// without `unsharpened`. Returns the recognizer's code.
+constexpr float UNSURE_BELOW = 85.0f;
+constexpr float UNSURE_GAIN = 5.0f;
+int read_unsure_words_again(Recognizer& rec, PIX* work, PIX* unsharpened, PIX* rules, std::vector<TextLine>& lines);
+
 }  // namespace engine

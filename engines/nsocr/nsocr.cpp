@@ -222,7 +222,7 @@ struct Image : Object, std::enable_shared_from_this<Image> {
     bool prepared = false, zoned = false, recognised = false;
     PreparedPage prep;
     // The prepared page resampled for reading when its print calls for it.
-    PixPtr scaled_work, scaled_binary, scaled_rules;
+    PixPtr scaled_work, scaled_binary, scaled_rules, scaled_unsharpened;
     std::uint64_t scaled_key = 0;
     std::vector<ZoneEntry> zones;
     std::vector<TextLine> lines;
@@ -317,6 +317,7 @@ void drop_scaled(Image& im) {
     im.scaled_work.reset();
     im.scaled_binary.reset();
     im.scaled_rules.reset();
+    im.scaled_unsharpened.reset();
     im.scaled_key = 0;
 }
 
@@ -380,26 +381,31 @@ struct Frame {
     PIX* rules = nullptr;
     std::uint64_t key = 0;
     double scale = 1.0;
+    PIX* unsharpened = nullptr;   // the work page before its sharpening, where it was sharpened
 };
 
 int reading_frame(Image& im, Frame& f) {
     const double s = im.prep.scale;
     if (s == 1.0) {
-        f = Frame{im.prep.work.get(), im.prep.binary.get(), im.prep.rules.get(), im.key, 1.0};
+        f = Frame{im.prep.work.get(), im.prep.binary.get(), im.prep.rules.get(), im.key, 1.0,
+                  im.prep.unsharpened.get()};
         return 0;
     }
     if (!im.scaled_work) {
         im.scaled_work = resampled(im.prep.work.get(), s);
         im.scaled_binary = resampled(im.prep.binary.get(), s);
         if (im.prep.rules) im.scaled_rules = resampled(im.prep.rules.get(), s);
-        if (!im.scaled_work || !im.scaled_binary || (im.prep.rules && !im.scaled_rules)) {
+        if (im.prep.unsharpened) im.scaled_unsharpened = resampled(im.prep.unsharpened.get(), s);
+        if (!im.scaled_work || !im.scaled_binary || (im.prep.rules && !im.scaled_rules) ||
+            (im.prep.unsharpened && !im.scaled_unsharpened)) {
             drop_scaled(im);
             return ERR_MEMORY;
         }
         pixSetResolution(im.scaled_work.get(), PAGE_DPI, PAGE_DPI);
         im.scaled_key = Recognizer::new_page_key();
     }
-    f = Frame{im.scaled_work.get(), im.scaled_binary.get(), im.scaled_rules.get(), im.scaled_key, s};
+    f = Frame{im.scaled_work.get(), im.scaled_binary.get(), im.scaled_rules.get(), im.scaled_key, s,
+              im.scaled_unsharpened.get()};
     return 0;
 }
 
@@ -567,6 +573,12 @@ int run_recognition_page(Image& im, Recognizer& rec, const Options& options, con
     // and the words the recognizer is sure of are kept.
     rc = read_unread_rows(rec, frame.work, frame.binary, frame.rules, page_ink, lines);
     if (rc != 0) return rc;
+    // The unsure words of a page sharpened (enlarged from a low resolution)
+    // are read again from the page as it was before.
+    if (frame.unsharpened) {
+        rc = read_unsure_words_again(rec, frame.work, frame.unsharpened, frame.rules, lines);
+        if (rc != 0) return rc;
+    }
     if (options.on("Linezer/RemoveGarbage")) remove_inkless_words(page_binary, lines);
     for (TextLine& line : lines)
         fit_line_boxes(page_ink, line);

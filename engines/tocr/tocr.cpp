@@ -236,6 +236,8 @@ std::int32_t run_job(const JobInput& in, std::atomic<float>& progress, std::vect
     // boxes then brought back to the page's own pixels.
     PixPtr work = resampled(prep.work.get(), prep.scale);
     PixPtr rules = prep.rules ? resampled(prep.rules.get(), prep.scale) : nullptr;
+    PixPtr unsharpened = prep.unsharpened ? resampled(prep.unsharpened.get(), prep.scale) : nullptr;
+    if (prep.unsharpened && !unsharpened) return TOCRERR_MEMORY;
     if (!work || (prep.rules && !rules)) return TOCRERR_MEMORY;
     const bool sectioning = in.options.SectioningOn != 0;
     // One reading of `page` (the page resampled, or the sheet warped upright),
@@ -267,12 +269,16 @@ std::int32_t run_job(const JobInput& in, std::atomic<float>& progress, std::vect
         // no word covers, in rows of glyphs, is text the reading left out,
         // each row read again on its own and its sure words kept; a line
         // printed up or down the margin is read turned level, and stays a
-        // line of its own, its symbols stacked.
+        // line of its own, its symbols stacked. The unsure words of a page
+        // sharpened (enlarged from a low resolution) are read again from
+        // the page as it was before.
         std::vector<TextLine> vertical;
         if (!sheet) {
             PIX* binary = read_binary ? read_binary.get() : ink.get();
             int u = read_poor_lines_again(*recognizer, page, binary, page_rules, lines);
             if (u == 0) u = read_unread_rows(*recognizer, page, binary, page_rules, ink.get(), lines);
+            if (u == 0 && unsharpened)
+                u = read_unsure_words_again(*recognizer, page, unsharpened.get(), page_rules, lines);
             if (u == 0) u = read_vertical_rows(*recognizer, page, ink.get(), lines, vertical);
             if (u == ERR_MEMORY) return TOCRERR_MEMORY;
             if (u != 0) return TOCRERR_RECOGNIZER;

@@ -56,6 +56,25 @@ const QVector<PrintedLine> SMALL_PRINT = {
     {QStringLiteral("Escompte pour paiement anticipé néant"), 6.5, false},
 };
 
+// An order form's lines (invented): its body in 9 points, then its
+// conditions in 5-point print, which a scan at 96 ppi leaves 4 or 5 of its
+// pixels high and whose letters the sharpening of the enlarged page breaks
+// or runs together.
+const QVector<PrintedLine> FINE_PRINT = {
+    {QStringLiteral("Menuiserie Castagnet 27 rue des Tanneurs 31000 Toulouse"), 9, true},
+    {QStringLiteral("Bon de commande 2024-0318 du 14/03/2024"), 9, false},
+    {QStringLiteral("Pose de deux fenêtres en chêne massif 1 840,00"), 9, false},
+    {QStringLiteral("Total HT 1 840,00 TVA 368,00 Total TTC 2 208,00"), 9, true},
+    {QStringLiteral("Les marchandises voyagent aux risques du destinataire même franco."), 5, false},
+    {QStringLiteral("Toute réclamation doit parvenir par écrit dans les huit jours suivant"), 5, false},
+    {QStringLiteral("la livraison. Le vendeur conserve la propriété des biens jusqu'au"), 5, false},
+    {QStringLiteral("paiement complet du prix, intérêts et accessoires compris. En cas de"), 5, false},
+    {QStringLiteral("litige, seul le tribunal de commerce de Toulouse est compétent."), 5, false},
+    {QStringLiteral("Conditions générales consultables sur demande auprès du service client."), 5, false},
+};
+const QStringList FINE_PLACED = {QStringLiteral("Tanneurs"), QStringLiteral("chêne"), QStringLiteral("destinataire"),
+                                 QStringLiteral("accessoires"), QStringLiteral("tribunal")};
+
 // Words whose place on the page is checked, in each size of print.
 const QStringList SMALL_PLACED = {QStringLiteral("Cordiers"), QStringLiteral("418"),
                                   QStringLiteral("quincaillerie"), QStringLiteral("875,76"),
@@ -64,7 +83,7 @@ const QStringList SMALL_PLACED = {QStringLiteral("Cordiers"), QStringLiteral("41
 // The small-print invoice scanned at `ppi` on A4 paper (8-bit grey, the
 // scanner's own smoothing: the page drawn at that resolution, antialiased).
 // `layout` receives its words in pixels of the 300-DPI page.
-QImage small_print_scan(int ppi, Layout& layout) {
+QImage small_print_scan(int ppi, Layout& layout, const QVector<PrintedLine>& lines = SMALL_PRINT) {
     const double scale = ppi / 300.0;
     QImage img(qRound(A4_W * scale), qRound(A4_H * scale), QImage::Format_RGB32);
     img.fill(QColor(246, 246, 244));
@@ -74,7 +93,7 @@ QImage small_print_scan(int ppi, Layout& layout) {
         p.setRenderHint(QPainter::Antialiasing);
         p.setRenderHint(QPainter::TextAntialiasing);
         double baseline = 300;
-        for (const PrintedLine& line : SMALL_PRINT) {
+        for (const PrintedLine& line : lines) {
             draw_line(p, scale, layout, 220, baseline, line.text, line.points, line.bold);
             baseline += line.points * 300.0 / 72.0 * 1.9;
         }
@@ -184,6 +203,8 @@ private slots:
     void receiptRead();
     void smallPrintRead_data();
     void smallPrintRead();
+    void finePrintRead_data();
+    void finePrintRead();
 
 private:
     QString path(const QString& name) const { return dir_.filePath(name); }
@@ -305,6 +326,49 @@ void tst_engine_enlarged::smallPrintRead() {
     const double tr = word_recall(layout, tocr_read);
     QVERIFY2(tr >= 0.9, qPrintable(QStringLiteral("TOCR %1").arg(tr)));
     fault = misplaced(layout, SMALL_PLACED, tocr_read, w, h, tolerance);
+    QVERIFY2(fault.isEmpty(), qPrintable(QStringLiteral("TOCR ") + fault));
+}
+
+void tst_engine_enlarged::finePrintRead_data() {
+    QTest::addColumn<int>("ppi");
+    QTest::addColumn<double>("least");   // the least word recall of each engine
+    // Read once on the sharpened page, about one word in five of it is lost.
+    QTest::newRow("96 ppi") << 96 << 0.87;
+    QTest::newRow("120 ppi") << 120 << 0.95;
+}
+
+// The fine print of a scan at a low resolution, under a body of larger
+// print: both engines read its unsure words again from the page as it was
+// before its sharpening, and read it well, each word where the 300-DPI page
+// shows it (within two of the scan's own pixels).
+void tst_engine_enlarged::finePrintRead() {
+    QFETCH(int, ppi);
+    QFETCH(double, least);
+    Layout layout;
+    const QImage scan = small_print_scan(ppi, layout, FINE_PRINT);
+    const QString pdf = path(QStringLiteral("fine%1.pdf").arg(ppi));
+    QVERIFY(write_image_pdf(pdf, scan, QSizeF(210, 297)));
+    Session s;
+    QVERIFY(s.open());
+    QCOMPARE(s.lib.Img_LoadFile(s.img, pdf), 0);
+    int w = 0, h = 0;
+    QCOMPARE(s.lib.Img_GetSize(s.img, w, h), 0);
+    QVERIFY2(std::abs(w - A4_W) <= 2 && std::abs(h - A4_H) <= 2, qPrintable(QStringLiteral("%1 x %2").arg(w).arg(h)));
+    QCOMPARE(s.recognise(), 0);
+    const int tolerance = qRound(2 * 300.0 / ppi) + TOL;
+    const QVector<ReadLine> lines = s.lines();
+    const double r = word_recall(layout, lines);
+    TOCR4 tocr(tocr_path());
+    QVERIFY(tocr.IsDllLoaded());
+    QString job_fault;
+    const QVector<ReadLine> tocr_read = tocr_lines(tocr, pdf, 1, &job_fault);
+    QVERIFY2(job_fault.isEmpty(), qPrintable(job_fault));
+    const double tr = word_recall(layout, tocr_read);
+    QVERIFY2(r >= least, qPrintable(QStringLiteral("NSOCR %1").arg(r)));
+    QString fault = misplaced(layout, FINE_PLACED, lines, w, h, tolerance);
+    QVERIFY2(fault.isEmpty(), qPrintable(QStringLiteral("NSOCR ") + fault));
+    QVERIFY2(tr >= least, qPrintable(QStringLiteral("TOCR %1").arg(tr)));
+    fault = misplaced(layout, FINE_PLACED, tocr_read, w, h, tolerance);
     QVERIFY2(fault.isEmpty(), qPrintable(QStringLiteral("TOCR ") + fault));
 }
 

@@ -424,7 +424,7 @@ void tst_engine_preparation::enlargedPageSharpened_data() {
 // DPI, the document telling the resolution it was taken at: its print is
 // sharpened (its edges, spread over a few pixels of grey, made steep, the
 // paper left as light as it was); a page taken at 300 DPI is left exactly as
-// it came.
+// it came, and no copy of it is kept.
 void tst_engine_preparation::enlargedPageSharpened() {
     QFETCH(QString, form);
     QFETCH(int, dpi);
@@ -451,6 +451,9 @@ void tst_engine_preparation::enlargedPageSharpened() {
     QCOMPARE(engine::prepare_page(page.get(), options, prepared), 0);
     const bool enlarged = source < engine::ENLARGED_BELOW_DPI;
     QCOMPARE(prepared.sharpened, enlarged);
+    // The page before its sharpening is kept for the second readings (on
+    // this evenly lit page, the page as it came), and only then.
+    QCOMPARE(prepared.unsharpened != nullptr, enlarged);
     if (!enlarged) {
         QVERIFY(same_pixels(prepared.work.get(), page.get()));
         QCOMPARE(prepared.scale, 1.0);
@@ -465,6 +468,7 @@ void tst_engine_preparation::enlargedPageSharpened() {
     const l_int32 w = pixGetWidth(page.get()), h = pixGetHeight(page.get());
     QCOMPARE(pixGetWidth(prepared.work.get()), w);
     QCOMPARE(pixGetHeight(prepared.work.get()), h);
+    QVERIFY(same_pixels(prepared.unsharpened.get(), page.get()));
     long grey_before = 0, grey_after = 0, paper_darkened = 0;
     const l_uint32* before = pixGetData(page.get());
     const l_uint32* after = pixGetData(prepared.work.get());
