@@ -499,7 +499,8 @@ int run_recognition_warped(Image& im, Recognizer& rec, const Options& options, c
 // the page already reduced to the resolution it holds where it came
 // enlarged): the ruling lines of its tables, slanted and bent by the
 // perspective on the photograph, run straight there and are found and taken
-// out as a scan's, and its binary image and ruling mask are its own.
+// out whole (the frame of a box beside the words it holds would be read as
+// a bracket glued to them), and its binary image and ruling mask are its own.
 int run_recognition_sheet(Image& im, Recognizer& rec, const Options& options, const Frame& frame,
                           const std::function<void(int)>& progress) {
     const SheetQuad quad = scaled_quad(im.prep.sheet, frame.scale);
@@ -513,7 +514,7 @@ int run_recognition_sheet(Image& im, Recognizer& rec, const Options& options, co
     PreparedPage sheet_prep;
     const int rc = prepare_page(sheet.get(), sheet_options, sheet_prep);
     if (rc != 0) return rc;
-    erase_rules_beside_strokes(sheet_prep);
+    erase_rules(sheet_prep);
     PixPtr work = std::move(sheet_prep.work);
     return run_recognition_warped(
         im, rec, options, frame, std::move(work),
