@@ -472,9 +472,10 @@ void remove_inkless_words(PIX* binary, std::vector<TextLine>& lines) {
 // sheet made an upright rectangle, a turned page straightened): read there,
 // its lines finished there (one line per row of the page), then every symbol
 // box moved back into the page's frame about its centre by `to_page`. The
-// page's binary and ruling masks are warped alike by `warp_mask`.
+// binary image and ruling mask of the warped copy come from `binary_of` and
+// `rules_of` (null: none).
 int run_recognition_warped(Image& im, Recognizer& rec, const Options& options, const Frame& frame, PixPtr warped,
-                           const std::function<PixPtr(PIX*)>& warp_mask,
+                           const std::function<PixPtr()>& binary_of, const std::function<PixPtr()>& rules_of,
                            const std::function<void(double&, double&)>& to_page,
                            const std::function<void(int)>& progress) {
     if (!warped) return ERR_MEMORY;
@@ -483,13 +484,10 @@ int run_recognition_warped(Image& im, Recognizer& rec, const Options& options, c
     PixPtr read_binary;
     int rc = rec.read(warped.get(), Recognizer::new_page_key(), Rect{}, true, progress, lines, &read_binary);
     if (rc != 0) return rc;
-    PixPtr binary = read_binary ? std::move(read_binary) : warp_mask(frame.binary);
+    PixPtr binary = read_binary ? std::move(read_binary) : binary_of();
     if (!binary) return ERR_MEMORY;
     PixPtr ink;
-    if (frame.rules) {
-        PixPtr rules(warp_mask(frame.rules));
-        if (rules) ink.reset(pixSubtract(nullptr, binary.get(), rules.get()));
-    }
+    if (PixPtr rules = rules_of()) ink.reset(pixSubtract(nullptr, binary.get(), rules.get()));
     if (!ink) ink = clone(binary.get());
     if (options.on("Linezer/RemoveGarbage")) remove_inkless_words(binary.get(), lines);
     for (TextLine& line : lines) fit_line_boxes(ink.get(), line);
@@ -502,14 +500,32 @@ int run_recognition_warped(Image& im, Recognizer& rec, const Options& options, c
 }
 
 // The recognition of a photographed sheet: read on the sheet warped into an
-// upright rectangle, its perspective and rotation taken away together.
+// upright rectangle, its perspective and rotation taken away together. The
+// warped sheet is prepared as a page of its own (its paper already evened,
+// the page already reduced to the resolution it holds where it came
+// enlarged): the ruling lines of its tables, slanted and bent by the
+// perspective on the photograph, run straight there and are found and taken
+// out whole (the frame of a box beside the words it holds would be read as
+// a bracket glued to them), and its binary image and ruling mask are its own.
 int run_recognition_sheet(Image& im, Recognizer& rec, const Options& options, const Frame& frame,
                           const std::function<void(int)>& progress) {
     const SheetQuad quad = scaled_quad(im.prep.sheet, frame.scale);
     std::array<double, 8> back{};
     PixPtr sheet(straighten_sheet(frame.work, quad, back));
+    if (!sheet) return ERR_MEMORY;
+    PrepareOptions sheet_options = options.preparation();
+    sheet_options.blur = 0;
+    sheet_options.source_dpi = PAGE_DPI;
+    sheet_options.find_enlargement = false;
+    PreparedPage sheet_prep;
+    const int rc = prepare_page(sheet.get(), sheet_options, sheet_prep);
+    if (rc != 0) return rc;
+    erase_rules(sheet_prep);
+    PixPtr work = std::move(sheet_prep.work);
     return run_recognition_warped(
-        im, rec, options, frame, std::move(sheet), [&quad](PIX* mask) { return straighten_sheet_mask(mask, quad); },
+        im, rec, options, frame, std::move(work),
+        [&sheet_prep] { return clone(sheet_prep.binary.get()); },
+        [&sheet_prep] { return sheet_prep.rules ? clone(sheet_prep.rules.get()) : PixPtr{}; },
         [&back](double& x, double& y) { sheet_to_photo(back, x, y); }, progress);
 }
 
@@ -521,7 +537,11 @@ int run_recognition_straightened(Image& im, Recognizer& rec, const Options& opti
     PixPtr straight(pixRotate(frame.work, a, L_ROTATE_AREA_MAP, L_BRING_IN_WHITE, 0, 0));
     return run_recognition_warped(
         im, rec, options, frame, std::move(straight),
-        [a](PIX* mask) { return PixPtr(pixRotate(mask, a, L_ROTATE_SAMPLING, L_BRING_IN_WHITE, 0, 0)); },
+        [a, &frame] { return PixPtr(pixRotate(frame.binary, a, L_ROTATE_SAMPLING, L_BRING_IN_WHITE, 0, 0)); },
+        [a, &frame] {
+            return frame.rules ? PixPtr(pixRotate(frame.rules, a, L_ROTATE_SAMPLING, L_BRING_IN_WHITE, 0, 0))
+                               : PixPtr{};
+        },
         [angle, w, h](double& x, double& y) { unstraighten_point(angle, w, h, x, y); }, progress);
 }
 

@@ -186,16 +186,15 @@ inline QImage framed_scan(Layout& layout, bool grey_band) {
     return grey;
 }
 
-// A sheet photographed on a desk: the invoice drawn at 300 DPI turned by
+// A sheet photographed on a desk: the A4 page `page` drawn at 300 DPI turned by
 // `degrees`, seen in perspective (its top narrower than its bottom by
 // `keystone` of its width), the light falling off by 40 % from its top left
 // corner to its bottom right one, on a picture of 3000 x 4000 pixels. The
 // sheet is seen at `size` times its 300-DPI pixels (a telephone held farther
 // off sees it smaller). Fills `where` with the transform from the 300-DPI
 // page to the picture.
-inline QImage photographed_sheet(Layout& layout, double degrees, double keystone, QTransform& where,
-                                 double size = 1.0) {
-    QImage page = invoice_image(300, &layout);
+inline QImage photographed_page(const QImage& page, double degrees, double keystone, QTransform& where,
+                                double size = 1.0) {
     const QSize picture(3000, 4000);
     const double m = 0.5 * keystone * A4_W * size;
     QPolygonF sheet;
@@ -230,6 +229,12 @@ inline QImage photographed_sheet(Layout& layout, double degrees, double keystone
     photo.setDotsPerMeterX(2835);   // 72 DPI, as telephones tag their pictures
     photo.setDotsPerMeterY(2835);
     return photo;
+}
+
+// The invoice page photographed so.
+inline QImage photographed_sheet(Layout& layout, double degrees, double keystone, QTransform& where,
+                                 double size = 1.0) {
+    return photographed_page(invoice_image(300, &layout), degrees, keystone, where, size);
 }
 
 // A sheet on a desk whose print stands upright in the picture while the

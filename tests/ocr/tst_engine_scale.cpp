@@ -56,6 +56,8 @@ private slots:
     void lowResolutionPdf();
     void photographedSheet_data();
     void photographedSheet();
+    void photographedRuledTable_data();
+    void photographedRuledTable();
     void cleanScanReadAsItIs();
     void framedScanReadWhole_data();
     void framedScanReadWhole();
@@ -171,6 +173,95 @@ void tst_engine_scale::photographedSheet() {
     QVERIFY2(r >= 0.9, qPrintable(QString::number(r)));
     const QString fault = misplaced_in_photo(layout, where, lines);
     QVERIFY2(fault.isEmpty(), qPrintable(fault));
+}
+
+// An A4 page whose body is a table ruled all over, every cell framed by
+// lines 4 pixels thick, a figure or a word in each (made-up values).
+QImage ruled_table_page(Layout& layout) {
+    QImage img(A4_W, A4_H, QImage::Format_RGB32);
+    img.fill(Qt::white);
+    {
+        QPainter p(&img);
+        p.setRenderHint(QPainter::Antialiasing);
+        p.setRenderHint(QPainter::TextAntialiasing);
+        draw_line(p, 1.0, layout, 240, 330, QStringLiteral("FACTURE 2024-0417"), 18, true);
+        const int left = 200, top = 600, row = 130;
+        const QVector<int> columns{200, 900, 1280, 1700, 2280};
+        const QStringList heads{QStringLiteral("Désignation"), QStringLiteral("Quantité"), QStringLiteral("Prix"),
+                                QStringLiteral("Montant")};
+        const QStringList items{QStringLiteral("Cartouche"), QStringLiteral("Classeur"), QStringLiteral("Agrafeuse"),
+                                QStringLiteral("Enveloppes"), QStringLiteral("Ramette"), QStringLiteral("Surligneur"),
+                                QStringLiteral("Chemise"), QStringLiteral("Trombones")};
+        const int rows = 1 + items.size();
+        for (int c = 0; c < heads.size(); ++c)
+            draw_line(p, 1.0, layout, columns[c] + 14, top + 88, heads[c], 11, true);
+        for (int r = 0; r < items.size(); ++r) {
+            const double y = top + (r + 1) * row + 88;
+            const int quantity = 120 + 35 * r;
+            const double price = 4.35 + 2.2 * r;
+            draw_line(p, 1.0, layout, columns[0] + 14, y, items[r], 11);
+            draw_line(p, 1.0, layout, columns[1] + 14, y, QString::number(quantity), 11);
+            draw_line(p, 1.0, layout, columns[2] + 14, y, QString::number(price, 'f', 2).replace('.', ','), 11);
+            draw_line(p, 1.0, layout, columns[3] + 14, y,
+                      QString::number(price * quantity, 'f', 2).replace('.', ','), 11);
+        }
+        p.setPen(Qt::NoPen);
+        p.setBrush(Qt::black);
+        for (int r = 0; r <= rows; ++r) p.drawRect(left, top + r * row - 2, columns.last() - left, 4);
+        for (int x : columns) p.drawRect(x - 2, top, 4, rows * row);
+    }
+    return img.convertToFormat(QImage::Format_Grayscale8);
+}
+
+void tst_engine_scale::photographedRuledTable_data() {
+    QTest::addColumn<double>("degrees");
+    QTest::addColumn<double>("keystone");
+    QTest::newRow("3 degrees") << 3.0 << 0.04;
+    QTest::newRow("-5 degrees, top 10 % narrower") << -5.0 << 0.1;
+}
+
+// A sheet holding a table ruled all over, photographed turned and in
+// perspective: read on the sheet warped upright, its lines taken out there,
+// each row of the table comes out as one line from its first cell to its
+// last, and every word read is found where the photograph shows it, in the
+// photograph's own pixels.
+void tst_engine_scale::photographedRuledTable() {
+    QFETCH(double, degrees);
+    QFETCH(double, keystone);
+    Layout layout;
+    QTransform where;
+    const QImage photo = photographed_page(ruled_table_page(layout), degrees, keystone, where);
+    const QString jpeg = path(QStringLiteral("table%1.jpg").arg(degrees));
+    QVERIFY(photo.save(jpeg, "JPEG", 70));
+    Session s;
+    QVERIFY(s.open());
+    QCOMPARE(s.lib.Img_LoadFile(s.img, jpeg), 0);
+    QCOMPARE(s.recognise(), 0);
+    const QVector<ReadLine> lines = s.lines();
+    const double r = word_recall(layout, lines);
+    QVERIFY2(r >= 0.8, qPrintable(QString::number(r)));
+    for (const QString& item : {QStringLiteral("Cartouche"), QStringLiteral("Agrafeuse"), QStringLiteral("Chemise"),
+                                QStringLiteral("Trombones")}) {
+        const auto row = std::find_if(lines.begin(), lines.end(), [&](const ReadLine& l) {
+            return l.text().startsWith(item);
+        });
+        QVERIFY2(row != lines.end(), qPrintable(item));
+        QVERIFY2(row->words.size() == 4, qPrintable(row->text()));
+    }
+    int placed = 0;
+    for (const DrawnWord& drawn : layout.words) {
+        const QRectF seen = where.mapRect(drawn.box()).adjusted(-15, -15, 15, 15);
+        for (const ReadLine& l : lines)
+            for (const ReadWord& w : l.words) {
+                if (w.text != drawn.text) continue;
+                const QRect b = word_box(w);
+                QVERIFY2(seen.contains(QRectF(b).center()),
+                         qPrintable(QStringLiteral("%1 read at %2,%3").arg(w.text).arg(b.x()).arg(b.y())));
+                QVERIFY(QRect(0, 0, photo.width(), photo.height()).contains(b));
+                ++placed;
+            }
+    }
+    QVERIFY(placed >= 30);
 }
 
 // A clean 300-DPI scan is read as it is: the same characters, in the same
