@@ -755,6 +755,31 @@ page_d lit_page(const analyseur_page &page, const QVector<morceau_page> &m,
             c.bloc = bloc_corps;
     }
 
+    // The rates of the place are the seller's: an overseas address read
+    // only in the customer's block or the envelope's window (a mainland
+    // seller's customer overseas) leaves the mainland's rates valid too.
+    if (p.du_lieu.contains(850) && !p.du_lieu.contains(550)) {
+        QVector<regles_pages::rangee> du_vendeur = p.rangees;
+        for (regles_pages::rangee &r : du_vendeur)
+            r.cases.erase(std::remove_if(r.cases.begin(), r.cases.end(),
+                                         [&](const regles_pages::case_rangee &k) {
+                                             const double x = (k.x0 + k.x1) / 20.0;
+                                             for (int i = 0; i < p.c.size(); ++i) {
+                                                 const morceau_page &m = p.m[i];
+                                                 if ((p.c[i].bloc == bloc_acheteur || p.c[i].bloc == bloc_fenetre)
+                                                     && std::fabs(m.y_mm - r.ymm) < 2 && x >= m.x_debut_mm - 0.5
+                                                     && x <= m.x_fin_mm + 0.5)
+                                                     return true;
+                                             }
+                                             return false;
+                                         }),
+                          r.cases.end());
+        const QVector<int> vendeur = regles_pages::taux_du_document(page, du_vendeur);
+        for (int t : vendeur)
+            if (!p.du_lieu.contains(t))
+                p.du_lieu << t;
+    }
+
     // The amounts triples are made of: those in the totals block, labelled
     // by a totals label, or printed in the right half of the page (of what
     // it prints, on a page narrower than a sheet: a receipt, a crop of a

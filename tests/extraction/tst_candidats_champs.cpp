@@ -310,6 +310,8 @@ private slots:
     void date_sur_peu_de_certitude();
     void champ_laisse_vide_data();
     void champ_laisse_vide();
+    void taux_du_lieu_du_vendeur_data();
+    void taux_du_lieu_du_vendeur();
 
 private:
     QTemporaryDir dossier;
@@ -1364,6 +1366,58 @@ void tst_candidats_champs::champ_laisse_vide()
     const lecture l = lit(lignes, &installe);
     QCOMPARE(l.siret, siret);
     QCOMPARE(l.date, date);
+}
+
+void tst_candidats_champs::taux_du_lieu_du_vendeur_data()
+{
+    QTest::addColumn<QStringList>("tete");
+    QTest::addColumn<QString>("taux");
+    QTest::addColumn<qint64>("tva");
+    QTest::addColumn<float>("du_lieu");
+    const QString vendeur_sans_adresse = QStringLiteral("15, 15, 4: ATELIER DES CIMES");
+    const QString vendeur_metropole = QStringLiteral("21, 15: 8 rue des Forges 38000 Grenoble");
+    const QString vendeur_outre_mer = QStringLiteral("21, 15: 8 rue des Forges 97200 Fort-de-France");
+    const QStringList client_outre_mer{"50, 120: SARL LES BALISIERS", "55, 120: 4 allee des Flamboyants",
+                                       "60, 120: 97180 Sainte-Anne"};
+    const QStringList client_metropole{"50, 120: SARL LES BALISIERS", "55, 120: 4 allee des Flamboyants",
+                                       "60, 120: 69003 Lyon"};
+    // The customer's address alone is overseas: the seller's mainland rates stand.
+    QTest::newRow("seller's address not printed, customer overseas, 20 %")
+        << QStringList{vendeur_sans_adresse} + client_outre_mer << "20 %" << qint64(8000) << 1.f;
+    QTest::newRow("mainland seller, customer overseas, 20 %")
+        << QStringList{vendeur_sans_adresse, vendeur_metropole} + client_outre_mer << "20 %" << qint64(8000) << 1.f;
+    QTest::newRow("seller's address not printed, customer overseas, 8.5 %")
+        << QStringList{vendeur_sans_adresse} + client_outre_mer << "8,5 %" << qint64(3400) << 1.f;
+    // The seller overseas: its own rates alone are those of the place.
+    QTest::newRow("seller overseas, 8.5 %")
+        << QStringList{vendeur_sans_adresse, vendeur_outre_mer} + client_metropole << "8,5 %" << qint64(3400) << 1.f;
+    QTest::newRow("seller overseas, 20 %")
+        << QStringList{vendeur_sans_adresse, vendeur_outre_mer} + client_metropole << "20 %" << qint64(8000) << 0.f;
+}
+
+// Whether a triple adds up at a rate of the document's place is judged by
+// the seller's place, not by a customer's address in its block.
+void tst_candidats_champs::taux_du_lieu_du_vendeur()
+{
+    QFETCH(QStringList, tete);
+    QFETCH(QString, taux);
+    QFETCH(qint64, tva);
+    QFETCH(float, du_lieu);
+    const QString ttc = QLocale(QLocale::French).toString((40000 + tva) / 100.0, 'f', 2).remove(QChar(0x202F)).remove(u' ');
+    const QStringList lignes = tete
+                               + QStringList{"80, 15: Facture n° : FA-7781", "86, 15: Date : 14/05/2024",
+                                             "200, 120: Total HT", "200, 172: 400,00", "206, 120: TVA " + taux,
+                                             "206, 172: " + QLocale(QLocale::French).toString(tva / 100.0, 'f', 2),
+                                             "212, 120: Total TTC", "212, 172: " + ttc};
+    const lecture l = lit(lignes, nullptr);
+    bool vu = false;
+    for (const candidat_champ &c : l.pool)
+        if (c.champ == champ_candidat::totaux && !c.rien && std::llround(c.ht * 100) == 40000
+            && std::llround(c.tva * 100) == tva && std::llround(c.ttc * 100) == 40000 + tva) {
+            vu = true;
+            QCOMPARE(c.traits[candidats::trait::taux_lieu], du_lieu);
+        }
+    QVERIFY(vu);
 }
 
 QTEST_GUILESS_MAIN(tst_candidats_champs)
