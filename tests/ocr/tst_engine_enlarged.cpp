@@ -203,8 +203,6 @@ private slots:
     void receiptRead();
     void smallPrintRead_data();
     void smallPrintRead();
-    void finePrintRead_data();
-    void finePrintRead();
 
 private:
     QString path(const QString& name) const { return dir_.filePath(name); }
@@ -290,9 +288,16 @@ void tst_engine_enlarged::receiptRead() {
 
 void tst_engine_enlarged::smallPrintRead_data() {
     QTest::addColumn<int>("ppi");
-    QTest::newRow("96 ppi") << 96;
-    QTest::newRow("120 ppi") << 120;
-    QTest::newRow("150 ppi") << 150;
+    QTest::addColumn<bool>("fine");      // fine print under a body of larger print
+    QTest::addColumn<double>("least");   // the least word recall of each engine
+    QTest::newRow("small print, 96 ppi") << 96 << false << 0.9;
+    QTest::newRow("small print, 120 ppi") << 120 << false << 0.9;
+    QTest::newRow("small print, 150 ppi") << 150 << false << 0.9;
+    // Read once on the sharpened page, about one word in five of the fine
+    // print is lost: its unsure words are read again from the page as it
+    // was before its sharpening.
+    QTest::newRow("fine print, 96 ppi") << 96 << true << 0.87;
+    QTest::newRow("fine print, 120 ppi") << 120 << true << 0.95;
 }
 
 // An A4 scan at a low resolution wrapped in a PDF at that resolution: both
@@ -300,53 +305,12 @@ void tst_engine_enlarged::smallPrintRead_data() {
 // deliver shows it (within two of the scan's own pixels).
 void tst_engine_enlarged::smallPrintRead() {
     QFETCH(int, ppi);
-    Layout layout;
-    const QImage scan = small_print_scan(ppi, layout);
-    const QString pdf = path(QStringLiteral("small%1.pdf").arg(ppi));
-    QVERIFY(write_image_pdf(pdf, scan, QSizeF(210, 297)));
-    Session s;
-    QVERIFY(s.open());
-    QCOMPARE(s.lib.Img_LoadFile(s.img, pdf), 0);
-    int w = 0, h = 0;
-    QCOMPARE(s.lib.Img_GetSize(s.img, w, h), 0);
-    QVERIFY2(std::abs(w - A4_W) <= 2 && std::abs(h - A4_H) <= 2, qPrintable(QStringLiteral("%1 x %2").arg(w).arg(h)));
-    QCOMPARE(s.recognise(), 0);
-    const int tolerance = qRound(2 * 300.0 / ppi) + TOL;
-    const QVector<ReadLine> lines = s.lines();
-    const double r = word_recall(layout, lines);
-    QVERIFY2(r >= 0.9, qPrintable(QStringLiteral("NSOCR %1").arg(r)));
-    QString fault = misplaced(layout, SMALL_PLACED, lines, w, h, tolerance);
-    QVERIFY2(fault.isEmpty(), qPrintable(QStringLiteral("NSOCR ") + fault));
-
-    TOCR4 tocr(tocr_path());
-    QVERIFY(tocr.IsDllLoaded());
-    QString job_fault;
-    const QVector<ReadLine> tocr_read = tocr_lines(tocr, pdf, 1, &job_fault);
-    QVERIFY2(job_fault.isEmpty(), qPrintable(job_fault));
-    const double tr = word_recall(layout, tocr_read);
-    QVERIFY2(tr >= 0.9, qPrintable(QStringLiteral("TOCR %1").arg(tr)));
-    fault = misplaced(layout, SMALL_PLACED, tocr_read, w, h, tolerance);
-    QVERIFY2(fault.isEmpty(), qPrintable(QStringLiteral("TOCR ") + fault));
-}
-
-void tst_engine_enlarged::finePrintRead_data() {
-    QTest::addColumn<int>("ppi");
-    QTest::addColumn<double>("least");   // the least word recall of each engine
-    // Read once on the sharpened page, about one word in five of it is lost.
-    QTest::newRow("96 ppi") << 96 << 0.87;
-    QTest::newRow("120 ppi") << 120 << 0.95;
-}
-
-// The fine print of a scan at a low resolution, under a body of larger
-// print: both engines read its unsure words again from the page as it was
-// before its sharpening, and read it well, each word where the 300-DPI page
-// shows it (within two of the scan's own pixels).
-void tst_engine_enlarged::finePrintRead() {
-    QFETCH(int, ppi);
+    QFETCH(bool, fine);
     QFETCH(double, least);
     Layout layout;
-    const QImage scan = small_print_scan(ppi, layout, FINE_PRINT);
-    const QString pdf = path(QStringLiteral("fine%1.pdf").arg(ppi));
+    const QImage scan = small_print_scan(ppi, layout, fine ? FINE_PRINT : SMALL_PRINT);
+    const QStringList& placed = fine ? FINE_PLACED : SMALL_PLACED;
+    const QString pdf = path(QStringLiteral("%1%2.pdf").arg(fine ? QStringLiteral("fine") : QStringLiteral("small")).arg(ppi));
     QVERIFY(write_image_pdf(pdf, scan, QSizeF(210, 297)));
     Session s;
     QVERIFY(s.open());
@@ -358,17 +322,18 @@ void tst_engine_enlarged::finePrintRead() {
     const int tolerance = qRound(2 * 300.0 / ppi) + TOL;
     const QVector<ReadLine> lines = s.lines();
     const double r = word_recall(layout, lines);
+    QVERIFY2(r >= least, qPrintable(QStringLiteral("NSOCR %1").arg(r)));
+    QString fault = misplaced(layout, placed, lines, w, h, tolerance);
+    QVERIFY2(fault.isEmpty(), qPrintable(QStringLiteral("NSOCR ") + fault));
+
     TOCR4 tocr(tocr_path());
     QVERIFY(tocr.IsDllLoaded());
     QString job_fault;
     const QVector<ReadLine> tocr_read = tocr_lines(tocr, pdf, 1, &job_fault);
     QVERIFY2(job_fault.isEmpty(), qPrintable(job_fault));
     const double tr = word_recall(layout, tocr_read);
-    QVERIFY2(r >= least, qPrintable(QStringLiteral("NSOCR %1").arg(r)));
-    QString fault = misplaced(layout, FINE_PLACED, lines, w, h, tolerance);
-    QVERIFY2(fault.isEmpty(), qPrintable(QStringLiteral("NSOCR ") + fault));
     QVERIFY2(tr >= least, qPrintable(QStringLiteral("TOCR %1").arg(tr)));
-    fault = misplaced(layout, FINE_PLACED, tocr_read, w, h, tolerance);
+    fault = misplaced(layout, placed, tocr_read, w, h, tolerance);
     QVERIFY2(fault.isEmpty(), qPrintable(QStringLiteral("TOCR ") + fault));
 }
 
