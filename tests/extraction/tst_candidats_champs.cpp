@@ -1378,7 +1378,7 @@ void tst_candidats_champs::taux_du_lieu_du_vendeur_data()
     const QString vendeur_metropole = QStringLiteral("21, 15: 8 rue des Forges 38000 Grenoble");
     const QString vendeur_outre_mer = QStringLiteral("21, 15: 8 rue des Forges 97200 Fort-de-France");
     const QStringList client_outre_mer{"50, 120: SARL LES BALISIERS", "55, 120: 4 allee des Flamboyants",
-                                       "60, 120: 97180 Sainte-Anne"};
+                                       "60, 120: 97410 Saint-Pierre"};
     const QStringList client_metropole{"50, 120: SARL LES BALISIERS", "55, 120: 4 allee des Flamboyants",
                                        "60, 120: 69003 Lyon"};
     // The customer's address alone is overseas: the seller's mainland rates stand.
