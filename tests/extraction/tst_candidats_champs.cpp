@@ -797,25 +797,25 @@ void tst_candidats_champs::entete_de_colonne_data()
     QTest::addColumn<QStringList>("lignes");
     QTest::addColumn<qlonglong>("ttc");  // the total a triple holds
     QTest::addColumn<bool>("etiquete");  // whether a member of it is labelled
-    const QStringList tete{"15, 15, 4: CABINET DU PORT", "45, 120: Client : M. CLIENT", "80, 15: Note d'honoraires",
-                           "86, 15: Date : 03/06/2024", "240, 20: TVA non applicable, art. 261-4 du CGI"};
+    const QStringList tete{"15, 15, 4: ATELIER DES TILLEULS", "45, 120: Client : M. CLIENT", "80, 15: Facture",
+                           "86, 15: Date : 03/06/2024", "240, 20: TVA non applicable, art. 293 B du CGI"};
     // One row of values spaced out under its headers, no totals block.
     QTest::newRow("one row, far under its headers")
-        << tete + QStringList{"110, 20: Acte", "110, 90: Honoraires", "110, 160: Total", "136, 20: Consultation",
-                              "136, 90: 60 €", "136, 160: 60 €"}
-        << 6000LL << true;
+        << tete + QStringList{"110, 20: Prestation", "110, 90: Prix", "110, 160: Total", "136, 20: Réglage de vélo",
+                              "136, 90: 85 €", "136, 160: 85 €"}
+        << 8500LL << true;
     // A table's lines under the same headers: no line is labelled a total
     // by the header over its column.
     QTest::newRow("table lines under the headers")
-        << tete + QStringList{"110, 20: Acte", "110, 90: Honoraires", "110, 160: Total", "136, 20: Consultation",
-                              "136, 90: 60,00", "136, 160: 60,00", "142, 20: Bilan", "142, 90: 45,00",
-                              "142, 160: 45,00"}
-        << 6000LL << false;
+        << tete + QStringList{"110, 20: Prestation", "110, 90: Prix", "110, 160: Total", "136, 20: Réglage de vélo",
+                              "136, 90: 85,00", "136, 160: 85,00", "142, 20: Chambre à air", "142, 90: 12,00",
+                              "142, 160: 12,00"}
+        << 8500LL << false;
     // A header naming no total over the row.
     QTest::newRow("far header naming no total")
-        << tete + QStringList{"110, 20: Acte", "110, 90: Date", "110, 160: Tarif", "136, 20: Consultation",
-                              "136, 90: 03/06/2024", "136, 160: 60,00"}
-        << 6000LL << false;
+        << tete + QStringList{"110, 20: Prestation", "110, 90: Date", "110, 160: Tarif", "136, 20: Réglage de vélo",
+                              "136, 90: 03/06/2024", "136, 160: 85,00"}
+        << 8500LL << false;
 }
 
 // A total under its column's header, with no other amount under it, is
@@ -871,12 +871,12 @@ void tst_candidats_champs::echeance_en_lettres_data()
 {
     QTest::addColumn<QStringList>("echeance");
     QTest::addColumn<float>("apres");  // the document date's due date: after it (1), before it (-1), none (0)
-    QTest::newRow("in figures") << QStringList{"230, 15: Date limite de paiement : 23/03/2024"} << 1.f;
-    QTest::newRow("with the month's name") << QStringList{"230, 15: A régler avant le 23 mars 2024"} << 1.f;
+    QTest::newRow("in figures") << QStringList{"230, 15: Date limite de paiement : 26/03/2024"} << 1.f;
+    QTest::newRow("with the month's name") << QStringList{"230, 15: A régler avant le 26 mars 2024"} << 1.f;
     QTest::newRow("its year in the next cell")
-        << QStringList{"230, 15: Date limite de paiement", "230, 70: 23 Mars", "230, 92: 2024"} << 1.f;
+        << QStringList{"230, 15: Date limite de paiement", "230, 70: 26 Mars", "230, 92: 2024"} << 1.f;
     QTest::newRow("before the date") << QStringList{"230, 15: Date limite de paiement : 3 janvier 2024"} << -1.f;
-    QTest::newRow("no due date's label") << QStringList{"230, 15: Relevé du 23 mars 2024"} << 0.f;
+    QTest::newRow("no due date's label") << QStringList{"230, 15: Relevé du 26 mars 2024"} << 0.f;
 }
 
 // A due date the page prints after its label, in figures or with its
@@ -885,14 +885,14 @@ void tst_candidats_champs::echeance_en_lettres()
 {
     QFETCH(QStringList, echeance);
     QFETCH(float, apres);
-    const QStringList lignes = QStringList{"15, 15, 4: ATELIER DU PORT", "22, 110: Lorient, le", "22, 140: 27 février",
+    const QStringList lignes = QStringList{"15, 15, 4: ATELIER DU PORT", "22, 110: Lorient, le", "22, 140: 18 février",
                                            "22, 168: 2024", "80, 15: Facture n° 5512", "200, 120: Total TTC",
                                            "200, 172: 120,00"}
                                + echeance;
     const lecture l = lit(lignes, nullptr);
     bool vu = false;
     for (const candidat_champ &c : l.pool)
-        if (c.champ == champ_candidat::date && c.texte == QLatin1String("27/02/2024")) {
+        if (c.champ == champ_candidat::date && c.texte == QLatin1String("18/02/2024")) {
             vu = true;
             QCOMPARE(c.traits[candidats::trait::echeance_apres], apres);
         }
