@@ -1353,6 +1353,34 @@ void decrit_numero_forme(const QString &n, QVector<float> &t)
 
 namespace {
 
+// Folds a number candidate (`plie` true of its text) into another of the
+// pool (`forme` true of their two texts) that holds it, where the page never
+// prints it alone (`seul`: its text standing on its own in a piece): the
+// candidate goes, the other holds the sources of both.
+void replie_numeros(QVector<candidat_champ> &pool, const page_d &p, bool (*plie)(const QString &),
+                    bool (*forme)(const QString &, const QString &), QRegularExpression (*seul)(const QString &))
+{
+    for (int i = 0; i < pool.size();) {
+        const candidat_champ &d = pool[i];
+        int j = -1;
+        if (d.champ == champ_candidat::numero && !d.rien && !d.texte.isEmpty() && plie(d.texte))
+            for (int k = 0; k < pool.size() && j < 0; ++k)
+                if (k != i && pool[k].champ == champ_candidat::numero && !pool[k].rien && forme(d.texte, pool[k].texte))
+                    j = k;
+        if (j >= 0) {
+            const QRegularExpression alone = seul(d.texte);
+            if (std::any_of(p.m.cbegin(), p.m.cend(), [&](const morceau_page &m) { return m.texte.contains(alone); }))
+                j = -1;
+        }
+        if (j < 0) {
+            ++i;
+            continue;
+        }
+        pool[j].sources |= d.sources;
+        pool.removeAt(i);
+    }
+}
+
 void decrit_sur(const analyseur_page &page, page_d &p, QVector<candidat_champ> &pool);
 void generateurs_sur(page_d &p, QVector<candidat_champ> &pool);
 
@@ -1872,58 +1900,23 @@ void generateurs_sur(page_d &p, QVector<candidat_champ> &pool)
     // only with its letters or separators ("2024-0118"): one candidate, the
     // number as printed, holding the sources of both (what the rules
     // cleared of the figures stays theirs).
-    for (int i = 0; i < pool.size();) {
-        const candidat_champ &d = pool[i];
-        int imprime = -1;
-        if (d.champ == champ_candidat::numero && !d.rien && !d.texte.isEmpty() && garde_chiffres(d.texte) == d.texte) {
-            for (int j = 0; j < pool.size() && imprime < 0; ++j)
-                if (j != i && pool[j].champ == champ_candidat::numero && !pool[j].rien && pool[j].texte != d.texte
-                    && garde_chiffres(pool[j].texte) == d.texte)
-                    imprime = j;
-            if (imprime >= 0) {
-                const QRegularExpression seul(QStringLiteral("(?<![0-9A-Z])") + d.texte + QStringLiteral("(?![0-9A-Z])"));
-                for (const morceau_page &m : p.m)
-                    if (m.texte.contains(seul)) {
-                        imprime = -1;
-                        break;
-                    }
-            }
-        }
-        if (imprime < 0) {
-            ++i;
-            continue;
-        }
-        pool[imprime].sources |= d.sources;
-        pool.removeAt(i);
-    }
+    replie_numeros(
+        pool, p, [](const QString &t) { return garde_chiffres(t) == t; },
+        [](const QString &t, const QString &x) { return x != t && garde_chiffres(x) == t; },
+        [](const QString &t) {
+            return QRegularExpression(QStringLiteral("(?<![0-9A-Z])") + t + QStringLiteral("(?![0-9A-Z])"));
+        });
     // The part of a number its brackets join that stands before the blank
     // the reading put ahead of a bracket ("0/4" of "0/4 (118)0032"), printed
     // nowhere else: one candidate, the whole number, holding the sources of
     // both.
-    for (int i = 0; i < pool.size();) {
-        const candidat_champ &d = pool[i];
-        int entier = -1;
-        if (d.champ == champ_candidat::numero && !d.rien && !d.texte.isEmpty() && !d.texte.contains(QLatin1Char('(')))
-            for (int j = 0; j < pool.size() && entier < 0; ++j)
-                if (j != i && pool[j].champ == champ_candidat::numero && !pool[j].rien
-                    && pool[j].texte.startsWith(d.texte + QLatin1Char('(')))
-                    entier = j;
-        if (entier >= 0) {
-            const QRegularExpression seul(QStringLiteral("(?<![0-9A-Z/])") + QRegularExpression::escape(d.texte)
-                                          + QStringLiteral("(?![0-9A-Z/]| ?\\()"));
-            for (const morceau_page &m : p.m)
-                if (m.texte.contains(seul)) {
-                    entier = -1;
-                    break;
-                }
-        }
-        if (entier < 0) {
-            ++i;
-            continue;
-        }
-        pool[entier].sources |= d.sources;
-        pool.removeAt(i);
-    }
+    replie_numeros(
+        pool, p, [](const QString &t) { return !t.contains(QLatin1Char('(')); },
+        [](const QString &t, const QString &x) { return x.startsWith(t + QLatin1Char('(')); },
+        [](const QString &t) {
+            return QRegularExpression(QStringLiteral("(?<![0-9A-Z/])") + QRegularExpression::escape(t)
+                                      + QStringLiteral("(?![0-9A-Z/]| ?\\()"));
+        });
 }
 
 }  // namespace
